@@ -1,0 +1,16 @@
+// Applying a cell's attribute (and its named style's) to the element and to
+// the sheet's per-cell format state.
+#ifndef WBR_CELLS_ATTRIBUTE_RESOLUTION_H
+#define WBR_CELLS_ATTRIBUTE_RESOLUTION_H
+
+#include "records/sheet_context.h"
+
+namespace wbr {
+
+int resolveCellAttributes(SheetContext *ctx, SheetElement *element);
+int applyAttribute(SheetContext *ctx, SheetElement *element, const AttributeNode *attribute);
+uint32_t blendFill(uint32_t colorA, uint32_t colorB, uint8_t pattern);
+
+}  // namespace wbr
+
+#endif

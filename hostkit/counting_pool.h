@@ -1,0 +1,50 @@
+// A memory pool for the reader that counts what is live and can be told to
+// fail one allocation, so tests see leaks and exercise allocation failures.
+#ifndef HOSTKIT_COUNTING_POOL_H
+#define HOSTKIT_COUNTING_POOL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace hostkit {
+
+class CountingPool {
+public:
+    CountingPool() = default;
+    CountingPool(const CountingPool &) = delete;
+    CountingPool &operator=(const CountingPool &) = delete;
+    ~CountingPool();
+
+    // Null when this is the allocation chosen to fail.
+    void *allocate(std::size_t size, bool zeroFill);
+    void *reallocate(void *block, std::size_t size);
+    // Aborts on a block this pool did not hand out: that is a reader bug.
+    void release(void *block);
+
+    // The nth allocation attempt from now on (1-based) fails; 0 turns it off.
+    void failAllocation(uint64_t nth);
+    // Every allocation attempt from the nth on fails.
+    void failFrom(uint64_t nth);
+
+    std::size_t liveBlocks() const { return blocks_.size(); }
+    std::size_t liveBytes() const { return liveBytes_; }
+    std::size_t peakBytes() const { return peakBytes_; }
+    uint64_t attempts() const { return attempts_; }
+    std::string report() const;
+
+private:
+    bool shouldFail();
+
+    std::unordered_map<void *, std::size_t> blocks_;
+    std::size_t liveBytes_ = 0;
+    std::size_t peakBytes_ = 0;
+    uint64_t attempts_ = 0;
+    uint64_t failAt_ = 0;
+    bool failOnward_ = false;
+};
+
+}  // namespace hostkit
+
+#endif

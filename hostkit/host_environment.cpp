@@ -1,0 +1,134 @@
+#include "hostkit/host_environment.h"
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "wbr_ole.h"
+
+namespace hostkit {
+
+namespace {
+
+CountingPool &poolOf(HostPool *pool) { return *static_cast<CountingPool *>(pool->impl); }
+
+bool equalsIgnoringCase(const char *a, const char *b) {
+    for (; *a && *b; ++a, ++b)
+        if (lowerCase1252(static_cast<unsigned char>(*a)) !=
+            lowerCase1252(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+}  // namespace
+
+HostEnvironment::HostEnvironment() {
+    // The host's own first slot leads back from the table to this object.
+    services_.hostSlot0[0] = this;
+    services_.loadLibrary = &HostEnvironment::loadLibrary;
+    services_.getEntryPoint = &HostEnvironment::getEntryPoint;
+    services_.freeLibrary = &HostEnvironment::freeLibrary;
+    services_.pool.impl = &pool_;
+    services_.alloc = &HostEnvironment::poolAlloc;
+    services_.free = &HostEnvironment::poolFree;
+    services_.realloc = &HostEnvironment::poolRealloc;
+    services_.calloc = &HostEnvironment::poolCalloc;
+    services_.lowerCase = &HostEnvironment::lowerCase;
+    services_.upperCase = &HostEnvironment::upperCase;
+}
+
+HostEnvironment &HostEnvironment::of(HostServices *services) {
+    return *static_cast<HostEnvironment *>(services->hostSlot0[0]);
+}
+
+int32_t HostEnvironment::loadLibrary(HostServices *host, const char *fileName, void **outHandle) {
+    HostEnvironment &env = of(host);
+    // Only the one helper name is honoured, and only at its configured path:
+    // the host never searches the working directory or the workbook's folder.
+    if (!fileName || !outHandle || env.oleLibraryPath_.empty() ||
+        !equalsIgnoringCase(fileName, WBR_OLE_LIBRARY_NAME))
+        return 0;
+    void *handle = dlopen(env.oleLibraryPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return 0;
+    ++env.libraryLoads_;
+    *outHandle = handle;
+    return 1;
+}
+
+void *HostEnvironment::getEntryPoint(HostServices *, void *library, const char *nameOrOrdinal) {
+    if (!library) return nullptr;
+    const char *name = nameOrOrdinal;
+    // Values below 0x10000 are ordinals, as on the reader's native platform.
+    if (reinterpret_cast<uintptr_t>(nameOrOrdinal) < 0x10000) {
+        if (reinterpret_cast<uintptr_t>(nameOrOrdinal) != WBR_OLE_ENTRY_ORDINAL) return nullptr;
+        name = WBR_OLE_ENTRY_NAME;
+    }
+    return dlsym(library, name);
+}
+
+int32_t HostEnvironment::freeLibrary(HostServices *host, void *library) {
+    if (!library) return 0;
+    ++of(host).libraryFrees_;
+    return dlclose(library) == 0 ? 1 : 0;
+}
+
+void *HostEnvironment::poolAlloc(HostPool *pool, uint32_t size) {
+    return poolOf(pool).allocate(size, false);
+}
+
+void HostEnvironment::poolFree(HostPool *pool, void *block) { poolOf(pool).release(block); }
+
+void *HostEnvironment::poolRealloc(HostPool *pool, void *block, uint32_t size) {
+    return poolOf(pool).reallocate(block, size);
+}
+
+void *HostEnvironment::poolCalloc(HostPool *pool, uint32_t count, uint32_t size) {
+    uint64_t total = static_cast<uint64_t>(count) * size;
+    if (total > UINT32_MAX) return nullptr;
+    return poolOf(pool).allocate(static_cast<std::size_t>(total), true);
+}
+
+const char *HostEnvironment::lowerCase(HostServices *host, const char *text) {
+    HostEnvironment &env = of(host);
+    ++env.caseConversions_;
+    env.caseBuffer_.assign(text ? text : "");
+    for (char &c : env.caseBuffer_)
+        c = static_cast<char>(lowerCase1252(static_cast<unsigned char>(c)));
+    return env.caseBuffer_.c_str();
+}
+
+const char *HostEnvironment::upperCase(HostServices *host, const char *text) {
+    HostEnvironment &env = of(host);
+    ++env.caseConversions_;
+    env.caseBuffer_.assign(text ? text : "");
+    for (char &c : env.caseBuffer_)
+        c = static_cast<char>(upperCase1252(static_cast<unsigned char>(c)));
+    return env.caseBuffer_.c_str();
+}
+
+unsigned char lowerCase1252(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
+    switch (c) {
+        case 0x8A: return 0x9A;  // S caron
+        case 0x8C: return 0x9C;  // OE
+        case 0x8E: return 0x9E;  // Z caron
+        case 0x9F: return 0xFF;  // Y diaeresis
+        default: return c;
+    }
+}
+
+unsigned char upperCase1252(unsigned char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
+    switch (c) {
+        case 0x9A: return 0x8A;
+        case 0x9C: return 0x8C;
+        case 0x9E: return 0x8E;
+        case 0xFF: return 0x9F;
+        default: return c;
+    }
+}
+
+}  // namespace hostkit

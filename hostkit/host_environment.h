@@ -1,0 +1,61 @@
+// The reference host's services table: the reader's memory comes from a
+// CountingPool, libraries load through dlopen, case conversion is
+// Windows-1252.
+#ifndef HOSTKIT_HOST_ENVIRONMENT_H
+#define HOSTKIT_HOST_ENVIRONMENT_H
+
+#include <string>
+
+#include "hostkit/counting_pool.h"
+#include "wbr_host.h"
+
+namespace hostkit {
+
+class HostEnvironment {
+public:
+    HostEnvironment();
+    HostEnvironment(const HostEnvironment &) = delete;
+    HostEnvironment &operator=(const HostEnvironment &) = delete;
+
+    HostServices *services() { return &services_; }
+    CountingPool &pool() { return pool_; }
+
+    // The file that the name "cfstore.dll" stands for. It is the only library
+    // this host loads; with no path set every load fails.
+    void setOleLibraryPath(std::string path) { oleLibraryPath_ = std::move(path); }
+    const std::string &oleLibraryPath() const { return oleLibraryPath_; }
+
+    int libraryLoads() const { return libraryLoads_; }
+    int libraryFrees() const { return libraryFrees_; }
+    int liveLibraries() const { return libraryLoads_ - libraryFrees_; }
+    int caseConversions() const { return caseConversions_; }
+
+    static HostEnvironment &of(HostServices *services);
+
+private:
+    static int32_t loadLibrary(HostServices *host, const char *fileName, void **outHandle);
+    static void *getEntryPoint(HostServices *host, void *library, const char *nameOrOrdinal);
+    static int32_t freeLibrary(HostServices *host, void *library);
+    static void *poolAlloc(HostPool *pool, uint32_t size);
+    static void poolFree(HostPool *pool, void *block);
+    static void *poolRealloc(HostPool *pool, void *block, uint32_t size);
+    static void *poolCalloc(HostPool *pool, uint32_t count, uint32_t size);
+    static const char *lowerCase(HostServices *host, const char *text);
+    static const char *upperCase(HostServices *host, const char *text);
+
+    HostServices services_{};
+    CountingPool pool_;
+    std::string oleLibraryPath_;
+    std::string caseBuffer_;
+    int libraryLoads_ = 0;
+    int libraryFrees_ = 0;
+    int caseConversions_ = 0;
+};
+
+// Windows-1252 case mapping of one byte.
+unsigned char lowerCase1252(unsigned char c);
+unsigned char upperCase1252(unsigned char c);
+
+}  // namespace hostkit
+
+#endif

@@ -1,0 +1,50 @@
+// A ByteStream over bytes held in memory, counting every method call.
+#ifndef HOSTKIT_MEMORY_STREAM_H
+#define HOSTKIT_MEMORY_STREAM_H
+
+#include <cstdint>
+#include <vector>
+
+#include "wbr_host.h"
+
+namespace hostkit {
+
+class MemoryStream {
+public:
+    explicit MemoryStream(std::vector<uint8_t> data = {});
+    MemoryStream(const MemoryStream &) = delete;
+    MemoryStream &operator=(const MemoryStream &) = delete;
+
+    ByteStream *stream() { return &stream_; }
+    const std::vector<uint8_t> &data() const { return data_; }
+    void setData(std::vector<uint8_t> data);
+
+    // A failing open makes open() return 0.
+    void setOpenFails(bool fails) { openFails_ = fails; }
+
+    int calls() const { return calls_; }
+    int opens() const { return opens_; }
+    int closes() const { return closes_; }
+    bool isOpen() const { return open_; }
+
+private:
+    static MemoryStream &of(ByteStream *stream);
+    static int32_t open(ByteStream *stream);
+    static uint32_t read(ByteStream *stream, void *buffer, uint32_t count);
+    static int32_t seek(ByteStream *stream, int32_t offset, int32_t origin);
+    static int32_t tell(ByteStream *stream);
+    static int32_t close(ByteStream *stream);
+
+    ByteStream stream_{};
+    std::vector<uint8_t> data_;
+    std::size_t position_ = 0;
+    bool openFails_ = false;
+    bool open_ = false;
+    int calls_ = 0;
+    int opens_ = 0;
+    int closes_ = 0;
+};
+
+}  // namespace hostkit
+
+#endif

@@ -1,0 +1,113 @@
+/* One element of a sheet's contents, filled by readSheetElement into a record
+ * that the host owns. The reader writes only the fields of the element at
+ * hand; every other byte keeps what the record held before. */
+#ifndef WBR_ELEMENT_H
+#define WBR_ELEMENT_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#ifdef __cplusplus
+enum class SheetElementKind : uint32_t {
+    SheetInfo = 10,
+    ColumnWidthRun = 11,
+    RowHeight = 12,
+    HeaderText = 13,
+    FooterText = 14,
+    Cell = 15,
+};
+#else
+enum SheetElementKind {
+    SheetElementKindSheetInfo = 10,
+    SheetElementKindColumnWidthRun = 11,
+    SheetElementKindRowHeight = 12,
+    SheetElementKindHeaderText = 13,
+    SheetElementKindFooterText = 14,
+    SheetElementKindCell = 15
+};
+#endif
+
+typedef struct ElementFont {
+    char face[32]; /* NUL-terminated */
+    uint32_t size; /* points */
+    uint8_t bold;
+    uint8_t italic;
+    uint8_t underline;
+    uint8_t strikeout;
+    uint8_t extra1;
+    uint8_t extra2;
+} ElementFont;
+
+typedef struct ElementBorder {
+    uint8_t style;  /* 0 none, 5 thin, 6 double, 8 thick */
+    uint32_t color; /* 0x00BBGGRR */
+} ElementBorder;
+
+/* Kind 10. */
+typedef struct SheetInfoPayload {
+    uint32_t infoTag; /* always 1 */
+    uint32_t rowCount;
+    uint32_t columnCount;
+    uint32_t printFlag1;
+    uint32_t printFlag2;
+    uint32_t defaultColumnWidth;
+    uint32_t defaultRowHeight;
+    uint32_t pageValue1;
+    uint32_t pageValue2;
+    uint32_t pageValue3;
+    uint32_t pageValue4;
+    uint32_t pageValue5;
+    uint32_t hasDefaultFont; /* always 1 */
+    ElementFont defaultFont;
+    uint32_t sheetFill; /* fill shared by all 256 columns, or 0xFFFFFFFF */
+} SheetInfoPayload;
+
+/* Kinds 11 (columns) and 12 (one row); 1-based, inclusive. */
+typedef struct RangePayload {
+    uint32_t rangeFirst;
+    uint32_t rangeLast;
+    int32_t rangeSize; /* width or height in the file's unit; 0 when hidden */
+} RangePayload;
+
+/* Kinds 13 and 14: a copy owned by the host, or null. */
+typedef struct TextPayload {
+    char *text;
+} TextPayload;
+
+/* Kind 15. */
+typedef struct CellPayload {
+    uint32_t column;     /* 1-based, 1 to 256 */
+    uint32_t row;        /* 1-based */
+    char *displayText;   /* owned by the host; null for no text */
+    uint16_t alignFlags; /* bits 0-1 vertical, 2-3 and 6 horizontal, 5 and 7 wrap */
+    uint32_t fillColor;  /* 0x00BBGGRR or 0xFFFFFFFF for none */
+    uint32_t textColor;
+    uint32_t hasBorders;
+    ElementBorder borders[4];
+    uint32_t hasFont;
+    ElementFont font;
+    uint32_t auxValue;
+    uint8_t auxFlag;
+    uint32_t cellCode;    /* always 7 */
+    uint32_t cellSubCode; /* always 0 */
+} CellPayload;
+
+typedef struct SheetElement {
+    uint32_t kind;     /* a SheetElementKind code */
+    uint32_t hostWord; /* the host's; never written by the reader */
+    union {
+        SheetInfoPayload info;
+        RangePayload range;
+        TextPayload page;
+        CellPayload cell;
+    };
+} SheetElement;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

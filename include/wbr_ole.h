@@ -1,0 +1,47 @@
+/* The compound-file helper library: it reads OLE compound files for the
+ * reader, which only ever asks it for one named stream of the root storage. */
+#ifndef WBR_OLE_H
+#define WBR_OLE_H
+
+#include "wbr_host.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct OleStorage OleStorage;
+
+/* Fifteen pointer-sized slots filled by the library's entry point. */
+typedef struct OleStorageApi {
+    /* 0: opens the file stream itself, reads the compound file and returns a
+     * storage handle, or null when the file is not a compound file. */
+    OleStorage *(*openStorage)(ByteStream *file, HostPool *pool);
+    void *slot1;
+    /* 2: non-zero when the named stream of the root storage exists and is
+     * now the storage's open stream. */
+    int32_t (*openStream)(OleStorage *storage, const char *name);
+    void *slot3[5];
+    /* 8: releases the storage and whatever it still holds. */
+    int32_t (*closeStorage)(OleStorage *storage);
+    void *slot9;
+    /* 10: closes the open stream of that name. */
+    int32_t (*closeStream)(OleStorage *storage, const char *name);
+    /* 11: a stream object over the open stream, positioned at its start. */
+    ByteStream *(*streamObject)(OleStorage *storage);
+    /* 12: releases that stream object; returns null. */
+    ByteStream *(*releaseStreamObject)(OleStorage *storage);
+    void *slot13[2];
+} OleStorageApi;
+
+/* The library's entry, exported as "GetOLEInterface": fills the table. */
+typedef void (*OleGetInterfaceFn)(OleStorageApi *table);
+
+#define WBR_OLE_LIBRARY_NAME "cfstore.dll"
+#define WBR_OLE_ENTRY_NAME "GetOLEInterface"
+#define WBR_OLE_ENTRY_ORDINAL 26
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

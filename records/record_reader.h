@@ -1,0 +1,46 @@
+// Record framing: 16-bit type, 16-bit body length, body; little-endian.
+#ifndef WBR_RECORDS_RECORD_READER_H
+#define WBR_RECORDS_RECORD_READER_H
+
+#include <cstdint>
+
+#include "records/sheet_context.h"
+
+namespace wbr {
+
+// Reads the next header. A short read turns the record into an end-of-file
+// record (type 1, length 0) and gives 1; otherwise 0.
+int readRecordHeader(SheetContext *ctx);
+// Reads recordLength bytes into the buffer: the length, or -1 when fewer bytes
+// arrive or the body would not fit the buffer.
+int readRecordBody(SheetContext *ctx);
+// Passes over the current body without reading it: 0, or 1 on a failed seek.
+int skipRecordBody(SheetContext *ctx);
+
+constexpr uint16_t makeWord(uint8_t low, uint8_t high) {
+    return static_cast<uint16_t>(low + 256u * high);
+}
+uint32_t readLong(const SheetContext *ctx, const uint8_t *bytes);
+double readDouble(const SheetContext *ctx, const uint8_t *bytes);
+constexpr uint16_t attributeIndexOf(uint16_t word) { return static_cast<uint16_t>(word >> 3); }
+
+// 1 when this machine stores doubles big-endian, 0 little-endian, -1 neither.
+int probeByteOrder();
+
+// Body access that reads bytes past the body's end as 0, so that a short
+// record never exposes bytes of an earlier, longer one.
+inline uint8_t bodyByte(const SheetContext *ctx, uint32_t offset) {
+    return offset < ctx->recordLength ? ctx->recordBuffer[offset] : 0;
+}
+inline uint16_t bodyWord(const SheetContext *ctx, uint32_t offset) {
+    return makeWord(bodyByte(ctx, offset), bodyByte(ctx, offset + 1));
+}
+// Copies `width` body bytes at offset into out, zero past the body's end.
+void copyBodyBytes(const SheetContext *ctx, uint32_t offset, uint8_t *out, uint32_t width);
+// The text at offset: up to its first NUL or the end of the body. An offset at
+// or past the end gives an empty text. Returns its start; *length its bytes.
+const char *bodyText(const SheetContext *ctx, uint32_t offset, uint32_t *length);
+
+}  // namespace wbr
+
+#endif

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The main job: build the converter, write the bundled sample workbook with the
+# project's record builder, and convert it to CSV, JSON Lines and HTML in out/.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+"$root/scripts/setup.sh"
+jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
+cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
+cmake --build "$root/build" -j "$jobs" --target wbr wbr-make-sample
+mkdir -p out
+wbr="$root/build/cli/wbr"
+"$root/build/cli/wbr-make-sample" out/sample.wb2
+"$root/build/cli/wbr-make-sample" --compound out/sample.wb3
+"$wbr" sheets out/sample.wb2 out/sample.wb3
+"$wbr" csv out/sample.wb2 -o out/sample.csv
+"$wbr" json out/sample.wb3 -o out/sample.jsonl
+"$wbr" html out/sample.wb2 -o out/sample.html
+echo "--- out/sample.csv"
+cat out/sample.csv
+echo
+echo "wrote out/sample.csv, out/sample.jsonl and out/sample.html"

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what building and testing need on a fresh Debian machine.
+# As root it installs the missing packages; otherwise it prints the command.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ g++-multilib pkg-config libgsf-1-dev googletest libcli11-dev
+          libbenchmark-dev clang libclang-rt-14-dev clang-format valgrind chromium nodejs npm)
+i386_packages=(libgsf-1-dev:i386)
+
+missing=()
+for p in "${packages[@]}" "${i386_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages. Run as root:"
+    echo "  dpkg --add-architecture i386 && apt-get update && apt-get install -y ${missing[*]}"
+    exit 1
+  fi
+  dpkg --add-architecture i386
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# playwright-core drives Debian's chromium in the browser test.
+here="$(cd "$(dirname "$0")/.." && pwd)"
+if [ -f "$here/tests/browser/package.json" ] && [ ! -d "$here/tests/browser/node_modules" ]; then
+  (cd "$here/tests/browser" && if [ -f package-lock.json ]; then npm ci --silent; else npm install --silent; fi)
+fi
+echo "setup: everything needed is installed"

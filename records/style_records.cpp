@@ -1,14 +1,141 @@
+// Fonts, named styles, cell attributes and custom number formats: each record
+// becomes one node at the head of its list in the sheet context.
+#include <cstring>
+
 #include "records/record_reader.h"
 #include "records/settings_records.h"
 
 namespace wbr {
 
-// Not built yet: bodies are read and dropped.
-int readUnusedRecord(SheetContext *ctx) { return readRecordBody(ctx) < 0 ? 1 : 0; }
-int readFontRecord(SheetContext *ctx) { return readUnusedRecord(ctx); }
-int readNamedStyleRecord(SheetContext *ctx) { return readUnusedRecord(ctx); }
-int readAttributeRecord(SheetContext *ctx) { return readUnusedRecord(ctx); }
-int readFormatRecord(SheetContext *ctx) { return readUnusedRecord(ctx); }
-uint32_t colorTableEntry(unsigned) { return 0; }
+namespace {
+
+constexpr uint32_t kColorTable[16] = {
+    0xFFFFFF, 0xC0C0C0, 0x808080, 0x000000, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFF00,
+    0xFF00FF, 0x00FFFF, 0x800080, 0x008000, 0x008080, 0x800000, 0x000080, 0x808000,
+};
+
+constexpr uint8_t kHorizontalAlign[8] = {0, 0x0C, 0x04, 0x08, 0x40, 0, 0x40, 0};
+constexpr uint8_t kVerticalAlign[4] = {2, 1, 3, 2};
+constexpr uint8_t kBorderStyle[4] = {0, 5, 8, 6};
+
+constexpr uint32_t kFaceLimit = 32;
+
+// Reads the current body and takes a node of `size` bytes from the host.
+void *readBodyIntoNode(SheetContext *ctx, uint32_t size) {
+    if (readRecordBody(ctx) < 0) return nullptr;
+    ctx->cursor = ctx->recordBuffer;
+    return ctx->host->alloc(&ctx->host->pool, size);
+}
+
+// A host copy of the body text at offset; null when the copy cannot be had.
+char *copyBodyText(SheetContext *ctx, uint32_t offset) {
+    uint32_t length = 0;
+    const char *text = bodyText(ctx, offset, &length);
+    char *copy = static_cast<char *>(ctx->host->alloc(&ctx->host->pool, length + 1));
+    if (!copy) return nullptr;
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    return copy;
+}
+
+}  // namespace
+
+uint32_t colorTableEntry(unsigned index) { return kColorTable[index & 0x0F]; }
+
+int readUnusedRecord(SheetContext *ctx) {
+    if (readRecordBody(ctx) < 0) return 1;
+    ctx->cursor = ctx->recordBuffer;
+    return 0;
+}
+
+int readFontRecord(SheetContext *ctx) {
+    auto *node = static_cast<FontNode *>(readBodyIntoNode(ctx, sizeof(FontNode)));
+    if (!node) return 1;
+    node->id = ctx->fonts ? static_cast<uint8_t>(ctx->fonts->id + 1) : 1;
+    node->next = ctx->fonts;
+    ctx->fonts = node;
+
+    node->size = bodyByte(ctx, 0);
+    const uint8_t style = bodyByte(ctx, 2);
+    node->bold = (style & 0x01) ? 1 : 0;
+    node->italic = (style & 0x02) ? 1 : 0;
+    node->underline = (style & 0x04) ? 1 : 0;
+    node->strikeout = (style & 0x20) ? 1 : 0;
+    uint32_t length = 0;
+    const char *face = bodyText(ctx, 4, &length);
+    if (length > kFaceLimit) length = kFaceLimit;
+    std::memset(node->face, 0, sizeof node->face);
+    std::memcpy(node->face, face, length);
+    return 0;
+}
+
+int readNamedStyleRecord(SheetContext *ctx) {
+    auto *node = static_cast<NamedStyleNode *>(readBodyIntoNode(ctx, sizeof(NamedStyleNode)));
+    if (!node) return 1;
+    node->next = ctx->namedStyles;
+    ctx->namedStyles = node;
+
+    node->id = bodyWord(ctx, 0);
+    node->attributeIndex = static_cast<uint16_t>(attributeIndexOf(bodyWord(ctx, 2)) + 1);
+    node->name = copyBodyText(ctx, 4);
+    return 0;
+}
+
+int readAttributeRecord(SheetContext *ctx) {
+    auto *node = static_cast<AttributeNode *>(readBodyIntoNode(ctx, sizeof(AttributeNode)));
+    if (!node) return 1;
+    node->id = ctx->attributes ? static_cast<uint16_t>(ctx->attributes->id + 1) : 1;
+    node->next = ctx->attributes;
+    ctx->attributes = node;
+
+    const uint8_t format = bodyByte(ctx, 0);
+    if (format >= 0x10 && format <= 0x70) {
+        node->formatCode = format & 0xF0;
+        node->decimals = format & 0x0F;
+    } else {
+        node->formatCode = format;
+        node->decimals = 0;
+    }
+
+    const uint8_t align = bodyByte(ctx, 1);
+    node->horizontalAlign = kHorizontalAlign[align & 0x07];
+    node->verticalAlign = kVerticalAlign[(align >> 3) & 0x03];
+    node->wrap = (align & 0x80) ? 0x20 : 0x80;
+
+    const uint8_t fillColors = bodyByte(ctx, 2);
+    const uint8_t patternAndText = bodyByte(ctx, 3);
+    node->colorA = colorTableEntry(fillColors & 0x0F);
+    node->colorB = colorTableEntry(fillColors >> 4);
+    node->pattern = patternAndText & 0x07;
+    node->textColor = colorTableEntry(patternAndText >> 4);
+
+    node->fontId = bodyByte(ctx, 4);
+
+    const uint8_t borders = bodyByte(ctx, 5);
+    for (int i = 0; i < 4; ++i) node->borderStyles[i] = kBorderStyle[(borders >> (2 * i)) & 0x03];
+
+    node->namedStyleIndex = bodyByte(ctx, 7);
+
+    const uint8_t borderColors12 = bodyByte(ctx, 8);
+    const uint8_t borderColors34 = bodyByte(ctx, 9);
+    node->borderColors[0] = colorTableEntry(borderColors12 & 0x0F);
+    node->borderColors[1] = colorTableEntry(borderColors12 >> 4);
+    node->borderColors[2] = colorTableEntry(borderColors34 & 0x0F);
+    node->borderColors[3] = colorTableEntry(borderColors34 >> 4);
+    return 0;
+}
+
+int readFormatRecord(SheetContext *ctx) {
+    auto *node = static_cast<FormatNode *>(readBodyIntoNode(ctx, sizeof(FormatNode)));
+    if (!node) return 1;
+    node->next = ctx->formats;
+    ctx->formats = node;
+
+    const uint16_t number = bodyWord(ctx, 0);
+    ctx->formatCode = static_cast<uint8_t>(number & 0xFF);
+    node->id = static_cast<uint16_t>(number + 0x70);
+    node->text = copyBodyText(ctx, 2);
+    return 0;
+}
 
 }  // namespace wbr

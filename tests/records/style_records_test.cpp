@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "hostkit/record_builder.h"
+#include "records/settings_records.h"
+#include "support/cells_context.h"
+
+namespace {
+
+using cellstest::attributeBytes;
+using cellstest::SheetFixture;
+using hostkit::Body;
+using hostkit::RecordBuilder;
+
+TEST(FontRecord, IdsCountUpFromOneNewestFirstAndWrapAt256) {
+    SheetFixture sheet;
+    RecordBuilder records;
+    for (int i = 0; i < 257; ++i) records.font(10, 0, "Arial");
+    sheet.setRecords(records.bytes());
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(sheet.feed(wbr::readFontRecord), 0);
+    EXPECT_EQ(sheet.ctx()->fonts->id, 3);
+    EXPECT_EQ(sheet.ctx()->fonts->next->id, 2);
+    EXPECT_EQ(sheet.ctx()->fonts->next->next->id, 1);
+    for (int i = 3; i < 257; ++i) ASSERT_EQ(sheet.feed(wbr::readFontRecord), 0);
+    EXPECT_EQ(sheet.ctx()->fonts->id, 1) << "the 257th font";
+    EXPECT_EQ(sheet.ctx()->fonts->next->id, 0) << "the 256th font";
+}
+
+TEST(FontRecord, SizeKeepsItsLowByteAndStyleBitsAreDecoded) {
+    SheetFixture sheet;
+    ASSERT_EQ(sheet.feed(RecordBuilder().font(300, 0x27, "Courier").bytes(), wbr::readFontRecord),
+              0);
+    const wbr::FontNode *font = sheet.ctx()->fonts;
+    EXPECT_EQ(font->size, 44);
+    EXPECT_EQ(font->bold, 1);
+    EXPECT_EQ(font->italic, 1);
+    EXPECT_EQ(font->underline, 1);
+    EXPECT_EQ(font->strikeout, 1);
+    EXPECT_STREQ(font->face, "Courier");
+
+    ASSERT_EQ(sheet.feed(RecordBuilder().font(12, 0xD8, "X").bytes(), wbr::readFontRecord), 0);
+    font = sheet.ctx()->fonts;
+    EXPECT_EQ(font->bold + font->italic + font->underline + font->strikeout, 0)
+        << "bits 0x08, 0x10, 0x40 and 0x80 mean nothing";
+}
+
+TEST(FontRecord, FaceKeepsAtMost32Bytes) {
+    struct Case {
+        std::size_t length;
+        std::size_t kept;
+    } cases[] = {{40, 32}, {32, 32}, {31, 31}, {0, 0}};
+    for (const Case &c : cases) {
+        SheetFixture sheet;
+        std::string face;
+        for (std::size_t i = 0; i < c.length; ++i) face += static_cast<char>('a' + i % 26);
+        ASSERT_EQ(sheet.feed(RecordBuilder().font(10, 0, face).bytes(), wbr::readFontRecord), 0);
+        EXPECT_EQ(std::string(sheet.ctx()->fonts->face), face.substr(0, c.kept)) << c.length;
+    }
+}
+
+TEST(AttributeRecord, IdsCountUpFromOne) {
+    SheetFixture sheet;
+    RecordBuilder records;
+    for (int i = 0; i < 3; ++i) records.attribute(attributeBytes(0));
+    sheet.setRecords(records.bytes());
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(sheet.feed(wbr::readAttributeRecord), 0);
+    EXPECT_EQ(sheet.ctx()->attributes->id, 3);
+    EXPECT_EQ(sheet.ctx()->attributes->next->next->id, 1);
+    EXPECT_EQ(sheet.ctx()->attributes->next->next->next, nullptr);
+}
+
+TEST(AttributeRecord, NumberFormatByteGivesCodeAndDecimals) {
+    struct Case {
+        uint8_t byte, code, decimals;
+    } cases[] = {{0x12, 0x10, 2}, {0x10, 0x10, 0}, {0x6F, 0x60, 15}, {0x70, 0x70, 0},
+                 {0x75, 0x75, 0}, {0x05, 0x05, 0}, {0x0F, 0x0F, 0},  {0x80, 0x80, 0}};
+    for (const Case &c : cases) {
+        SheetFixture sheet;
+        ASSERT_EQ(sheet.feed(RecordBuilder().attribute(attributeBytes(c.byte)).bytes(),
+                             wbr::readAttributeRecord),
+                  0);
+        EXPECT_EQ(sheet.ctx()->attributes->formatCode, c.code) << int(c.byte);
+        EXPECT_EQ(sheet.ctx()->attributes->decimals, c.decimals) << int(c.byte);
+    }
+}
+
+TEST(AttributeRecord, AlignmentByteGivesStoredCodes) {
+    struct Case {
+        uint8_t byte, horizontal, vertical, wrap;
+    } cases[] = {
+        {0x8B, 0x08, 1, 0x20}, {0x00, 0x00, 2, 0x80}, {0x01, 0x0C, 2, 0x80}, {0x02, 0x04, 2, 0x80},
+        {0x14, 0x40, 3, 0x80}, {0x1D, 0x00, 2, 0x80}, {0x66, 0x40, 2, 0x80}, {0x07, 0x00, 2, 0x80},
+    };
+    for (const Case &c : cases) {
+        SheetFixture sheet;
+        ASSERT_EQ(sheet.feed(RecordBuilder().attribute(attributeBytes(0, c.byte)).bytes(),
+                             wbr::readAttributeRecord),
+                  0);
+        const wbr::AttributeNode *node = sheet.ctx()->attributes;
+        EXPECT_EQ(node->horizontalAlign, c.horizontal) << int(c.byte);
+        EXPECT_EQ(node->verticalAlign, c.vertical) << int(c.byte);
+        EXPECT_EQ(node->wrap, c.wrap) << int(c.byte);
+    }
+}
+
+TEST(AttributeRecord, ColoursFontBordersAndNamedStyle) {
+    SheetFixture sheet;
+    ASSERT_EQ(sheet.feed(RecordBuilder()
+                             .attribute(attributeBytes(0, 0, 0x63, 0x52, 7, 0xE4, 9, 0x21, 0xF4))
+                             .bytes(),
+                         wbr::readAttributeRecord),
+              0);
+    const wbr::AttributeNode *node = sheet.ctx()->attributes;
+    EXPECT_EQ(node->colorA, 0x000000u);
+    EXPECT_EQ(node->colorB, 0xFF0000u);
+    EXPECT_EQ(node->pattern, 2);
+    EXPECT_EQ(node->textColor, 0x00FF00u);
+    EXPECT_EQ(node->fontId, 7);
+    const uint8_t styles[4] = {0, 5, 8, 6};
+    EXPECT_EQ(std::memcmp(node->borderStyles, styles, 4), 0);
+    EXPECT_EQ(node->namedStyleIndex, 9);
+    EXPECT_EQ(node->borderColors[0], 0xC0C0C0u);
+    EXPECT_EQ(node->borderColors[1], 0x808080u);
+    EXPECT_EQ(node->borderColors[2], 0x0000FFu);
+    EXPECT_EQ(node->borderColors[3], 0x808000u);
+}
+
+TEST(AttributeRecord, ShortBodyReadsMissingBytesAsZero) {
+    SheetFixture sheet;
+    // A full record first, so that a short one would show its stale bytes.
+    RecordBuilder records;
+    records.attribute(attributeBytes(0x75, 0x8B, 0x63, 0xF7, 5, 0xFF, 3, 0x44, 0x44));
+    records.attribute({0x22, 0x01});
+    sheet.setRecords(records.bytes());
+    ASSERT_EQ(sheet.feed(wbr::readAttributeRecord), 0);
+    ASSERT_EQ(sheet.feed(wbr::readAttributeRecord), 0);
+    const wbr::AttributeNode *node = sheet.ctx()->attributes;
+    EXPECT_EQ(node->id, 2);
+    EXPECT_EQ(node->formatCode, 0x20);
+    EXPECT_EQ(node->decimals, 2);
+    EXPECT_EQ(node->horizontalAlign, 0x0C);
+    EXPECT_EQ(node->colorA, 0xFFFFFFu);
+    EXPECT_EQ(node->pattern, 0);
+    EXPECT_EQ(node->fontId, 0);
+    EXPECT_EQ(node->borderStyles[0] | node->borderStyles[3], 0);
+    EXPECT_EQ(node->namedStyleIndex, 0);
+    EXPECT_EQ(node->borderColors[3], 0xFFFFFFu);
+}
+
+TEST(NamedStyleRecord, AttributeWordNamesAttributeIdAndLaterStyleComesFirst) {
+    SheetFixture sheet;
+    RecordBuilder records;
+    records.namedStyle(4, 0x0010, "Comma").namedStyle(4, 0x0027, "Currency");
+    sheet.setRecords(records.bytes());
+    ASSERT_EQ(sheet.feed(wbr::readNamedStyleRecord), 0);
+    EXPECT_EQ(sheet.ctx()->namedStyles->attributeIndex, 3);
+    EXPECT_STREQ(sheet.ctx()->namedStyles->name, "Comma");
+    ASSERT_EQ(sheet.feed(wbr::readNamedStyleRecord), 0);
+    const wbr::NamedStyleNode *first = sheet.ctx()->namedStyles;
+    EXPECT_EQ(first->id, 4);
+    EXPECT_EQ(first->attributeIndex, 5) << "bits 0 to 2 of the word are not used";
+    EXPECT_STREQ(first->name, "Currency");
+}
+
+TEST(NamedStyleRecord, LongNameIsCopiedWholeAndShortBodyGivesEmptyName) {
+    SheetFixture sheet;
+    const std::string longName(300, 'n');
+    ASSERT_EQ(
+        sheet.feed(RecordBuilder().namedStyle(1, 0, longName).bytes(), wbr::readNamedStyleRecord),
+        0);
+    EXPECT_EQ(std::string(sheet.ctx()->namedStyles->name), longName);
+
+    ASSERT_EQ(sheet.feed(RecordBuilder().record(0xD0, {0x07, 0x00, 0x18}).bytes(),
+                         wbr::readNamedStyleRecord),
+              0);
+    EXPECT_EQ(sheet.ctx()->namedStyles->id, 7);
+    EXPECT_EQ(sheet.ctx()->namedStyles->attributeIndex, 4);
+    EXPECT_STREQ(sheet.ctx()->namedStyles->name, "");
+}
+
+TEST(FormatRecord, NumberGivesIdAndSetsSheetFormatCode) {
+    struct Case {
+        uint16_t number;
+        uint16_t id;
+        uint8_t code;
+    } cases[] = {{5, 0x75, 5}, {0, 0x70, 0}, {0x8F, 0xFF, 0x8F}, {0xFFA0, 0x0010, 0xA0}};
+    for (const Case &c : cases) {
+        SheetFixture sheet;
+        ASSERT_EQ(sheet.feed(RecordBuilder().customFormat(c.number, "mm/dd").bytes(),
+                             wbr::readFormatRecord),
+                  0);
+        EXPECT_EQ(sheet.ctx()->formats->id, c.id) << c.number;
+        EXPECT_EQ(sheet.ctx()->formatCode, c.code) << c.number;
+        EXPECT_STREQ(sheet.ctx()->formats->text, "mm/dd");
+    }
+}
+
+TEST(FormatRecord, TextWithoutNulEndsWithTheBody) {
+    SheetFixture sheet;
+    ASSERT_EQ(sheet.feed(RecordBuilder().record(0xE6, Body().u16(1).text("0.00", false)).bytes(),
+                         wbr::readFormatRecord),
+              0);
+    EXPECT_STREQ(sheet.ctx()->formats->text, "0.00");
+}
+
+// Every handler fails on a body the stream cannot deliver or on a failed
+// node, and counts a record whose text copy failed as read.
+TEST(StyleRecords, FailuresStoreNothingAndLostTextsStayNull) {
+    using Handler = int (*)(SheetContext *);
+    const Handler handlers[] = {wbr::readFontRecord, wbr::readNamedStyleRecord,
+                                wbr::readAttributeRecord, wbr::readFormatRecord};
+    const uint16_t types[] = {0xCF, 0xD0, 0xCE, 0xE6};
+    for (int i = 0; i < 4; ++i) {
+        SheetFixture sheet;
+        const std::vector<uint8_t> body = Body().u16(1).u16(2).text("abc").zeros(4);
+        EXPECT_EQ(
+            sheet.feed(RecordBuilder().recordWithLength(types[i], 40, body).bytes(), handlers[i]),
+            1)
+            << "short stream, type " << types[i];
+        EXPECT_EQ(
+            sheet.feed(RecordBuilder().recordWithLength(types[i], 6000, body).bytes(), handlers[i]),
+            1)
+            << "body beyond the buffer, type " << types[i];
+        sheet.host().pool().failAllocation(1);
+        EXPECT_EQ(sheet.feed(RecordBuilder().record(types[i], body).bytes(), handlers[i]), 1)
+            << "failed node, type " << types[i];
+        const SheetContext *ctx = sheet.ctx();
+        EXPECT_TRUE(!ctx->fonts && !ctx->namedStyles && !ctx->attributes && !ctx->formats);
+    }
+
+    SheetFixture sheet;
+    sheet.host().pool().failAllocation(2);
+    ASSERT_EQ(
+        sheet.feed(RecordBuilder().namedStyle(1, 0, "Total").bytes(), wbr::readNamedStyleRecord),
+        0);
+    EXPECT_EQ(sheet.ctx()->namedStyles->name, nullptr);
+    sheet.host().pool().failAllocation(2);
+    ASSERT_EQ(sheet.feed(RecordBuilder().customFormat(3, "0%").bytes(), wbr::readFormatRecord), 0);
+    EXPECT_EQ(sheet.ctx()->formats->text, nullptr);
+    EXPECT_EQ(sheet.ctx()->formatCode, 3);
+}
+
+TEST(UnusedRecord, BodyIsReadAndNothingKept) {
+    SheetFixture sheet;
+    RecordBuilder records;
+    records.record(0xE8, std::vector<uint8_t>(1000, 0x5A)).record(0xE8, {});
+    records.recordWithLength(0xE0, 50, {1, 2});
+    sheet.setRecords(records.bytes());
+    ASSERT_EQ(sheet.feed(wbr::readUnusedRecord), 0);
+    EXPECT_EQ(sheet.file().stream()->tell(sheet.file().stream()), 1004);
+    ASSERT_EQ(sheet.feed(wbr::readUnusedRecord), 0);
+    EXPECT_EQ(sheet.feed(wbr::readUnusedRecord), 1);
+    EXPECT_EQ(sheet.host().pool().liveBlocks(), 0u);
+}
+
+TEST(ColorTable, SixteenFixedEntries) {
+    const uint32_t expected[16] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x000000, 0x0000FF, 0x00FF00,
+                                   0xFF0000, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800080, 0x008000,
+                                   0x008080, 0x800000, 0x000080, 0x808000};
+    for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(wbr::colorTableEntry(i), expected[i]) << i;
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "support/cells_context.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "hostkit/record_builder.h"
+#include "records/record_reader.h"
+
+namespace cellstest {
+
+PoisonedStream::PoisonedStream(hostkit::MemoryStream &inner, uint32_t poisonedLength)
+    : inner_(inner.stream()), poisonedLength_(poisonedLength) {
+    stream_.hostSlot0[0] = this;
+    stream_.open = &PoisonedStream::open;
+    stream_.read = &PoisonedStream::read;
+    stream_.seek = &PoisonedStream::seek;
+    stream_.tell = &PoisonedStream::tell;
+    stream_.close = &PoisonedStream::close;
+}
+
+PoisonedStream &PoisonedStream::of(ByteStream *stream) {
+    return *static_cast<PoisonedStream *>(stream->hostSlot0[0]);
+}
+
+int32_t PoisonedStream::open(ByteStream *stream) {
+    ByteStream *inner = of(stream).inner_;
+    return inner->open(inner);
+}
+
+uint32_t PoisonedStream::read(ByteStream *stream, void *buffer, uint32_t count) {
+    PoisonedStream &self = of(stream);
+    if (count == self.poisonedLength_) {
+        ++self.poisonedReads_;
+        return 0;
+    }
+    return self.inner_->read(self.inner_, buffer, count);
+}
+
+int32_t PoisonedStream::seek(ByteStream *stream, int32_t offset, int32_t origin) {
+    ByteStream *inner = of(stream).inner_;
+    return inner->seek(inner, offset, origin);
+}
+
+int32_t PoisonedStream::tell(ByteStream *stream) {
+    ByteStream *inner = of(stream).inner_;
+    return inner->tell(inner);
+}
+
+int32_t PoisonedStream::close(ByteStream *stream) {
+    ByteStream *inner = of(stream).inner_;
+    return inner->close(inner);
+}
+
+SheetFixture::SheetFixture() : ctx_(std::make_unique<SheetContext>()) {
+    SheetContext *ctx = ctx_.get();
+    std::memset(ctx, 0, sizeof *ctx);
+    ctx->host = host_.services();
+    ctx->stream = file_.stream();
+    ctx->payloadHandle = arena_.handle();
+    ctx->payloadAlloc = hostkit::PayloadArena::allocator();
+    ctx->cursor = ctx->recordBuffer;
+    ctx->rowCount = 254;
+    ctx->columnCount = 254;
+    const uint32_t pageValues[5] = {576, 576, 480, 480, 0};
+    std::memcpy(ctx->pageValues, pageValues, sizeof pageValues);
+    ctx->defaultColumnWidth = 964;
+    ctx->defaultRowHeight = 244;
+    for (int i = 0; i < wbr::kColumnLimit; ++i) {
+        ctx->columnWidths[i] = -1;
+        ctx->columnFills[i] = -1;
+    }
+    ctx->fileVersion = 0x1002;
+    file_.stream()->open(file_.stream());
+}
+
+SheetFixture::~SheetFixture() {
+    releaseSheetState();
+    EXPECT_EQ(host_.pool().liveBlocks(), 0u) << host_.pool().report();
+}
+
+void SheetFixture::setRecords(const std::vector<uint8_t> &bytes) { file_.setData(bytes); }
+
+int SheetFixture::feed(int (*handler)(SheetContext *)) {
+    if (wbr::readRecordHeader(ctx()) != 0) return -1;
+    return handler(ctx());
+}
+
+int SheetFixture::feed(const std::vector<uint8_t> &record, int (*handler)(SheetContext *)) {
+    setRecords(record);
+    return feed(handler);
+}
+
+int SheetFixture::feedCell(const std::vector<uint8_t> &record,
+                           int (*reader)(SheetContext *, SheetElement *), SheetElement *element) {
+    setRecords(record);
+    if (wbr::readRecordHeader(ctx()) != 0) return -1;
+    return reader(ctx(), element);
+}
+
+namespace {
+template <typename Node, typename Drop>
+void freeList(HostServices *host, Node *&head, Drop dropTexts) {
+    while (head) {
+        Node *next = head->next;
+        dropTexts(head);
+        host->free(&host->pool, head);
+        head = next;
+    }
+}
+}  // namespace
+
+void SheetFixture::releaseSheetState() {
+    SheetContext *ctx = ctx_.get();
+    HostServices *host = ctx->host;
+    auto freeText = [host](char *&text) {
+        if (text) host->free(&host->pool, text);
+        text = nullptr;
+    };
+    auto noTexts = [](auto *) {};
+    freeList(host, ctx->fonts, noTexts);
+    freeList(host, ctx->namedStyles, [&](wbr::NamedStyleNode *node) { freeText(node->name); });
+    freeList(host, ctx->attributes, noTexts);
+    freeList(host, ctx->rowHeights, noTexts);
+    freeList(host, ctx->formats, [&](wbr::FormatNode *node) { freeText(node->text); });
+    freeText(ctx->headerText);
+    freeText(ctx->footerText);
+    freeText(ctx->customFormat);
+}
+
+SheetElement filledElement(uint8_t fill) {
+    SheetElement element;
+    std::memset(&element, fill, sizeof element);
+    return element;
+}
+
+std::vector<uint8_t> attributeBytes(uint8_t format, uint8_t align, uint8_t fillColors,
+                                    uint8_t patternAndText, uint8_t fontId, uint8_t borders,
+                                    uint8_t namedStyle, uint8_t borderColors12,
+                                    uint8_t borderColors34) {
+    return {format, align,      fillColors,     patternAndText, fontId, borders,
+            0,      namedStyle, borderColors12, borderColors34, 0};
+}
+
+}  // namespace cellstest

@@ -1,8 +1,244 @@
 #include "sheets/sheet_list.h"
 
+#include <cstring>
+
+#include "host/ole_access.h"
+
 namespace wbr {
 
-// Not built yet: every enumeration fails.
-int enumerateSheetList(ReaderContext *, SheetList *) { return 0; }
+namespace {
+
+constexpr uint16_t kBeginningOfFile = 0x00;
+constexpr uint16_t kEndOfFile = 0x01;
+constexpr uint16_t kBeginningOfSheet = 0xCA;
+constexpr uint16_t kEndOfSheet = 0xCB;
+constexpr uint16_t kSheetName = 0xCC;
+constexpr uint16_t kSheetExtent = 0x96;
+
+constexpr uint32_t kEntryKind = 0x4000;
+constexpr uint32_t kEntryMarker = 0xFFFFFFFF;
+constexpr uint32_t kNameBufferSize = 64;
+constexpr uint32_t kBodyBufferSize = 5120;
+// A name record this long or longer is shown as " ... " and its tail.
+constexpr uint32_t kLongNameTail = 58;
+// The fallback entry's offset when the walk met no beginning-of-sheet record:
+// the start of the workbook stream.
+constexpr uint32_t kNoSheetOffset = 0;
+
+const uint8_t kCompoundFileMagic[4] = {0xD0, 0xCF, 0x11, 0xE0};
+
+struct SheetWalk {
+    ByteStream *stream;
+    HostServices *host;
+    SheetEntry *entries;       // grown as sheets with data are found
+    uint32_t filledCount;      // entries allocated and filled
+    uint32_t sheetCount;       // sheets with an extent record, empty or not
+    uint32_t lastSheetOffset;  // header offset of the last beginning-of-sheet record
+    char name[kNameBufferSize];
+    uint8_t body[kBodyBufferSize];
+};
+
+bool readHeader(ByteStream *stream, uint16_t *type, uint16_t *length) {
+    uint8_t header[4];
+    if (stream->read(stream, header, sizeof header) < sizeof header) return false;
+    *type = static_cast<uint16_t>(header[0] | header[1] << 8);
+    *length = static_cast<uint16_t>(header[2] | header[3] << 8);
+    return true;
+}
+
+bool skipForward(ByteStream *stream, uint16_t count) {
+    return count == 0 || stream->seek(stream, count, 1) != 0;
+}
+
+bool readBody(SheetWalk *walk, uint16_t length) {
+    if (length > kBodyBufferSize) return false;
+    return length == 0 || walk->stream->read(walk->stream, walk->body, length) == length;
+}
+
+// Sheets are named by letters as columns are: A to Z, then AA, AB, ... IV.
+void defaultSheetName(uint8_t number, char *name) {
+    if (number < 26) {
+        name[0] = static_cast<char>('A' + number);
+        name[1] = '\0';
+        return;
+    }
+    // number / 26 is at most 9 for a byte, so the first letter stays within A to I.
+    name[0] = static_cast<char>('A' + number / 26 - 1);
+    name[1] = static_cast<char>('A' + number % 26);
+    name[2] = '\0';
+}
+
+void takeNameRecord(SheetWalk *walk, uint16_t length) {
+    if (length < kNameBufferSize) {
+        const void *nul = std::memchr(walk->body, 0, length);
+        std::size_t textLength =
+            nul ? static_cast<std::size_t>(static_cast<const uint8_t *>(nul) - walk->body) : length;
+        std::memcpy(walk->name, walk->body, textLength);
+        walk->name[textLength] = '\0';
+        return;
+    }
+    static const char kEllipsis[] = " ... ";
+    const std::size_t ellipsisLength = sizeof kEllipsis - 1;
+    std::memcpy(walk->name, kEllipsis, ellipsisLength);
+    std::memcpy(walk->name + ellipsisLength, walk->body + length - kLongNameTail, kLongNameTail);
+    // The tail normally ends in the record's NUL; a record without one still
+    // gives a terminated name.
+    walk->name[kNameBufferSize - 1] = '\0';
+}
+
+void fillEntry(SheetEntry *entry, const char *name, uint32_t offset) {
+    std::size_t nameLength = std::strlen(name);
+    std::memcpy(entry->name, name, nameLength + 1);
+    entry->nameLength = static_cast<uint32_t>(nameLength);
+    entry->flag = 0;
+    entry->kind = kEntryKind;
+    entry->offset = offset;
+    entry->marker = kEntryMarker;
+}
+
+// Grows the array to sheetCount entries, the added ones zero-filled, and fills
+// the last. False when the array cannot grow.
+bool addEntry(SheetWalk *walk, SheetList *list) {
+    const uint32_t count = walk->sheetCount;
+    if (count > UINT32_MAX / sizeof(SheetEntry)) return false;
+    HostServices *host = walk->host;
+    SheetEntry *grown;
+    if (!walk->entries) {
+        grown = static_cast<SheetEntry *>(host->calloc(&host->pool, count, sizeof(SheetEntry)));
+        if (!grown) return false;
+    } else {
+        grown = static_cast<SheetEntry *>(host->realloc(
+            &host->pool, walk->entries, static_cast<uint32_t>(count * sizeof(SheetEntry))));
+        if (!grown) return false;
+        std::memset(grown + walk->filledCount, 0, (count - walk->filledCount) * sizeof(SheetEntry));
+    }
+    walk->entries = grown;
+    walk->filledCount = count;
+    fillEntry(&grown[count - 1], walk->name, walk->lastSheetOffset);
+    list->entries = grown;
+    list->count = count;
+    return true;
+}
+
+// Reads records from the one after the beginning-of-file record until the end
+// of the data. Every way out of here keeps the sheets found so far.
+void walkSheets(SheetWalk *walk, SheetList *list, uint16_t firstSkip) {
+    ByteStream *stream = walk->stream;
+    uint16_t skip = firstSkip;
+    uint16_t type = 0;
+    uint16_t length = 0;
+    for (;;) {
+        if (!skipForward(stream, skip) || !readHeader(stream, &type, &length)) return;
+        if (type == kEndOfFile) return;
+        skip = length;
+        if (type != kBeginningOfSheet) continue;
+
+        walk->lastSheetOffset = static_cast<uint32_t>(stream->tell(stream)) - 4u;
+        if (!readBody(walk, length)) return;
+        defaultSheetName(length > 0 ? walk->body[0] : 0, walk->name);
+
+        // The sheet's own records, up to its first extent record.
+        skip = 0;
+        for (;;) {
+            if (!skipForward(stream, skip) || !readHeader(stream, &type, &length)) return;
+            if (type == kEndOfFile) return;
+            if (type == kSheetExtent) {
+                ++walk->sheetCount;
+                if (length != 0 && !addEntry(walk, list)) return;
+                skip = length;
+                break;
+            }
+            if (type == kBeginningOfSheet) {
+                // The next sheet: let the outer loop read this header again.
+                if (!stream->seek(stream, -4, 1)) return;
+                skip = 0;
+                break;
+            }
+            if (type == kEndOfSheet) {
+                skip = length;
+                break;
+            }
+            if (type == kSheetName) {
+                if (!readBody(walk, length)) return;
+                takeNameRecord(walk, length);
+                skip = 0;
+                continue;
+            }
+            skip = length;
+        }
+    }
+}
+
+// The list becomes the reader's; the array of an earlier enumeration goes.
+void keepInReader(ReaderContext *reader, const SheetList *list) {
+    HostServices *host = reader->host;
+    if (reader->sheets.entries && reader->sheets.entries != list->entries)
+        host->free(&host->pool, reader->sheets.entries);
+    reader->sheets = *list;
+}
+
+int finishList(ReaderContext *reader, SheetWalk *walk, SheetList *list) {
+    if (!walk->entries) {
+        HostServices *host = walk->host;
+        auto *entry = static_cast<SheetEntry *>(host->calloc(&host->pool, 1, sizeof(SheetEntry)));
+        if (!entry) return 0;
+        fillEntry(entry, "A", walk->lastSheetOffset);
+        walk->entries = entry;
+        list->entries = entry;
+        list->count = 1;
+    }
+    keepInReader(reader, list);
+    return 1;
+}
+
+}  // namespace
+
+int enumerateSheetList(ReaderContext *reader, SheetList *list) {
+    ByteStream *file = reader->stream;
+    if (!file || !file->open(file)) return 0;
+
+    SheetWalk walk;
+    std::memset(&walk, 0, sizeof walk);
+    walk.host = reader->host;
+    walk.stream = file;
+    walk.lastSheetOffset = kNoSheetOffset;
+
+    OleWorkbook workbook;
+    std::memset(&workbook, 0, sizeof workbook);
+    bool fileOpen = true;
+    int result = 0;
+
+    uint16_t type = 0;
+    uint16_t length = 0;
+    uint8_t first[4];
+    if (file->read(file, first, sizeof first) == sizeof first) {
+        bool haveHeader = true;
+        if (std::memcmp(first, kCompoundFileMagic, sizeof first) == 0) {
+            // The helper library reopens the file itself.
+            file->close(file);
+            fileOpen = false;
+            haveHeader = openOleWorkbook(walk.host, file, OleEntryLookup::ByName, &workbook) == 0;
+            if (haveHeader) {
+                walk.stream = workbook.stream;
+                std::memset(first, 0, sizeof first);
+                haveHeader = walk.stream->read(walk.stream, first, sizeof first) == sizeof first;
+            }
+        }
+        if (haveHeader) {
+            type = static_cast<uint16_t>(first[0] | first[1] << 8);
+            length = static_cast<uint16_t>(first[2] | first[3] << 8);
+            if (type == kBeginningOfFile) {
+                walkSheets(&walk, list, length);
+                result = finishList(reader, &walk, list);
+            }
+        }
+    }
+
+    if (workbook.library)
+        releaseOleWorkbook(walk.host, &workbook, false);
+    else if (fileOpen)
+        file->close(file);
+    return result;
+}
 
 }  // namespace wbr

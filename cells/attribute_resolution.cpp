@@ -1,10 +1,154 @@
+// A cell's look: its named style's attribute first, then its own attribute on
+// top, into the element and into the sheet's per-cell format state.
 #include "cells/attribute_resolution.h"
+
+#include <cstring>
 
 namespace wbr {
 
-// Not built yet.
-int resolveCellAttributes(SheetContext *, SheetElement *) { return 0; }
-int applyAttribute(SheetContext *, SheetElement *, const AttributeNode *) { return 0; }
-uint32_t blendFill(uint32_t, uint32_t colorB, uint8_t) { return colorB; }
+namespace {
+
+constexpr uint16_t kAlignWithoutAttributes = 0x008E;
+constexpr uint8_t kTextCellAlign = 0x0C;
+constexpr uint8_t kNumericCellAlign = 0x08;
+
+const AttributeNode *findAttribute(const SheetContext *ctx, uint16_t id) {
+    for (const AttributeNode *node = ctx->attributes; node; node = node->next)
+        if (node->id == id) return node;
+    return nullptr;
+}
+
+const NamedStyleNode *findNamedStyle(const SheetContext *ctx, uint16_t id) {
+    for (const NamedStyleNode *node = ctx->namedStyles; node; node = node->next)
+        if (node->id == id) return node;
+    return nullptr;
+}
+
+const FormatNode *findFormat(const SheetContext *ctx, uint16_t id) {
+    for (const FormatNode *node = ctx->formats; node; node = node->next)
+        if (node->id == id) return node;
+    return nullptr;
+}
+
+const FontNode *findFont(const SheetContext *ctx, uint8_t id) {
+    for (const FontNode *node = ctx->fonts; node; node = node->next)
+        if (node->id == id) return node;
+    return nullptr;
+}
+
+// Copies at most `limit` bytes of text and a NUL into a cleared area of
+// limit + 1 bytes.
+void copyBoundedText(char *area, uint32_t limit, const char *text) {
+    std::memset(area, 0, limit + 1);
+    if (!text) return;
+    uint32_t length = 0;
+    while (length < limit && text[length]) ++length;
+    std::memcpy(area, text, length);
+}
+
+// Replaces the sheet's custom format text with a copy of `text`; the old one
+// goes back to the host first. A format whose text was lost leaves none.
+void replaceCustomFormat(SheetContext *ctx, const char *text) {
+    if (ctx->customFormat) {
+        ctx->host->free(&ctx->host->pool, ctx->customFormat);
+        ctx->customFormat = nullptr;
+    }
+    if (!text) return;
+    const std::size_t length = std::strlen(text);
+    char *copy =
+        static_cast<char *>(ctx->host->alloc(&ctx->host->pool, static_cast<uint32_t>(length + 1)));
+    if (!copy) return;
+    std::memcpy(copy, text, length + 1);
+    ctx->customFormat = copy;
+}
+
+uint32_t blendBytes(uint32_t colorA, uint32_t colorB, uint32_t weightA, uint32_t weightB) {
+    uint32_t result = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t a = (colorA >> shift) & 0xFF;
+        const uint32_t b = (colorB >> shift) & 0xFF;
+        result |= ((a * weightA) / 100 + (b * weightB) / 100) << shift;
+    }
+    return result;
+}
+
+}  // namespace
+
+uint32_t blendFill(uint32_t colorA, uint32_t colorB, uint8_t pattern) {
+    switch (pattern) {
+        case 1: return colorA;
+        case 2: return blendBytes(colorA, colorB, 50, 50);
+        case 3: return blendBytes(colorA, colorB, 25, 75);
+        case 4: return blendBytes(colorA, colorB, 35, 65);
+        case 5: return blendBytes(colorA, colorB, 75, 25);
+        case 6: return blendBytes(colorA, colorB, 65, 35);
+        default: return colorB;
+    }
+}
+
+int applyAttribute(SheetContext *ctx, SheetElement *element, const AttributeNode *attribute) {
+    CellPayload &cell = element->cell;
+
+    ctx->formatCode = attribute->formatCode;
+    if (const FormatNode *format = findFormat(ctx, attribute->formatCode))
+        replaceCustomFormat(ctx, format->text);
+    ctx->formatDecimals = attribute->decimals;
+
+    uint8_t horizontal = attribute->horizontalAlign;
+    if (horizontal == 0) horizontal = ctx->cellKind == 2 ? kNumericCellAlign : kTextCellAlign;
+    cell.alignFlags =
+        static_cast<uint16_t>(attribute->verticalAlign | horizontal | attribute->wrap);
+
+    cell.textColor = attribute->textColor;
+    cell.fillColor = blendFill(attribute->colorA, attribute->colorB, attribute->pattern);
+
+    const uint8_t *styles = attribute->borderStyles;
+    if (styles[0] == 0 && styles[1] == 0 && styles[2] == 0 && styles[3] == 0) {
+        cell.hasBorders = 0;
+    } else {
+        cell.hasBorders = 1;
+        for (int i = 0; i < 4; ++i) {
+            cell.borders[i].style = styles[i];
+            cell.borders[i].color = attribute->borderColors[i];
+        }
+    }
+
+    cell.hasFont = 1;
+    if (const FontNode *font = findFont(ctx, attribute->fontId)) {
+        copyBoundedText(cell.font.face, sizeof cell.font.face - 1, font->face);
+        cell.font.size = font->size;
+        cell.font.bold = font->bold;
+        cell.font.italic = font->italic;
+        cell.font.underline = font->underline;
+        cell.font.strikeout = font->strikeout;
+        cell.font.extra1 = 1;
+        cell.font.extra2 = 0;
+    }
+    return 0;
+}
+
+int resolveCellAttributes(SheetContext *ctx, SheetElement *element) {
+    if (!ctx->attributes) {
+        CellPayload &cell = element->cell;
+        cell.hasFont = 0;
+        cell.auxValue = 0;
+        cell.hasBorders = 0;
+        cell.fillColor = 0xFFFFFFFF;
+        cell.textColor = 0;
+        cell.alignFlags = kAlignWithoutAttributes;
+        return 0;
+    }
+
+    const AttributeNode *own = findAttribute(ctx, ctx->attributeIndex);
+    if (!own) return 0;
+
+    if (const NamedStyleNode *style = findNamedStyle(ctx, own->namedStyleIndex)) {
+        copyBoundedText(ctx->styleName, sizeof ctx->styleName - 1, style->name);
+        if (const AttributeNode *styleAttribute = findAttribute(ctx, style->attributeIndex))
+            applyAttribute(ctx, element, styleAttribute);
+    }
+    applyAttribute(ctx, element, own);
+    return 0;
+}
 
 }  // namespace wbr

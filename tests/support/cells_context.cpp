@@ -6,6 +6,7 @@
 
 #include "hostkit/record_builder.h"
 #include "records/record_reader.h"
+#include "records/settings_records.h"
 
 namespace cellstest {
 
@@ -96,6 +97,22 @@ int SheetFixture::feedCell(const std::vector<uint8_t> &record,
     setRecords(record);
     if (wbr::readRecordHeader(ctx()) != 0) return -1;
     return reader(ctx(), element);
+}
+
+int SheetFixture::loadStyles(const std::vector<uint8_t> &bytes) {
+    setRecords(bytes);
+    while (wbr::readRecordHeader(ctx()) == 0) {
+        int (*handler)(SheetContext *) = nullptr;
+        switch (ctx()->recordType) {
+            case 0xCF: handler = wbr::readFontRecord; break;
+            case 0xD0: handler = wbr::readNamedStyleRecord; break;
+            case 0xCE: handler = wbr::readAttributeRecord; break;
+            case 0xE6: handler = wbr::readFormatRecord; break;
+            default: return -1;
+        }
+        if (int result = handler(ctx())) return result;
+    }
+    return 0;
 }
 
 namespace {

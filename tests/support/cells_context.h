@@ -62,6 +62,10 @@ public:
     int feedCell(const std::vector<uint8_t> &record, int (*reader)(SheetContext *, SheetElement *),
                  SheetElement *element);
 
+    // Reads every record of `bytes` into the style lists (fonts, named styles,
+    // attributes, custom formats); 0, or the first failing handler's result.
+    int loadStyles(const std::vector<uint8_t> &bytes);
+
     // Releases the lists and texts, as the close of a sheet does.
     void releaseSheetState();
 

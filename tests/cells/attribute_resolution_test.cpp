@@ -1,0 +1,216 @@
+#include "cells/attribute_resolution.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "hostkit/record_builder.h"
+#include "support/cells_context.h"
+
+namespace {
+
+using cellstest::attributeBytes;
+using cellstest::filledElement;
+using cellstest::SheetFixture;
+using hostkit::RecordBuilder;
+
+bool bytesAre(const void *area, std::size_t size, uint8_t value) {
+    const auto *bytes = static_cast<const uint8_t *>(area);
+    for (std::size_t i = 0; i < size; ++i)
+        if (bytes[i] != value) return false;
+    return true;
+}
+
+TEST(BlendFill, PatternsMixColoursByteByByte) {
+    struct Case {
+        uint8_t pattern;
+        uint32_t a, b, fill;
+    } cases[] = {
+        {0, 0x000000FF, 0x00FF0000, 0x00FF0000},
+        {1, 0x000000FF, 0x00FF0000, 0x000000FF},
+        {2, 0x000000FF, 0x00FF0000, 0x007F007F},
+        {3, 0x00FFFFFF, 0x00000000, 0x003F3F3F},
+        {4, 0x00FFFFFF, 0x00000000, 0x00595959},
+        {5, 0x00FFFFFF, 0x00000000, 0x00BFBFBF},
+        {6, 0x00FFFFFF, 0x00000000, 0x00A5A5A5},
+        {7, 0x000000FF, 0x00FF0000, 0x00FF0000},
+        // Each weighted byte truncates on its own: 255*50/100 twice is 254.
+        {2, 0x00FFFFFF, 0x00FFFFFF, 0x00FEFEFE},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(wbr::blendFill(c.a, c.b, c.pattern), c.fill) << int(c.pattern);
+}
+
+TEST(ResolveCellAttributes, SheetWithoutAttributesGivesFixedFieldsOnly) {
+    SheetFixture sheet;
+    SheetContext *ctx = sheet.ctx();
+    ctx->attributeIndex = 1;
+    ctx->cellKind = 2;
+    ctx->formatCode = 0x33;
+    ctx->formatDecimals = 4;
+    SheetElement element = filledElement();
+    EXPECT_EQ(wbr::resolveCellAttributes(ctx, &element), 0);
+    const CellPayload &cell = element.cell;
+    EXPECT_EQ(cell.alignFlags, 0x008E);
+    EXPECT_EQ(cell.fillColor, 0xFFFFFFFFu);
+    EXPECT_EQ(cell.textColor, 0u);
+    EXPECT_EQ(cell.hasBorders, 0u);
+    EXPECT_EQ(cell.hasFont, 0u);
+    EXPECT_EQ(cell.auxValue, 0u);
+    EXPECT_TRUE(bytesAre(&cell.font, sizeof cell.font, 0xAB)) << "font block untouched";
+    EXPECT_TRUE(bytesAre(cell.borders, sizeof cell.borders, 0xAB));
+    EXPECT_EQ(ctx->formatCode, 0x33);
+    EXPECT_EQ(ctx->formatDecimals, 4);
+}
+
+TEST(ResolveCellAttributes, DefaultHorizontalAlignmentFollowsCellKind) {
+    struct Case {
+        uint32_t cellKind;
+        uint16_t flags;
+    } cases[] = {{1, 0x008E}, {2, 0x008A}, {0, 0x008E}};
+    for (const Case &c : cases) {
+        SheetFixture sheet;
+        ASSERT_EQ(sheet.loadStyles(RecordBuilder().attribute(attributeBytes(0)).bytes()), 0);
+        sheet.ctx()->attributeIndex = 1;
+        sheet.ctx()->cellKind = c.cellKind;
+        SheetElement element = filledElement();
+        wbr::resolveCellAttributes(sheet.ctx(), &element);
+        EXPECT_EQ(element.cell.alignFlags, c.flags) << c.cellKind;
+        EXPECT_EQ(element.cell.hasFont, 1u);
+        EXPECT_TRUE(bytesAre(&element.cell.font, sizeof element.cell.font, 0xAB))
+            << "no font list: the font block stays";
+    }
+}
+
+// Attribute 1 is the named style's: custom format, borders, font 1.
+// Attribute 2 is the cell's own: no custom format, no borders, an unknown font.
+std::vector<uint8_t> styledWorkbook(const std::string &styleName) {
+    RecordBuilder records;
+    records.font(12, 0x01, "Times New Roman").font(9, 0x02, "Courier");
+    records.customFormat(5, "0.0");
+    records.attribute(attributeBytes(0x75, 0x8B, 0x63, 0x41, 1, 0x55, 0, 0x33, 0x33));
+    records.attribute(attributeBytes(0x12, 0x00, 0x00, 0x50, 9, 0x00, 2));
+    records.namedStyle(2, hostkit::attributeWordFor(0), styleName);
+    return records.bytes();
+}
+
+TEST(ResolveCellAttributes, NamedStyleFirstThenOwnAttributeKeepsWhatOwnLacks) {
+    SheetFixture sheet;
+    ASSERT_EQ(sheet.loadStyles(styledWorkbook("Date")), 0);
+    SheetContext *ctx = sheet.ctx();
+    ctx->attributeIndex = 2;
+    ctx->cellKind = 2;
+    SheetElement element = filledElement();
+    EXPECT_EQ(wbr::resolveCellAttributes(ctx, &element), 0);
+
+    const CellPayload &cell = element.cell;
+    EXPECT_EQ(ctx->formatCode, 0x10);
+    EXPECT_EQ(ctx->formatDecimals, 2);
+    ASSERT_NE(ctx->customFormat, nullptr);
+    EXPECT_STREQ(ctx->customFormat, "0.0") << "kept from the named style";
+    EXPECT_STREQ(ctx->styleName, "Date");
+    EXPECT_EQ(cell.alignFlags, 0x008A);
+    EXPECT_EQ(cell.textColor, 0x00FF00u);
+    EXPECT_EQ(cell.fillColor, 0x00FFFFFFu);
+    EXPECT_EQ(cell.hasBorders, 0u);
+    for (const ElementBorder &border : cell.borders) {
+        EXPECT_EQ(border.style, 5) << "the style's borders stay in place";
+        EXPECT_EQ(border.color, 0u);
+    }
+    EXPECT_EQ(cell.hasFont, 1u);
+    EXPECT_STREQ(cell.font.face, "Times New Roman");
+    EXPECT_EQ(cell.font.size, 12u);
+    EXPECT_EQ(cell.font.bold, 1);
+    EXPECT_EQ(cell.font.italic, 0);
+    EXPECT_EQ(cell.font.extra1, 1);
+    EXPECT_EQ(cell.font.extra2, 0);
+}
+
+TEST(ResolveCellAttributes, AttributeOfItsOwnGivesEveryField) {
+    SheetFixture sheet;
+    ASSERT_EQ(sheet.loadStyles(styledWorkbook("Heading")), 0);
+    SheetContext *ctx = sheet.ctx();
+    ctx->attributeIndex = 1;
+    ctx->cellKind = 1;
+    SheetElement element = filledElement();
+    wbr::resolveCellAttributes(ctx, &element);
+    EXPECT_EQ(ctx->formatCode, 0x75);
+    EXPECT_STREQ(ctx->customFormat, "0.0");
+    EXPECT_STREQ(ctx->styleName, "") << "attribute 1 names style 0, which does not exist";
+    EXPECT_EQ(element.cell.alignFlags, 0x0029);
+    EXPECT_EQ(element.cell.textColor, 0x0000FFu);
+    EXPECT_EQ(element.cell.fillColor, 0x000000u);
+    EXPECT_EQ(element.cell.hasBorders, 1u);
+}
+
+TEST(ResolveCellAttributes, MissingAttributeKeepsThePreviousCell) {
+    SheetFixture sheet;
+    ASSERT_EQ(sheet.loadStyles(styledWorkbook("Date")), 0);
+    SheetContext *ctx = sheet.ctx();
+    ctx->attributeIndex = 2;
+    ctx->cellKind = 2;
+    SheetElement element = filledElement();
+    wbr::resolveCellAttributes(ctx, &element);
+    const SheetElement before = element;
+    const char *customFormat = ctx->customFormat;
+
+    ctx->attributeIndex = 77;
+    ctx->cellKind = 1;
+    EXPECT_EQ(wbr::resolveCellAttributes(ctx, &element), 0);
+    EXPECT_EQ(std::memcmp(&element, &before, sizeof element), 0);
+    EXPECT_EQ(ctx->formatCode, 0x10);
+    EXPECT_EQ(ctx->formatDecimals, 2);
+    EXPECT_EQ(ctx->customFormat, customFormat);
+    EXPECT_STREQ(ctx->styleName, "Date");
+}
+
+TEST(ResolveCellAttributes, StyleNameIsCutTo31Characters) {
+    SheetFixture sheet;
+    const std::string name(40, 's');
+    ASSERT_EQ(sheet.loadStyles(styledWorkbook(name)), 0);
+    sheet.ctx()->attributeIndex = 2;
+    SheetElement element = filledElement();
+    wbr::resolveCellAttributes(sheet.ctx(), &element);
+    EXPECT_EQ(std::string(sheet.ctx()->styleName), name.substr(0, 31));
+}
+
+TEST(ApplyAttribute, CustomFormatIsReplacedAfterTheOldOneIsReleased) {
+    SheetFixture sheet;
+    RecordBuilder records;
+    records.customFormat(5, "0.0").customFormat(6, "#,##0");
+    records.attribute(attributeBytes(0x75)).attribute(attributeBytes(0x76));
+    ASSERT_EQ(sheet.loadStyles(records.bytes()), 0);
+    SheetContext *ctx = sheet.ctx();
+    const wbr::AttributeNode *second = ctx->attributes;
+    const wbr::AttributeNode *first = second->next;
+    SheetElement element = filledElement();
+
+    wbr::applyAttribute(ctx, &element, first);
+    EXPECT_STREQ(ctx->customFormat, "0.0");
+    const std::size_t live = sheet.host().pool().liveBlocks();
+    wbr::applyAttribute(ctx, &element, second);
+    EXPECT_STREQ(ctx->customFormat, "#,##0");
+    EXPECT_EQ(sheet.host().pool().liveBlocks(), live);
+
+    sheet.host().pool().failAllocation(1);
+    wbr::applyAttribute(ctx, &element, first);
+    EXPECT_EQ(ctx->customFormat, nullptr) << "the old text is gone even when the copy fails";
+    EXPECT_EQ(sheet.host().pool().liveBlocks(), live - 1);
+}
+
+TEST(ApplyAttribute, FontFaceIsCutTo31Characters) {
+    SheetFixture sheet;
+    const std::string face(32, 'f');
+    RecordBuilder records;
+    records.font(8, 0x24, face).attribute(attributeBytes(0, 0, 0, 0, 1));
+    ASSERT_EQ(sheet.loadStyles(records.bytes()), 0);
+    SheetElement element = filledElement();
+    wbr::applyAttribute(sheet.ctx(), &element, sheet.ctx()->attributes);
+    EXPECT_EQ(std::string(element.cell.font.face), face.substr(0, 31));
+    EXPECT_EQ(element.cell.font.size, 8u);
+    EXPECT_EQ(element.cell.font.underline, 1);
+    EXPECT_EQ(element.cell.font.strikeout, 1);
+}
+
+}  // namespace

@@ -1,13 +1,146 @@
+// The six cell records: position, attribute and display text of one cell.
+// Fields past a short body read as 0; nothing is read beyond the body.
 #include "cells/cell_records.h"
+
+#include <cstring>
+
+#include "cells/attribute_resolution.h"
+#include "format/format_value.h"
+#include "records/record_reader.h"
 
 namespace wbr {
 
-// Not built yet: every cell fails.
-int readBlankCell(SheetContext *, SheetElement *) { return 1; }
-int readIntegerCell(SheetContext *, SheetElement *) { return 1; }
-int readNumberCell(SheetContext *, SheetElement *) { return 1; }
-int readLabelCell(SheetContext *, SheetElement *) { return 1; }
-int readFormulaCell(SheetContext *, SheetElement *) { return 1; }
-int readStringCell(SheetContext *, SheetElement *) { return 1; }
+namespace {
+
+constexpr uint32_t kTextCell = 1;
+constexpr uint32_t kNumericCell = 2;
+constexpr uint8_t kHiddenFormat = 4;
+
+constexpr uint32_t kTextOffset = 7;
+constexpr uint32_t kValueOffset = 6;
+
+// Formula results that are not a plain double, told by the value's top word.
+constexpr uint16_t kStringResult = 0x7FF8;
+constexpr uint16_t kSpecialResult = 0x7FF0;
+constexpr uint16_t kSpecialResultNegative = 0xFFF0;
+constexpr uint16_t kErrorTag = 0;
+constexpr uint16_t kIntegerTag = 3;
+
+// Sets the cell kind and reads the body: 0, or 1 when the body read fails.
+int readCellBody(SheetContext *ctx, uint32_t cellKind) {
+    ctx->cellKind = cellKind;
+    if (readRecordBody(ctx) < 0) return 1;
+    ctx->cursor = ctx->recordBuffer;
+    return 0;
+}
+
+// Position and attribute of the common head.
+void placeCell(SheetContext *ctx, SheetElement *element) {
+    element->cell.column = static_cast<uint32_t>(bodyByte(ctx, 0)) + 1;
+    element->cell.row = static_cast<uint32_t>(bodyWord(ctx, 2)) + 1;
+    const uint16_t index = attributeIndexOf(bodyWord(ctx, 4));
+    ctx->attributeIndex = index ? index : 1;
+    resolveCellAttributes(ctx, element);
+}
+
+// A copy of `length` bytes of text for the host, or null.
+char *copyCellText(SheetContext *ctx, const char *text, uint32_t length) {
+    auto *block = static_cast<char *>(ctx->payloadAlloc(ctx->payloadHandle, 0, length + 1, 0));
+    if (!block) return nullptr;
+    std::memcpy(block, text, length);
+    block[length] = '\0';
+    return block;
+}
+
+char *numericText(SheetContext *ctx, SheetElement *element, double value) {
+    if (ctx->formatCode == kHiddenFormat) return nullptr;
+    const int32_t width = ctx->columnWidths[element->cell.column - 1];
+    return formatValue(ctx, element, ctx->formatCode, value, ctx->formatDecimals, width);
+}
+
+char *bodyTextCopy(SheetContext *ctx) {
+    if (ctx->formatCode == kHiddenFormat) return nullptr;
+    uint32_t length = 0;
+    const char *text = bodyText(ctx, kTextOffset, &length);
+    return copyCellText(ctx, text, length);
+}
+
+double bodyDouble(const SheetContext *ctx, uint32_t offset) {
+    uint8_t bytes[8];
+    copyBodyBytes(ctx, offset, bytes, sizeof bytes);
+    return readDouble(ctx, bytes);
+}
+
+int readTextCell(SheetContext *ctx, SheetElement *element) {
+    if (readCellBody(ctx, kTextCell)) return 1;
+    placeCell(ctx, element);
+    element->cell.displayText = bodyTextCopy(ctx);
+    return 0;
+}
+
+}  // namespace
+
+int readBlankCell(SheetContext *ctx, SheetElement *element) {
+    if (readCellBody(ctx, kTextCell)) return 1;
+    placeCell(ctx, element);
+    element->cell.displayText = nullptr;
+    return 0;
+}
+
+int readIntegerCell(SheetContext *ctx, SheetElement *element) {
+    if (readCellBody(ctx, kNumericCell)) return 1;
+    placeCell(ctx, element);
+    const auto value = static_cast<int16_t>(bodyWord(ctx, kValueOffset));
+    element->cell.displayText = numericText(ctx, element, static_cast<double>(value));
+    return 0;
+}
+
+int readNumberCell(SheetContext *ctx, SheetElement *element) {
+    if (readCellBody(ctx, kNumericCell)) return 1;
+    placeCell(ctx, element);
+    element->cell.displayText = numericText(ctx, element, bodyDouble(ctx, kValueOffset));
+    return 0;
+}
+
+int readLabelCell(SheetContext *ctx, SheetElement *element) { return readTextCell(ctx, element); }
+
+int readStringCell(SheetContext *ctx, SheetElement *element) { return readTextCell(ctx, element); }
+
+int readFormulaCell(SheetContext *ctx, SheetElement *element) {
+    if (readCellBody(ctx, kNumericCell)) return 1;
+    ctx->formulaPending = 0;
+
+    const uint16_t top = bodyWord(ctx, 12);
+    if (top == kStringResult) {
+        ctx->formulaPending = 1;
+        return 0;
+    }
+    if (top == kSpecialResult || top == kSpecialResultNegative) {
+        const uint16_t tag = bodyWord(ctx, 10);
+        if (tag == kErrorTag) {
+            placeCell(ctx, element);
+            static const char kErrorText[] = "ERR";
+            element->cell.displayText = ctx->formatCode == kHiddenFormat
+                                            ? nullptr
+                                            : copyCellText(ctx, kErrorText, sizeof kErrorText - 1);
+            return 0;
+        }
+        if (tag == kIntegerTag) {
+            // The whole number sits in the low four bytes of the value.
+            uint8_t bytes[4];
+            copyBodyBytes(ctx, 8, bytes, sizeof bytes);
+            const auto whole = static_cast<int32_t>(readLong(ctx, bytes));
+            placeCell(ctx, element);
+            element->cell.displayText = numericText(ctx, element, static_cast<double>(whole));
+            return 0;
+        }
+        ctx->formulaPending = 1;
+        return 0;
+    }
+
+    placeCell(ctx, element);
+    element->cell.displayText = numericText(ctx, element, bodyDouble(ctx, kValueOffset));
+    return 0;
+}
 
 }  // namespace wbr

@@ -1,0 +1,23 @@
+// Writes OLE compound files in memory, for fixtures and sample workbooks:
+// every stream goes into the root storage.
+#ifndef HOSTKIT_COMPOUND_WRITER_H
+#define HOSTKIT_COMPOUND_WRITER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hostkit {
+
+struct CompoundStream {
+    std::string name;
+    std::vector<uint8_t> data;
+};
+
+// The bytes of a compound file holding these streams in its root storage;
+// empty when the writer fails (for example on an empty or duplicate name).
+std::vector<uint8_t> writeCompoundFile(const std::vector<CompoundStream> &streams);
+
+}  // namespace hostkit
+
+#endif

@@ -1,0 +1,62 @@
+#include "hostkit/reader_module.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+namespace hostkit {
+
+namespace {
+
+const char kExportName[] = "wbrGetSheetReaderInterface";
+
+// The entries every host calls; a table without one of them cannot be driven.
+bool isComplete(const SheetReaderInterface &table) {
+    return table.createReader && table.destroyReader && table.enumerateSheets && table.openSheet &&
+           table.readSheetElement && table.closeSheet;
+}
+
+void setError(std::string *error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+}  // namespace
+
+std::unique_ptr<ReaderModule> ReaderModule::load(const std::string &path, std::string *error) {
+    dlerror();
+    void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char *reason = dlerror();
+        setError(error,
+                 "cannot load the reader module: " + std::string(reason ? reason : path.c_str()));
+        return nullptr;
+    }
+    void *entry = dlsym(library, kExportName);
+    if (!entry) {
+        dlclose(library);
+        setError(error, "the reader module " + path + " does not export " + kExportName);
+        return nullptr;
+    }
+    std::unique_ptr<ReaderModule> module(new ReaderModule());
+    module->library_ = library;
+    reinterpret_cast<GetInterfaceFn>(entry)(&module->table_);
+    if (!isComplete(module->table_)) {
+        setError(error, "the reader module " + path + " fills an incomplete table");
+        return nullptr;
+    }
+    return module;
+}
+
+std::unique_ptr<ReaderModule> ReaderModule::linked(GetInterfaceFn getInterface) {
+    if (!getInterface) return nullptr;
+    std::unique_ptr<ReaderModule> module(new ReaderModule());
+    getInterface(&module->table_);
+    if (!isComplete(module->table_)) return nullptr;
+    return module;
+}
+
+ReaderModule::~ReaderModule() {
+    if (library_) dlclose(library_);
+}
+
+}  // namespace hostkit

@@ -1,0 +1,88 @@
+// The facade that tools, tests and benchmarks drive: one workbook file, its
+// sheets, and each sheet's elements handed to a callback, the module driven
+// the way its hosts drive it.
+#ifndef HOSTKIT_WORKBOOK_H
+#define HOSTKIT_WORKBOOK_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hostkit/host_environment.h"
+#include "hostkit/payload_arena.h"
+#include "hostkit/reader_module.h"
+#include "wbr_reader.h"
+
+namespace hostkit {
+
+struct SheetInfo {
+    std::string name;  // the sheet's name as the workbook holds it (8-bit text)
+    uint32_t offset;   // stream offset handed to openSheet
+};
+
+enum class WorkbookError {
+    None,
+    CannotOpen,        // the file cannot be opened or read
+    NotAWorkbook,      // neither a workbook record stream nor a readable compound file
+    NoWorkbookStream,  // a compound file without "PerfectOffice_MAIN" or "NOVELL_MAIN"
+    OutOfMemory,       // the host pool refused an allocation
+    CannotOpenSheet,   // no such sheet, or the module could not open it
+    NoCompoundHelper,  // a compound file, but the helper library cannot be loaded
+};
+
+// A short name of the error, such as "not-a-workbook", for logs and tests.
+const char *workbookErrorName(WorkbookError error);
+
+class Workbook {
+public:
+    // Opens the file (a FileStream) or the bytes (a MemoryStream), creates a
+    // reader through the module's table and enumerates the sheets. Null on
+    // failure, with the error in *error and a one-line message without the file
+    // name in *message (each when given). The module and the host environment
+    // must outlive the workbook.
+    static std::unique_ptr<Workbook> openFile(const ReaderModule &module, HostEnvironment &host,
+                                              const std::string &path, WorkbookError *error,
+                                              std::string *message);
+    static std::unique_ptr<Workbook> openBytes(const ReaderModule &module, HostEnvironment &host,
+                                               std::vector<uint8_t> bytes, WorkbookError *error,
+                                               std::string *message);
+
+    Workbook(const Workbook &) = delete;
+    Workbook &operator=(const Workbook &) = delete;
+    ~Workbook();  // destroyReader
+
+    // The sheets that enumeration filled, in the module's order.
+    const std::vector<SheetInfo> &sheets() const { return sheets_; }
+
+    // Opens sheet `index`, hands each element to onElement (return false to
+    // stop early) and closes the sheet. The texts in an element (display text,
+    // header and footer copies) are freed right after the callback returns, so
+    // copy what must outlive it. True when the sheet was opened and read to its
+    // end or until the callback stopped; false with *error and *message set
+    // when the index is out of range or the sheet cannot be opened.
+    bool readSheet(std::size_t index, const std::function<bool(const SheetElement &)> &onElement,
+                   WorkbookError *error, std::string *message);
+
+    // The payload arena whose handle goes to openSheet; tests use it to make
+    // payload allocations fail.
+    PayloadArena &payloadArena() { return arena_; }
+
+private:
+    struct Source;
+    Workbook(const ReaderModule &module, HostEnvironment &host, std::unique_ptr<Source> source);
+    bool enumerate(WorkbookError *error, std::string *message);
+
+    const SheetReaderInterface &table_;
+    HostEnvironment &host_;
+    std::unique_ptr<Source> source_;
+    ReaderContext *reader_ = nullptr;
+    PayloadArena arena_;
+    std::vector<SheetInfo> sheets_;
+};
+
+}  // namespace hostkit
+
+#endif

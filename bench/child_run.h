@@ -1,0 +1,24 @@
+// One run of the wbr tool as a child process, its output thrown away, with
+// its wall time and peak resident memory.
+#ifndef BENCH_CHILD_RUN_H
+#define BENCH_CHILD_RUN_H
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct ChildRun {
+    bool ok = false;
+    std::string error;   // why the run failed, when it did
+    double seconds = 0;  // from spawn to exit
+    long maxRssKiB = 0;  // the child's peak resident set
+};
+
+// Runs program with arguments; standard output goes to /dev/null, standard
+// error stays the caller's.
+ChildRun runChild(const std::string &program, const std::vector<std::string> &arguments);
+
+}  // namespace bench
+
+#endif

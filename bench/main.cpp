@@ -1,0 +1,232 @@
+// wbr-bench: cells per second and peak memory of the reader module alone and
+// of the wbr tool, over generated workbooks of a given number of cells.
+#include <sched.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_workbooks.h"
+#include "bench/child_run.h"
+#include "bench/module_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bench::BenchWorkbook;
+using bench::WorkbookMix;
+
+struct Options {
+    std::vector<std::size_t> cells{100000, 1000000};
+    int runs = 5;
+    int cliRuns = 3;
+    std::string wbr = WBR_CLI_PATH;
+    bool noCli = false;
+    std::string workDir;
+    bool keepFiles = false;
+    std::size_t samples = 0;
+    int cpu = -1;
+};
+
+// The module's aims in cells per second, one core.
+double aimFor(WorkbookMix mix) { return mix == WorkbookMix::Typical ? 2.0e6 : 1.5e6; }
+
+std::string cpuModel() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line))
+        if (line.rfind("model name", 0) == 0) {
+            const auto colon = line.find(':');
+            return colon == std::string::npos ? line : line.substr(colon + 2);
+        }
+    return "unknown";
+}
+
+bool pinTo(int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+std::string megaPerSecond(double cells, double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f M/s", seconds > 0 ? cells / seconds / 1e6 : 0.0);
+    return text;
+}
+
+std::string kibText(double bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f KiB", bytes / 1024.0);
+    return text;
+}
+
+// Module alone: best of several reads; returns false when a read failed or
+// the cell count is not the one the workbook was built with.
+bool measureModule(const BenchWorkbook &book, const Options &options) {
+    bench::ModuleRun best;
+    best.seconds = 1e300;
+    for (int run = 0; run < options.runs; ++run) {
+        bench::ModuleRun now = bench::readFirstSheet(book.bytes, run == 0 ? options.samples : 0);
+        if (!now.ok) {
+            std::printf("  %-24s %s\n", book.name.c_str(), now.error.c_str());
+            return false;
+        }
+        if (run == 0 && options.samples) {
+            const std::vector<std::string> columns = bench::columnDescriptions(book.mix);
+            for (std::size_t i = 0; i < now.firstTexts.size(); ++i)
+                std::printf("    cell %zu (%s): \"%s\"\n", i + 1,
+                            columns[i % columns.size()].c_str(), now.firstTexts[i].c_str());
+        }
+        if (now.seconds < best.seconds) best = now;
+    }
+    const double rate = static_cast<double>(best.cells) / best.seconds;
+    std::printf("  %-24s %8zu cells  %8.4f s  %10s  pool peak %11s  %s%s\n", book.name.c_str(),
+                best.cells, best.seconds, megaPerSecond(best.cells, best.seconds).c_str(),
+                kibText(static_cast<double>(best.peakPoolBytes)).c_str(),
+                rate >= aimFor(book.mix) ? "aim met" : "AIM MISSED",
+                best.leakedBlocks ? "  LEAK" : "");
+    bool sound = true;
+    if (best.cells != book.cells) {
+        std::printf("    expected %zu cells, the module gave %zu\n", book.cells, best.cells);
+        sound = false;
+    }
+    if (best.textless) std::printf("    %zu cells without display text\n", best.textless);
+    if (best.leakedBlocks) {
+        std::printf("    %zu pool blocks still live after destroyReader\n", best.leakedBlocks);
+        sound = false;
+    }
+    return sound;
+}
+
+// The tool: best wall time and highest peak RSS over several runs.
+bool measureTool(const Options &options, const std::string &command, const fs::path &file,
+                 std::size_t cells, const std::string &label) {
+    bench::ChildRun best;
+    best.seconds = 1e300;
+    long maxRss = 0;
+    for (int run = 0; run < options.cliRuns; ++run) {
+        bench::ChildRun now = bench::runChild(options.wbr, {command, file.string()});
+        if (!now.ok) {
+            std::printf("  %-5s %-24s %s\n", command.c_str(), label.c_str(), now.error.c_str());
+            return false;
+        }
+        best.seconds = std::min(best.seconds, now.seconds);
+        maxRss = std::max(maxRss, now.maxRssKiB);
+    }
+    std::printf("  %-5s %-24s %8zu cells  %8.4f s  %10s  max RSS %8ld KiB\n", command.c_str(),
+                label.c_str(), cells, best.seconds,
+                cells ? megaPerSecond(static_cast<double>(cells), best.seconds).c_str() : "-",
+                maxRss);
+    return true;
+}
+
+bool writeFile(const fs::path &path, const std::vector<uint8_t> &bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Options options;
+    CLI::App app{"Cells per second and peak memory of the workbook reader module and of wbr"};
+    app.add_option("--cells", options.cells, "Cell counts of the generated workbooks")
+        ->delimiter(',');
+    app.add_option("--runs", options.runs,
+                   "Reads of each workbook through the module (best counts)")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--cli-runs", options.cliRuns, "Runs of each wbr command (best time counts)")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--wbr", options.wbr, "The wbr tool to time");
+    app.add_flag("--no-cli", options.noCli, "Measure the module alone");
+    app.add_option("--work-dir", options.workDir,
+                   "Where the workbook files go (default: a new temporary folder)");
+    app.add_flag("--keep-files", options.keepFiles, "Keep the workbook files");
+    app.add_option("--samples", options.samples,
+                   "Print the display texts of the first N cells of each workbook");
+    app.add_option("--cpu", options.cpu, "Pin the benchmark, and wbr with it, to this CPU");
+    CLI11_PARSE(app, argc, argv);
+
+    if (options.cpu >= 0 && !pinTo(options.cpu)) {
+        std::fprintf(stderr, "wbr-bench: cannot pin to CPU %d\n", options.cpu);
+        return 2;
+    }
+    std::printf("machine: %ld online CPUs, %s%s\n", sysconf(_SC_NPROCESSORS_ONLN),
+                cpuModel().c_str(),
+                options.cpu >= 0 ? (", pinned to CPU " + std::to_string(options.cpu)).c_str() : "");
+
+    std::vector<BenchWorkbook> books;
+    for (WorkbookMix mix : {WorkbookMix::Typical, WorkbookMix::FormatFamilies})
+        for (std::size_t cells : options.cells) {
+            BenchWorkbook book = bench::buildBenchWorkbook(mix, cells);
+            if (book.bytes.empty()) {
+                std::fprintf(stderr, "wbr-bench: %zu cells do not fit in one sheet\n", cells);
+                return 2;
+            }
+            books.push_back(std::move(book));
+        }
+
+    bool sound = true;
+    std::printf("\nmodule alone: best of %d reads, openSheet to closeSheet, one thread\n",
+                options.runs);
+    for (const BenchWorkbook &book : books) sound = measureModule(book, options) && sound;
+
+    if (options.noCli) return sound ? 0 : 1;
+    if (options.wbr.empty()) {
+        std::printf("\nwbr: not built, skipped (or give --wbr PATH)\n");
+        return sound ? 0 : 1;
+    }
+
+    fs::path dir = options.workDir;
+    std::error_code failure;
+    if (dir.empty()) {
+        std::string pattern = (fs::temp_directory_path() / "wbr-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            std::fprintf(stderr, "wbr-bench: cannot create a temporary folder\n");
+            return 1;
+        }
+        dir = pattern;
+    } else {
+        fs::create_directories(dir, failure);
+    }
+    std::vector<fs::path> files;
+    auto place = [&](const std::string &name, const std::vector<uint8_t> &bytes) {
+        fs::path path = dir / (name + ".wb2");
+        if (!writeFile(path, bytes)) return fs::path();
+        files.push_back(path);
+        return path;
+    };
+
+    std::printf("\n%s: best wall time of %d runs, output to /dev/null; max RSS over the runs\n",
+                options.wbr.c_str(), options.cliRuns);
+    // A one-row workbook shows what the process costs before any cell.
+    const fs::path tiny =
+        place("baseline", bench::buildBenchWorkbook(WorkbookMix::Typical, 16).bytes);
+    for (const char *command : {"csv", "json"})
+        sound = measureTool(options, command, tiny, 0, "baseline (16 cells)") && sound;
+    for (const BenchWorkbook &book : books) {
+        const fs::path path = place(book.name, book.bytes);
+        if (path.empty()) {
+            std::fprintf(stderr, "wbr-bench: cannot write %s\n", book.name.c_str());
+            return 1;
+        }
+        for (const char *command : {"csv", "json"})
+            sound = measureTool(options, command, path, book.cells, book.name) && sound;
+    }
+
+    if (options.keepFiles) {
+        std::printf("\nworkbooks kept in %s\n", dir.c_str());
+    } else {
+        for (const fs::path &path : files) fs::remove(path, failure);
+        if (options.workDir.empty()) fs::remove(dir, failure);
+    }
+    return sound ? 0 : 1;
+}

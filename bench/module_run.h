@@ -1,0 +1,32 @@
+// One read of a workbook's first sheet straight through the module's table,
+// the way a conversion host drives it: one zero-filled element record reused
+// for every call, display texts released after each element.
+#ifndef BENCH_MODULE_RUN_H
+#define BENCH_MODULE_RUN_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct ModuleRun {
+    bool ok = false;
+    std::string error;                    // why the run failed, when it did
+    double seconds = 0;                   // openSheet to closeSheet
+    std::size_t elements = 0;             // every element, cells included
+    std::size_t cells = 0;                // kind-15 elements
+    std::size_t textless = 0;             // cells without display text
+    std::size_t textBytes = 0;            // characters of all display texts
+    std::size_t peakPoolBytes = 0;        // the host pool's peak over the whole run
+    std::size_t leakedBlocks = 0;         // pool blocks still live after destroyReader
+    std::vector<std::string> firstTexts;  // display texts of the first cells
+};
+
+// sampleCells: how many leading cells' texts to keep in firstTexts.
+ModuleRun readFirstSheet(const std::vector<uint8_t> &workbook, std::size_t sampleCells = 0);
+
+}  // namespace bench
+
+#endif

@@ -1,19 +1,158 @@
+#include "cells/attribute_resolution.h"
+#include "records/record_reader.h"
 #include "records/settings_records.h"
 
 namespace wbr {
 
-// Not built yet: bodies are read and dropped.
-uint16_t decodeSizeWord(uint16_t word) { return word; }
-int markRowHidden(SheetContext *, uint16_t) { return 1; }
-int readDimensionsRecord(SheetContext *ctx) { return readUnusedRecord(ctx); }
-int readSheetExtentRecord(SheetContext *ctx) { return readUnusedRecord(ctx); }
-int readDefaultRowHeightRecord(SheetContext *ctx) { return readUnusedRecord(ctx); }
-int readDefaultColumnWidthRecord(SheetContext *ctx) { return readUnusedRecord(ctx); }
-int readRowHeightRecord(SheetContext *ctx) { return readUnusedRecord(ctx); }
-int readRowHeightRangeRecord(SheetContext *ctx) { return readUnusedRecord(ctx); }
-int readHiddenRowsRecord(SheetContext *ctx) { return readUnusedRecord(ctx); }
-int readColumnWidthRecord(SheetContext *ctx) { return readUnusedRecord(ctx); }
-int readHiddenColumnsRecord(SheetContext *ctx) { return readUnusedRecord(ctx); }
-int readColumnAttributeRecord(SheetContext *ctx) { return readUnusedRecord(ctx); }
+namespace {
+
+constexpr uint32_t kLastColumn = kColumnLimit - 1;
+constexpr uint32_t kLastRow = 0xFFFF;  // 1-based row numbers are 16-bit
+
+bool readBody(SheetContext *ctx) {
+    if (readRecordBody(ctx) < 0) return false;
+    ctx->cursor = ctx->recordBuffer;
+    return true;
+}
+
+// Puts a (row, height) node at the head of the row-height list; 1 when the
+// node cannot be allocated.
+int prependRowHeight(SheetContext *ctx, uint16_t row, uint16_t height) {
+    HostServices *host = ctx->host;
+    auto *node = static_cast<RowHeightNode *>(host->alloc(&host->pool, sizeof(RowHeightNode)));
+    if (!node) return 1;
+    node->row = row;
+    node->height = height;
+    node->next = ctx->rowHeights;
+    ctx->rowHeights = node;
+    return 0;
+}
+
+}  // namespace
+
+uint16_t decodeSizeWord(uint16_t word) {
+    return (word & 0x8000) ? static_cast<uint16_t>(word & 0x0FFF) : word;
+}
+
+int markRowHidden(SheetContext *ctx, uint16_t row) {
+    for (RowHeightNode *node = ctx->rowHeights; node; node = node->next) {
+        if (node->row == row) {
+            node->height = 0;
+            return 0;
+        }
+    }
+    // Also with an empty list: a hidden row is kept as a row of height 0.
+    return prependRowHeight(ctx, row, 0);
+}
+
+int readDimensionsRecord(SheetContext *ctx) {
+    if (!readBody(ctx)) return 1;
+    ctx->columnCount = static_cast<uint16_t>(bodyByte(ctx, 4) + 1);
+    ctx->rowCount = static_cast<uint16_t>(bodyWord(ctx, 6) + 1);
+    return 0;
+}
+
+int readSheetExtentRecord(SheetContext *ctx) {
+    if (!readBody(ctx)) return 1;
+    uint16_t columns = 0;
+    uint16_t rows = 0;
+    // Only whole entries count, and the last of them decides.
+    for (uint32_t entry = 0; entry + 6 <= ctx->recordLength; entry += 6) {
+        columns = static_cast<uint16_t>(bodyWord(ctx, entry) + 1);
+        rows = static_cast<uint16_t>(bodyWord(ctx, entry + 4) + 1);
+    }
+    ctx->columnCount = columns;
+    ctx->rowCount = rows;
+    return 0;
+}
+
+int readDefaultRowHeightRecord(SheetContext *ctx) {
+    if (!readBody(ctx)) return 1;
+    ctx->defaultRowHeight = decodeSizeWord(bodyWord(ctx, 0));
+    return 0;
+}
+
+int readDefaultColumnWidthRecord(SheetContext *ctx) {
+    if (!readBody(ctx)) return 1;
+    ctx->defaultColumnWidth = decodeSizeWord(bodyWord(ctx, 0));
+    return 0;
+}
+
+int readRowHeightRecord(SheetContext *ctx) {
+    if (!readBody(ctx)) return 1;
+    uint16_t height = decodeSizeWord(bodyWord(ctx, 2));
+    if (height == ctx->defaultRowHeight) return 1;
+    uint32_t row = bodyWord(ctx, 0) + 1u;
+    if (row > kLastRow) return 0;
+    return prependRowHeight(ctx, static_cast<uint16_t>(row), height);
+}
+
+int readRowHeightRangeRecord(SheetContext *ctx) {
+    if (!readBody(ctx)) return 1;
+    uint16_t height = decodeSizeWord(bodyWord(ctx, 4));
+    if (height == ctx->defaultRowHeight) return 1;
+    uint32_t first = bodyWord(ctx, 0) + 1u;
+    uint32_t last = bodyWord(ctx, 2) + 1u;
+    if (last > kLastRow) last = kLastRow;
+    for (uint32_t row = first; row <= last; ++row)
+        if (prependRowHeight(ctx, static_cast<uint16_t>(row), height) != 0) return 1;
+    return 0;
+}
+
+int readHiddenRowsRecord(SheetContext *ctx) {
+    if (!readBody(ctx)) return 1;
+    for (uint32_t i = 0; i < ctx->recordLength; ++i) {
+        uint8_t bits = ctx->recordBuffer[i];
+        for (uint32_t b = 0; b < 8; ++b) {
+            if (!(bits & (1u << b))) continue;
+            // A body of at most 5120 bytes names rows up to 40960 only.
+            if (markRowHidden(ctx, static_cast<uint16_t>(8 * i + b + 1)) != 0) return 0;
+        }
+    }
+    return 0;
+}
+
+int readColumnWidthRecord(SheetContext *ctx) {
+    if (!readBody(ctx)) return 1;
+    uint16_t column = bodyWord(ctx, 0);
+    if (column <= kLastColumn) ctx->columnWidths[column] = decodeSizeWord(bodyWord(ctx, 2));
+    return 0;
+}
+
+int readHiddenColumnsRecord(SheetContext *ctx) {
+    if (!readBody(ctx)) return 1;
+    for (uint32_t i = 0; i < ctx->recordLength && 8 * i <= kLastColumn; ++i) {
+        uint8_t bits = ctx->recordBuffer[i];
+        for (uint32_t b = 0; b < 8; ++b)
+            if (bits & (1u << b)) ctx->columnWidths[8 * i + b] = 0;
+    }
+    return 0;
+}
+
+int readColumnAttributeRecord(SheetContext *ctx) {
+    if (!readBody(ctx)) return 1;
+    ctx->fillColumn = bodyWord(ctx, 0);
+    uint16_t id = bodyWord(ctx, 2);
+    ctx->attributeIndex = id ? id : 1;
+
+    const AttributeNode *attribute = ctx->attributes;
+    while (attribute && attribute->id != ctx->attributeIndex) attribute = attribute->next;
+    if (!attribute) return 0;
+
+    const NamedStyleNode *style = ctx->namedStyles;
+    while (style && style->id != attribute->namedStyleIndex) style = style->next;
+    if (style) {
+        for (char &c : ctx->styleName) c = '\0';
+        if (style->name) {
+            for (std::size_t i = 0; i + 1 < sizeof ctx->styleName && style->name[i]; ++i)
+                ctx->styleName[i] = style->name[i];
+        }
+    }
+
+    if (ctx->fillColumn <= kLastColumn)
+        ctx->columnFills[ctx->fillColumn] = static_cast<int32_t>(
+            blendFill(attribute->colorA, attribute->colorB, attribute->pattern));
+    return 0;
+}
 
 }  // namespace wbr

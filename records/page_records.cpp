@@ -1,12 +1,66 @@
+#include <cstring>
+
+#include "records/record_reader.h"
 #include "records/settings_records.h"
 
 namespace wbr {
 
-// Not built yet: bodies are read and dropped.
-int readBeginningOfFileRecord(SheetContext *ctx) { return readUnusedRecord(ctx); }
-int readRefusalFlagRecord(SheetContext *ctx) { return readUnusedRecord(ctx); }
-int readPrintFlagRecord(SheetContext *ctx) { return readUnusedRecord(ctx); }
-int readPageHeaderRecord(SheetContext *ctx) { return readUnusedRecord(ctx); }
-int readPageFooterRecord(SheetContext *ctx) { return readUnusedRecord(ctx); }
+namespace {
+
+bool readBody(SheetContext *ctx) {
+    if (readRecordBody(ctx) < 0) return false;
+    ctx->cursor = ctx->recordBuffer;
+    return true;
+}
+
+// Replaces *slot with a copy of the body's text; null when the copy cannot
+// be allocated.
+void replaceText(SheetContext *ctx, char **slot) {
+    HostServices *host = ctx->host;
+    if (*slot) host->free(&host->pool, *slot);
+    *slot = nullptr;
+    uint32_t length = 0;
+    const char *text = bodyText(ctx, 0, &length);
+    auto *copy = static_cast<char *>(host->alloc(&host->pool, length + 1));
+    if (!copy) return;
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    *slot = copy;
+}
+
+int readPageText(SheetContext *ctx, char **slot) {
+    if (!readBody(ctx)) return 1;
+    if (ctx->inPrintSettings) replaceText(ctx, slot);
+    return 0;
+}
+
+}  // namespace
+
+int readBeginningOfFileRecord(SheetContext *ctx) {
+    if (!readBody(ctx)) return 1;
+    ctx->fileVersion = bodyWord(ctx, 0);
+    return 0;
+}
+
+int readRefusalFlagRecord(SheetContext *ctx) {
+    if (!readBody(ctx)) return 1;
+    return bodyWord(ctx, 0) != 0 ? 1 : 0;
+}
+
+int readPrintFlagRecord(SheetContext *ctx) {
+    if (!readBody(ctx)) return 1;
+    if (ctx->inPrintSettings) {
+        uint32_t flag = bodyByte(ctx, 0) == 0 ? 1 : 0;
+        if (ctx->recordType == 0x101)
+            ctx->printFlag1 = flag;
+        else
+            ctx->printFlag2 = flag;
+    }
+    return 0;
+}
+
+int readPageHeaderRecord(SheetContext *ctx) { return readPageText(ctx, &ctx->headerText); }
+
+int readPageFooterRecord(SheetContext *ctx) { return readPageText(ctx, &ctx->footerText); }
 
 }  // namespace wbr

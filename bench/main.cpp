@@ -68,16 +68,17 @@ std::string kibText(double bytes) {
 
 // Module alone: best of several reads; returns false when a read failed or
 // the cell count is not the one the workbook was built with.
-bool measureModule(const BenchWorkbook &book, const Options &options) {
+bool measureModule(const BenchWorkbook &book, const Options &options, bool showSamples) {
+    const std::size_t samples = showSamples ? options.samples : 0;
     bench::ModuleRun best;
     best.seconds = 1e300;
     for (int run = 0; run < options.runs; ++run) {
-        bench::ModuleRun now = bench::readFirstSheet(book.bytes, run == 0 ? options.samples : 0);
+        bench::ModuleRun now = bench::readFirstSheet(book.bytes, run == 0 ? samples : 0);
         if (!now.ok) {
             std::printf("  %-24s %s\n", book.name.c_str(), now.error.c_str());
             return false;
         }
-        if (run == 0 && options.samples) {
+        if (run == 0 && samples) {
             const std::vector<std::string> columns = bench::columnDescriptions(book.mix);
             for (std::size_t i = 0; i < now.firstTexts.size(); ++i)
                 std::printf("    cell %zu (%s): \"%s\"\n", i + 1,
@@ -151,7 +152,7 @@ int main(int argc, char **argv) {
                    "Where the workbook files go (default: a new temporary folder)");
     app.add_flag("--keep-files", options.keepFiles, "Keep the workbook files");
     app.add_option("--samples", options.samples,
-                   "Print the display texts of the first N cells of each workbook");
+                   "Print the display texts of the first N cells of each mix");
     app.add_option("--cpu", options.cpu, "Pin the benchmark, and wbr with it, to this CPU");
     CLI11_PARSE(app, argc, argv);
 
@@ -177,7 +178,10 @@ int main(int argc, char **argv) {
     bool sound = true;
     std::printf("\nmodule alone: best of %d reads, openSheet to closeSheet, one thread\n",
                 options.runs);
-    for (const BenchWorkbook &book : books) sound = measureModule(book, options) && sound;
+    for (std::size_t i = 0; i < books.size(); ++i) {
+        const bool firstOfMix = i == 0 || books[i - 1].mix != books[i].mix;
+        sound = measureModule(books[i], options, firstOfMix) && sound;
+    }
 
     if (options.noCli) return sound ? 0 : 1;
     if (options.wbr.empty()) {

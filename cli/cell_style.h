@@ -1,0 +1,42 @@
+// What the style fields of a cell element mean, shared by the JSON and HTML
+// writers: alignment word, colours, borders and cell references.
+#ifndef WBR_CLI_CELL_STYLE_H
+#define WBR_CLI_CELL_STYLE_H
+
+#include <cstdint>
+#include <string>
+
+namespace wbrcli {
+
+// Bits 2-3 and 6 of the alignment word. A label without an alignment of its
+// own gets 0x0C and a number 0x08, as labels sit left and numbers right.
+enum class HorizontalAlign { None, Left, Center, Right, CenterAcross };
+// Bits 0-1: 2 when the attribute gives none, the usual bottom of a cell.
+enum class VerticalAlign { None, Top, Middle, Bottom };
+
+struct Alignment {
+    HorizontalAlign horizontal = HorizontalAlign::None;
+    VerticalAlign vertical = VerticalAlign::None;
+    bool wrap = false;  // 0x20; 0x80 means no wrap
+};
+
+Alignment decodeAlignment(uint16_t flags);
+const char *horizontalName(HorizontalAlign align);  // null for None
+const char *verticalName(VerticalAlign align);      // null for None
+
+constexpr uint32_t kNoColor = 0xFFFFFFFF;
+// "#RRGGBB" of a 0x00BBGGRR colour; empty for kNoColor.
+std::string colorHex(uint32_t color);
+
+// Borders arrive in the attribute record's order: left, top, right, bottom.
+const char *borderSideName(int index);
+// "none", "thin", "double", "thick", or null for a code with no meaning.
+const char *borderStyleName(uint8_t style);
+
+// "A" for column 1, "Z" for 26, "AA" for 27, "IV" for 256.
+std::string columnLetters(uint32_t column);
+std::string cellReference(uint32_t column, uint32_t row);
+
+}  // namespace wbrcli
+
+#endif

@@ -1,0 +1,60 @@
+#include "cli/csv_grid.h"
+
+#include "cli/text_encoding.h"
+
+namespace wbrcli {
+
+void CsvGrid::add(const SheetElement &element) {
+    if (element.kind != static_cast<uint32_t>(SheetElementKind::Cell)) return;
+    const char *text = element.cell.displayText;
+    set(element.cell.row, element.cell.column, text ? std::string_view(text) : std::string_view());
+}
+
+void CsvGrid::set(uint32_t row, uint32_t column, std::string_view text1252) {
+    if (row == 0 || column == 0) return;
+    if (text1252.empty()) {
+        auto found = rows_.find(row);
+        if (found == rows_.end()) return;
+        found->second.erase(column);
+        if (found->second.empty()) rows_.erase(found);
+        return;
+    }
+    rows_[row][column] = utf8From1252(text1252);
+}
+
+std::size_t CsvGrid::cellCount() const {
+    std::size_t count = 0;
+    for (const auto &row : rows_) count += row.second.size();
+    return count;
+}
+
+void appendCsvField(std::string &out, std::string_view utf8) {
+    if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out.append(utf8);
+        return;
+    }
+    out.push_back('"');
+    for (char ch : utf8) {
+        if (ch == '"') out.push_back('"');
+        out.push_back(ch);
+    }
+    out.push_back('"');
+}
+
+std::string CsvGrid::write() const {
+    std::string out;
+    uint32_t nextRow = 1;
+    for (const auto &[row, cells] : rows_) {
+        for (; nextRow < row; ++nextRow) out.append("\r\n");
+        uint32_t nextColumn = 1;
+        for (const auto &[column, text] : cells) {
+            for (; nextColumn < column; ++nextColumn) out.push_back(',');
+            appendCsvField(out, text);
+        }
+        out.append("\r\n");
+        nextRow = row + 1;
+    }
+    return out;
+}
+
+}  // namespace wbrcli

@@ -1,0 +1,333 @@
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-utils.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <numeric>
+
+#include "hostkit/compound_writer.h"
+#include "hostkit/host_environment.h"
+#include "hostkit/memory_stream.h"
+#include "support/paths.h"
+#include "support/platform_ole.h"
+
+namespace {
+
+using hostkit::CompoundStream;
+using hostkit::writeCompoundFile;
+
+std::vector<uint8_t> pattern(std::size_t size) {
+    std::vector<uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    return bytes;
+}
+
+class OleStorageTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(ole.loaded()); }
+
+    // Opens a storage over bytes through a host stream, as the reader does.
+    OleStorage *open(std::vector<uint8_t> bytes) {
+        file.setData(std::move(bytes));
+        return api().openStorage(file.stream(), &host.services()->pool);
+    }
+    const OleStorageApi &api() const { return ole.api(); }
+
+    hostkit::HostEnvironment host;
+    testsupport::OleLibrary ole{host};
+    hostkit::MemoryStream file;
+};
+
+TEST_F(OleStorageTest, TableFillsTheSixSlotsTheReaderCallsAndNoOther) {
+    const OleStorageApi &t = api();
+    EXPECT_NE(t.openStream, nullptr);
+    EXPECT_NE(t.closeStorage, nullptr);
+    EXPECT_NE(t.closeStream, nullptr);
+    EXPECT_NE(t.streamObject, nullptr);
+    EXPECT_NE(t.releaseStreamObject, nullptr);
+    EXPECT_EQ(t.slot1, nullptr);
+    for (void *slot : t.slot3) EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(t.slot9, nullptr);
+    for (void *slot : t.slot13) EXPECT_EQ(slot, nullptr);
+}
+
+TEST_F(OleStorageTest, OpensEitherWorkbookStreamAndDeliversItsBytes) {
+    // 100 bytes live in small blocks, 10000 in big ones.
+    for (std::size_t size : {std::size_t{100}, std::size_t{10000}}) {
+        for (const char *name : {"PerfectOffice_MAIN", "NOVELL_MAIN"}) {
+            SCOPED_TRACE(std::string(name) + " of " + std::to_string(size) + " bytes");
+            std::vector<uint8_t> content = pattern(size);
+            int opens = file.opens(), closes = file.closes();
+            OleStorage *storage =
+                open(writeCompoundFile({{"Other", pattern(30)}, {name, content}}));
+            ASSERT_NE(storage, nullptr);
+            EXPECT_EQ(file.opens(), opens + 1) << "the storage opens the file stream itself";
+            EXPECT_EQ(file.closes(), closes + 1);
+            EXPECT_FALSE(file.isOpen());
+            ASSERT_EQ(api().openStream(storage, name), 1);
+            ByteStream *stream = api().streamObject(storage);
+            ASSERT_NE(stream, nullptr);
+            EXPECT_EQ(testsupport::readAll(stream, 333), content);
+            EXPECT_EQ(api().releaseStreamObject(storage), nullptr);
+            EXPECT_EQ(api().closeStream(storage, name), 1);
+            EXPECT_EQ(api().closeStorage(storage), 1);
+        }
+    }
+}
+
+TEST_F(OleStorageTest, CompoundFileWithoutWorkbookStreamOpensNeither) {
+    OleStorage *storage = open(writeCompoundFile({{"Contents", pattern(64)}}));
+    ASSERT_NE(storage, nullptr);
+    EXPECT_EQ(api().openStream(storage, "PerfectOffice_MAIN"), 0);
+    EXPECT_EQ(api().openStream(storage, "NOVELL_MAIN"), 0);
+    EXPECT_EQ(api().streamObject(storage), nullptr);
+    EXPECT_EQ(api().closeStorage(storage), 1);
+}
+
+TEST_F(OleStorageTest, StreamNamesCompareWithoutCase) {
+    OleStorage *storage = open(writeCompoundFile({{"PerfectOffice_MAIN", pattern(8)}}));
+    ASSERT_NE(storage, nullptr);
+    EXPECT_EQ(api().openStream(storage, "PERFECTOFFICE_main"), 1);
+    api().closeStorage(storage);
+}
+
+TEST_F(OleStorageTest, StorageOfTheWorkbookNameIsNoStream) {
+    gsf_init();
+    GsfOutput *sink = gsf_output_memory_new();
+    GsfOutfile *root = gsf_outfile_msole_new(sink);
+    GsfOutput *dir = gsf_outfile_new_child(root, "PerfectOffice_MAIN", TRUE);
+    GsfOutput *inner = gsf_outfile_new_child(GSF_OUTFILE(dir), "inner", FALSE);
+    gsf_output_write(inner, 4, reinterpret_cast<const guint8 *>("abcd"));
+    gsf_output_close(inner);
+    gsf_output_close(dir);
+    gsf_output_close(GSF_OUTPUT(root));
+    const guint8 *data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink));
+    std::vector<uint8_t> bytes(data, data + gsf_output_size(sink));
+    g_object_unref(inner);
+    g_object_unref(dir);
+    g_object_unref(root);
+    g_object_unref(sink);
+
+    OleStorage *storage = open(bytes);
+    ASSERT_NE(storage, nullptr);
+    EXPECT_EQ(api().openStream(storage, "PerfectOffice_MAIN"), 0);
+    api().closeStorage(storage);
+}
+
+TEST_F(OleStorageTest, DamagedInputGivesNoStorageAndPrintsNothing) {
+    std::vector<uint8_t> good = writeCompoundFile({{"PerfectOffice_MAIN", pattern(10000)}});
+    ASSERT_GT(good.size(), 4096u);
+    std::vector<uint8_t> garbage = pattern(4096);
+    std::memcpy(garbage.data(), good.data(), 8);  // the signature, then nonsense
+    std::vector<uint8_t> badSectors = good;
+    std::memset(badSectors.data() + 0x30, 0xFF, 4);  // first directory sector: none
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"signature only", std::vector<uint8_t>(good.begin(), good.begin() + 8)},
+        {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 512)},
+        {"cut in half", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2)},
+        {"garbage after the signature", garbage},
+        {"no directory sector", badSectors},
+        {"a plain workbook", {0, 0, 2, 0, 2, 0x10, 1, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStderr();
+        OleStorage *storage = open(c.bytes);
+        std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(storage, nullptr);
+        EXPECT_EQ(printed, "");
+        if (storage) api().closeStorage(storage);
+    }
+}
+
+TEST_F(OleStorageTest, FileStreamThatCannotOpenGivesNoStorage) {
+    file.setOpenFails(true);
+    EXPECT_EQ(open(writeCompoundFile({{"PerfectOffice_MAIN", pattern(8)}})), nullptr);
+    EXPECT_EQ(api().openStorage(nullptr, &host.services()->pool), nullptr);
+}
+
+TEST_F(OleStorageTest, StreamObjectReadSeekTellAtTheBoundaries) {
+    std::vector<uint8_t> content = pattern(5000);
+    OleStorage *storage = open(writeCompoundFile({{"PerfectOffice_MAIN", content}}));
+    ASSERT_NE(storage, nullptr);
+    ASSERT_EQ(api().openStream(storage, "PerfectOffice_MAIN"), 1);
+    ByteStream *s = api().streamObject(storage);
+    ASSERT_NE(s, nullptr);
+    uint8_t buffer[16];
+
+    EXPECT_EQ(s->tell(s), 0);
+    EXPECT_EQ(s->seek(s, 4990, 0), 1);
+    EXPECT_EQ(s->read(s, buffer, 16), 10u) << "a read past the end delivers what is left";
+    EXPECT_EQ(0, std::memcmp(buffer, content.data() + 4990, 10));
+    EXPECT_EQ(s->tell(s), 5000);
+    EXPECT_EQ(s->read(s, buffer, 16), 0u);
+
+    EXPECT_EQ(s->seek(s, -8, 1), 1);
+    EXPECT_EQ(s->tell(s), 4992);
+    EXPECT_EQ(s->seek(s, -4993, 1), 0) << "before the start";
+    EXPECT_EQ(s->seek(s, -1, 0), 0);
+    EXPECT_EQ(s->tell(s), 4992) << "a failed seek leaves the position";
+    EXPECT_EQ(s->seek(s, 0, 2), 0) << "only origins 0 and 1";
+
+    EXPECT_EQ(s->seek(s, 6000, 0), 1) << "past the end is allowed";
+    EXPECT_EQ(s->tell(s), 6000);
+    EXPECT_EQ(s->read(s, buffer, 4), 0u);
+    EXPECT_EQ(s->seek(s, INT32_MAX, 0), 1);
+    EXPECT_EQ(s->seek(s, 1, 1), 0) << "tell must stay a signed 32-bit offset";
+
+    EXPECT_EQ(s->open(s), 1);
+    EXPECT_EQ(s->tell(s), 0) << "open rewinds";
+    EXPECT_EQ(s->read(s, buffer, 4), 4u);
+    EXPECT_EQ(0, std::memcmp(buffer, content.data(), 4));
+    EXPECT_EQ(s->close(s), 1);
+    api().closeStorage(storage);
+}
+
+TEST_F(OleStorageTest, CallsInAnyOrderOnAValidStorageAreSafe) {
+    std::vector<uint8_t> main = pattern(300);
+    std::vector<uint8_t> novell = pattern(700);
+    OleStorage *storage =
+        open(writeCompoundFile({{"PerfectOffice_MAIN", main}, {"NOVELL_MAIN", novell}}));
+    ASSERT_NE(storage, nullptr);
+    EXPECT_EQ(api().closeStream(storage, "PerfectOffice_MAIN"), 0) << "nothing open yet";
+    EXPECT_EQ(api().releaseStreamObject(storage), nullptr);
+
+    ASSERT_EQ(api().openStream(storage, "PerfectOffice_MAIN"), 1);
+    ByteStream *s = api().streamObject(storage);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(api().closeStream(storage, "NOVELL_MAIN"), 0) << "another name closes nothing";
+    EXPECT_EQ(testsupport::readAll(s), main);
+
+    // A failed open keeps the open stream; a successful one replaces it.
+    EXPECT_EQ(api().openStream(storage, "Missing"), 0);
+    EXPECT_EQ(s->open(s), 1);
+    EXPECT_EQ(testsupport::readAll(s), main);
+    ASSERT_EQ(api().openStream(storage, "NOVELL_MAIN"), 1);
+    EXPECT_EQ(api().streamObject(storage), s);
+    EXPECT_EQ(testsupport::readAll(s), novell);
+
+    // Closing the stream under a stream object leaves an object that reads nothing.
+    EXPECT_EQ(api().closeStream(storage, "NOVELL_MAIN"), 1);
+    uint8_t byte;
+    EXPECT_EQ(s->open(s), 1);
+    EXPECT_EQ(s->read(s, &byte, 1), 0u);
+    EXPECT_EQ(api().streamObject(storage), nullptr);
+    EXPECT_EQ(api().releaseStreamObject(storage), nullptr);
+
+    // Closing the storage with a stream and its object still held frees both.
+    ASSERT_EQ(api().openStream(storage, "PerfectOffice_MAIN"), 1);
+    ASSERT_NE(api().streamObject(storage), nullptr);
+    EXPECT_EQ(api().closeStorage(storage), 1);
+    EXPECT_EQ(api().closeStorage(nullptr), 0);
+    EXPECT_EQ(api().openStream(nullptr, "PerfectOffice_MAIN"), 0);
+    EXPECT_EQ(api().streamObject(nullptr), nullptr);
+}
+
+TEST_F(OleStorageTest, EmptyWorkbookStreamOpensAndReadsNothing) {
+    OleStorage *storage = open(writeCompoundFile({{"NOVELL_MAIN", {}}}));
+    ASSERT_NE(storage, nullptr);
+    ASSERT_EQ(api().openStream(storage, "NOVELL_MAIN"), 1);
+    ByteStream *s = api().streamObject(storage);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(testsupport::readAll(s).empty());
+    api().closeStorage(storage);
+}
+
+TEST_F(OleStorageTest, GanttSampleHoldsTheWorkbookStream) {
+    SKIP_WITHOUT_SAMPLES();
+    OleStorage *storage = open(testsupport::readSample("gantt.wb3"));
+    ASSERT_NE(storage, nullptr);
+    ASSERT_EQ(api().openStream(storage, "PerfectOffice_MAIN"), 1);
+    ByteStream *s = api().streamObject(storage);
+    std::vector<uint8_t> workbook = testsupport::readAll(s);
+    ASSERT_GT(workbook.size(), 6788u);
+    // A beginning-of-file record with version 0x1007, and the sheet's
+    // beginning-of-sheet record where the workbook places it.
+    EXPECT_EQ(workbook[0], 0x00);
+    EXPECT_EQ(workbook[1], 0x00);
+    EXPECT_EQ(workbook[4] | workbook[5] << 8, 0x1007);
+    EXPECT_EQ(workbook[6784] | workbook[6785] << 8, 0xCA);
+    api().closeStorage(storage);
+}
+
+// The helper as the reader reaches it: through the host's library services.
+TEST(OleLibraryLoading, OnlyTheHelperNameLoadsAndBothLookupsGiveOneEntry) {
+    hostkit::HostEnvironment host;
+    HostServices *s = host.services();
+    void *library = nullptr;
+    EXPECT_EQ(s->loadLibrary(s, WBR_OLE_LIBRARY_NAME, &library), 0) << "no path configured";
+    host.setOleLibraryPath(testsupport::cfstorePath());
+    for (const char *name : {"cfstore.so", "libcfstore.so", "other.dll", "cfstore.dll.bak", ""})
+        EXPECT_EQ(s->loadLibrary(s, name, &library), 0) << name;
+    EXPECT_EQ(host.libraryLoads(), 0);
+
+    ASSERT_EQ(s->loadLibrary(s, "CFStore.DLL", &library), 1);
+    void *byName = s->getEntryPoint(s, library, WBR_OLE_ENTRY_NAME);
+    void *byOrdinal = s->getEntryPoint(s, library, reinterpret_cast<const char *>(uintptr_t{26}));
+    EXPECT_NE(byName, nullptr);
+    EXPECT_EQ(byName, byOrdinal);
+    EXPECT_EQ(s->getEntryPoint(s, library, reinterpret_cast<const char *>(uintptr_t{25})), nullptr);
+    EXPECT_EQ(s->getEntryPoint(s, library, "openStorage"), nullptr) << "one export only";
+
+    void *second = nullptr;
+    ASSERT_EQ(s->loadLibrary(s, "cfstore.dll", &second), 1);
+    EXPECT_EQ(host.libraryLoads(), 2);
+    EXPECT_EQ(host.liveLibraries(), 2);
+    s->freeLibrary(s, second);
+    s->freeLibrary(s, library);
+    EXPECT_EQ(host.libraryFrees(), 2);
+    EXPECT_EQ(host.liveLibraries(), 0);
+}
+
+TEST(OleLibraryLoading, AMissingLibraryFileFailsTheLoad) {
+    hostkit::HostEnvironment host;
+    host.setOleLibraryPath(testsupport::sourceDir() + "/no-such-library.so");
+    void *library = nullptr;
+    EXPECT_EQ(host.services()->loadLibrary(host.services(), "cfstore.dll", &library), 0);
+    EXPECT_EQ(host.libraryLoads(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Flipped bytes anywhere in a small compound file: every open either gives a
+// storage whose streams read within their bounds, or none; nothing is printed.
+TEST_F(OleStorageTest, MutatedCompoundFilesNeverCrashOrPrint) {
+    std::vector<uint8_t> good = writeCompoundFile(
+        {{"PerfectOffice_MAIN", pattern(5000)}, {"NOVELL_MAIN", pattern(90)}, {"x", pattern(7)}});
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> bytes = good;
+        for (int flips = 1 + next() % 4; flips > 0; --flips) {
+            // Mostly the header and directory, where the structure lives.
+            std::size_t at = next() % 3 ? next() % 1024 : next() % bytes.size();
+            bytes[at] = static_cast<uint8_t>(next());
+        }
+        OleStorage *storage = open(bytes);
+        if (!storage) continue;
+        for (const char *name : {"PerfectOffice_MAIN", "NOVELL_MAIN"}) {
+            if (!api().openStream(storage, name)) continue;
+            ByteStream *s = api().streamObject(storage);
+            std::vector<uint8_t> content = testsupport::readAll(s);
+            EXPECT_LE(content.size(), bytes.size());
+            api().releaseStreamObject(storage);
+            api().closeStream(storage, name);
+        }
+        api().closeStorage(storage);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace

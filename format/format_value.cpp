@@ -1,11 +1,82 @@
 #include "format/format_value.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "format/general_form.h"
+#include "format/number_forms.h"
+#include "format/number_text.h"
+#include "format/text_buffer.h"
+
 namespace wbr {
 
-// Not built yet: no display text.
-char *formatValue(SheetContext *, SheetElement *, uint8_t, double, uint8_t, int32_t) {
-    return nullptr;
+namespace {
+
+// Holds every form: the widest bar a file's column can give (0x7FFF at one
+// point is 2731 characters), the currency form of 1e308 with 255 decimals
+// (about 670) and picture results (511). Longer bars are cut at its end.
+constexpr size_t kWorkAreaSize = 4096;
+
+constexpr double kDefaultPointSize = 10.0;
+
+enum FormatCodes : uint8_t {
+    kBar = 1,
+    kHidden = 4,
+    kFixed = 0x10,
+    kScientific = 0x20,
+    kCurrency = 0x30,
+    kPercent = 0x40,
+    kComma = 0x50,
+};
+
+// Characters the column holds at the cell's font size. A font of size 0
+// counts as the default size.
+int32_t fitWidthOf(const SheetElement *element, int32_t columnWidth) {
+    double size = kDefaultPointSize;
+    if (element->cell.hasFont && element->cell.font.size != 0)
+        size = static_cast<double>(element->cell.font.size);
+    // |columnWidth| / 12 / size + 0.5 stays far inside the 32-bit range.
+    return static_cast<int32_t>(static_cast<double>(columnWidth) / 12.0 / size + 0.5);
 }
-char *copyDisplayText(SheetContext *, const char *) { return nullptr; }
+
+void formatByCode(TextBuffer *text, SheetElement *element, uint8_t code, double value, int decimals,
+                  int32_t fitWidth) {
+    switch (code) {
+        case kBar: return formatBar(text, element, value, fitWidth);
+        case kFixed: return formatFixed(text, value, decimals);
+        case kScientific: return formatScientific(text, value, decimals);
+        case kCurrency: return formatCurrency(text, value, decimals);
+        case kPercent: return formatPercent(text, value, decimals);
+        case kComma: return formatComma(text, value, decimals);
+        default: return formatGeneral(text, value, fitWidth);
+    }
+}
+
+}  // namespace
+
+char *formatValue(SheetContext *ctx, SheetElement *element, uint8_t formatCode, double value,
+                  uint8_t decimals, int32_t columnWidth) {
+    if (columnWidth == 0 || formatCode == kHidden) return nullptr;
+    const int32_t fitWidth = fitWidthOf(element, columnWidth);
+    char storage[kWorkAreaSize];
+    TextBuffer text = textOver(storage, sizeof storage);
+    if (!std::isfinite(value))
+        appendNonFinite(&text, value);
+    else
+        formatByCode(&text, element, formatCode, value, decimals, fitWidth);
+    if (text.length == 0) return nullptr;
+    return copyDisplayText(ctx, text.data);
+}
+
+char *copyDisplayText(SheetContext *ctx, const char *text) {
+    if (!text) return nullptr;
+    const size_t length = std::strlen(text);
+    if (length >= UINT32_MAX) return nullptr;
+    auto *block = static_cast<char *>(
+        ctx->payloadAlloc(ctx->payloadHandle, 0, static_cast<uint32_t>(length + 1), 0));
+    if (!block) return nullptr;
+    std::memcpy(block, text, length + 1);
+    return block;
+}
 
 }  // namespace wbr

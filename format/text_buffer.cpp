@@ -1,0 +1,66 @@
+#include "format/text_buffer.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace wbr {
+
+TextBuffer textOver(char *storage, size_t size) {
+    storage[0] = '\0';
+    return TextBuffer{storage, size, 0};
+}
+
+void clearText(TextBuffer *text) {
+    text->length = 0;
+    text->data[0] = '\0';
+}
+
+bool textFull(const TextBuffer *text) { return text->length + 1 >= text->capacity; }
+
+void cutText(TextBuffer *text, size_t length) {
+    if (length >= text->length) return;
+    text->length = length;
+    text->data[length] = '\0';
+}
+
+void appendChar(TextBuffer *text, char c) {
+    if (textFull(text)) return;
+    text->data[text->length++] = c;
+    text->data[text->length] = '\0';
+}
+
+void appendBytes(TextBuffer *text, const char *bytes, size_t count) {
+    const size_t room = text->capacity - 1 - text->length;
+    if (count > room) count = room;
+    std::memcpy(text->data + text->length, bytes, count);
+    text->length += count;
+    text->data[text->length] = '\0';
+}
+
+void appendString(TextBuffer *text, const char *string) {
+    const size_t room = text->capacity - 1 - text->length;
+    appendBytes(text, string, strnlen(string, room));
+}
+
+void appendRepeated(TextBuffer *text, char c, uint64_t count) {
+    const size_t room = text->capacity - 1 - text->length;
+    const size_t n = count > room ? room : static_cast<size_t>(count);
+    std::memset(text->data + text->length, c, n);
+    text->length += n;
+    text->data[text->length] = '\0';
+}
+
+void appendInteger(TextBuffer *text, int64_t value, int minDigits) {
+    // The magnitude as unsigned, so that the most negative value has one too.
+    const uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, magnitude);
+    const size_t count = static_cast<size_t>(written.ptr - digits);
+    if (value < 0) appendChar(text, '-');
+    if (minDigits > 0 && count < static_cast<size_t>(minDigits))
+        appendRepeated(text, '0', static_cast<size_t>(minDigits) - count);
+    appendBytes(text, digits, count);
+}
+
+}  // namespace wbr

@@ -1,0 +1,56 @@
+#include "support/format_context.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "format/format_value.h"
+
+namespace formattest {
+
+FormatFixture::FormatFixture() : ctx_(std::make_unique<SheetContext>()) {
+    SheetContext *ctx = ctx_.get();
+    std::memset(ctx, 0, sizeof *ctx);
+    ctx->host = host_.services();
+    ctx->payloadAlloc = hostkit::PayloadArena::allocator();
+    ctx->payloadHandle = arena_.handle();
+    ctx->fileVersion = 0x1002;
+    std::memset(&element_, 0, sizeof element_);
+}
+
+FormatFixture::~FormatFixture() {
+    setCustomFormat(nullptr);
+    EXPECT_EQ(host_.pool().liveBlocks(), 0u) << host_.pool().report();
+}
+
+void FormatFixture::setFontSize(uint32_t points) {
+    element_.cell.hasFont = points != 0;
+    element_.cell.font.size = points;
+}
+
+void FormatFixture::setCustomFormat(const char *text) {
+    HostServices *host = ctx_->host;
+    if (ctx_->customFormat) host->free(&host->pool, ctx_->customFormat);
+    ctx_->customFormat = nullptr;
+    if (!text) return;
+    const size_t size = std::strlen(text) + 1;
+    ctx_->customFormat = static_cast<char *>(host->alloc(&host->pool, static_cast<uint32_t>(size)));
+    std::memcpy(ctx_->customFormat, text, size);
+}
+
+void FormatFixture::setStyleName(const char *name) {
+    std::memset(ctx_->styleName, 0, sizeof ctx_->styleName);
+    std::strncpy(ctx_->styleName, name, sizeof ctx_->styleName - 1);
+}
+
+std::string FormatFixture::show(uint8_t code, double value, uint8_t decimals, int32_t columnWidth) {
+    const char *text = wbr::formatValue(ctx(), element(), code, value, decimals, columnWidth);
+    return text ? std::string(text) : std::string(kNoText);
+}
+
+std::string FormatFixture::showPicture(const char *picture, double value, int32_t columnWidth) {
+    setCustomFormat(picture);
+    return show(0x71, value, 0, columnWidth);
+}
+
+}  // namespace formattest

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "format/date_forms.h"
 #include "format/general_form.h"
 #include "format/number_forms.h"
 #include "format/number_text.h"
@@ -22,12 +23,22 @@ constexpr double kDefaultPointSize = 10.0;
 enum FormatCodes : uint8_t {
     kBar = 1,
     kHidden = 4,
+    kFirstDate = 5,
+    kLastDate = 9,
+    kFirstTime = 10,
+    kLastTime = 13,
+    kYearOnly = 14,
+    kMonthName = 15,
     kFixed = 0x10,
     kScientific = 0x20,
     kCurrency = 0x30,
     kPercent = 0x40,
     kComma = 0x50,
+    kNumericDate = 0x60,
+    kLongDate = 0x70,
 };
+
+bool hasDateStyle(const SheetContext *ctx) { return std::memcmp(ctx->styleName, "Date", 5) == 0; }
 
 // Characters the column holds at the cell's font size. A font of size 0
 // counts as the default size.
@@ -39,8 +50,12 @@ int32_t fitWidthOf(const SheetElement *element, int32_t columnWidth) {
     return static_cast<int32_t>(static_cast<double>(columnWidth) / 12.0 / size + 0.5);
 }
 
-void formatByCode(TextBuffer *text, SheetElement *element, uint8_t code, double value, int decimals,
-                  int32_t fitWidth) {
+void formatByCode(TextBuffer *text, SheetContext *ctx, SheetElement *element, uint8_t code,
+                  double value, int decimals, int32_t fitWidth) {
+    if ((code >= kFirstDate && code <= kLastDate) || code == kYearOnly || code == kMonthName ||
+        code == kNumericDate)
+        return formatDateCode(text, element, code, value);
+    if (code >= kFirstTime && code <= kLastTime) return formatTimeCode(text, ctx, code, value);
     switch (code) {
         case kBar: return formatBar(text, element, value, fitWidth);
         case kFixed: return formatFixed(text, value, decimals);
@@ -48,6 +63,9 @@ void formatByCode(TextBuffer *text, SheetElement *element, uint8_t code, double 
         case kCurrency: return formatCurrency(text, value, decimals);
         case kPercent: return formatPercent(text, value, decimals);
         case kComma: return formatComma(text, value, decimals);
+        case kLongDate:
+            if (hasDateStyle(ctx)) return formatLongDate(text, element, value);
+            return formatGeneral(text, value, fitWidth);
         default: return formatGeneral(text, value, fitWidth);
     }
 }
@@ -63,7 +81,7 @@ char *formatValue(SheetContext *ctx, SheetElement *element, uint8_t formatCode, 
     if (!std::isfinite(value))
         appendNonFinite(&text, value);
     else
-        formatByCode(&text, element, formatCode, value, decimals, fitWidth);
+        formatByCode(&text, ctx, element, formatCode, value, decimals, fitWidth);
     if (text.length == 0) return nullptr;
     return copyDisplayText(ctx, text.data);
 }

@@ -1,0 +1,69 @@
+#include "format/date_serial.h"
+
+#include <cmath>
+
+namespace wbr {
+
+namespace {
+
+constexpr int64_t kSerialZeroFromUnixDay = -25569;  // 30 December 1899
+constexpr int32_t kSecondsPerDay = 86400;
+
+// Days from 1 January 1970 to a proleptic Gregorian date, inverted in whole
+// 400-year eras (146097 days), so every day costs the same.
+CalendarDate civilFromDays(int64_t days) {
+    days += 719468;  // count from 1 March of year 0
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t dayOfEra = days - era * 146097;
+    const int64_t yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;  // 0 is March
+    const int64_t day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+    const int64_t month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+    const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    // A 32-bit day count stays within about 5.9 million years of 1899.
+    return CalendarDate{static_cast<int32_t>(year), static_cast<int32_t>(month),
+                        static_cast<int32_t>(day)};
+}
+
+}  // namespace
+
+bool serialDay(double serial, int32_t *day) {
+    if (!(serial > -2147483649.0 && serial < 2147483648.0)) return false;
+    *day = static_cast<int32_t>(serial);
+    return true;
+}
+
+bool dateFromSerial(double serial, CalendarDate *date) {
+    int32_t day = 0;
+    if (!serialDay(serial, &day)) return false;
+    *date = civilFromDays(kSerialZeroFromUnixDay + day);
+    return true;
+}
+
+ClockTime timeFromSerial(double serial) {
+    int32_t seconds = 0;
+    if (std::isfinite(serial)) {
+        const double magnitude = std::fabs(serial);
+        const double fraction = magnitude - std::trunc(magnitude);  // 0 <= fraction < 1
+        seconds = static_cast<int32_t>(fraction * kSecondsPerDay + 0.5);
+        if (serial < 0 && seconds > 0) seconds = kSecondsPerDay - seconds;
+    }
+    return ClockTime{seconds / 3600, seconds / 60 % 60, seconds % 60};
+}
+
+int32_t weekdayIndex(int32_t day) { return static_cast<int32_t>((day % 7 + 7) % 7); }
+
+bool twelveHourClock(int32_t hour, int32_t *shown) {
+    if (hour == 0 || hour == 24) {
+        *shown = 12;
+        return false;
+    }
+    *shown = hour > 12 ? hour - 12 : hour;
+    return hour >= 12;
+}
+
+int32_t twentyFourHourClock(int32_t hour) { return hour == 24 ? 0 : hour; }
+
+}  // namespace wbr

@@ -13,14 +13,19 @@ CountingPool::~CountingPool() {
 bool CountingPool::shouldFail() {
     ++attempts_;
     if (failAt_ == 0) return false;
-    return failOnward_ ? attempts_ >= failAt_ : attempts_ == failAt_;
+    bool fails = failOnward_ ? attempts_ >= failAt_ : attempts_ == failAt_;
+    if (fails) ++failures_;
+    return fails;
 }
 
 void *CountingPool::allocate(std::size_t size, bool zeroFill) {
     if (shouldFail()) return nullptr;
     // malloc each block on its own so that AddressSanitizer sees its bounds.
     void *block = zeroFill ? std::calloc(1, size ? size : 1) : std::malloc(size ? size : 1);
-    if (!block) return nullptr;
+    if (!block) {
+        ++failures_;
+        return nullptr;
+    }
     blocks_.emplace(block, size);
     liveBytes_ += size;
     if (liveBytes_ > peakBytes_) peakBytes_ = liveBytes_;
@@ -28,6 +33,7 @@ void *CountingPool::allocate(std::size_t size, bool zeroFill) {
 }
 
 void *CountingPool::reallocate(void *block, std::size_t size) {
+    if (!block) return allocate(size, false);
     auto found = blocks_.find(block);
     if (found == blocks_.end()) {
         std::fprintf(stderr, "CountingPool: realloc of a foreign block %p\n", block);
@@ -35,7 +41,10 @@ void *CountingPool::reallocate(void *block, std::size_t size) {
     }
     if (shouldFail()) return nullptr;
     void *grown = std::realloc(block, size ? size : 1);
-    if (!grown) return nullptr;
+    if (!grown) {
+        ++failures_;
+        return nullptr;
+    }
     liveBytes_ -= found->second;
     blocks_.erase(found);
     blocks_.emplace(grown, size);

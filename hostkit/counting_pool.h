@@ -19,6 +19,7 @@ public:
 
     // Null when this is the allocation chosen to fail.
     void *allocate(std::size_t size, bool zeroFill);
+    // A null block allocates, as realloc does.
     void *reallocate(void *block, std::size_t size);
     // Aborts on a block this pool did not hand out: that is a reader bug.
     void release(void *block);
@@ -32,6 +33,8 @@ public:
     std::size_t liveBytes() const { return liveBytes_; }
     std::size_t peakBytes() const { return peakBytes_; }
     uint64_t attempts() const { return attempts_; }
+    // Allocation attempts refused so far, chosen or by the system.
+    uint64_t failures() const { return failures_; }
     std::string report() const;
 
 private:
@@ -41,6 +44,7 @@ private:
     std::size_t liveBytes_ = 0;
     std::size_t peakBytes_ = 0;
     uint64_t attempts_ = 0;
+    uint64_t failures_ = 0;
     uint64_t failAt_ = 0;
     bool failOnward_ = false;
 };

@@ -46,11 +46,22 @@ int32_t HostEnvironment::loadLibrary(HostServices *host, const char *fileName, v
     HostEnvironment &env = of(host);
     // Only the one helper name is honoured, and only at its configured path:
     // the host never searches the working directory or the workbook's folder.
-    if (!fileName || !outHandle || env.oleLibraryPath_.empty() ||
-        !equalsIgnoringCase(fileName, WBR_OLE_LIBRARY_NAME))
+    if (!fileName || !outHandle || !equalsIgnoringCase(fileName, WBR_OLE_LIBRARY_NAME)) {
+        env.lastLoadError_ = "no library of that name: " + std::string(fileName ? fileName : "");
         return 0;
+    }
+    if (env.oleLibraryPath_.empty()) {
+        env.lastLoadError_ = "no path is configured for " WBR_OLE_LIBRARY_NAME;
+        return 0;
+    }
+    dlerror();
     void *handle = dlopen(env.oleLibraryPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return 0;
+    if (!handle) {
+        const char *reason = dlerror();
+        env.lastLoadError_ = reason ? reason : "cannot load " + env.oleLibraryPath_;
+        return 0;
+    }
+    env.lastLoadError_.clear();
     ++env.libraryLoads_;
     *outHandle = handle;
     return 1;

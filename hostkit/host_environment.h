@@ -29,6 +29,8 @@ public:
     int libraryFrees() const { return libraryFrees_; }
     int liveLibraries() const { return libraryLoads_ - libraryFrees_; }
     int caseConversions() const { return caseConversions_; }
+    // Why the last load of the helper failed; empty after a successful one.
+    const std::string &lastLoadError() const { return lastLoadError_; }
 
     static HostEnvironment &of(HostServices *services);
 
@@ -47,6 +49,7 @@ private:
     CountingPool pool_;
     std::string oleLibraryPath_;
     std::string caseBuffer_;
+    std::string lastLoadError_;
     int libraryLoads_ = 0;
     int libraryFrees_ = 0;
     int caseConversions_ = 0;

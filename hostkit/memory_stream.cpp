@@ -38,6 +38,7 @@ uint32_t MemoryStream::read(ByteStream *stream, void *buffer, uint32_t count) {
     if (self.position_ >= self.data_.size()) return 0;
     std::size_t available = self.data_.size() - self.position_;
     std::size_t taken = count < available ? count : available;
+    if (taken == 0 || !buffer) return 0;
     std::memcpy(buffer, self.data_.data() + self.position_, taken);
     self.position_ += taken;
     return static_cast<uint32_t>(taken);
@@ -50,7 +51,8 @@ int32_t MemoryStream::seek(ByteStream *stream, int32_t offset, int32_t origin) {
     if (base < 0) return 0;
     int64_t target = base + offset;
     // Seeking past the end is allowed, as on a file; reads there deliver nothing.
-    if (target < 0) return 0;
+    // Beyond the largest signed 32-bit offset tell could no longer answer.
+    if (target < 0 || target > INT32_MAX) return 0;
     self.position_ = static_cast<std::size_t>(target);
     return 1;
 }

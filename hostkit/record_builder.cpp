@@ -1,5 +1,7 @@
 #include "hostkit/record_builder.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace hostkit {
@@ -44,6 +46,13 @@ Body &Body::zeros(std::size_t count) {
 }
 
 RecordBuilder &RecordBuilder::record(uint16_t type, const std::vector<uint8_t> &body) {
+    // A length field cannot hold more; a silently cut length would build a
+    // different workbook than the fixture meant.
+    if (body.size() > UINT16_MAX) {
+        std::fprintf(stderr, "RecordBuilder: body of %zu bytes for record 0x%X\n", body.size(),
+                     static_cast<unsigned>(type));
+        std::abort();
+    }
     return recordWithLength(type, static_cast<uint16_t>(body.size()), body);
 }
 

@@ -29,7 +29,8 @@ private:
 
 class RecordBuilder {
 public:
-    // Any record. The length field is the body's size unless given.
+    // Any record. The length field is the body's size (at most 65535; a larger
+    // body aborts) unless given.
     RecordBuilder &record(uint16_t type, const std::vector<uint8_t> &body = {});
     RecordBuilder &recordWithLength(uint16_t type, uint16_t length,
                                     const std::vector<uint8_t> &body);

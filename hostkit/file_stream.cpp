@@ -1,0 +1,153 @@
+#include "hostkit/file_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace hostkit {
+
+namespace {
+
+void setError(std::string *error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+constexpr int64_t kLargestOffset = INT32_MAX;
+
+}  // namespace
+
+std::unique_ptr<FileStream> FileStream::open(const std::string &path, std::string *error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, std::strerror(errno));
+        return nullptr;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        setError(error, std::strerror(errno));
+        ::close(fd);
+        return nullptr;
+    }
+    // Opening a directory read-only succeeds on POSIX; reading it does not.
+    const char *refusal = nullptr;
+    if (S_ISDIR(info.st_mode))
+        refusal = std::strerror(EISDIR);
+    else if (!S_ISREG(info.st_mode))
+        refusal = "not a regular file";
+    else if (info.st_size > kLargestOffset)
+        refusal = std::strerror(EFBIG);
+    if (refusal) {
+        setError(error, refusal);
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<FileStream>(new FileStream(fd, static_cast<uint32_t>(info.st_size)));
+}
+
+FileStream::FileStream(int fd, uint32_t size) : fd_(fd), size_(size), buffer_(kBufferSize) {
+    stream_.hostSlot0[0] = this;
+    stream_.open = &FileStream::openMethod;
+    stream_.read = &FileStream::readMethod;
+    stream_.seek = &FileStream::seekMethod;
+    stream_.tell = &FileStream::tellMethod;
+    stream_.close = &FileStream::closeMethod;
+}
+
+FileStream::~FileStream() { ::close(fd_); }
+
+std::string FileStream::readError() const {
+    return readErrno_ ? std::strerror(readErrno_) : std::string();
+}
+
+FileStream &FileStream::of(ByteStream *stream) {
+    return *static_cast<FileStream *>(stream->hostSlot0[0]);
+}
+
+std::size_t FileStream::readAt(uint64_t offset, uint8_t *out, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        ++systemReads_;
+        ssize_t got = pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) readErrno_ = errno;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+bool FileStream::fill(uint64_t offset) {
+    bufferStart_ = offset;
+    bufferLength_ = readAt(offset, buffer_.data(), buffer_.size());
+    return bufferLength_ > 0;
+}
+
+int32_t FileStream::openMethod(ByteStream *stream) {
+    FileStream &self = of(stream);
+    ++self.calls_;
+    ++self.opens_;
+    self.position_ = 0;
+    self.open_ = true;
+    return 1;
+}
+
+uint32_t FileStream::readMethod(ByteStream *stream, void *buffer, uint32_t count) {
+    FileStream &self = of(stream);
+    ++self.calls_;
+    auto *out = static_cast<uint8_t *>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        uint64_t at = self.position_;
+        if (at >= self.bufferStart_ && at < self.bufferStart_ + self.bufferLength_) {
+            std::size_t offset = static_cast<std::size_t>(at - self.bufferStart_);
+            std::size_t taken = self.bufferLength_ - offset;
+            if (taken > count - done) taken = count - done;
+            std::memcpy(out + done, self.buffer_.data() + offset, taken);
+            done += taken;
+            self.position_ += taken;
+            continue;
+        }
+        // Large reads go straight into the caller's buffer.
+        std::size_t wanted = count - done;
+        if (wanted >= self.buffer_.size()) {
+            std::size_t got = self.readAt(at, out + done, wanted);
+            done += got;
+            self.position_ += got;
+            break;
+        }
+        if (!self.fill(at)) break;
+    }
+    return static_cast<uint32_t>(done);
+}
+
+int32_t FileStream::seekMethod(ByteStream *stream, int32_t offset, int32_t origin) {
+    FileStream &self = of(stream);
+    ++self.calls_;
+    if (origin != 0 && origin != 1) return 0;
+    int64_t base = origin == 0 ? 0 : static_cast<int64_t>(self.position_);
+    int64_t target = base + offset;
+    // Past the end is allowed, as on any file; reads there deliver nothing.
+    // Beyond the largest signed 32-bit offset tell could no longer answer.
+    if (target < 0 || target > kLargestOffset) return 0;
+    self.position_ = static_cast<uint64_t>(target);
+    return 1;
+}
+
+int32_t FileStream::tellMethod(ByteStream *stream) {
+    FileStream &self = of(stream);
+    ++self.calls_;
+    return static_cast<int32_t>(self.position_);
+}
+
+int32_t FileStream::closeMethod(ByteStream *stream) {
+    FileStream &self = of(stream);
+    ++self.calls_;
+    ++self.closes_;
+    self.open_ = false;
+    return 1;
+}
+
+}  // namespace hostkit

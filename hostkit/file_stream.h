@@ -1,0 +1,76 @@
+// A buffered ByteStream over a file, counting every method call like
+// MemoryStream. The file stays open from open() until the object goes away;
+// the stream's close method only marks the stream closed.
+#ifndef HOSTKIT_FILE_STREAM_H
+#define HOSTKIT_FILE_STREAM_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "wbr_host.h"
+
+namespace hostkit {
+
+class FileStream {
+public:
+    // The stream over a regular file, or null with the reason in *error (when
+    // given): the system's text for a missing or unreadable file, "Is a
+    // directory", "not a regular file", "File too large" beyond 2 GiB - 1 (the
+    // stream's offsets are signed 32-bit).
+    static std::unique_ptr<FileStream> open(const std::string &path, std::string *error);
+
+    FileStream(const FileStream &) = delete;
+    FileStream &operator=(const FileStream &) = delete;
+    ~FileStream();
+
+    ByteStream *stream() { return &stream_; }
+    // File size when the stream was opened.
+    uint32_t size() const { return size_; }
+
+    int calls() const { return calls_; }
+    int opens() const { return opens_; }
+    int closes() const { return closes_; }
+    bool isOpen() const { return open_; }
+    // Reads from the file itself; the buffer keeps this below the read calls.
+    int systemReads() const { return systemReads_; }
+    // Set when a read from the file failed (other than at its end), with the
+    // system's reason.
+    bool readFailed() const { return readErrno_ != 0; }
+    std::string readError() const;
+
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+
+private:
+    FileStream(int fd, uint32_t size);
+    static FileStream &of(ByteStream *stream);
+    static int32_t openMethod(ByteStream *stream);
+    static uint32_t readMethod(ByteStream *stream, void *buffer, uint32_t count);
+    static int32_t seekMethod(ByteStream *stream, int32_t offset, int32_t origin);
+    static int32_t tellMethod(ByteStream *stream);
+    static int32_t closeMethod(ByteStream *stream);
+
+    // Reads up to count bytes at offset from the file, retrying short reads;
+    // fewer only at the end of the file or on an error.
+    std::size_t readAt(uint64_t offset, uint8_t *out, std::size_t count);
+    bool fill(uint64_t offset);
+
+    ByteStream stream_{};
+    int fd_;
+    uint32_t size_;
+    uint64_t position_ = 0;
+    std::vector<uint8_t> buffer_;
+    uint64_t bufferStart_ = 0;
+    std::size_t bufferLength_ = 0;
+    bool open_ = false;
+    int readErrno_ = 0;
+    int calls_ = 0;
+    int opens_ = 0;
+    int closes_ = 0;
+    int systemReads_ = 0;
+};
+
+}  // namespace hostkit
+
+#endif

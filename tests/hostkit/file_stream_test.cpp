@@ -1,0 +1,158 @@
+#include "hostkit/file_stream.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "hostkit/memory_stream.h"
+
+namespace {
+
+using hostkit::FileStream;
+
+std::vector<uint8_t> pattern(std::size_t size) {
+    std::vector<uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 31 + i / 256);
+    return bytes;
+}
+
+class FileStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("hostkit-file-stream-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string write(const std::string &name, const std::vector<uint8_t> &bytes) {
+        std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(FileStreamTest, ReadsAreShortOnlyAtTheEndWhateverThePieceSize) {
+    // Beyond two buffers, so that reads cross buffer refills and large reads
+    // bypass the buffer.
+    const std::size_t size = 2 * FileStream::kBufferSize + 1234;
+    std::vector<uint8_t> content = pattern(size);
+    std::string path = write("data", content);
+    for (uint32_t piece : {1u, 7u, 4096u, 65535u, 65536u, 100000u, 1u << 20}) {
+        SCOPED_TRACE(piece);
+        auto file = FileStream::open(path, nullptr);
+        ASSERT_NE(file, nullptr);
+        ByteStream *s = file->stream();
+        ASSERT_EQ(s->open(s), 1);
+        std::vector<uint8_t> read;
+        std::vector<uint8_t> buffer(piece);
+        for (;;) {
+            uint32_t got = s->read(s, buffer.data(), piece);
+            read.insert(read.end(), buffer.begin(), buffer.begin() + got);
+            if (got < piece) {
+                EXPECT_EQ(read.size(), size) << "short before the end";
+                break;
+            }
+        }
+        EXPECT_EQ(read, content);
+        EXPECT_EQ(s->tell(s), static_cast<int32_t>(size));
+        EXPECT_EQ(s->read(s, buffer.data(), piece), 0u);
+    }
+}
+
+TEST_F(FileStreamTest, SmallReadsAreServedFromTheBuffer) {
+    std::string path = write("data", pattern(10000));
+    auto file = FileStream::open(path, nullptr);
+    ByteStream *s = file->stream();
+    s->open(s);
+    uint8_t header[4];
+    for (int i = 0; i < 2500; ++i) ASSERT_EQ(s->read(s, header, 4), 4u);
+    EXPECT_LE(file->systemReads(), 3);
+}
+
+TEST_F(FileStreamTest, SeekTellAndOpenInFileOffsets) {
+    std::vector<uint8_t> content = pattern(300);
+    auto file = FileStream::open(write("data", content), nullptr);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->size(), 300u);
+    ByteStream *s = file->stream();
+    uint8_t buffer[8];
+    ASSERT_EQ(s->open(s), 1);
+    EXPECT_EQ(s->seek(s, 296, 0), 1);
+    EXPECT_EQ(s->read(s, buffer, 8), 4u);
+    EXPECT_EQ(0, std::memcmp(buffer, content.data() + 296, 4));
+    EXPECT_EQ(s->seek(s, -8, 1), 1);
+    EXPECT_EQ(s->tell(s), 292);
+    EXPECT_EQ(s->read(s, buffer, 4), 4u);
+    EXPECT_EQ(0, std::memcmp(buffer, content.data() + 292, 4));
+    EXPECT_EQ(s->seek(s, -297, 1), 0) << "before the start";
+    EXPECT_EQ(s->tell(s), 296);
+    EXPECT_EQ(s->seek(s, 0, 2), 0) << "only origins 0 and 1";
+    EXPECT_EQ(s->seek(s, 5000, 0), 1) << "past the end, as on any file";
+    EXPECT_EQ(s->read(s, buffer, 8), 0u);
+    EXPECT_EQ(s->seek(s, INT32_MAX, 0), 1);
+    EXPECT_EQ(s->seek(s, 1, 1), 0) << "tell must stay a signed 32-bit offset";
+
+    EXPECT_EQ(s->close(s), 1);
+    EXPECT_FALSE(file->isOpen());
+    EXPECT_EQ(s->open(s), 1);
+    EXPECT_EQ(s->tell(s), 0) << "open rewinds";
+    EXPECT_EQ(s->read(s, buffer, 2), 2u);
+    EXPECT_EQ(buffer[1], content[1]);
+    EXPECT_EQ(file->opens(), 2);
+    EXPECT_EQ(file->closes(), 1);
+    EXPECT_GT(file->calls(), 10);
+    EXPECT_FALSE(file->readFailed());
+}
+
+TEST_F(FileStreamTest, EmptyFileReadsNothing) {
+    auto file = FileStream::open(write("empty", {}), nullptr);
+    ASSERT_NE(file, nullptr);
+    ByteStream *s = file->stream();
+    uint8_t byte;
+    EXPECT_EQ(s->open(s), 1);
+    EXPECT_EQ(s->read(s, &byte, 1), 0u);
+}
+
+TEST_F(FileStreamTest, UnopenableFilesAreReportedWithTheReason) {
+    struct Case {
+        std::string path;
+        const char *reason;
+    } cases[] = {
+        {(dir_ / "missing").string(), "No such file or directory"},
+        {dir_.string(), "Is a directory"},
+        {(dir_ / "missing" / "below").string(), "No such file or directory"},
+        {"/dev/null", "not a regular file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        EXPECT_EQ(FileStream::open(c.path, &error), nullptr);
+        EXPECT_EQ(error, c.reason);
+        EXPECT_EQ(FileStream::open(c.path, nullptr), nullptr);
+    }
+}
+
+TEST(MemoryStream, SeekStopsAtTheLargestSignedOffsetAndReadsPastTheEndGiveNothing) {
+    hostkit::MemoryStream memory({1, 2, 3});
+    ByteStream *s = memory.stream();
+    uint8_t buffer[4];
+    ASSERT_EQ(s->open(s), 1);
+    EXPECT_EQ(s->read(s, buffer, 4), 3u);
+    EXPECT_EQ(s->read(s, buffer, 4), 0u);
+    EXPECT_EQ(s->seek(s, INT32_MAX, 0), 1);
+    EXPECT_EQ(s->tell(s), INT32_MAX);
+    EXPECT_EQ(s->seek(s, 1, 1), 0);
+    EXPECT_EQ(s->tell(s), INT32_MAX);
+    EXPECT_EQ(s->seek(s, -1, 0), 0);
+}
+
+}  // namespace

@@ -101,14 +101,37 @@ int readRowHeightRangeRecord(SheetContext *ctx) {
 
 int readHiddenRowsRecord(SheetContext *ctx) {
     if (!readBody(ctx)) return 1;
-    for (uint32_t i = 0; i < ctx->recordLength; ++i) {
+    // A body of at most 5120 bytes names rows up to 40960 only.
+    const uint32_t rowsNamed = 8u * ctx->recordLength;
+    HostServices *host = ctx->host;
+    // The first node of each row the bitmap can name, taken before any row is
+    // marked: nodes this record adds are for rows already visited, so the
+    // index stays right and each row costs no walk of the list. Without the
+    // index (no memory for it) every row walks the list instead.
+    RowHeightNode **firstNode = nullptr;
+    if (ctx->rowHeights && rowsNamed > 0)
+        firstNode = static_cast<RowHeightNode **>(
+            host->calloc(&host->pool, rowsNamed + 1, sizeof(RowHeightNode *)));
+    if (firstNode) {
+        for (RowHeightNode *node = ctx->rowHeights; node; node = node->next)
+            if (node->row <= rowsNamed && !firstNode[node->row]) firstNode[node->row] = node;
+    }
+
+    bool stopped = false;
+    for (uint32_t i = 0; i < ctx->recordLength && !stopped; ++i) {
         uint8_t bits = ctx->recordBuffer[i];
-        for (uint32_t b = 0; b < 8; ++b) {
+        for (uint32_t b = 0; b < 8 && !stopped; ++b) {
             if (!(bits & (1u << b))) continue;
-            // A body of at most 5120 bytes names rows up to 40960 only.
-            if (markRowHidden(ctx, static_cast<uint16_t>(8 * i + b + 1)) != 0) return 0;
+            auto row = static_cast<uint16_t>(8 * i + b + 1);
+            if (!firstNode)
+                stopped = markRowHidden(ctx, row) != 0;
+            else if (firstNode[row])
+                firstNode[row]->height = 0;
+            else
+                stopped = prependRowHeight(ctx, row, 0) != 0;
         }
     }
+    if (firstNode) host->free(&host->pool, firstNode);
     return 0;
 }
 

@@ -136,6 +136,40 @@ TEST(LayoutRecords, LostRowNodesCostTheirRowsOnly) {
     EXPECT_EQ(range.bench.host.pool().liveBlocks(), 1u);
 }
 
+TEST(LayoutRecords, HiddenRowsGiveTheSameListWithOrWithoutTheirIndex) {
+    // Rows 1 and 7 (twice: the newer node is the one found), then rows 1, 3
+    // and 7 hidden. Allocations after the reader: the context, three nodes,
+    // then the hidden-rows record's row index.
+    auto records = join({rowHeight(0, 300), rowHeight(6, 400), rowHeight(6, 500),
+                         RecordBuilder().record(0xDC, Body().u8(0x45)).bytes()});
+    const Rows expected{{3, 0}, {7, 0}, {7, 400}, {1, 0}};
+    for (bool refuseIndex : {false, true}) {
+        SCOPED_TRACE(refuseIndex);
+        OpenedSheet opened({}, {});
+        opened.closeAndCheck();
+        uint32_t offset = 0;
+        opened.bench.file.setData(structuretest::oneSheetWorkbook({}, records, &offset));
+        if (refuseIndex) opened.bench.host.pool().failAllocation(5);
+        opened.sheet = opened.bench.open(offset);
+        ASSERT_NE(opened.sheet, nullptr);
+        EXPECT_EQ(rowHeightNodes(opened.sheet), expected);
+        EXPECT_TRUE(opened.closeAndCheck());
+    }
+
+    // The longest range and the longest bitmap: every named row is found in
+    // the index, none is added.
+    OpenedSheet large(
+        {}, join({rowRange(0, 65534, 300),
+                  RecordBuilder().record(0xDC, std::vector<uint8_t>(5120, 0xFF)).bytes()}));
+    ASSERT_NE(large.sheet, nullptr);
+    Rows nodes = rowHeightNodes(large.sheet);
+    ASSERT_EQ(nodes.size(), 65535u);
+    EXPECT_EQ(nodes.front(), std::make_pair(65535, 300));
+    EXPECT_EQ(nodes[65535 - 40961], std::make_pair(40961, 300));
+    EXPECT_EQ(nodes[65535 - 40960], std::make_pair(40960, 0));
+    EXPECT_EQ(nodes.back(), std::make_pair(1, 0));
+}
+
 TEST(LayoutRecords, ColumnWidthsAndHiddenColumns) {
     auto hidden = [](std::vector<uint8_t> bitmap) {
         return RecordBuilder().record(0xDE, bitmap).bytes();

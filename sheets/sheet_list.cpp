@@ -220,7 +220,6 @@ int enumerateSheetList(ReaderContext *reader, SheetList *list) {
             haveHeader = openOleWorkbook(walk.host, file, OleEntryLookup::ByName, &workbook) == 0;
             if (haveHeader) {
                 walk.stream = workbook.stream;
-                std::memset(first, 0, sizeof first);
                 haveHeader = walk.stream->read(walk.stream, first, sizeof first) == sizeof first;
             }
         }

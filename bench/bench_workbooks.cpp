@@ -174,7 +174,7 @@ void writeTypicalCell(RecordBuilder &book, Random &random, uint8_t column, uint1
 struct FormatFamily {
     const char *name;
     uint8_t formatByte;
-    enum ValueKind { Amount, DateSerial, TimeOfDay } values;
+    enum ValueKind { Amount, Ratio, DateSerial, TimeOfDay } values;
 };
 
 const FormatFamily kFormatFamilies[] = {
@@ -182,7 +182,7 @@ const FormatFamily kFormatFamilies[] = {
     {"scientific 2", 0x22, FormatFamily::Amount},
     {"currency 2", 0x32, FormatFamily::Amount},
     {"comma 2", 0x52, FormatFamily::Amount},
-    {"percent 1", 0x41, FormatFamily::Amount},
+    {"percent 1", 0x41, FormatFamily::Ratio},
     {"date 5", 0x05, FormatFamily::DateSerial},
     {"date 6", 0x06, FormatFamily::DateSerial},
     {"date 7", 0x07, FormatFamily::DateSerial},
@@ -220,6 +220,7 @@ double familyValue(Random &random, FormatFamily::ValueKind kind) {
         case FormatFamily::DateSerial:
             return std::floor(random.uniform(20000, 50000)) + random.uniform(0, 1);
         case FormatFamily::TimeOfDay: return random.uniform(0, 1);
+        case FormatFamily::Ratio: return random.uniform(-1, 2);
         default: return random.uniform(-2e6, 2e6);
     }
 }

@@ -1,0 +1,248 @@
+#include "hostkit/workbook.h"
+
+#include <cstring>
+
+#include "hostkit/file_stream.h"
+#include "hostkit/memory_stream.h"
+
+namespace hostkit {
+
+namespace {
+
+const char kPerfectOfficeStream[] = "PerfectOffice_MAIN";
+const char kNovellStream[] = "NOVELL_MAIN";
+constexpr uint32_t kFilledEntry = 0x4000;
+
+void report(WorkbookError *error, std::string *message, WorkbookError code, std::string text) {
+    if (error) *error = code;
+    if (message) *message = std::move(text);
+}
+
+bool isCompoundSignature(const uint8_t *bytes) {
+    return bytes[0] == 0xD0 && bytes[1] == 0xCF && bytes[2] == 0x11 && bytes[3] == 0xE0;
+}
+
+// What a compound file holds, asked of the helper library directly: the
+// reader's results alone cannot tell a compound file without a workbook stream
+// from a damaged one.
+enum class CompoundContents { NoHelper, Damaged, NoWorkbookStream, WorkbookStream };
+
+CompoundContents probeCompoundFile(HostEnvironment &host, ByteStream *file, std::string *reason) {
+    HostServices *services = host.services();
+    void *library = nullptr;
+    if (!services->loadLibrary(services, WBR_OLE_LIBRARY_NAME, &library) || !library) {
+        *reason = host.lastLoadError();
+        return CompoundContents::NoHelper;
+    }
+    CompoundContents contents = CompoundContents::NoHelper;
+    auto entry = reinterpret_cast<OleGetInterfaceFn>(
+        services->getEntryPoint(services, library, WBR_OLE_ENTRY_NAME));
+    OleStorageApi api{};
+    if (entry) entry(&api);
+    if (!api.openStorage || !api.openStream || !api.closeStream || !api.closeStorage) {
+        *reason = "the library has no usable " WBR_OLE_ENTRY_NAME;
+    } else if (OleStorage *storage = api.openStorage(file, &services->pool)) {
+        contents = CompoundContents::NoWorkbookStream;
+        for (const char *name : {kPerfectOfficeStream, kNovellStream}) {
+            if (!api.openStream(storage, name)) continue;
+            api.closeStream(storage, name);
+            contents = CompoundContents::WorkbookStream;
+            break;
+        }
+        api.closeStorage(storage);
+    } else {
+        contents = CompoundContents::Damaged;
+    }
+    services->freeLibrary(services, library);
+    return contents;
+}
+
+}  // namespace
+
+const char *workbookErrorName(WorkbookError error) {
+    switch (error) {
+        case WorkbookError::None: return "none";
+        case WorkbookError::CannotOpen: return "cannot-open";
+        case WorkbookError::NotAWorkbook: return "not-a-workbook";
+        case WorkbookError::NoWorkbookStream: return "no-workbook-stream";
+        case WorkbookError::OutOfMemory: return "out-of-memory";
+        case WorkbookError::CannotOpenSheet: return "cannot-open-sheet";
+        case WorkbookError::NoCompoundHelper: return "no-compound-helper";
+    }
+    return "unknown";
+}
+
+// The input file: one of the two streams, whichever the workbook was opened on.
+struct Workbook::Source {
+    std::unique_ptr<FileStream> file;
+    std::unique_ptr<MemoryStream> memory;
+
+    ByteStream *stream() { return file ? file->stream() : memory->stream(); }
+    // The system's reason when reading the file failed, else empty.
+    std::string readError() const { return file ? file->readError() : std::string(); }
+};
+
+Workbook::Workbook(const ReaderModule &module, HostEnvironment &host,
+                   std::unique_ptr<Source> source)
+    : table_(module.table()), host_(host), source_(std::move(source)) {}
+
+Workbook::~Workbook() {
+    if (reader_) table_.destroyReader(reader_);
+}
+
+std::unique_ptr<Workbook> Workbook::openFile(const ReaderModule &module, HostEnvironment &host,
+                                             const std::string &path, WorkbookError *error,
+                                             std::string *message) {
+    std::string reason;
+    auto source = std::make_unique<Source>();
+    source->file = FileStream::open(path, &reason);
+    if (!source->file) {
+        report(error, message, WorkbookError::CannotOpen, "cannot open the file: " + reason);
+        return nullptr;
+    }
+    std::unique_ptr<Workbook> workbook(new Workbook(module, host, std::move(source)));
+    if (!workbook->enumerate(error, message)) return nullptr;
+    return workbook;
+}
+
+std::unique_ptr<Workbook> Workbook::openBytes(const ReaderModule &module, HostEnvironment &host,
+                                              std::vector<uint8_t> bytes, WorkbookError *error,
+                                              std::string *message) {
+    auto source = std::make_unique<Source>();
+    source->memory = std::make_unique<MemoryStream>(std::move(bytes));
+    std::unique_ptr<Workbook> workbook(new Workbook(module, host, std::move(source)));
+    if (!workbook->enumerate(error, message)) return nullptr;
+    return workbook;
+}
+
+bool Workbook::enumerate(WorkbookError *error, std::string *message) {
+    ByteStream *stream = source_->stream();
+    HostServices *services = host_.services();
+    uint64_t refusals = host_.pool().failures();
+    reader_ = table_.createReader(0, 0, stream, services, 0, 0);
+    if (!reader_) {
+        report(error, message, WorkbookError::OutOfMemory, "out of memory");
+        return false;
+    }
+    SheetList list;
+    std::memset(&list, 0, sizeof list);
+    if (table_.enumerateSheets(reader_, &list, 0)) {
+        for (uint32_t i = 0; list.entries && i < list.count; ++i) {
+            const SheetEntry &entry = list.entries[i];
+            // An entry that enumeration left unfilled stands for a sheet
+            // without data; it has no name and no offset to open.
+            if (entry.kind != kFilledEntry) continue;
+            sheets_.push_back(
+                {std::string(entry.name, strnlen(entry.name, sizeof entry.name)), entry.offset});
+        }
+        report(error, message, WorkbookError::None, std::string());
+        return true;
+    }
+
+    if (host_.pool().failures() != refusals) {
+        report(error, message, WorkbookError::OutOfMemory, "out of memory");
+        return false;
+    }
+    std::string readError = source_->readError();
+    if (!readError.empty()) {
+        report(error, message, WorkbookError::CannotOpen, "cannot read the file: " + readError);
+        return false;
+    }
+    uint8_t head[4] = {};
+    uint32_t got = 0;
+    if (stream->open(stream)) {
+        got = stream->read(stream, head, sizeof head);
+        stream->close(stream);
+    }
+    if (got < sizeof head || !isCompoundSignature(head)) {
+        report(error, message, WorkbookError::NotAWorkbook,
+               got == 0 ? "not a Quattro Pro workbook: the file is empty"
+                        : "not a Quattro Pro workbook");
+        return false;
+    }
+    std::string reason;
+    switch (probeCompoundFile(host_, stream, &reason)) {
+        case CompoundContents::NoHelper:
+            report(error, message, WorkbookError::NoCompoundHelper,
+                   "a compound file, but the compound-file helper cannot be loaded: " + reason);
+            break;
+        case CompoundContents::Damaged:
+            report(error, message, WorkbookError::NotAWorkbook, "a damaged compound file");
+            break;
+        case CompoundContents::NoWorkbookStream:
+            report(error, message, WorkbookError::NoWorkbookStream,
+                   "a compound file without a workbook stream");
+            break;
+        case CompoundContents::WorkbookStream:
+            report(error, message, WorkbookError::NotAWorkbook,
+                   "the workbook stream of the compound file is not a Quattro Pro workbook");
+            break;
+    }
+    return false;
+}
+
+bool Workbook::readSheet(std::size_t index,
+                         const std::function<bool(const SheetElement &)> &onElement,
+                         WorkbookError *error, std::string *message) {
+    if (index >= sheets_.size()) {
+        report(error, message, WorkbookError::CannotOpenSheet,
+               "no sheet " + std::to_string(index + 1) + ": the workbook has " +
+                   std::to_string(sheets_.size()));
+        return false;
+    }
+    HostServices *services = host_.services();
+    uint64_t refusals = host_.pool().failures();
+    arena_.releaseAll();
+    SheetContext *sheet = table_.openSheet(reader_, arena_.handle(), sheets_[index].offset,
+                                           PayloadArena::allocator(), 0);
+    if (!sheet) {
+        if (host_.pool().failures() != refusals)
+            report(error, message, WorkbookError::OutOfMemory, "out of memory");
+        else
+            report(error, message, WorkbookError::CannotOpenSheet,
+                   "cannot open sheet \"" + sheets_[index].name + "\"");
+        return false;
+    }
+
+    // The sheet is closed and every text freed even when the callback throws.
+    struct OpenSheet {
+        const SheetReaderInterface &table;
+        SheetContext *sheet;
+        PayloadArena &arena;
+        ~OpenSheet() {
+            table.closeSheet(sheet);
+            arena.releaseAll();
+        }
+    } open{table_, sheet, arena_};
+
+    // One record for the whole sheet, as the module's hosts keep it: the
+    // module writes only the fields of the element at hand, and cells take the
+    // rest from the cells before them.
+    SheetElement element;
+    std::memset(&element, 0, sizeof element);
+    while (table_.readSheetElement(sheet, &element) == 0) {
+        // The texts are freed and their pointers cleared whatever the callback
+        // does, so that no later element shows a freed block.
+        struct ElementTexts {
+            SheetElement &element;
+            HostServices *services;
+            PayloadArena &arena;
+            ~ElementTexts() {
+                uint32_t kind = element.kind;
+                if (kind == static_cast<uint32_t>(SheetElementKind::HeaderText) ||
+                    kind == static_cast<uint32_t>(SheetElementKind::FooterText)) {
+                    if (element.page.text) services->free(&services->pool, element.page.text);
+                    element.page.text = nullptr;
+                } else if (kind == static_cast<uint32_t>(SheetElementKind::Cell)) {
+                    element.cell.displayText = nullptr;
+                }
+                arena.releaseAll();
+            }
+        } texts{element, services, arena_};
+        if (!onElement(element)) break;
+    }
+    report(error, message, WorkbookError::None, std::string());
+    return true;
+}
+
+}  // namespace hostkit

@@ -1,0 +1,398 @@
+#include "hostkit/workbook.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "hostkit/compound_writer.h"
+#include "hostkit/record_builder.h"
+#include "support/paths.h"
+
+namespace {
+
+using hostkit::Body;
+using hostkit::HostEnvironment;
+using hostkit::RecordBuilder;
+using hostkit::Workbook;
+using hostkit::WorkbookError;
+
+// What a test keeps of one element, copied inside the callback.
+struct Seen {
+    uint32_t kind = 0;
+    uint32_t column = 0;
+    uint32_t row = 0;
+    std::string text;
+    bool hasText = false;
+};
+
+// A workbook of two sheets: "Data" with a header, a footer and three cells,
+// and an unnamed second sheet (listed as "B") with one label.
+struct TwoSheets {
+    std::vector<uint8_t> bytes;
+    uint32_t first = 0;
+    uint32_t second = 0;
+};
+
+TwoSheets twoSheets() {
+    TwoSheets book;
+    RecordBuilder b;
+    b.beginFile(0x1002);
+    b.record(0x109, Body().u8(0));
+    b.record(0x26, Body().text("Head"));
+    b.record(0x25, Body().text("Foot"));
+    b.record(0x10A);
+    book.first = b.offset();
+    b.beginSheet(0).sheetName("Data").extent(2, 1);
+    b.label(0, 0, "Total").integer(1, 0, 42).label(2, 1, "last");
+    b.endSheet();
+    book.second = b.offset();
+    b.beginSheet(1).extent(0, 0).label(0, 0, "second").endSheet();
+    b.endFile();
+    book.bytes = b.bytes();
+    return book;
+}
+
+std::vector<uint8_t> plainWorkbook(const std::string &label) {
+    RecordBuilder b;
+    b.beginFile(0x1002).beginSheet(0).extent(0, 0).label(0, 0, label).endSheet().endFile();
+    return b.bytes();
+}
+
+class WorkbookTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        module = hostkit::ReaderModule::linked(&wbrGetSheetReaderInterface);
+        ASSERT_NE(module, nullptr);
+        host.setOleLibraryPath(testsupport::cfstorePath());
+    }
+
+    std::unique_ptr<Workbook> open(std::vector<uint8_t> bytes) {
+        auto book = Workbook::openBytes(*module, host, std::move(bytes), &error, &message);
+        EXPECT_NE(book, nullptr) << message;
+        return book;
+    }
+
+    std::vector<Seen> read(Workbook &book, std::size_t index) {
+        std::vector<Seen> seen;
+        WorkbookError sheetError = WorkbookError::CannotOpen;
+        std::string sheetMessage;
+        bool ok = book.readSheet(
+            index,
+            [&](const SheetElement &element) {
+                Seen s;
+                s.kind = element.kind;
+                if (element.kind == static_cast<uint32_t>(SheetElementKind::Cell)) {
+                    s.column = element.cell.column;
+                    s.row = element.cell.row;
+                    s.hasText = element.cell.displayText != nullptr;
+                    if (s.hasText) s.text = element.cell.displayText;
+                } else if (element.kind == static_cast<uint32_t>(SheetElementKind::HeaderText) ||
+                           element.kind == static_cast<uint32_t>(SheetElementKind::FooterText)) {
+                    s.hasText = element.page.text != nullptr;
+                    if (s.hasText) s.text = element.page.text;
+                }
+                seen.push_back(s);
+                return true;
+            },
+            &sheetError, &sheetMessage);
+        EXPECT_TRUE(ok) << sheetMessage;
+        EXPECT_EQ(sheetError, WorkbookError::None);
+        return seen;
+    }
+
+    static std::vector<Seen> cells(const std::vector<Seen> &seen) {
+        std::vector<Seen> out;
+        for (const Seen &s : seen)
+            if (s.kind == static_cast<uint32_t>(SheetElementKind::Cell)) out.push_back(s);
+        return out;
+    }
+
+    HostEnvironment host;
+    std::unique_ptr<hostkit::ReaderModule> module;
+    WorkbookError error = WorkbookError::None;
+    std::string message;
+};
+
+TEST_F(WorkbookTest, ListsTheSheetsWithNamesAndOffsets) {
+    TwoSheets book = twoSheets();
+    auto workbook = open(book.bytes);
+    ASSERT_NE(workbook, nullptr);
+    EXPECT_EQ(error, WorkbookError::None);
+    ASSERT_EQ(workbook->sheets().size(), 2u);
+    EXPECT_EQ(workbook->sheets()[0].name, "Data");
+    EXPECT_EQ(workbook->sheets()[0].offset, book.first);
+    EXPECT_EQ(workbook->sheets()[1].name, "B");
+    EXPECT_EQ(workbook->sheets()[1].offset, book.second);
+}
+
+TEST_F(WorkbookTest, ReadsEachSheetInElementOrderAndFreesEveryText) {
+    auto workbook = open(twoSheets().bytes);
+    ASSERT_NE(workbook, nullptr);
+    std::size_t baseline = host.pool().liveBlocks();
+
+    std::vector<Seen> seen = read(*workbook, 0);
+    ASSERT_GE(seen.size(), 6u);
+    EXPECT_EQ(seen.front().kind, static_cast<uint32_t>(SheetElementKind::SheetInfo));
+    std::map<uint32_t, std::string> pageTexts;
+    for (const Seen &s : seen)
+        if (s.kind == 13 || s.kind == 14) pageTexts[s.kind] = s.text;
+    EXPECT_EQ(pageTexts[13], "Head");
+    EXPECT_EQ(pageTexts[14], "Foot");
+    std::vector<Seen> data = cells(seen);
+    ASSERT_EQ(data.size(), 3u);
+    EXPECT_EQ(data[0].column, 1u);
+    EXPECT_EQ(data[0].row, 1u);
+    EXPECT_EQ(data[0].text, "Total");
+    EXPECT_EQ(data[1].text, "42");
+    EXPECT_EQ(data[2].column, 3u);
+    EXPECT_EQ(data[2].row, 2u);
+
+    std::vector<Seen> second = cells(read(*workbook, 1));
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].text, "second");
+
+    EXPECT_EQ(host.pool().liveBlocks(), baseline) << host.pool().report();
+    EXPECT_EQ(workbook->payloadArena().liveBlocks(), 0u);
+    workbook.reset();
+    EXPECT_EQ(host.pool().liveBlocks(), 0u) << host.pool().report();
+}
+
+TEST_F(WorkbookTest, OneElementRecordServesTheWholeSheetAndTextsDieAfterTheCallback) {
+    RecordBuilder b;
+    b.beginFile().beginSheet(0).extent(0, 2999);
+    for (uint16_t row = 0; row < 3000; ++row) b.label(0, row, "cell " + std::to_string(row));
+    b.endSheet().endFile();
+    auto workbook = open(b.bytes());
+    ASSERT_NE(workbook, nullptr);
+
+    const SheetElement *record = nullptr;
+    std::size_t cellsSeen = 0, mostLiveTexts = 0, mostPoolBlocks = 0;
+    bool sameRecord = true;
+    ASSERT_TRUE(workbook->readSheet(
+        0,
+        [&](const SheetElement &element) {
+            if (!record) record = &element;
+            sameRecord = sameRecord && record == &element;
+            if (element.kind == static_cast<uint32_t>(SheetElementKind::Cell)) ++cellsSeen;
+            mostLiveTexts = std::max(mostLiveTexts, workbook->payloadArena().liveBlocks());
+            mostPoolBlocks = std::max(mostPoolBlocks, host.pool().liveBlocks());
+            return true;
+        },
+        nullptr, nullptr));
+    EXPECT_TRUE(sameRecord);
+    EXPECT_EQ(cellsSeen, 3000u);
+    EXPECT_LE(mostLiveTexts, 1u) << "only the current element's text is alive";
+    EXPECT_LT(mostPoolBlocks, 50u) << "the pool does not grow with the sheet";
+}
+
+TEST_F(WorkbookTest, StoppingEarlyClosesTheSheetAndAllowsAnotherRead) {
+    auto workbook = open(twoSheets().bytes);
+    ASSERT_NE(workbook, nullptr);
+    std::size_t baseline = host.pool().liveBlocks();
+    int calls = 0;
+    EXPECT_TRUE(workbook->readSheet(
+        0, [&](const SheetElement &) { return ++calls < 2; }, nullptr, nullptr));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(host.pool().liveBlocks(), baseline) << host.pool().report();
+    EXPECT_EQ(cells(read(*workbook, 0)).size(), 3u);
+}
+
+TEST_F(WorkbookTest, AnExceptionFromTheCallbackStillClosesTheSheet) {
+    auto workbook = open(twoSheets().bytes);
+    ASSERT_NE(workbook, nullptr);
+    std::size_t baseline = host.pool().liveBlocks();
+    EXPECT_THROW(workbook->readSheet(
+                     0,
+                     [&](const SheetElement &element) -> bool {
+                         if (element.kind == 13) throw std::runtime_error("stop");
+                         return true;
+                     },
+                     nullptr, nullptr),
+                 std::runtime_error);
+    EXPECT_EQ(host.pool().liveBlocks(), baseline) << host.pool().report();
+    EXPECT_EQ(workbook->payloadArena().liveBlocks(), 0u);
+}
+
+TEST_F(WorkbookTest, SheetErrorsAreReported) {
+    auto workbook = open(twoSheets().bytes);
+    ASSERT_NE(workbook, nullptr);
+    auto never = [](const SheetElement &) { return true; };
+    EXPECT_FALSE(workbook->readSheet(2, never, &error, &message));
+    EXPECT_EQ(error, WorkbookError::CannotOpenSheet);
+    EXPECT_EQ(message, "no sheet 3: the workbook has 2");
+
+    host.pool().failFrom(1);
+    EXPECT_FALSE(workbook->readSheet(0, never, &error, &message));
+    EXPECT_EQ(error, WorkbookError::OutOfMemory);
+    host.pool().failFrom(0);
+}
+
+TEST_F(WorkbookTest, RefusedWorkbookCannotOpenItsSheet) {
+    RecordBuilder b;
+    b.beginFile().record(0x4C, Body().u16(1)).beginSheet(0).extent(0, 0).label(0, 0, "x");
+    b.endSheet().endFile();
+    auto workbook = open(b.bytes());
+    ASSERT_NE(workbook, nullptr);
+    EXPECT_FALSE(workbook->readSheet(
+        0, [](const SheetElement &) { return true; }, &error, &message));
+    EXPECT_EQ(error, WorkbookError::CannotOpenSheet);
+    EXPECT_EQ(message, "cannot open sheet \"A\"");
+}
+
+TEST_F(WorkbookTest, CompoundFilesUnderEitherNameReadLikeThePlainStream) {
+    for (const char *name : {"PerfectOffice_MAIN", "NOVELL_MAIN"}) {
+        SCOPED_TRACE(name);
+        TwoSheets book = twoSheets();
+        auto workbook = open(hostkit::writeCompoundFile({{name, book.bytes}}));
+        ASSERT_NE(workbook, nullptr);
+        ASSERT_EQ(workbook->sheets().size(), 2u);
+        EXPECT_EQ(workbook->sheets()[1].offset, book.second);
+        std::vector<Seen> data = cells(read(*workbook, 0));
+        ASSERT_EQ(data.size(), 3u);
+        EXPECT_EQ(data[0].text, "Total");
+        EXPECT_EQ(host.liveLibraries(), 0);
+    }
+    EXPECT_EQ(host.pool().liveBlocks(), 0u) << host.pool().report();
+}
+
+TEST_F(WorkbookTest, UnreadableInputsAreToldApart) {
+    std::vector<uint8_t> damaged = hostkit::writeCompoundFile({{"PerfectOffice_MAIN", {}}});
+    damaged.resize(600);
+    std::vector<uint8_t> garbage(2048, 0x5A);
+    std::memcpy(garbage.data(), "\xD0\xCF\x11\xE0", 4);
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        WorkbookError error;
+        const char *message;
+    } cases[] = {
+        {"empty", {}, WorkbookError::NotAWorkbook, "not a Quattro Pro workbook: the file is empty"},
+        {"text",
+         {'h', 'e', 'l', 'l', 'o'},
+         WorkbookError::NotAWorkbook,
+         "not a Quattro Pro workbook"},
+        {"signature only",
+         {0xD0, 0xCF, 0x11, 0xE0},
+         WorkbookError::NotAWorkbook,
+         "a damaged compound file"},
+        {"garbage compound", garbage, WorkbookError::NotAWorkbook, "a damaged compound file"},
+        {"cut compound", damaged, WorkbookError::NotAWorkbook, "a damaged compound file"},
+        {"no workbook stream", hostkit::writeCompoundFile({{"Contents", plainWorkbook("x")}}),
+         WorkbookError::NoWorkbookStream, "a compound file without a workbook stream"},
+        {"workbook stream of text",
+         hostkit::writeCompoundFile({{"NOVELL_MAIN", {'h', 'e', 'l', 'l', 'o'}}}),
+         WorkbookError::NotAWorkbook,
+         "the workbook stream of the compound file is not a Quattro Pro workbook"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Workbook::openBytes(*module, host, c.bytes, &error, &message), nullptr);
+        EXPECT_EQ(error, c.error) << hostkit::workbookErrorName(error);
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(host.liveLibraries(), 0);
+        EXPECT_EQ(host.pool().liveBlocks(), 0u) << host.pool().report();
+    }
+}
+
+TEST_F(WorkbookTest, CompoundFileWithoutTheHelperSaysSo) {
+    host.setOleLibraryPath("");
+    std::vector<uint8_t> bytes = hostkit::writeCompoundFile({{"NOVELL_MAIN", plainWorkbook("x")}});
+    EXPECT_EQ(Workbook::openBytes(*module, host, bytes, &error, &message), nullptr);
+    EXPECT_EQ(error, WorkbookError::NoCompoundHelper);
+    EXPECT_NE(message.find("compound-file helper"), std::string::npos) << message;
+    EXPECT_EQ(host.libraryLoads(), 0) << "no other library is tried";
+}
+
+TEST_F(WorkbookTest, OutOfMemoryWhileOpeningIsReported) {
+    // The reader itself, then every allocation from the enumeration's first on
+    // (one refused growth alone still leaves the fallback entry).
+    for (uint64_t nth : {1, 2}) {
+        SCOPED_TRACE(nth);
+        if (nth == 1)
+            host.pool().failAllocation(1);
+        else
+            host.pool().failFrom(2);
+        EXPECT_EQ(Workbook::openBytes(*module, host, plainWorkbook("x"), &error, &message),
+                  nullptr);
+        EXPECT_EQ(error, WorkbookError::OutOfMemory);
+        EXPECT_EQ(message, "out of memory");
+        EXPECT_EQ(host.pool().liveBlocks(), 0u);
+        host.pool().failFrom(0);
+    }
+}
+
+TEST_F(WorkbookTest, FilesOpenThroughTheFileStreamOrSayWhyNot) {
+    auto dir =
+        std::filesystem::temp_directory_path() / ("hostkit-workbook-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string path = (dir / "book.wb2").string();
+    std::vector<uint8_t> bytes = twoSheets().bytes;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+
+    auto workbook = Workbook::openFile(*module, host, path, &error, &message);
+    ASSERT_NE(workbook, nullptr) << message;
+    EXPECT_EQ(workbook->sheets().size(), 2u);
+    EXPECT_EQ(cells(read(*workbook, 1)).size(), 1u);
+
+    EXPECT_EQ(Workbook::openFile(*module, host, (dir / "missing.wb2").string(), &error, &message),
+              nullptr);
+    EXPECT_EQ(error, WorkbookError::CannotOpen);
+    EXPECT_EQ(message, "cannot open the file: No such file or directory");
+    EXPECT_EQ(Workbook::openFile(*module, host, dir.string(), &error, &message), nullptr);
+    EXPECT_EQ(error, WorkbookError::CannotOpen);
+    EXPECT_EQ(message, "cannot open the file: Is a directory");
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(WorkbookTest, TheLoadedModuleDrivesTheSameWay) {
+    std::string loadError;
+    auto loaded = hostkit::ReaderModule::load(testsupport::modulePath(), &loadError);
+    ASSERT_NE(loaded, nullptr) << loadError;
+    auto workbook = Workbook::openBytes(*loaded, host, twoSheets().bytes, &error, &message);
+    ASSERT_NE(workbook, nullptr) << message;
+    EXPECT_EQ(workbook->sheets()[0].name, "Data");
+    EXPECT_EQ(cells(read(*workbook, 0)).size(), 3u);
+}
+
+// The real workbooks: each lists its one sheet "A" at the offset an
+// independent tool reports, and reads to its end without leaving anything live.
+TEST_F(WorkbookTest, SampleWorkbooksListAndReadTheirSheet) {
+    SKIP_WITHOUT_SAMPLES();
+    struct Sample {
+        const char *name;
+        uint32_t offset;
+    } samples[] = {
+        {"testQuattro.wb1", 3765},
+        {"testQuattro.wb2", 3777},
+        {"crlfq9.wb2", 1858},
+        {"gantt.wb3", 6784},
+    };
+    for (const Sample &sample : samples) {
+        SCOPED_TRACE(sample.name);
+        auto workbook = Workbook::openFile(
+            *module, host, testsupport::samplesDir() + "/" + sample.name, &error, &message);
+        ASSERT_NE(workbook, nullptr) << message;
+        ASSERT_EQ(workbook->sheets().size(), 1u);
+        EXPECT_EQ(workbook->sheets()[0].name, "A");
+        EXPECT_EQ(workbook->sheets()[0].offset, sample.offset);
+        std::vector<Seen> data = cells(read(*workbook, 0));
+        EXPECT_FALSE(data.empty());
+        if (std::string(sample.name).rfind("testQuattro", 0) == 0) {
+            std::vector<std::string> heads;
+            for (const Seen &s : data)
+                if (s.row == 1 && s.column <= 3) heads.push_back(s.text);
+            EXPECT_EQ(heads, (std::vector<std::string>{"X", "Y", "Z"}));
+        }
+        workbook.reset();
+        EXPECT_EQ(host.pool().liveBlocks(), 0u) << host.pool().report();
+        EXPECT_EQ(host.liveLibraries(), 0);
+    }
+}
+
+}  // namespace

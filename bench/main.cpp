@@ -31,6 +31,7 @@ struct Options {
     bool keepFiles = false;
     std::size_t samples = 0;
     int cpu = -1;
+    std::string mix = "all";
 };
 
 // The module's aims in cells per second, one core.
@@ -153,6 +154,8 @@ int main(int argc, char **argv) {
     app.add_flag("--keep-files", options.keepFiles, "Keep the workbook files");
     app.add_option("--samples", options.samples,
                    "Print the display texts of the first N cells of each mix");
+    app.add_option("--mix", options.mix, "Which workbooks: typical, formats or all")
+        ->check(CLI::IsMember({"typical", "formats", "all"}));
     app.add_option("--cpu", options.cpu, "Pin the benchmark, and wbr with it, to this CPU");
     CLI11_PARSE(app, argc, argv);
 
@@ -165,7 +168,10 @@ int main(int argc, char **argv) {
                 options.cpu >= 0 ? (", pinned to CPU " + std::to_string(options.cpu)).c_str() : "");
 
     std::vector<BenchWorkbook> books;
-    for (WorkbookMix mix : {WorkbookMix::Typical, WorkbookMix::FormatFamilies})
+    for (WorkbookMix mix : {WorkbookMix::Typical, WorkbookMix::FormatFamilies}) {
+        if (options.mix != "all" &&
+            options.mix != (mix == WorkbookMix::Typical ? "typical" : "formats"))
+            continue;
         for (std::size_t cells : options.cells) {
             BenchWorkbook book = bench::buildBenchWorkbook(mix, cells);
             if (book.bytes.empty()) {
@@ -174,6 +180,7 @@ int main(int argc, char **argv) {
             }
             books.push_back(std::move(book));
         }
+    }
 
     bool sound = true;
     std::printf("\nmodule alone: best of %d reads, openSheet to closeSheet, one thread\n",

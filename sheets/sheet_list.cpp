@@ -34,6 +34,7 @@ struct SheetWalk {
     uint32_t filledCount;      // entries allocated and filled
     uint32_t sheetCount;       // sheets with an extent record, empty or not
     uint32_t lastSheetOffset;  // header offset of the last beginning-of-sheet record
+    bool growthFailed;         // the walk ended because the array could not grow
     char name[kNameBufferSize];
     uint8_t body[kBodyBufferSize];
 };
@@ -144,7 +145,10 @@ void walkSheets(SheetWalk *walk, SheetList *list, uint16_t firstSkip) {
             if (type == kEndOfFile) return;
             if (type == kSheetExtent) {
                 ++walk->sheetCount;
-                if (length != 0 && !addEntry(walk, list)) return;
+                if (length != 0 && !addEntry(walk, list)) {
+                    walk->growthFailed = true;
+                    return;
+                }
                 skip = length;
                 break;
             }
@@ -178,6 +182,9 @@ void keepInReader(ReaderContext *reader, const SheetList *list) {
 }
 
 int finishList(ReaderContext *reader, SheetWalk *walk, SheetList *list) {
+    // A sheet with data was found but could not be kept: the fallback entry
+    // would misname it, so the host learns of the failure instead.
+    if (!walk->entries && walk->growthFailed) return 0;
     if (!walk->entries) {
         HostServices *host = walk->host;
         auto *entry = static_cast<SheetEntry *>(host->calloc(&host->pool, 1, sizeof(SheetEntry)));

@@ -240,25 +240,31 @@ TEST(SheetList, ArrayThatCannotGrowEndsTheWalk) {
     book.beginFile();
     for (uint8_t n = 0; n < 4; ++n) book.beginSheet(n).extent(1, 1).endSheet();
     book.endFile();
-    // Allocations after the reader: the array, then one growth per sheet.
-    const std::pair<uint64_t, uint32_t> cases[] = {{1, 1}, {2, 1}, {3, 2}, {4, 3}, {5, 4}};
+    // Allocations after the reader: the array, then one growth per sheet. The
+    // sheets kept so far stay listed; with none kept the enumeration fails
+    // rather than list a fallback entry for a sheet it could not keep.
+    const std::pair<uint64_t, uint32_t> cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}};
     for (auto [failing, count] : cases) {
         SCOPED_TRACE(failing);
         Workbench bench(book.bytes());
         bench.enumerate(nullptr);
         bench.host.pool().failAllocation(failing);
         SheetList list = freshList();
-        // A first array that cannot be had leaves the fallback entry; if that
-        // fails too the enumeration fails.
-        ASSERT_EQ(bench.enumerate(&list), 1);
+        EXPECT_EQ(bench.enumerate(&list), count > 0 ? 1 : 0);
         EXPECT_EQ(list.count, count);
-        EXPECT_EQ(bench.host.pool().liveBlocks(), 2u);
+        EXPECT_EQ(bench.host.pool().liveBlocks(), count > 0 ? 2u : 1u);
+        EXPECT_FALSE(bench.file.isOpen());
     }
-    Workbench bench(book.bytes());
+
+    // The fallback entry itself cannot be had.
+    RecordBuilder noData;
+    noData.beginFile().beginSheet(0).endSheet().endFile();
+    Workbench bench(noData.bytes());
     bench.enumerate(nullptr);
-    bench.host.pool().failFrom(1);
+    bench.host.pool().failAllocation(1);
     SheetList list = freshList();
     EXPECT_EQ(bench.enumerate(&list), 0);
+    EXPECT_EQ(list.entries, nullptr);
     EXPECT_EQ(bench.host.pool().liveBlocks(), 1u);
 }
 

@@ -1,5 +1,7 @@
 #include "format/date_forms.h"
 
+#include <cstring>
+
 #include "format/name_tables.h"
 
 namespace wbr {
@@ -48,6 +50,10 @@ void appendClock(TextBuffer *text, const ClockTime &time, bool withSeconds, bool
 }
 
 }  // namespace
+
+bool hasDateStyle(const SheetContext *ctx) {
+    return std::memcmp(ctx->styleName, "Date", sizeof "Date") == 0;
+}
 
 bool displayableDate(double serial, CalendarDate *date) {
     return dateFromSerial(serial, date) && date->year >= 1;

@@ -11,6 +11,9 @@
 
 namespace wbr {
 
+// The cell's named style is "Date": it shows dates in the long form.
+bool hasDateStyle(const SheetContext *ctx);
+
 // The date of a serial that a form can show: a day in 32 bits, in the year
 // 1 or later.
 bool displayableDate(double serial, CalendarDate *date);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "format/custom_format.h"
 #include "format/date_forms.h"
 #include "format/general_form.h"
 #include "format/number_forms.h"
@@ -36,9 +37,8 @@ enum FormatCodes : uint8_t {
     kComma = 0x50,
     kNumericDate = 0x60,
     kLongDate = 0x70,
+    kFirstCustom = 0x71,
 };
-
-bool hasDateStyle(const SheetContext *ctx) { return std::memcmp(ctx->styleName, "Date", 5) == 0; }
 
 // Characters the column holds at the cell's font size. A font of size 0
 // counts as the default size.
@@ -56,6 +56,7 @@ void formatByCode(TextBuffer *text, SheetContext *ctx, SheetElement *element, ui
         code == kNumericDate)
         return formatDateCode(text, element, code, value);
     if (code >= kFirstTime && code <= kLastTime) return formatTimeCode(text, ctx, code, value);
+    if (code >= kFirstCustom) return formatCustom(text, ctx, element, value, fitWidth);
     switch (code) {
         case kBar: return formatBar(text, element, value, fitWidth);
         case kFixed: return formatFixed(text, value, decimals);

@@ -1,0 +1,115 @@
+#include "format/custom_format.h"
+
+#include <cstring>
+
+#include "format/date_forms.h"
+#include "format/date_picture.h"
+#include "format/general_form.h"
+#include "format/name_tables.h"
+#include "format/number_picture.h"
+
+namespace wbr {
+
+namespace {
+
+enum class BuiltIn {
+    ShortMonth,
+    Year,
+    General,
+    LongWeekday,
+    ShortWeekday,
+    DateAndTime,
+    Sign,
+    LongDate,
+};
+
+struct BuiltInPicture {
+    const char *text;
+    BuiltIn output;
+};
+
+// Compared whole, in this order.
+const BuiltInPicture BuiltInPictures[] = {
+    {"TMon", BuiltIn::ShortMonth},
+    {"TYYYY", BuiltIn::Year},
+    {"N9;N0;N'-'9", BuiltIn::General},
+    {"TWeekday", BuiltIn::LongWeekday},
+    {"TWday", BuiltIn::ShortWeekday},
+    {"TMM' 'DD' 'YY' 'HH':'MM':'SS' 'AMPM", BuiltIn::DateAndTime},
+    {"N'Positive';N'Zero';N'Negative'", BuiltIn::Sign},
+    {"TMonth' 'D', 'YYYY'", BuiltIn::LongDate},
+};
+
+// "%.2d %.2d %.2d %.2d:%.2d:%.2d AM": month, day, year (two digits in the
+// 1900s, else four), hour on the 12-hour clock, minute, second.
+void appendDateAndTime(TextBuffer *text, const CalendarDate &date, const ClockTime &time) {
+    const bool shortYear = date.year >= 1900 && date.year <= 1999;
+    int32_t hour = 0;
+    const bool pm = twelveHourClock(time.hour, &hour);
+    appendInteger(text, date.month, 2);
+    appendChar(text, ' ');
+    appendInteger(text, date.day, 2);
+    appendChar(text, ' ');
+    appendInteger(text, shortYear ? date.year % 100 : date.year, shortYear ? 2 : 4);
+    appendChar(text, ' ');
+    appendInteger(text, hour, 2);
+    appendChar(text, ':');
+    appendInteger(text, time.minute, 2);
+    appendChar(text, ':');
+    appendInteger(text, time.second, 2);
+    appendString(text, pm ? " PM" : " AM");
+}
+
+void formatBuiltIn(TextBuffer *text, SheetElement *element, BuiltIn output, double value,
+                   int32_t fitWidth) {
+    switch (output) {
+        case BuiltIn::General: return formatGeneral(text, value, fitWidth);
+        case BuiltIn::Sign:
+            return appendString(text, value > 0 ? "Positive" : value == 0 ? "Zero" : "Negative");
+        case BuiltIn::LongDate: return formatLongDate(text, element, value);
+        case BuiltIn::LongWeekday:
+        case BuiltIn::ShortWeekday: {
+            int32_t day = 0;
+            if (!serialDay(value, &day)) return formatDateOverflow(text, element);
+            const int32_t weekday = weekdayIndex(day);
+            return appendString(text, output == BuiltIn::LongWeekday ? WeekdayLongNames[weekday]
+                                                                     : WeekdayShortNames[weekday]);
+        }
+        default: break;
+    }
+    CalendarDate date{};
+    if (!displayableDate(value, &date)) return formatDateOverflow(text, element);
+    if (output == BuiltIn::ShortMonth) return appendString(text, MonthShortNames[date.month]);
+    if (output == BuiltIn::Year) return appendInteger(text, date.year, 4);
+    appendDateAndTime(text, date, timeFromSerial(value));
+}
+
+void formatDateTimePicture(TextBuffer *text, SheetContext *ctx, SheetElement *element,
+                           const char *picture, double value) {
+    CalendarDate date{};
+    int32_t day = 0;
+    if (!displayableDate(value, &date) || !serialDay(value, &day))
+        return formatDateOverflow(text, element);
+    appendString(text,
+                 formatDatePicture(ctx, picture, date, timeFromSerial(value), weekdayIndex(day)));
+}
+
+}  // namespace
+
+void formatCustom(TextBuffer *text, SheetContext *ctx, SheetElement *element, double value,
+                  int32_t fitWidth) {
+    const char *picture = ctx->customFormat ? ctx->customFormat : "";
+    for (const BuiltInPicture &builtIn : BuiltInPictures)
+        if (std::strcmp(picture, builtIn.text) == 0)
+            return formatBuiltIn(text, element, builtIn.output, value, fitWidth);
+    if (hasDateStyle(ctx)) return formatLongDate(text, element, value);
+    if (picture[0] == 'T') return formatDateTimePicture(text, ctx, element, picture, value);
+    if (picture[0] == 'N') {
+        const char *shown = formatNumberSections(ctx, picture, value);
+        if (shown) appendString(text, shown);
+        return;
+    }
+    formatGeneral(text, value, fitWidth);
+}
+
+}  // namespace wbr

@@ -1,0 +1,175 @@
+#include "format/date_picture.h"
+
+#include <cstring>
+
+#include "format/name_tables.h"
+#include "format/picture_area.h"
+#include "format/text_buffer.h"
+
+namespace wbr {
+
+namespace {
+
+enum TokenKind : uint8_t {
+    kWeekdayUpper = 0,
+    kWeekdayAsStored = 1,
+    kWeekdayLower = 2,
+    kMonthUpper = 3,
+    kMonthAsStored = 4,
+    kMonthLower = 5,
+    kAmPm = 6,
+    kWdayUpper = 7,
+    kWdayAsStored = 8,
+    kWdayLower = 9,
+    kMonUpper = 0x0A,
+    kMonAsStored = 0x0B,
+    kMonLower = 0x0C,
+    kDay = 0x0D,
+    kHour = 0x0E,
+    kMinuteOrMonth = 0x0F,
+    kSecond = 0x10,
+    kFullYear = 0x11,
+    kShortYear = 0x12,
+};
+
+enum class Case { AsStored, Upper, Lower };
+
+// The longest name, "September" or "Wednesday", has 9 characters.
+constexpr size_t kNameScratchSize = 16;
+
+char datePictureOutput[kPictureAreaSize];
+
+// Digits of a token's "%.Nd" form. The one-letter tokens ("%.d") show a
+// zero as "0", not as nothing.
+int minimumDigits(const char *format) {
+    if (std::strcmp(format, "%.4d") == 0) return 4;
+    if (std::strcmp(format, "%.2d") == 0) return 2;
+    return 1;
+}
+
+// The host converts a copy of the name; its text is copied out at once.
+void appendName(TextBuffer *out, HostServices *host, const char *name, Case nameCase) {
+    if (nameCase == Case::AsStored) return appendString(out, name);
+    char scratch[kNameScratchSize];
+    std::strncpy(scratch, name, sizeof scratch - 1);
+    scratch[sizeof scratch - 1] = '\0';
+    const char *(*convert)(HostServices *, const char *) =
+        nameCase == Case::Upper ? host->upperCase : host->lowerCase;
+    const char *converted = convert ? convert(host, scratch) : nullptr;
+    appendString(out, converted ? converted : name);
+}
+
+const PictureToken *tokenAt(const char *place) {
+    for (const PictureToken &token : PictureTokens)
+        if (std::strncmp(place, token.text, token.length) == 0) return &token;
+    return nullptr;
+}
+
+struct PictureFields {
+    const CalendarDate &date;
+    const ClockTime &time;
+    int32_t weekday;
+    bool twelveHour;  // the picture holds "AMPM"
+};
+
+void appendToken(TextBuffer *out, HostServices *host, const PictureToken &token,
+                 const PictureFields &f, bool afterHour) {
+    const int digits = minimumDigits(token.format);
+    const char *weekdayLong = WeekdayLongNames[f.weekday];
+    const char *weekdayShort = WeekdayShortNames[f.weekday];
+    const char *monthLong = MonthLongNames[f.date.month];
+    const char *monthShort = MonthShortNames[f.date.month];
+    switch (token.kind) {
+        case kWeekdayUpper: return appendName(out, host, weekdayLong, Case::Upper);
+        case kWeekdayAsStored: return appendName(out, host, weekdayLong, Case::AsStored);
+        case kWeekdayLower: return appendName(out, host, weekdayLong, Case::Lower);
+        case kMonthUpper: return appendName(out, host, monthLong, Case::Upper);
+        case kMonthAsStored: return appendName(out, host, monthLong, Case::AsStored);
+        case kMonthLower: return appendName(out, host, monthLong, Case::Lower);
+        case kWdayUpper: return appendName(out, host, weekdayShort, Case::Upper);
+        case kWdayAsStored: return appendName(out, host, weekdayShort, Case::AsStored);
+        case kWdayLower: return appendName(out, host, weekdayShort, Case::Lower);
+        case kMonUpper: return appendName(out, host, monthShort, Case::Upper);
+        case kMonAsStored: return appendName(out, host, monthShort, Case::AsStored);
+        case kMonLower: return appendName(out, host, monthShort, Case::Lower);
+        case kAmPm: {
+            int32_t shown = 0;
+            return appendString(out, twelveHourClock(f.time.hour, &shown) ? "PM" : "AM");
+        }
+        case kDay: return appendInteger(out, f.date.day, digits);
+        case kHour: {
+            int32_t hour = twentyFourHourClock(f.time.hour);
+            if (f.twelveHour) twelveHourClock(f.time.hour, &hour);
+            return appendInteger(out, hour, digits);
+        }
+        case kMinuteOrMonth:
+            return appendInteger(out, afterHour ? f.time.minute : f.date.month, digits);
+        case kSecond: return appendInteger(out, f.time.second, digits);
+        case kFullYear: return appendInteger(out, f.date.year, digits);
+        case kShortYear: {
+            const bool shortened = f.date.year >= 1900 && f.date.year <= 1999;
+            return appendInteger(out, shortened ? f.date.year % 100 : f.date.year, digits);
+        }
+        default: return;
+    }
+}
+
+}  // namespace
+
+const PictureToken PictureTokens[23] = {
+    {"WEEKDAY", 7, "%s", kWeekdayUpper},
+    {"Weekday", 7, "%s", kWeekdayAsStored},
+    {"weekday", 7, "%s", kWeekdayLower},
+    {"MONTH", 5, "%s", kMonthUpper},
+    {"Month", 5, "%s", kMonthAsStored},
+    {"month", 5, "%s", kMonthLower},
+    {"AMPM", 4, "%s", kAmPm},
+    {"WDAY", 4, "%s", kWdayUpper},
+    {"Wday", 4, "%s", kWdayAsStored},
+    {"wday", 4, "%s", kWdayLower},
+    {"YYYY", 4, "%.4d", kFullYear},
+    {"MON", 3, "%s", kMonUpper},
+    {"Mon", 3, "%s", kMonAsStored},
+    {"mon", 3, "%s", kMonLower},
+    {"DD", 2, "%.2d", kDay},
+    {"HH", 2, "%.2d", kHour},
+    {"MM", 2, "%.2d", kMinuteOrMonth},
+    {"SS", 2, "%.2d", kSecond},
+    {"YY", 2, "%.2d", kShortYear},
+    {"D", 1, "%.d", kDay},
+    {"H", 1, "%.d", kHour},
+    {"M", 1, "%.d", kMinuteOrMonth},
+    {"S", 1, "%.d", kSecond},
+};
+
+const char *formatDatePicture(SheetContext *ctx, const char *picture, const CalendarDate &date,
+                              const ClockTime &time, int32_t weekday) {
+    TextBuffer out = textOver(datePictureOutput, sizeof datePictureOutput);
+    if (!picture[0]) return out.data;
+    const PictureFields fields{date, time, weekday, std::strstr(picture + 1, "AMPM") != nullptr};
+    bool afterHour = false;
+    const char *p = picture + 1;
+    while (*p && !textFull(&out)) {
+        if (*p == '\'') {
+            const char *close = std::strchr(p + 1, '\'');
+            if (!close) {
+                appendString(&out, p + 1);
+                break;
+            }
+            appendBytes(&out, p + 1, static_cast<size_t>(close - p - 1));
+            p = close + 1;
+            continue;
+        }
+        const PictureToken *token = tokenAt(p);
+        if (!token) {
+            appendChar(&out, *p++);
+            continue;
+        }
+        appendToken(&out, ctx->host, *token, fields, afterHour);
+        afterHour = token->kind == kHour;
+        p += token->length;
+    }
+    return out.data;
+}
+
+}  // namespace wbr

@@ -25,12 +25,6 @@ std::string textAt(const SheetRead &read, uint32_t column, uint32_t row) {
     return cell->hasText ? cell->text : "<null>";
 }
 
-// True once the value formatter gives numbers their text.
-bool numbersHaveText(const SheetRead &read, uint32_t column, uint32_t row) {
-    const cellstest::ReadElement *cell = read.cellAt(column, row);
-    return cell && cell->hasText;
-}
-
 void expectClosedCleanly(const SheetRead &read) {
     EXPECT_EQ(read.liveBlocksAfterClose, 0u);
     EXPECT_EQ(read.liveLibrariesAfterClose, 0);
@@ -99,15 +93,12 @@ void expectQuattroTable(const char *name) {
     EXPECT_EQ(textAt(read, 1, 1), "X");
     EXPECT_EQ(textAt(read, 2, 1), "Y");
     EXPECT_EQ(textAt(read, 3, 1), "Z");
-    const bool withNumbers = numbersHaveText(read, 1, 2);
     for (uint32_t row = 2; row <= 11; ++row) {
         const int x = static_cast<int>(row) - 1, y = 12 - static_cast<int>(row);
         for (uint32_t column = 1; column <= 3; ++column) {
-            ASSERT_NE(read.cellAt(column, row), nullptr) << name << " " << column << "," << row;
             const int value = column == 1 ? x : column == 2 ? y : x * y;
-            if (withNumbers) {
-                EXPECT_EQ(textAt(read, column, row), std::to_string(value));
-            }
+            EXPECT_EQ(textAt(read, column, row), std::to_string(value))
+                << name << " " << column << "," << row;
         }
     }
     expectClosedCleanly(read);
@@ -134,6 +125,50 @@ TEST(SampleCells, LabelsWithLineBreaks) {
     EXPECT_EQ(textAt(read, 2, 1), "abcdef");
     EXPECT_EQ(textAt(read, 2, 2), "abc\r\ndef") << "the string record after its formula";
     for (uint32_t row = 3; row <= 32; ++row) EXPECT_EQ(textAt(read, 2, row), "<null>") << row;
+    expectClosedCleanly(read);
+}
+
+TEST(SampleCells, GanttChartInACompoundFile) {
+    SKIP_WITHOUT_SAMPLES();
+    SheetRead read = readSheet(testsupport::readSample("gantt.wb3"));
+    ASSERT_TRUE(read.opened);
+    EXPECT_EQ(read.attributeCount, 19u);
+
+    struct Run {
+        uint32_t first, last;
+        int32_t size;
+    } const runs[] = {{1, 1, 2400}, {2, 2, 1140}, {4, 4, 1140}};
+    ASSERT_GE(read.elements.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        const SheetElement &run = read.elements[1 + i].element;
+        EXPECT_EQ(run.kind, 11u);
+        EXPECT_EQ(run.range.rangeFirst, runs[i].first);
+        EXPECT_EQ(run.range.rangeLast, runs[i].last);
+        EXPECT_EQ(run.range.rangeSize, runs[i].size);
+    }
+
+    EXPECT_EQ(read.cells().size(), 52u);
+    const char *headings[] = {"Task", "Start Date", "Duration", "End Date"};
+    for (uint32_t column = 1; column <= 4; ++column) {
+        EXPECT_EQ(textAt(read, column, 5), headings[column - 1]);
+        EXPECT_EQ(read.cellAt(column, 5)->element.cell.font.bold, 1);
+    }
+    const char *tasks[] = {"Board Meeting",           "Distribute to Board",
+                           "Finalize Report",         "Solicit Comments",
+                           "Distribute Draft Report", "Write Report",
+                           "Data Analysis",           "Data Entry",
+                           "Receive Responses",       "Print and Mail Questionnaire",
+                           "Develop Questionnaire",   "Planning Meeting"};
+    const char *starts[] = {"03/17", "03/09", "03/02", "02/24", "02/23", "02/09",
+                            "02/03", "01/16", "01/16", "01/13", "12/30", "12/29"};
+    const char *ends[] = {"03/17", "03/09", "03/06", "02/27", "02/23", "02/20",
+                          "02/06", "02/02", "01/30", "01/21", "01/09", "12/29"};
+    for (uint32_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(textAt(read, 1, 6 + i), tasks[i]);
+        EXPECT_EQ(textAt(read, 2, 6 + i), starts[i]);
+        EXPECT_EQ(textAt(read, 4, 6 + i), ends[i]);
+        EXPECT_EQ(read.cellAt(2, 6 + i)->element.cell.alignFlags, 0x008A);
+    }
     expectClosedCleanly(read);
 }
 

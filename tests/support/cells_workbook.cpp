@@ -3,6 +3,7 @@
 #include "hostkit/host_environment.h"
 #include "hostkit/memory_stream.h"
 #include "hostkit/payload_arena.h"
+#include "records/sheet_context.h"
 #include "support/paths.h"
 #include "wbr_reader.h"
 
@@ -42,6 +43,8 @@ SheetRead readSheet(const std::vector<uint8_t> &workbook, uint32_t sheetIndex) {
                             hostkit::PayloadArena::allocator(), 0);
         if (sheet) {
             result.opened = true;
+            for (const wbr::AttributeNode *node = sheet->attributes; node; node = node->next)
+                ++result.attributeCount;
             for (int guard = 0; guard < 1000000; ++guard) {
                 ReadElement read;
                 if (table.readSheetElement(sheet, &read.element) != 0) break;

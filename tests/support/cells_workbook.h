@@ -20,6 +20,7 @@ struct ReadElement {
 struct SheetRead {
     bool listed = false;  // the sheet list held the sheet
     bool opened = false;
+    std::size_t attributeCount = 0;  // attribute records the open took in
     std::vector<ReadElement> elements;
     std::size_t liveBlocksAfterClose = 0;
     int liveLibrariesAfterClose = 0;

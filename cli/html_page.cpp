@@ -280,8 +280,10 @@ void HtmlPage::renderSheet() {
     if (lastRow == 0) {
         html += "<p class=\"empty\">This sheet has no cells.</p>\n";
     } else {
-        html += "<table class=\"grid\" style=\"" + tableStyle + "\">\n<colgroup>" + columns +
-                "</colgroup>\n<thead>" + letters + "</tr></thead>\n<tbody>\n";
+        html += "<table class=\"grid\" style=\"";
+        appendHtmlTextUtf8(html, tableStyle);
+        html += "\">\n<colgroup>" + columns + "</colgroup>\n<thead>" + letters +
+                "</tr></thead>\n<tbody>\n";
         auto cellsOfRow = sheet.rows.begin();
         for (uint32_t row = 1; row <= lastRow; ++row) {
             html += "<tr";

@@ -141,7 +141,7 @@ TEST(HtmlPage, SheetsGetHeadingsHeaderFooterAndBackground) {
     EXPECT_TRUE(contains(html, "<div class=\"page-header\">Report &amp; &lt;b&gt;</div>"));
     EXPECT_TRUE(contains(html, "<div class=\"page-footer\">Page #</div>"));
     EXPECT_TRUE(contains(html, "background-color:#C0C0C0;"));
-    EXPECT_TRUE(contains(html, "font-family:\"Arial\",sans-serif;font-size:10pt;"));
+    EXPECT_TRUE(contains(html, "style=\"font-family:&quot;Arial&quot;,sans-serif;font-size:10pt;"));
     EXPECT_TRUE(contains(html, "<section class=\"sheet\" id=\"sheet-2\" data-sheet=\"\">"));
     EXPECT_TRUE(contains(html, "This sheet has no cells."));
 }

@@ -1,0 +1,103 @@
+// wbr: lists the sheets of Quattro Pro workbooks and converts them to CSV,
+// JSON Lines or HTML, through the reader module loaded as a plugin.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+
+namespace {
+
+const char kFooter[] = R"(Reader module and compound-file helper:
+  They are loaded by path only, never from the current folder or the
+  workbook's folder. Each path comes from its option, else from the
+  environment variable WBR_MODULE or WBR_OLE_LIBRARY, else from the build
+  that made this wbr.
+
+Output:
+  sheets  one line per sheet: number, name, stream offset, tab-separated;
+          with several files each line starts with the file name.
+  csv     rows from row 1 and columns from A, CRLF line ends, UTF-8.
+  json    one JSON object per sheet element (JSON Lines), UTF-8.
+  html    one self-contained page with every sheet, UTF-8.
+  Files given with -o (and the files of csv --all) are written to a
+  temporary file and renamed into place when complete; without -o (or
+  with "-") the output goes to standard output.
+
+Exit status: 0 done, 1 a file could not be read or written (one line on
+standard error for each), 2 wrong usage.)";
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    CLI::App app(
+        "Lists the sheets of Quattro Pro workbooks (.wb1, .wb2, .wb3) and converts them "
+        "to CSV, JSON Lines or HTML.",
+        "wbr");
+    app.set_version_flag("--version", "wbr " WBR_VERSION);
+    app.footer(kFooter);
+    app.require_subcommand(1);
+    app.fallthrough();
+
+    std::string modulePath = WBR_DEFAULT_MODULE;
+    std::string oleLibraryPath = WBR_DEFAULT_OLE_LIBRARY;
+    app.add_option("--module", modulePath, "the reader module (libwbreader.so)")
+        ->type_name("PATH")
+        ->envname("WBR_MODULE")
+        ->capture_default_str();
+    app.add_option("--ole-library", oleLibraryPath,
+                   "the compound-file helper for .wb3 files (libcfstore.so)")
+        ->type_name("PATH")
+        ->envname("WBR_OLE_LIBRARY")
+        ->capture_default_str();
+
+    std::vector<std::string> sheetFiles;
+    CLI::App *sheets = app.add_subcommand("sheets", "list each sheet's name and offset");
+    sheets->add_option("FILE", sheetFiles, "workbook files")->required()->type_name("FILE...");
+
+    wbrcli::CsvOptions csvOptions;
+    CLI::App *csv = app.add_subcommand("csv", "one sheet's display texts as CSV");
+    csv->add_option("FILE", csvOptions.file, "the workbook")->required()->type_name("FILE");
+    CLI::Option *sheetOption =
+        csv->add_option(
+               "--sheet", csvOptions.sheet,
+               "the sheet by name or 1-based number (an exact name first, then a number, then a "
+               "name ignoring case); the first sheet by default")
+            ->type_name("NAME|NUMBER");
+    CLI::Option *csvOutput =
+        csv->add_option("-o,--output", csvOptions.output, "the CSV file to write")
+            ->type_name("OUT");
+    csv->add_option("--all", csvOptions.allDir,
+                    "write every sheet into this folder, one file each named after its sheet")
+        ->type_name("DIR")
+        ->excludes(sheetOption)
+        ->excludes(csvOutput);
+
+    std::string jsonFile, jsonOutput;
+    CLI::App *json = app.add_subcommand("json", "every element of every sheet as JSON Lines");
+    json->add_option("FILE", jsonFile, "the workbook")->required()->type_name("FILE");
+    json->add_option("-o,--output", jsonOutput, "the JSON Lines file to write")->type_name("OUT");
+
+    std::string htmlFile, htmlOutput;
+    CLI::App *html = app.add_subcommand("html", "every sheet on one self-contained HTML page");
+    html->add_option("FILE", htmlFile, "the workbook")->required()->type_name("FILE");
+    html->add_option("-o,--output", htmlOutput, "the HTML file to write")->type_name("OUT");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &e) {
+        return app.exit(e) == 0 ? 0 : 2;
+    }
+
+    wbrcli::WorkbookAccess access;
+    std::string error;
+    if (!access.load(modulePath, oleLibraryPath, error)) {
+        std::fprintf(stderr, "wbr: %s (set --module or WBR_MODULE)\n", error.c_str());
+        return 1;
+    }
+    if (sheets->parsed()) return wbrcli::runSheets(access, sheetFiles);
+    if (csv->parsed()) return wbrcli::runCsv(access, csvOptions);
+    if (json->parsed()) return wbrcli::runJson(access, jsonFile, jsonOutput);
+    return wbrcli::runHtml(access, htmlFile, htmlOutput);
+}

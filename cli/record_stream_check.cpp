@@ -1,0 +1,121 @@
+#include "cli/record_stream_check.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "hostkit/file_stream.h"
+#include "wbr_ole.h"
+
+namespace wbrcli {
+
+namespace {
+
+std::string hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%02X", value);
+    return text;
+}
+
+// The workbook stream of a compound file, through the helper library in the
+// way the reader itself uses it; released again on destruction.
+class CompoundStream {
+public:
+    CompoundStream(hostkit::HostEnvironment &host, ByteStream *file) : services_(host.services()) {
+        if (!services_->loadLibrary(services_, WBR_OLE_LIBRARY_NAME, &library_) || !library_) {
+            library_ = nullptr;
+            problem_ = "the compound-file helper cannot be loaded: " + host.lastLoadError();
+            return;
+        }
+        auto entry = reinterpret_cast<OleGetInterfaceFn>(
+            services_->getEntryPoint(services_, library_, WBR_OLE_ENTRY_NAME));
+        if (entry) entry(&api_);
+        if (!api_.openStorage || !api_.openStream || !api_.closeStream || !api_.closeStorage ||
+            !api_.streamObject || !api_.releaseStreamObject) {
+            problem_ = "the compound-file helper has no usable " WBR_OLE_ENTRY_NAME;
+            return;
+        }
+        storage_ = api_.openStorage(file, &services_->pool);
+        if (!storage_) {
+            problem_ = "a damaged compound file";
+            return;
+        }
+        for (const char *name : {"PerfectOffice_MAIN", "NOVELL_MAIN"}) {
+            if (!api_.openStream(storage_, name)) continue;
+            streamName_ = name;
+            stream_ = api_.streamObject(storage_);
+            break;
+        }
+        if (!stream_) problem_ = "a compound file without a workbook stream";
+    }
+    ~CompoundStream() {
+        if (stream_) api_.releaseStreamObject(storage_);
+        if (!streamName_.empty()) api_.closeStream(storage_, streamName_.c_str());
+        if (storage_) api_.closeStorage(storage_);
+        if (library_) services_->freeLibrary(services_, library_);
+    }
+    CompoundStream(const CompoundStream &) = delete;
+    CompoundStream &operator=(const CompoundStream &) = delete;
+
+    ByteStream *stream() const { return stream_; }
+    const std::string &problem() const { return problem_; }
+
+private:
+    HostServices *services_;
+    void *library_ = nullptr;
+    OleStorageApi api_{};
+    OleStorage *storage_ = nullptr;
+    std::string streamName_;
+    ByteStream *stream_ = nullptr;
+    std::string problem_;
+};
+
+}  // namespace
+
+std::string recordStreamProblem(ByteStream *stream) {
+    std::vector<uint8_t> body(0x10000);
+    uint64_t offset = 0;
+    for (;;) {
+        uint8_t header[4];
+        uint32_t got = stream->read(stream, header, sizeof header);
+        if (got == 0)
+            return "the records end at byte " + std::to_string(offset) +
+                   " without an end-of-file record";
+        if (got < sizeof header)
+            return "the data ends inside the record header at byte " + std::to_string(offset);
+        uint32_t type = header[0] | (header[1] << 8);
+        uint32_t length = header[2] | (header[3] << 8);
+        got = length ? stream->read(stream, body.data(), length) : 0;
+        if (got < length)
+            return "record " + hex(type) + " at byte " + std::to_string(offset) + " needs " +
+                   std::to_string(length) + " bytes, " + std::to_string(got) + " remain";
+        if (type == 0x01) return {};
+        offset += 4 + length;
+    }
+}
+
+std::string workbookFileProblem(hostkit::HostEnvironment &host, const std::string &path) {
+    std::string reason;
+    std::unique_ptr<hostkit::FileStream> file = hostkit::FileStream::open(path, &reason);
+    if (!file) return "cannot open the file: " + reason;
+    ByteStream *stream = file->stream();
+    if (!stream->open(stream)) return "cannot read the file";
+    uint8_t signature[4] = {};
+    uint32_t got = stream->read(stream, signature, sizeof signature);
+    bool compound = got == sizeof signature && signature[0] == 0xD0 && signature[1] == 0xCF &&
+                    signature[2] == 0x11 && signature[3] == 0xE0;
+    if (!compound) {
+        if (!stream->seek(stream, 0, 0)) return "cannot read the file";
+        std::string problem = recordStreamProblem(stream);
+        stream->close(stream);
+        if (!file->readError().empty()) return "cannot read the file: " + file->readError();
+        return problem.empty() ? problem : "truncated: " + problem;
+    }
+    stream->close(stream);
+    CompoundStream workbook(host, stream);
+    if (!workbook.stream()) return workbook.problem();
+    std::string problem = recordStreamProblem(workbook.stream());
+    return problem.empty() ? problem : "truncated workbook stream: " + problem;
+}
+
+}  // namespace wbrcli

@@ -1,0 +1,106 @@
+#include "cli/workbook_access.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "cli/record_stream_check.h"
+#include "cli/text_encoding.h"
+
+namespace wbrcli {
+
+namespace {
+
+std::string absolutePath(const std::string &path) {
+    std::error_code ignored;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+    return absolute.empty() ? path : absolute.string();
+}
+
+bool equalIgnoringAsciiCase(const std::string &a, const std::string &b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool WorkbookAccess::load(const std::string &modulePath, const std::string &oleLibraryPath,
+                          std::string &error) {
+    std::string path = absolutePath(modulePath);
+    module_ = hostkit::ReaderModule::load(path, &error);
+    if (!module_) return false;
+    host_.setOleLibraryPath(absolutePath(oleLibraryPath));
+    return true;
+}
+
+std::unique_ptr<hostkit::Workbook> WorkbookAccess::open(const std::string &path,
+                                                        std::string &message) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) {
+        message = std::string("cannot open the file: ") + std::strerror(errno);
+        return nullptr;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        message = "cannot open the file: it is a directory";
+        return nullptr;
+    }
+    if (S_ISREG(info.st_mode) && info.st_size == 0) {
+        message = "not a Quattro Pro workbook: the file is empty";
+        return nullptr;
+    }
+    hostkit::WorkbookError error = hostkit::WorkbookError::None;
+    std::unique_ptr<hostkit::Workbook> workbook =
+        hostkit::Workbook::openFile(*module_, host_, path, &error, &message);
+    if (!workbook) {
+        if (error == hostkit::WorkbookError::NoCompoundHelper)
+            message += " (set --ole-library or WBR_OLE_LIBRARY)";
+        return nullptr;
+    }
+    message = workbookFileProblem(host_, path);
+    if (!message.empty()) return nullptr;
+    return workbook;
+}
+
+bool readSheet(hostkit::Workbook &workbook, std::size_t index,
+               const std::function<bool(const SheetElement &)> &onElement, std::string &message) {
+    hostkit::WorkbookError error = hostkit::WorkbookError::None;
+    return workbook.readSheet(index, onElement, &error, &message);
+}
+
+long findSheet(const hostkit::Workbook &workbook, const std::string &wanted, std::string &message) {
+    const auto &sheets = workbook.sheets();
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        if (utf8From1252(sheets[i].name) == wanted) return static_cast<long>(i);
+    if (!wanted.empty() && wanted.size() < 10 &&
+        wanted.find_first_not_of("0123456789") == std::string::npos) {
+        long number = std::stol(wanted);
+        if (number >= 1 && static_cast<std::size_t>(number) <= sheets.size()) return number - 1;
+    }
+    long match = -1;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        if (!equalIgnoringAsciiCase(utf8From1252(sheets[i].name), wanted)) continue;
+        if (match >= 0) {
+            match = -2;
+            break;
+        }
+        match = static_cast<long>(i);
+    }
+    if (match >= 0) return match;
+    std::string names;
+    for (const auto &sheet : sheets)
+        names += (names.empty() ? "" : ", ") + utf8From1252(sheet.name);
+    message = "no sheet \"" + wanted + "\"";
+    if (match == -2) message += " (several sheets match it ignoring case)";
+    message += "; the workbook has " + std::to_string(sheets.size()) +
+               (sheets.size() == 1 ? " sheet: " : " sheets: ") + names;
+    return -1;
+}
+
+}  // namespace wbrcli

@@ -1,0 +1,45 @@
+// The reference host as wbr drives it: the reader module and the
+// compound-file helper loaded by path, and workbook files opened, checked
+// and read sheet by sheet with one-line error messages.
+#ifndef WBR_CLI_WORKBOOK_ACCESS_H
+#define WBR_CLI_WORKBOOK_ACCESS_H
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "hostkit/host_environment.h"
+#include "hostkit/reader_module.h"
+#include "hostkit/workbook.h"
+
+namespace wbrcli {
+
+class WorkbookAccess {
+public:
+    // Loads the module (an absolute path is made of a relative one, so that
+    // nothing is looked up in library search paths) and notes the helper's
+    // path. False with a message when the module cannot be loaded.
+    bool load(const std::string &modulePath, const std::string &oleLibraryPath, std::string &error);
+
+    // The workbook, its sheets listed and its record stream checked to be
+    // whole; null with a message without the file name.
+    std::unique_ptr<hostkit::Workbook> open(const std::string &path, std::string &message);
+
+private:
+    std::unique_ptr<hostkit::ReaderModule> module_;
+    hostkit::HostEnvironment host_;
+};
+
+// Reads sheet `index` to its end, or until onElement returns false; false
+// with a message when the sheet cannot be read.
+bool readSheet(hostkit::Workbook &workbook, std::size_t index,
+               const std::function<bool(const SheetElement &)> &onElement, std::string &message);
+
+// The sheet that --sheet names: a name matched exactly first, then a 1-based
+// number, then a name matched ignoring ASCII case when only one sheet fits.
+// -1 with a message when none does.
+long findSheet(const hostkit::Workbook &workbook, const std::string &wanted, std::string &message);
+
+}  // namespace wbrcli
+
+#endif

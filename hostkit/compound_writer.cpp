@@ -22,13 +22,25 @@ bool writeChild(GsfOutfile *root, const CompoundStream &stream) {
     return ok;
 }
 
+// A directory entry holds 31 UTF-16 units and a terminator; libgsf writes a
+// longer name as an empty one rather than refuse it.
+bool fitsDirectoryEntry(const std::string &name) {
+    glong units = 0;
+    gunichar2 *wide =
+        g_utf8_to_utf16(name.c_str(), static_cast<glong>(name.size()), nullptr, &units, nullptr);
+    if (!wide) return false;
+    g_free(wide);
+    return units >= 1 && units <= 31;
+}
+
 }  // namespace
 
 std::vector<uint8_t> writeCompoundFile(const std::vector<CompoundStream> &streams) {
-    // The compound format cannot hold two entries of one name or an unnamed one.
+    // The compound format cannot hold two entries of one name, an unnamed one
+    // or one of a longer name.
     std::set<std::string> names;
     for (const CompoundStream &stream : streams)
-        if (stream.name.empty() || !names.insert(stream.name).second) return {};
+        if (!fitsDirectoryEntry(stream.name) || !names.insert(stream.name).second) return {};
 
     gsf_init();
     GsfOutput *sink = gsf_output_memory_new();

@@ -15,7 +15,8 @@ struct CompoundStream {
 };
 
 // The bytes of a compound file holding these streams in its root storage;
-// empty when the writer fails (for example on an empty or duplicate name).
+// empty when the writer fails or a name cannot be stored: empty, longer than
+// 31 characters, not UTF-8, or given twice.
 std::vector<uint8_t> writeCompoundFile(const std::vector<CompoundStream> &streams);
 
 }  // namespace hostkit

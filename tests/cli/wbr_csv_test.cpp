@@ -1,0 +1,138 @@
+// wbr csv on workbook files: positions, quoting, encoding, sheet choice,
+// --all with hostile sheet names, and output that is replaced only whole.
+#include <gtest/gtest.h>
+
+#include "support/cli_fixtures.h"
+#include "support/cli_run.h"
+#include "support/paths.h"
+
+namespace {
+
+using clitest::FixtureSheet;
+using clitest::runCli;
+
+const std::vector<FixtureSheet> kTwoSheets = {
+    {"First", {{2, 1, "c2"}, {0, 3, "a4"}, {3, 3, "d4"}}},
+    {"2", {{0, 0, "sheet named 2"}}},
+};
+
+TEST(WbrCsv, KeepsPositionsWithCrlfRows) {
+    clitest::TempDir dir;
+    std::string book = dir.file("book.wb2", clitest::labelWorkbook(kTwoSheets));
+    clitest::RunResult run = runCli({"csv", book});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "\r\n,,c2\r\n\r\na4,,,d4\r\n");
+}
+
+TEST(WbrCsv, QuotesAndConvertsTexts) {
+    clitest::TempDir dir;
+    std::string book = dir.file("book.wb2", clitest::labelWorkbook({{"S",
+                                                                     {{0, 0, "a,b"},
+                                                                      {1, 0, "say \"hi\""},
+                                                                      {2, 0, "two\r\nlines"},
+                                                                      {3, 0, "caf\xE9 \x80 \x81"},
+                                                                      {4, 0, "plain"}}}}));
+    clitest::RunResult run = runCli({"csv", book});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "\"a,b\",\"say \"\"hi\"\"\",\"two\r\nlines\",caf\xC3\xA9 \xE2\x82\xAC \xC2\x81,"
+              "plain\r\n");
+}
+
+TEST(WbrCsv, ChoosesTheSheetByNameFirstThenByNumber) {
+    clitest::TempDir dir;
+    std::string book = dir.file("book.wb2", clitest::labelWorkbook(kTwoSheets));
+    const struct {
+        const char *wanted;
+        const char *csv;
+    } cases[] = {
+        {"First", "\r\n,,c2\r\n\r\na4,,,d4\r\n"},
+        {"first", "\r\n,,c2\r\n\r\na4,,,d4\r\n"},  // no exact match: case ignored
+        {"1", "\r\n,,c2\r\n\r\na4,,,d4\r\n"},
+        {"2", "sheet named 2\r\n"},  // the name, which is also sheet 2
+    };
+    for (const auto &c : cases) {
+        clitest::RunResult run = runCli({"csv", book, "--sheet", c.wanted});
+        EXPECT_EQ(run.exitCode, 0) << c.wanted << ": " << run.err;
+        EXPECT_EQ(run.out, c.csv) << c.wanted;
+    }
+    for (const char *missing : {"3", "0", "Second"}) {
+        clitest::RunResult run = runCli({"csv", book, "--sheet", missing});
+        EXPECT_EQ(run.exitCode, 1) << missing;
+        EXPECT_TRUE(clitest::isOneLineNaming(run.err, book)) << run.err;
+        EXPECT_NE(run.err.find("First, 2"), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty());
+    }
+}
+
+TEST(WbrCsv, AllWritesOneSafelyNamedFilePerSheet) {
+    clitest::TempDir dir;
+    std::string book = dir.file("book.wb2", clitest::labelWorkbook({{"../x", {{0, 0, "1"}}},
+                                                                    {"a/b", {{0, 0, "2"}}},
+                                                                    {"Dup", {{0, 0, "3"}}},
+                                                                    {"Dup", {{0, 0, "4"}}},
+                                                                    {".hidden", {{0, 0, "5"}}},
+                                                                    {"", {{0, 0, "6"}}}}));
+    std::string out = dir.join("out");
+    clitest::RunResult run = runCli({"csv", book, "--all", out});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // Sheet 6 has no name record, so it is named after its letter.
+    const std::vector<std::string> expected = {"Dup-2.csv", "Dup.csv",     "F.csv",
+                                               "__x.csv",   "_hidden.csv", "a_b.csv"};
+    EXPECT_EQ(dir.entries("out"), expected);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"book.wb2", "out"}));
+    EXPECT_EQ(clitest::readFile(out + "/__x.csv"), "1\r\n");
+    EXPECT_EQ(clitest::readFile(out + "/Dup.csv"), "3\r\n");
+    EXPECT_EQ(clitest::readFile(out + "/Dup-2.csv"), "4\r\n");
+    EXPECT_NE(run.out.find(out + "/a_b.csv\n"), std::string::npos) << run.out;
+}
+
+TEST(WbrCsv, AFailedConversionLeavesTheOutputFileAlone) {
+    clitest::TempDir dir;
+    std::vector<uint8_t> bytes = clitest::labelWorkbook(kTwoSheets);
+    std::string target = dir.file("out.csv", "precious");
+    const struct {
+        std::string book;
+        std::vector<std::string> extra;
+    } cases[] = {
+        {dir.file("cut.wb2", std::vector<uint8_t>(bytes.begin(), bytes.end() - 7)), {}},
+        {dir.file("book.wb2", bytes), {"--sheet", "nonesuch"}},
+        {dir.join("missing.wb2"), {}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"csv", c.book, "-o", target};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        clitest::RunResult run = runCli(args);
+        EXPECT_EQ(run.exitCode, 1) << c.book;
+        EXPECT_TRUE(clitest::isOneLineNaming(run.err, c.book)) << run.err;
+        EXPECT_EQ(clitest::readFile(target), "precious");
+    }
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"book.wb2", "cut.wb2", "out.csv"}));
+
+    clitest::RunResult done = runCli({"csv", dir.join("book.wb2"), "-o", target});
+    EXPECT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_EQ(clitest::readFile(target), "\r\n,,c2\r\n\r\na4,,,d4\r\n");
+    EXPECT_TRUE(done.out.empty());
+}
+
+TEST(WbrCsv, TheXYZTableOfTheRealWorkbooks) {
+    SKIP_WITHOUT_SAMPLES();
+    std::string expected = "X,Y,Z\r\n";
+    for (int x = 1; x <= 10; ++x)
+        expected += std::to_string(x) + "," + std::to_string(11 - x) + "," +
+                    std::to_string(x * (11 - x)) + "\r\n";
+    for (const char *file : {"testQuattro.wb1", "testQuattro.wb2"}) {
+        clitest::RunResult run = runCli({"csv", testsupport::samplesDir() + "/" + file});
+        EXPECT_EQ(run.exitCode, 0) << file << ": " << run.err;
+        EXPECT_EQ(run.out, expected) << file;
+    }
+}
+
+TEST(WbrCsv, LabelsWithLineBreaksOfARealWorkbookAreQuoted) {
+    SKIP_WITHOUT_SAMPLES();
+    clitest::RunResult run = runCli({"csv", testsupport::samplesDir() + "/crlfq9.wb2"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Normal,abcdef\r\nFormula,\"abc\r\ndef\"\r\n", 0), 0u) << run.out;
+}
+
+}  // namespace

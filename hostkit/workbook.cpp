@@ -190,6 +190,11 @@ bool Workbook::readSheet(std::size_t index,
                    std::to_string(sheets_.size()));
         return false;
     }
+    if (reading_) {
+        report(error, message, WorkbookError::CannotOpenSheet,
+               "a sheet of this workbook is already being read");
+        return false;
+    }
     HostServices *services = host_.services();
     uint64_t refusals = host_.pool().failures();
     arena_.releaseAll();
@@ -209,11 +214,14 @@ bool Workbook::readSheet(std::size_t index,
         const SheetReaderInterface &table;
         SheetContext *sheet;
         PayloadArena &arena;
+        bool &reading;
         ~OpenSheet() {
             table.closeSheet(sheet);
             arena.releaseAll();
+            reading = false;
         }
-    } open{table_, sheet, arena_};
+    } open{table_, sheet, arena_, reading_};
+    reading_ = true;
 
     // One record for the whole sheet, as the module's hosts keep it: the
     // module writes only the fields of the element at hand, and cells take the

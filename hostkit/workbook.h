@@ -62,7 +62,8 @@ public:
     // header and footer copies) are freed right after the callback returns, so
     // copy what must outlive it. True when the sheet was opened and read to its
     // end or until the callback stopped; false with *error and *message set
-    // when the index is out of range or the sheet cannot be opened.
+    // when the index is out of range, the sheet cannot be opened, or the call
+    // comes from inside another readSheet's callback.
     bool readSheet(std::size_t index, const std::function<bool(const SheetElement &)> &onElement,
                    WorkbookError *error, std::string *message);
 
@@ -81,6 +82,7 @@ private:
     ReaderContext *reader_ = nullptr;
     PayloadArena arena_;
     std::vector<SheetInfo> sheets_;
+    bool reading_ = false;  // a sheet is open; the reader serves one at a time
 };
 
 }  // namespace hostkit

@@ -231,6 +231,24 @@ TEST_F(WorkbookTest, SheetErrorsAreReported) {
     host.pool().failFrom(0);
 }
 
+TEST_F(WorkbookTest, ASheetCannotBeReadFromInsideAnotherSheetsCallback) {
+    auto workbook = open(twoSheets().bytes);
+    ASSERT_NE(workbook, nullptr);
+    bool nested = true;
+    WorkbookError nestedError = WorkbookError::None;
+    EXPECT_TRUE(workbook->readSheet(
+        0,
+        [&](const SheetElement &) {
+            nested = workbook->readSheet(
+                1, [](const SheetElement &) { return true; }, &nestedError, nullptr);
+            return false;
+        },
+        nullptr, nullptr));
+    EXPECT_FALSE(nested);
+    EXPECT_EQ(nestedError, WorkbookError::CannotOpenSheet);
+    EXPECT_EQ(cells(read(*workbook, 1)).size(), 1u) << "the guard is lifted after the read";
+}
+
 TEST_F(WorkbookTest, RefusedWorkbookCannotOpenItsSheet) {
     RecordBuilder b;
     b.beginFile().record(0x4C, Body().u16(1)).beginSheet(0).extent(0, 0).label(0, 0, "x");

@@ -1,0 +1,278 @@
+#include "support/hostile_fixtures.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "hostkit/host_environment.h"
+#include "hostkit/memory_stream.h"
+#include "hostkit/record_builder.h"
+#include "support/hostile_driver.h"
+#include "wbr_ole.h"
+
+namespace hostile {
+
+namespace {
+
+using hostkit::attributeWordFor;
+using hostkit::Body;
+using hostkit::RecordBuilder;
+
+// format byte, alignment, colours A/B, pattern and text colour, font id,
+// border styles, -, named style, border colours 1/2, 3/4, -
+std::vector<uint8_t> attribute(uint8_t format, uint8_t align = 0, uint8_t colors = 0x30,
+                               uint8_t patternText = 0x30, uint8_t font = 1, uint8_t borders = 0,
+                               uint8_t namedStyle = 0, uint8_t borderColors12 = 0,
+                               uint8_t borderColors34 = 0) {
+    return {format, align,      colors,         patternText,    font, borders,
+            0,      namedStyle, borderColors12, borderColors34, 0};
+}
+
+// Eight result bytes of a formula: the top word at offsets 12-13 of the body
+// and the tag at 10-11.
+std::vector<uint8_t> specialResult(uint16_t top, uint16_t tag, uint16_t low = 0) {
+    return Body().u16(low).u16(0).u16(tag).u16(top).data();
+}
+
+void workbookStyles(RecordBuilder &b) {
+    b.font(10, 0, "Arial");
+    b.font(12, 0x01 | 0x02, "Times New Roman");
+    b.font(300, 0x04 | 0x20, std::string(40, 'F'));
+    b.record(0xE8, Body().zeros(7));
+
+    // Attribute ids count from 1 in record order.
+    b.attribute(attribute(0x00));                                            // 1 general
+    b.attribute(attribute(0x12, 0x8B, 0x63, 0x42, 2, 0xE4, 2, 0x21, 0x43));  // 2 fixed 2
+    b.attribute(attribute(0x32, 0x02, 0x12, 0x13, 3));                       // 3 currency
+    b.attribute(attribute(0x41, 0x03, 0x45, 0x64, 1, 0x55));                 // 4 percent 1
+    b.attribute(attribute(0x50, 0x04, 0x78, 0x75, 2));                       // 5 comma 0
+    b.attribute(attribute(0x23, 0x10, 0x9A, 0x26));                          // 6 scientific
+    b.attribute(attribute(0x05));                                            // 7 date
+    b.attribute(attribute(0x08, 0x06));                                      // 8 date
+    b.attribute(attribute(0x0A));                                            // 9 time 12h
+    b.attribute(attribute(0x0C));                                            // 10 time 24h
+    b.attribute(attribute(0x01));                                            // 11 bar
+    b.attribute(attribute(0x04));                                            // 12 hidden
+    b.attribute(attribute(0x75, 0, 0x30, 0x30, 9));                          // 13 date picture
+    b.attribute(attribute(0x76, 0, 0x30, 0x30, 1, 0xFF, 1, 0xFF, 0xFF));     // 14 number picture
+    b.attribute(attribute(0x70, 0, 0x30, 0x30, 1, 0, 3));                    // 15 "Date" style
+    b.attribute(attribute(0x60));                                            // 16 numeric date
+    b.attribute(attribute(0x0E, 0x80, 0xBC, 0x57));                          // 17 year
+    b.attribute(attribute(0x77, 0x01));                                      // 18 weekday picture
+    b.attribute(attribute(0x71));                                            // 19 missing format
+
+    b.namedStyle(1, 0, "Normal");
+    b.namedStyle(2, attributeWordFor(1), "Heading");
+    b.namedStyle(3, attributeWordFor(14), "Date");
+
+    b.customFormat(5, "TMM/DD/YYYY HH:MM:SS AMPM");
+    b.customFormat(6, "N9,999.00;N'('9,999.00')';N'zero'");
+    b.customFormat(7, "TWeekday, Month D YYYY 'Q'wday");
+}
+
+void printSettings(RecordBuilder &b) {
+    b.record(0x4C, Body().u16(0));
+    b.record(0x109, Body().u16(0));
+    b.record(0x101, Body().u8(0));
+    b.record(0x102, Body().u8(1));
+    b.record(0x26, Body().text("Quarterly &P"));
+    b.record(0x25, Body().text("Confidential"));
+    b.record(0x10A);
+}
+
+void styledCells(RecordBuilder &b) {
+    b.blank(0, 0, attributeWordFor(2));
+    b.integer(1, 0, -7, attributeWordFor(1));
+    b.label(2, 0, "Total", attributeWordFor(2));
+    for (uint16_t id = 1; id <= 19; ++id) {
+        b.number(3, id, 1234.5678 + id, attributeWordFor(id));
+        b.number(4, id, -36526.25, attributeWordFor(id));
+        b.integer(5, id, static_cast<int16_t>(id * 100), attributeWordFor(id));
+    }
+    b.formula(6, 1, 42.5, attributeWordFor(2));
+    b.formulaRaw(6, 2, specialResult(0x7FF8, 0), attributeWordFor(1));
+    b.stringResult(6, 2, "from formula", attributeWordFor(1));
+    b.formulaRaw(6, 3, specialResult(0xFFF0, 0), attributeWordFor(3));  // ERR
+    b.formulaRaw(6, 4, specialResult(0x7FF0, 3, 77), attributeWordFor(1));
+    b.formulaRaw(6, 5, specialResult(0x7FF0, 1), attributeWordFor(1));  // no element
+    b.record(0x1234, Body().zeros(9));                                  // unknown, skipped
+    b.label(14, 6, "in a hidden column", attributeWordFor(99));         // attribute not found
+    b.number(2, 7, 0.0, attributeWordFor(4));                           // column of width 500
+    // A label without its terminating NUL.
+    b.record(0x0F, Body().u8(7).u8(0).u16(8).u16(0).u8('\'').text("open end", false));
+    b.number(255, 9, 3.25, attributeWordFor(1));
+}
+
+}  // namespace
+
+std::vector<uint8_t> styledStream() {
+    RecordBuilder b;
+    b.beginFile(0x1002);
+    b.record(0x06, Body().zeros(4).u8(9).u8(0).u16(99));
+    workbookStyles(b);
+    printSettings(b);
+
+    b.beginSheet(0);
+    b.sheetName("Data");
+    b.extent(20, 60);
+    b.record(0xD2, Body().u16(250));
+    b.record(0xD4, Body().u16(900));
+    b.record(0xD8, Body().u16(2).u16(500));
+    b.record(0xD8, Body().u16(3).u16(500));
+    b.record(0xD8, Body().u16(4).u16(0x8000 | 700));
+    b.record(0xDE, Body().u8(0).u8(0x40));
+    b.record(0xE7, Body().u16(5).u16(2));
+    b.record(0xE7, Body().u16(6).u16(0));
+    b.record(0xD6, Body().u16(4).u16(300));
+    b.record(0x105, Body().u16(10).u16(14).u16(400));
+    b.record(0xDC, Body().u8(0x05).u8(0).u8(0x80));
+    b.record(0xE0, Body().zeros(3));
+    styledCells(b);
+    b.endSheet();
+
+    b.beginSheet(1);
+    b.extent(3, 3);
+    b.number(0, 0, 0.5, attributeWordFor(9));
+    b.label(1, 1, "second", attributeWordFor(5));
+    b.endSheet();
+    b.endFile();
+    return b.bytes();
+}
+
+std::vector<uint8_t> bareStream() {
+    RecordBuilder b;
+    b.beginFile(0x1007);
+    b.beginSheet(0);
+    b.extent(4, 4);
+    b.integer(0, 0, 12);
+    b.number(1, 0, 3.14159265358979);
+    b.number(2, 0, 123456789.0);
+    b.label(0, 1, "plain");
+    b.blank(1, 1);
+    b.formula(2, 1, -0.000000001);
+    b.endSheet();
+    b.endFile();
+    return b.bytes();
+}
+
+std::vector<uint8_t> sheetsStream() {
+    RecordBuilder b;
+    b.beginFile();
+    b.customFormat(1, "N0.0%");
+    b.attribute(attribute(0x71));
+    b.beginSheet(0);
+    b.sheetName("First");
+    b.extent(1, 1);
+    b.label(0, 0, "one");
+    b.endSheet();
+    b.beginSheet(1);
+    b.record(0x96);  // empty extent: counted, never filled
+    b.endSheet();
+    b.beginSheet(26);
+    b.sheetName(std::string(70, 'n'));
+    b.extent(2, 2);
+    b.number(1, 1, 0.125, attributeWordFor(1));
+    b.endSheet();
+    b.beginSheet(51);
+    b.extent(0, 0);
+    b.endSheet();
+    b.endFile();
+    return b.bytes();
+}
+
+std::vector<Workbook> builtWorkbooks() {
+    std::vector<Workbook> out;
+    auto plain = [&](const char *name, std::vector<uint8_t> stream) {
+        out.push_back({name, stream, stream, false, ""});
+    };
+    auto compound = [&](const char *name, std::vector<uint8_t> stream, const char *streamName) {
+        out.push_back({name, wrapAsCompound(stream, streamName), stream, true, streamName});
+    };
+    plain("styled", styledStream());
+    plain("bare", bareStream());
+    plain("sheets", sheetsStream());
+    compound("styled-compound", styledStream(), "PerfectOffice_MAIN");
+    compound("bare-novell", bareStream(), "NOVELL_MAIN");
+    return out;
+}
+
+std::vector<uint8_t> workbookStreamOf(const std::vector<uint8_t> &compoundFile,
+                                      const std::string &oleLibraryPath, std::string *streamName) {
+    std::vector<uint8_t> out;
+    void *library = dlopen(oleLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) return out;
+    auto entry = reinterpret_cast<OleGetInterfaceFn>(dlsym(library, WBR_OLE_ENTRY_NAME));
+    if (entry) {
+        OleStorageApi api{};
+        entry(&api);
+        hostkit::HostEnvironment env;
+        hostkit::MemoryStream file(compoundFile);
+        OleStorage *storage = api.openStorage(file.stream(), &env.services()->pool);
+        if (storage) {
+            const char *name = nullptr;
+            for (const char *candidate : {"PerfectOffice_MAIN", "NOVELL_MAIN"})
+                if (!name && api.openStream(storage, candidate)) name = candidate;
+            if (name) {
+                if (streamName) *streamName = name;
+                ByteStream *stream = api.streamObject(storage);
+                uint8_t chunk[4096];
+                uint32_t got;
+                while (stream && (got = stream->read(stream, chunk, sizeof chunk)) > 0)
+                    out.insert(out.end(), chunk, chunk + got);
+                if (stream) api.releaseStreamObject(storage);
+                api.closeStream(storage, name);
+            }
+            api.closeStorage(storage);
+        }
+    }
+    dlclose(library);
+    return out;
+}
+
+std::vector<Workbook> sampleWorkbooks(const std::string &samplesDir,
+                                      const std::string &oleLibraryPath) {
+    std::vector<Workbook> out;
+    if (samplesDir.empty()) return out;
+    std::vector<std::filesystem::path> paths;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(samplesDir, error)) {
+        std::string extension = entry.path().extension().string();
+        if (extension.size() == 4 && extension.compare(0, 3, ".wb") == 0)
+            paths.push_back(entry.path());
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const auto &path : paths) {
+        std::ifstream in(path, std::ios::binary);
+        Workbook workbook;
+        workbook.name = path.filename().string();
+        workbook.file.assign(std::istreambuf_iterator<char>(in), {});
+        static const uint8_t magic[4] = {0xD0, 0xCF, 0x11, 0xE0};
+        workbook.compound =
+            workbook.file.size() >= 4 && std::memcmp(workbook.file.data(), magic, 4) == 0;
+        if (workbook.compound) {
+            workbook.stream = workbookStreamOf(workbook.file, oleLibraryPath, &workbook.streamName);
+        } else {
+            workbook.stream = workbook.file;
+        }
+        out.push_back(std::move(workbook));
+    }
+    return out;
+}
+
+std::vector<uint32_t> recordOffsets(const std::vector<uint8_t> &stream) {
+    std::vector<uint32_t> out;
+    std::size_t at = 0;
+    while (at + 4 <= stream.size()) {
+        std::size_t length = stream[at + 2] | (stream[at + 3] << 8);
+        if (at + 4 + length > stream.size()) break;
+        out.push_back(static_cast<uint32_t>(at));
+        at += 4 + length;
+    }
+    return out;
+}
+
+}  // namespace hostile

@@ -107,6 +107,13 @@ bool readWholeFile(ByteStream *file, Bytes *out) {
         if (got < kChunk) break;
     }
     if (file->close) file->close(file);
+    // Growth doubled the block; keep no more than the file itself.
+    if (ok && out->size && out->size < out->capacity) {
+        if (void *fitted = std::realloc(out->data, out->size)) {
+            out->data = static_cast<uint8_t *>(fitted);
+            out->capacity = out->size;
+        }
+    }
     return ok;
 }
 

@@ -2,8 +2,8 @@
 // into memory at openStorage, and the one open stream at openStream, so the
 // stream object serves reads and seeks from memory with the exact semantics of
 // a host stream (a seek past the end is allowed and reads there give nothing),
-// and a damaged sector chain shows at openStream rather than halfway through a
-// read.
+// and a damaged sector chain shows when the stream opens, not in the middle of
+// the reader's walk.
 #include <gsf/gsf-infile-impl.h>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -201,6 +201,8 @@ int32_t streamTell(ByteStream *stream) { return static_cast<int32_t>(objectOf(st
 
 int32_t streamClose(ByteStream *) { return 1; }
 
+// The host pool goes unused: this library's memory is its own, and bounded by
+// the file's size (twice at most while the file is read) plus libgsf's tables.
 OleStorage *openStorage(ByteStream *file, HostPool *) {
     if (!file) return nullptr;
     prepareLibrary();

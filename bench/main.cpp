@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -138,6 +139,8 @@ bool writeFile(const fs::path &path, const std::vector<uint8_t> &bytes) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (argc > 1 && std::strcmp(argv[1], bench::kMeasureChildArgument) == 0)
+        return bench::measureChild(argc - 2, argv + 2);
     Options options;
     CLI::App app{"Cells per second and peak memory of the workbook reader module and of wbr"};
     app.add_option("--cells", options.cells, "Cell counts of the generated workbooks")

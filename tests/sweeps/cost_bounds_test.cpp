@@ -1,0 +1,203 @@
+// How the reader's time grows with hostile inputs that are cheap to write:
+// each input is read at two sizes, and the figures are printed with the ratio
+// of the times against the ratio of the file sizes. WBR_COST_FULL=1 runs the
+// full sizes (40,000 hidden rows, all 65,535 rows, 10,000 sheets ...).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "hostkit/record_builder.h"
+#include "support/hostile_subjects.h"
+
+namespace {
+
+using hostkit::attributeWordFor;
+using hostkit::Body;
+using hostkit::RecordBuilder;
+
+bool fullSizes() {
+    const char *full = std::getenv("WBR_COST_FULL");
+    return full && *full == '1';
+}
+
+std::vector<uint8_t> oneSheet(const std::function<void(RecordBuilder &)> &workbookRecords,
+                              const std::function<void(RecordBuilder &)> &sheetRecords) {
+    RecordBuilder b;
+    b.beginFile();
+    workbookRecords(b);
+    b.beginSheet(0);
+    b.extent(10, 10);
+    sheetRecords(b);
+    b.endSheet();
+    b.endFile();
+    return b.bytes();
+}
+
+std::vector<uint8_t> attribute(uint8_t format = 0, uint8_t namedStyle = 0) {
+    return {format, 0, 0x30, 0x30, 1, 0, 0, namedStyle, 0, 0, 0};
+}
+
+// A row-height range over rows 0 to n - 1, then a hidden-rows bitmap over the
+// same rows: each hidden row searches the list the range made.
+std::vector<uint8_t> hiddenRowsAfterRange(uint32_t rows) {
+    return oneSheet([](RecordBuilder &) {},
+                    [&](RecordBuilder &b) {
+                        b.record(0x105, Body().u16(0).u16(uint16_t(rows - 1)).u16(300));
+                        b.record(0xDC, std::vector<uint8_t>(rows / 8, 0xFF));
+                        b.integer(0, 0, 1);
+                    });
+}
+
+// Row-height ranges over all 65,535 rows, `ranges` times.
+std::vector<uint8_t> fullRowRanges(uint32_t ranges) {
+    return oneSheet([](RecordBuilder &) {},
+                    [&](RecordBuilder &b) {
+                        for (uint32_t i = 0; i < ranges; ++i)
+                            b.record(0x105, Body().u16(0).u16(0xFFFE).u16(300));
+                    });
+}
+
+// n attributes and a cell naming each of them (cells can name ids up to 8191).
+std::vector<uint8_t> cellPerAttribute(uint32_t n) {
+    return oneSheet(
+        [&](RecordBuilder &b) {
+            b.font(10, 0, "Arial");
+            for (uint32_t i = 0; i < n; ++i) b.attribute(attribute());
+        },
+        [&](RecordBuilder &b) {
+            for (uint32_t i = 0; i < n; ++i)
+                b.integer(uint8_t(i % 256), uint16_t(i / 256), 1,
+                          attributeWordFor(uint16_t(1 + i % 8191)));
+        });
+}
+
+// n fonts, n attributes naming them in turn, a cell per attribute.
+std::vector<uint8_t> cellPerFontAttribute(uint32_t n) {
+    return oneSheet(
+        [&](RecordBuilder &b) {
+            for (uint32_t i = 0; i < n; ++i) b.font(10, 0, "Face");
+            for (uint32_t i = 0; i < n; ++i) {
+                std::vector<uint8_t> a = attribute();
+                a[4] = uint8_t(i);
+                b.attribute(a);
+            }
+        },
+        [&](RecordBuilder &b) {
+            for (uint32_t i = 0; i < n; ++i)
+                b.integer(uint8_t(i % 256), uint16_t(i / 256), 1,
+                          attributeWordFor(uint16_t(1 + i % 8191)));
+        });
+}
+
+// n named styles that no attribute names, one attribute naming a missing
+// style, n cells with that attribute: every cell searches the whole list.
+std::vector<uint8_t> missingNamedStyle(uint32_t n) {
+    return oneSheet(
+        [&](RecordBuilder &b) {
+            for (uint32_t i = 0; i < n; ++i) b.namedStyle(uint16_t(1000 + i), 0, "Style");
+            b.attribute(attribute(0, 7));
+        },
+        [&](RecordBuilder &b) {
+            for (uint32_t i = 0; i < n; ++i)
+                b.integer(uint8_t(i % 256), uint16_t(i / 256), 1, attributeWordFor(1));
+        });
+}
+
+// n custom formats whose ids no code reaches, one attribute with a custom
+// code, n cells with it: every cell searches the whole format list.
+std::vector<uint8_t> missingCustomFormat(uint32_t n) {
+    return oneSheet(
+        [&](RecordBuilder &b) {
+            for (uint32_t i = 0; i < n; ++i) b.customFormat(uint16_t(0x100 + i), "N0.00");
+            b.attribute(attribute(0x71));
+        },
+        [&](RecordBuilder &b) {
+            for (uint32_t i = 0; i < n; ++i)
+                b.number(uint8_t(i % 256), uint16_t(i / 256), 1.5, attributeWordFor(1));
+        });
+}
+
+// n attributes and n column-attribute records naming the first of them.
+std::vector<uint8_t> columnAttributes(uint32_t n) {
+    return oneSheet(
+        [&](RecordBuilder &b) {
+            for (uint32_t i = 0; i < n; ++i) b.attribute(attribute());
+        },
+        [&](RecordBuilder &b) {
+            for (uint32_t i = 0; i < n; ++i) b.record(0xE7, Body().u16(uint16_t(i % 256)).u16(1));
+        });
+}
+
+// n sheets of one cell each.
+std::vector<uint8_t> manySheets(uint32_t n) {
+    RecordBuilder b;
+    b.beginFile();
+    for (uint32_t i = 0; i < n; ++i) {
+        b.beginSheet(uint8_t(i));
+        b.extent(1, 1);
+        b.integer(0, 0, 1);
+        b.endSheet();
+    }
+    b.endFile();
+    return b.bytes();
+}
+
+struct CostCase {
+    const char *name;
+    std::vector<uint8_t> (*build)(uint32_t);
+    uint32_t size;      // the smaller of the two sizes
+    uint32_t fullSize;  // with WBR_COST_FULL=1
+};
+
+struct Measure {
+    std::size_t fileBytes = 0;
+    double seconds = 0;
+    uint64_t calls = 0;
+    std::size_t peakPoolBytes = 0;
+};
+
+Measure measure(const CostCase &c, uint32_t size) {
+    std::vector<uint8_t> file = c.build(size);
+    auto start = std::chrono::steady_clock::now();
+    hostile::RunOptions options = hostile::sweepOptions();
+    options.keepElements = false;
+    hostile::RunResult run = hostile::runWorkbook(file, options);
+    Measure m;
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m.fileBytes = file.size();
+    m.calls = run.totalCalls;
+    EXPECT_EQ(run.problem(), "") << c.name << " at " << size;
+    EXPECT_EQ(run.enumerated, 1) << c.name << " at " << size;
+    for (const hostile::SheetRun &sheet : run.sheets) EXPECT_TRUE(sheet.opened) << c.name;
+    return m;
+}
+
+const CostCase kCases[] = {
+    {"hidden rows after a row range", &hiddenRowsAfterRange, 5000, 40000},
+    {"row ranges over all 65535 rows", &fullRowRanges, 2, 16},
+    {"a cell per attribute", &cellPerAttribute, 2000, 8000},
+    {"fonts, attributes, a cell each", &cellPerFontAttribute, 2000, 8000},
+    {"cells of a missing named style", &missingNamedStyle, 2000, 8000},
+    {"cells of a missing custom format", &missingCustomFormat, 2000, 8000},
+    {"column attributes over attributes", &columnAttributes, 2000, 8000},
+    {"one-cell sheets", &manySheets, 2500, 10000},
+};
+
+TEST(CostBounds, HostileInputsAtTwoSizes) {
+    std::printf("%-36s %8s %10s %9s %9s %12s\n", "input", "size", "bytes", "seconds", "time x",
+                "for file x");
+    for (const CostCase &c : kCases) {
+        uint32_t size = fullSizes() ? c.fullSize : c.size;
+        uint32_t half = size / 2;
+        Measure small = measure(c, half);
+        Measure large = measure(c, size);
+        std::printf("%-36s %8u %10zu %9.4f %9.2f %12.2f\n", c.name, size, large.fileBytes,
+                    large.seconds, small.seconds > 0 ? large.seconds / small.seconds : 0.0,
+                    double(large.fileBytes) / double(small.fileBytes));
+    }
+}
+
+}  // namespace

@@ -61,7 +61,8 @@ void appendName(TextBuffer *out, HostServices *host, const char *name, Case name
 
 const PictureToken *tokenAt(const char *place) {
     for (const PictureToken &token : PictureTokens)
-        if (std::strncmp(place, token.text, token.length) == 0) return &token;
+        if (place[0] == token.text[0] && std::strncmp(place, token.text, token.length) == 0)
+            return &token;
     return nullptr;
 }
 

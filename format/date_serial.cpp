@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "format/double_rounding.h"
+
 namespace wbr {
 
 namespace {
@@ -47,7 +49,8 @@ ClockTime timeFromSerial(double serial) {
     if (std::isfinite(serial)) {
         const double magnitude = std::fabs(serial);
         const double fraction = magnitude - std::trunc(magnitude);  // 0 <= fraction < 1
-        seconds = static_cast<int32_t>(fraction * kSecondsPerDay + 0.5);
+        const double scaled = roundedToDouble(fraction * kSecondsPerDay);
+        seconds = static_cast<int32_t>(roundedToDouble(scaled + 0.5));
         if (serial < 0 && seconds > 0) seconds = kSecondsPerDay - seconds;
     }
     return ClockTime{seconds / 3600, seconds / 60 % 60, seconds % 60};

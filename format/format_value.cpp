@@ -5,6 +5,7 @@
 
 #include "format/custom_format.h"
 #include "format/date_forms.h"
+#include "format/double_rounding.h"
 #include "format/general_form.h"
 #include "format/number_forms.h"
 #include "format/number_text.h"
@@ -47,7 +48,8 @@ int32_t fitWidthOf(const SheetElement *element, int32_t columnWidth) {
     if (element->cell.hasFont && element->cell.font.size != 0)
         size = static_cast<double>(element->cell.font.size);
     // |columnWidth| / 12 / size + 0.5 stays far inside the 32-bit range.
-    return static_cast<int32_t>(static_cast<double>(columnWidth) / 12.0 / size + 0.5);
+    const double perPoint = roundedToDouble(static_cast<double>(columnWidth) / 12.0);
+    return static_cast<int32_t>(roundedToDouble(roundedToDouble(perPoint / size) + 0.5));
 }
 
 void formatByCode(TextBuffer *text, SheetContext *ctx, SheetElement *element, uint8_t code,

@@ -59,7 +59,8 @@ void formatBar(TextBuffer *text, SheetElement *element, double value, int32_t fi
     element->cell.alignFlags = kBarAlign;
     if (value == 0) return appendChar(text, '.');
     const double magnitude = std::fabs(value);
-    if (magnitude > static_cast<double>(fitWidth)) {
+    // Written so that a NaN, which is no count, also overflows.
+    if (!(magnitude <= static_cast<double>(fitWidth))) {
         element->cell.alignFlags = kOverflowAlign;
         return appendChar(text, '*');
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -161,6 +162,12 @@ TEST(Bar, WidestColumnOfAFileAndBeyond) {
     EXPECT_EQ(cut.size(), 4095u);
     EXPECT_EQ(fx.show(1, 1e12, 0, INT32_MAX), "*");
     EXPECT_EQ(fx.show(1, 1, 0, INT32_MIN), "*");
+
+    // Called on its own, a NaN is no count of characters either.
+    char storage[16];
+    wbr::TextBuffer text = wbr::textOver(storage, sizeof storage);
+    wbr::formatBar(&text, fx.element(), std::nan(""), 8);
+    EXPECT_STREQ(text.data, "*");
 }
 
 }  // namespace

@@ -244,7 +244,11 @@ std::vector<std::string> columnDescriptions(WorkbookMix mix) {
     return out;
 }
 
-BenchWorkbook buildBenchWorkbook(WorkbookMix mix, std::size_t cells) {
+namespace {
+
+// onlyFamily, for the format-families mix: every cell under that family
+// instead of one family per column; -1 for all of them.
+BenchWorkbook buildWorkbook(WorkbookMix mix, std::size_t cells, int onlyFamily) {
     BenchWorkbook out;
     out.mix = mix;
     out.cells = cells;
@@ -292,14 +296,30 @@ BenchWorkbook buildBenchWorkbook(WorkbookMix mix, std::size_t cells) {
             if (mix == WorkbookMix::Typical) {
                 writeTypicalCell(book, random, c, r);
             } else {
-                const double value = familyValue(random, kFormatFamilies[column].values);
-                book.number(c, r, value, attributeWordFor(familyAttribute(column)));
+                const std::size_t family =
+                    onlyFamily < 0 ? column : static_cast<std::size_t>(onlyFamily);
+                const double value = familyValue(random, kFormatFamilies[family].values);
+                book.number(c, r, value, attributeWordFor(familyAttribute(family)));
             }
         }
     }
     book.endSheet();
     book.endFile();
     out.bytes = book.bytes();
+    return out;
+}
+
+}  // namespace
+
+BenchWorkbook buildBenchWorkbook(WorkbookMix mix, std::size_t cells) {
+    return buildWorkbook(mix, cells, -1);
+}
+
+std::size_t formatFamilyCount() { return kFamilyCount; }
+
+BenchWorkbook buildFamilyWorkbook(std::size_t family, std::size_t cells) {
+    BenchWorkbook out = buildWorkbook(WorkbookMix::FormatFamilies, cells, static_cast<int>(family));
+    out.name = kFormatFamilies[family].name;
     return out;
 }
 

@@ -35,6 +35,11 @@ struct BenchWorkbook {
 // sheet's 65536 rows.
 BenchWorkbook buildBenchWorkbook(WorkbookMix mix, std::size_t cells);
 
+// The format-families sheet with every cell under one family (0 to
+// formatFamilyCount() - 1), for a breakdown by family; named after it.
+BenchWorkbook buildFamilyWorkbook(std::size_t family, std::size_t cells);
+std::size_t formatFamilyCount();
+
 const char *mixName(WorkbookMix mix);
 
 // What each column of a mix holds, for the sample listing.

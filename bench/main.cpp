@@ -33,6 +33,7 @@ struct Options {
     std::size_t samples = 0;
     int cpu = -1;
     std::string mix = "all";
+    bool byFamily = false;
 };
 
 // The module's aims in cells per second, one core.
@@ -70,7 +71,8 @@ std::string kibText(double bytes) {
 
 // Module alone: best of several reads; returns false when a read failed or
 // the cell count is not the one the workbook was built with.
-bool measureModule(const BenchWorkbook &book, const Options &options, bool showSamples) {
+bool measureModule(const BenchWorkbook &book, const Options &options, bool showSamples,
+                   bool judge = true) {
     const std::size_t samples = showSamples ? options.samples : 0;
     bench::ModuleRun best;
     best.seconds = 1e300;
@@ -89,10 +91,12 @@ bool measureModule(const BenchWorkbook &book, const Options &options, bool showS
         if (now.seconds < best.seconds) best = now;
     }
     const double rate = static_cast<double>(best.cells) / best.seconds;
-    std::printf("  %-24s %8zu cells  %8.4f s  %10s  pool peak %11s  %s%s\n", book.name.c_str(),
+    std::printf("  %-26s %8zu cells  %8.4f s  %10s  pool peak %11s  %s%s\n", book.name.c_str(),
                 best.cells, best.seconds, megaPerSecond(best.cells, best.seconds).c_str(),
                 kibText(static_cast<double>(best.peakPoolBytes)).c_str(),
-                rate >= aimFor(book.mix) ? "aim met" : "AIM MISSED",
+                !judge                     ? ""
+                : rate >= aimFor(book.mix) ? "aim met"
+                                           : "AIM MISSED",
                 best.leakedBlocks ? "  LEAK" : "");
     bool sound = true;
     if (best.cells != book.cells) {
@@ -122,7 +126,7 @@ bool measureTool(const Options &options, const std::string &command, const fs::p
         best.seconds = std::min(best.seconds, now.seconds);
         maxRss = std::max(maxRss, now.maxRssKiB);
     }
-    std::printf("  %-5s %-24s %8zu cells  %8.4f s  %10s  max RSS %8ld KiB\n", command.c_str(),
+    std::printf("  %-5s %-26s %8zu cells  %8.4f s  %10s  max RSS %8ld KiB\n", command.c_str(),
                 label.c_str(), cells, best.seconds,
                 cells ? megaPerSecond(static_cast<double>(cells), best.seconds).c_str() : "-",
                 maxRss);
@@ -159,6 +163,8 @@ int main(int argc, char **argv) {
                    "Print the display texts of the first N cells of each mix");
     app.add_option("--mix", options.mix, "Which workbooks: typical, formats or all")
         ->check(CLI::IsMember({"typical", "formats", "all"}));
+    app.add_flag("--by-family", options.byFamily,
+                 "Also read one workbook per format family (the first --cells count)");
     app.add_option("--cpu", options.cpu, "Pin the benchmark, and wbr with it, to this CPU");
     CLI11_PARSE(app, argc, argv);
 
@@ -191,6 +197,15 @@ int main(int argc, char **argv) {
     for (std::size_t i = 0; i < books.size(); ++i) {
         const bool firstOfMix = i == 0 || books[i - 1].mix != books[i].mix;
         sound = measureModule(books[i], options, firstOfMix) && sound;
+    }
+
+    if (options.byFamily) {
+        const std::size_t cells = options.cells.front();
+        std::printf("\nmodule alone, one format family per workbook of %zu cells\n", cells);
+        for (std::size_t family = 0; family < bench::formatFamilyCount(); ++family)
+            sound =
+                measureModule(bench::buildFamilyWorkbook(family, cells), options, false, false) &&
+                sound;
     }
 
     if (options.noCli) return sound ? 0 : 1;

@@ -4,6 +4,12 @@
 
 namespace wbrcli {
 
+namespace {
+
+constexpr uint32_t kLastColumn = 256;  // column IV
+
+}  // namespace
+
 void CsvGrid::add(const SheetElement &element) {
     if (element.kind != static_cast<uint32_t>(SheetElementKind::Cell)) return;
     const char *text = element.cell.displayText;
@@ -11,7 +17,7 @@ void CsvGrid::add(const SheetElement &element) {
 }
 
 void CsvGrid::set(uint32_t row, uint32_t column, std::string_view text1252) {
-    if (row == 0 || column == 0) return;
+    if (row == 0 || column == 0 || column > kLastColumn) return;
     if (text1252.empty()) {
         auto found = rows_.find(row);
         if (found == rows_.end()) return;

@@ -10,10 +10,11 @@
 namespace {
 
 const char kFooter[] = R"(Reader module and compound-file helper:
-  They are loaded by path only, never from the current folder or the
-  workbook's folder. Each path comes from its option, else from the
-  environment variable WBR_MODULE or WBR_OLE_LIBRARY, else from the build
-  that made this wbr.
+  Each is loaded from its path only: the option, else the environment
+  variable WBR_MODULE or WBR_OLE_LIBRARY, else the build that made this
+  wbr (a relative path counts from the current folder). wbr never looks
+  for them in the current folder, the workbook's folder or the system's
+  library search path.
 
 Output:
   sheets  one line per sheet: number, name, stream offset, tab-separated;

@@ -33,6 +33,10 @@ bool equalIgnoringAsciiCase(const std::string &a, const std::string &b) {
 
 bool WorkbookAccess::load(const std::string &modulePath, const std::string &oleLibraryPath,
                           std::string &error) {
+    if (modulePath.empty()) {
+        error = "no reader module given";
+        return false;
+    }
     std::string path = absolutePath(modulePath);
     module_ = hostkit::ReaderModule::load(path, &error);
     if (!module_) return false;

@@ -105,8 +105,18 @@ bool AtomicFile::write(std::string_view data, std::string &error) {
         error = "cannot write " + target_ + ": not open";
         return false;
     }
-    buffer_.append(data);
-    return buffer_.size() < kFlushBytes || flush(error);
+    if (buffer_.size() + data.size() < kFlushBytes) {
+        buffer_.append(data);
+        return true;
+    }
+    // Large pieces go straight to the file rather than through the buffer.
+    if (!flush(error)) return false;
+    int reason = 0;
+    if (!writeAll(fd_, data, reason)) {
+        error = "cannot write " + target_ + ": " + systemReason(reason);
+        return false;
+    }
+    return true;
 }
 
 bool AtomicFile::commit(std::string &error) {
@@ -166,8 +176,17 @@ bool Output::flushStdout(std::string &error) {
 
 bool Output::write(std::string_view data, std::string &error) {
     if (!toStdout_) return file_.write(data, error);
-    buffer_.append(data);
-    return buffer_.size() < kFlushBytes || flushStdout(error);
+    if (buffer_.size() + data.size() < kFlushBytes) {
+        buffer_.append(data);
+        return true;
+    }
+    if (!flushStdout(error)) return false;
+    int reason = 0;
+    if (!writeAll(STDOUT_FILENO, data, reason)) {
+        error = "cannot write to standard output: " + systemReason(reason);
+        return false;
+    }
+    return true;
 }
 
 bool Output::finish(std::string &error) {

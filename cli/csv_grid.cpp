@@ -1,5 +1,7 @@
 #include "cli/csv_grid.h"
 
+#include <algorithm>
+
 #include "cli/text_encoding.h"
 
 namespace wbrcli {
@@ -18,14 +20,28 @@ void CsvGrid::add(const SheetElement &element) {
 
 void CsvGrid::set(uint32_t row, uint32_t column, std::string_view text1252) {
     if (row == 0 || column == 0 || column > kLastColumn) return;
+    auto found = rows_.find(row);
     if (text1252.empty()) {
-        auto found = rows_.find(row);
         if (found == rows_.end()) return;
-        found->second.erase(column);
-        if (found->second.empty()) rows_.erase(found);
+        auto &cells = found->second;
+        auto at = std::lower_bound(cells.begin(), cells.end(), column,
+                                   [](const auto &cell, uint32_t c) { return cell.first < c; });
+        if (at != cells.end() && at->first == column) cells.erase(at);
+        if (cells.empty()) rows_.erase(found);
         return;
     }
-    rows_[row][column] = utf8From1252(text1252);
+    auto &cells = found != rows_.end() ? found->second : rows_[row];
+    std::string text = utf8From1252(text1252);
+    if (cells.empty() || cells.back().first < column) {
+        cells.emplace_back(column, std::move(text));
+        return;
+    }
+    auto at = std::lower_bound(cells.begin(), cells.end(), column,
+                               [](const auto &cell, uint32_t c) { return cell.first < c; });
+    if (at != cells.end() && at->first == column)
+        at->second = std::move(text);
+    else
+        cells.emplace(at, column, std::move(text));
 }
 
 std::size_t CsvGrid::cellCount() const {

@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "wbr_element.h"
 
@@ -28,7 +30,9 @@ public:
     std::string write() const;
 
 private:
-    std::map<uint32_t, std::map<uint32_t, std::string>> rows_;
+    // Each row's texts by column, in column order; cells mostly arrive in
+    // that order, so a row grows at its end.
+    std::map<uint32_t, std::vector<std::pair<uint32_t, std::string>>> rows_;
 };
 
 // One field: quoted only when it holds a comma, a quote or a line break, with

@@ -362,7 +362,14 @@ std::string HtmlPage::finish() {
             page += "<a href=\"#sheet-" + std::to_string(i + 1) + "\">" + sheetNames_[i] + "</a>";
         page += "</nav>\n";
     }
-    for (const std::string &sheet : renderedSheets_) page += sheet;
+    std::size_t total = page.size();
+    for (const std::string &sheet : renderedSheets_) total += sheet.size();
+    page.reserve(total + 32);
+    for (std::string &sheet : renderedSheets_) {
+        page += sheet;
+        std::string().swap(sheet);
+    }
+    renderedSheets_.clear();
     page += "</body>\n</html>\n";
     return page;
 }

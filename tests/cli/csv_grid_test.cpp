@@ -24,6 +24,16 @@ TEST(CsvGrid, RowsEndAtTheirLastTextAndTheSheetAtItsLastRowWithText) {
     EXPECT_EQ(grid.write(), "a\r\n");
 }
 
+TEST(CsvGrid, CellsOfARowMayArriveInAnyOrder) {
+    CsvGrid grid;
+    grid.add(clitest::cellElement(4, 1, "d"));
+    grid.add(clitest::cellElement(1, 1, "a"));
+    grid.add(clitest::cellElement(3, 1, "c"));
+    grid.add(clitest::cellElement(4, 1, "D"));
+    grid.add(clitest::cellElement(1, 1, nullptr));  // a blank over the text
+    EXPECT_EQ(grid.write(), ",,c,D\r\n");
+}
+
 TEST(CsvGrid, AnEmptySheetWritesNothing) {
     CsvGrid grid;
     grid.add(clitest::cellElement(1, 1, nullptr));

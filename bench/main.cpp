@@ -6,7 +6,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,6 +26,7 @@ struct Options {
     int runs = 5;
     int cliRuns = 3;
     std::string wbr = WBR_CLI_PATH;
+    std::string helper = WBR_BENCH_MEASURE_PATH;
     bool noCli = false;
     std::string workDir;
     bool keepFiles = false;
@@ -118,7 +118,8 @@ bool measureTool(const Options &options, const std::string &command, const fs::p
     best.seconds = 1e300;
     long maxRss = 0;
     for (int run = 0; run < options.cliRuns; ++run) {
-        bench::ChildRun now = bench::runChild(options.wbr, {command, file.string()});
+        bench::ChildRun now =
+            bench::runChild(options.helper, options.wbr, {command, file.string()});
         if (!now.ok) {
             std::printf("  %-5s %-24s %s\n", command.c_str(), label.c_str(), now.error.c_str());
             return false;
@@ -143,8 +144,6 @@ bool writeFile(const fs::path &path, const std::vector<uint8_t> &bytes) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc > 1 && std::strcmp(argv[1], bench::kMeasureChildArgument) == 0)
-        return bench::measureChild(argc - 2, argv + 2);
     Options options;
     CLI::App app{"Cells per second and peak memory of the workbook reader module and of wbr"};
     app.add_option("--cells", options.cells, "Cell counts of the generated workbooks")

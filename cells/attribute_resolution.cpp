@@ -12,28 +12,43 @@ constexpr uint16_t kAlignWithoutAttributes = 0x008E;
 constexpr uint8_t kTextCellAlign = 0x0C;
 constexpr uint8_t kNumericCellAlign = 0x08;
 
-const AttributeNode *findAttribute(const SheetContext *ctx, uint16_t id) {
-    for (const AttributeNode *node = ctx->attributes; node; node = node->next)
-        if (node->id == id) return node;
-    return nullptr;
+// The first node from the head whose id is `key`, through the sheet's index
+// for the keys it covers and by a walk for any other.
+template <typename Node, std::size_t kKeys>
+const Node *findNode(const Node *head, const Node *&indexedHead, const Node *(&table)[kKeys],
+                     uint32_t key) {
+    if (key >= kKeys) {
+        for (const Node *node = head; node; node = node->next)
+            if (node->id == key) return node;
+        return nullptr;
+    }
+    if (indexedHead != head) {
+        for (const Node *&entry : table) entry = nullptr;
+        for (const Node *node = head; node; node = node->next)
+            if (node->id < kKeys && !table[node->id]) table[node->id] = node;
+        indexedHead = head;
+    }
+    return table[key];
 }
 
-const NamedStyleNode *findNamedStyle(const SheetContext *ctx, uint16_t id) {
-    for (const NamedStyleNode *node = ctx->namedStyles; node; node = node->next)
-        if (node->id == id) return node;
-    return nullptr;
+const AttributeNode *findAttribute(SheetContext *ctx, uint16_t id) {
+    StyleIndex &index = ctx->styleIndex;
+    return findNode<AttributeNode>(ctx->attributes, index.attributesHead, index.attributes, id);
 }
 
-const FormatNode *findFormat(const SheetContext *ctx, uint16_t id) {
-    for (const FormatNode *node = ctx->formats; node; node = node->next)
-        if (node->id == id) return node;
-    return nullptr;
+const NamedStyleNode *findNamedStyle(SheetContext *ctx, uint8_t id) {
+    StyleIndex &index = ctx->styleIndex;
+    return findNode<NamedStyleNode>(ctx->namedStyles, index.namedStylesHead, index.namedStyles, id);
 }
 
-const FontNode *findFont(const SheetContext *ctx, uint8_t id) {
-    for (const FontNode *node = ctx->fonts; node; node = node->next)
-        if (node->id == id) return node;
-    return nullptr;
+const FormatNode *findFormat(SheetContext *ctx, uint8_t code) {
+    StyleIndex &index = ctx->styleIndex;
+    return findNode<FormatNode>(ctx->formats, index.formatsHead, index.formats, code);
+}
+
+const FontNode *findFont(SheetContext *ctx, uint8_t id) {
+    StyleIndex &index = ctx->styleIndex;
+    return findNode<FontNode>(ctx->fonts, index.fontsHead, index.fonts, id);
 }
 
 // Copies at most `limit` bytes of text and a NUL into a cleared area of

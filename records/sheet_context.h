@@ -57,6 +57,25 @@ struct FormatNode {
     char *text;   // owned; null when its copy could not be allocated
 };
 
+// Lookup tables over the four style lists: for each key, the node that a walk
+// from the list's head finds first (null for none). Each table belongs to the
+// list head it was built for and is built again when that head changes. The
+// keys that cells look up lie within the tables: 8-bit font ids, format codes
+// and named-style numbers, and attribute ids up to 8192 (the cell word >> 3,
+// or a named style's word >> 3 plus 1).
+constexpr int kAttributeKeyLimit = 8193;
+
+struct StyleIndex {
+    const FontNode *fontsHead;
+    const NamedStyleNode *namedStylesHead;
+    const AttributeNode *attributesHead;
+    const FormatNode *formatsHead;
+    const FontNode *fonts[256];
+    const NamedStyleNode *namedStyles[256];
+    const FormatNode *formats[256];
+    const AttributeNode *attributes[kAttributeKeyLimit];
+};
+
 struct RowHeightNode {
     RowHeightNode *next;
     uint16_t row;     // 1-based
@@ -111,6 +130,7 @@ struct SheetContext {
     int32_t pictureSection;  // 0 positive, 1 zero, 2 negative
     uint32_t formulaPending;
     uint16_t fileVersion;
+    wbr::StyleIndex styleIndex;  // zero at open; attribute resolution fills it
 };
 
 #endif

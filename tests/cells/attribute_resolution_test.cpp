@@ -214,3 +214,51 @@ TEST(ApplyAttribute, FontFaceIsCutTo31Characters) {
 }
 
 }  // namespace
+
+// Lookups go through the sheet's index; they must find what a walk from each
+// list's head finds: the newest of equal ids, also after the list has grown.
+TEST(ResolveCellAttributes, LookupsFindTheNewestOfEqualIds) {
+    SheetFixture sheet;
+    RecordBuilder records;
+    records.font(8, 0, "Oldest");
+    for (int i = 0; i < 255; ++i) records.font(9, 0, "Filler");
+    records.font(11, 0, "Newest");  // the 257th font: id 1 again
+    records.customFormat(5, "first").customFormat(5, "second");
+    records.namedStyle(7, 0, "A").namedStyle(7, 0, "B");
+    records.attribute(attributeBytes(0x75, 0, 0, 0, 1, 0, 7));
+    ASSERT_EQ(sheet.loadStyles(records.bytes()), 0);
+    SheetContext *ctx = sheet.ctx();
+    ctx->attributeIndex = 1;
+    SheetElement element = filledElement();
+    wbr::resolveCellAttributes(ctx, &element);
+    EXPECT_STREQ(element.cell.font.face, "Newest");
+    EXPECT_STREQ(ctx->customFormat, "second");
+    EXPECT_STREQ(ctx->styleName, "B");
+
+    RecordBuilder more;
+    more.namedStyle(7, 0, "C").customFormat(5, "third").font(12, 0, "Later");
+    more.attribute(attributeBytes(0x75, 0, 0, 0, 2, 0, 7));
+    ASSERT_EQ(sheet.loadStyles(more.bytes()), 0);
+    ctx->attributeIndex = 2;
+    wbr::resolveCellAttributes(ctx, &element);
+    EXPECT_STREQ(ctx->styleName, "C");
+    EXPECT_STREQ(ctx->customFormat, "third");
+    EXPECT_STREQ(element.cell.font.face, "Later") << "font id 2 of the 258th font";
+}
+
+TEST(ResolveCellAttributes, AttributeIdsBeyondTheIndexAreStillFound) {
+    SheetFixture sheet;
+    RecordBuilder records;
+    for (int id = 1; id <= 9000; ++id)
+        records.attribute(attributeBytes(id == 8192 ? 0x12 : id == 9000 ? 0x23 : 0x00));
+    ASSERT_EQ(sheet.loadStyles(records.bytes()), 0);
+    SheetContext *ctx = sheet.ctx();
+    SheetElement element = filledElement();
+    ctx->attributeIndex = 8192;
+    wbr::resolveCellAttributes(ctx, &element);
+    EXPECT_EQ(ctx->formatCode, 0x10);
+    ctx->attributeIndex = 9000;
+    wbr::resolveCellAttributes(ctx, &element);
+    EXPECT_EQ(ctx->formatCode, 0x20);
+    EXPECT_EQ(ctx->formatDecimals, 3);
+}

@@ -26,24 +26,11 @@ inline void requireSound(const hostile::RunResult &run) {
     std::abort();
 }
 
-// Offsets a careless or hostile host might pass to openSheet, taken from the
-// input: its last four bytes as they stand and folded into the file, and 0.
-inline std::vector<uint32_t> offsetsFrom(const uint8_t *data, std::size_t size) {
-    std::vector<uint32_t> out{0};
-    if (size >= 4) {
-        uint32_t raw = data[size - 4] | data[size - 3] << 8 | data[size - 2] << 16 |
-                       static_cast<uint32_t>(data[size - 1]) << 24;
-        out.push_back(raw);
-        out.push_back(static_cast<uint32_t>(raw % (size + 1)));
-    }
-    return out;
-}
-
 inline hostile::RunOptions fuzzOptions(const uint8_t *data, std::size_t size) {
     hostile::RunOptions options;
     options.keepElements = false;
     options.poolByteLimit = kPoolByteLimit;
-    options.extraOffsets = offsetsFrom(data, size);
+    options.extraOffsets = hostile::offsetsFromInput(data, size);
     return options;
 }
 

@@ -151,8 +151,10 @@ RunResult runWorkbook(const std::vector<uint8_t> &file, const RunOptions &option
     result.created = reader != nullptr;
     if (reader) {
         SheetList list;
-        std::memset(&list, 0, sizeof list);
-        result.enumerated = table.enumerateSheets(reader, &list, 0);
+        for (int i = 0; i < options.enumerations; ++i) {
+            std::memset(&list, 0, sizeof list);
+            result.enumerated = table.enumerateSheets(reader, &list, 0);
+        }
         if (result.enumerated == 1) {
             result.listedCount = list.count;
             for (uint32_t i = 0; list.entries && i < list.count; ++i) {
@@ -184,6 +186,17 @@ RunResult runWorkbook(const std::vector<uint8_t> &file, const RunOptions &option
     result.poolAttempts = env.pool().attempts();
     result.payloadAttempts = arena.attempts();
     return result;
+}
+
+std::vector<uint32_t> offsetsFromInput(const uint8_t *data, std::size_t size) {
+    std::vector<uint32_t> out{0};
+    if (size >= 4) {
+        uint32_t raw = data[size - 4] | data[size - 3] << 8 | data[size - 2] << 16 |
+                       static_cast<uint32_t>(data[size - 1]) << 24;
+        out.push_back(raw);
+        out.push_back(static_cast<uint32_t>(raw % (size + 1)));
+    }
+    return out;
 }
 
 std::vector<uint8_t> wrapAsCompound(const std::vector<uint8_t> &stream, const std::string &name) {

@@ -19,6 +19,8 @@ namespace hostile {
 struct RunOptions {
     // Also opened, after the listed sheets: offsets a hostile host might pass.
     std::vector<uint32_t> extraOffsets;
+    // enumerateSheets calls before the sheets are read; the last list counts.
+    int enumerations = 1;
     // Keep a copy of every element (sweeps compare runs); fuzzers leave it off.
     bool keepElements = true;
     // The file that "cfstore.dll" stands for; empty: compound files cannot open.
@@ -68,6 +70,11 @@ struct RunResult {
 };
 
 RunResult runWorkbook(const std::vector<uint8_t> &file, const RunOptions &options);
+
+// Offsets a careless or hostile host might pass to openSheet, taken from an
+// input as the fuzz targets take them: 0, the input's last four bytes as they
+// stand, and the same folded into the input's size.
+std::vector<uint32_t> offsetsFromInput(const uint8_t *data, std::size_t size);
 
 // A compound file holding `stream` as its only stream, under `name`; empty
 // when the writer refuses.

@@ -4,13 +4,15 @@
 # inputs each one ran, and fails on any finding.
 #   fuzz/run.sh [SECONDS]
 # WBR_FUZZ_BUILD   build folder (default build-hostile-fuzz beside this script's repo)
-# WBR_FUZZ_WORKERS worker processes per target (default 1; more uses -fork)
+# WBR_FUZZ_WORKERS worker processes per target (default 1; more uses -fork):
+#                  one number for every target, or per target as in
+#                  "plain=2 compound_stream=4 compound_file=3 format=1"
 # WBR_FUZZ_TARGETS targets to run (default: plain compound_stream compound_file format)
 set -euo pipefail
 seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${WBR_FUZZ_BUILD:-$root/build-hostile-fuzz}"
-workers="${WBR_FUZZ_WORKERS:-1}"
+workerSpec="${WBR_FUZZ_WORKERS:-1}"
 read -r -a targets <<<"${WBR_FUZZ_TARGETS:-plain compound_stream compound_file format}"
 samples="$root/../shared/samples"
 
@@ -31,6 +33,17 @@ else
   "$build/fuzz/fuzz_make_seeds" "$work/seeds"
 fi
 
+workersOf() {  # workersOf TARGET
+  local item
+  for item in $workerSpec; do
+    case "$item" in
+      "$1"=*) echo "${item#*=}"; return ;;
+      *=*) ;;
+      *) echo "$item"; return ;;
+    esac
+  done
+  echo 1
+}
 dictionary() { [ "$1" = format ] && echo "$root/fuzz/format.dict" || echo "$root/fuzz/workbook.dict"; }
 pids=()
 for target in "${targets[@]}"; do
@@ -39,6 +52,7 @@ for target in "${targets[@]}"; do
   args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536
         -dict="$(dictionary "$target")" -artifact_prefix="$work/findings/$target-"
         -print_final_stats=1)
+  workers="$(workersOf "$target")"
   [ "$workers" -gt 1 ] && args+=(-fork="$workers")
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
@@ -57,6 +71,10 @@ for i in "${!targets[@]}"; do
   # Fork mode reports its totals on its progress lines.
   [ -z "$runs" ] && runs=$(grep -o '^#[0-9]*' "$log" | tail -1 | tr -d '#' || true)
   findings=$(find "$work/findings" -name "$target-*" -type f | wc -l)
+  # Fork mode counts the inputs that ran out of memory or time or crashed.
+  counted=$(grep -o 'oom/timeout/crash: [0-9]*/[0-9]*/[0-9]*' "$log" | tail -1 | awk '{print $2}' \
+    | tr '/' '+' || true)
+  [ -n "$counted" ] && [ $((counted)) -gt "$findings" ] && findings=$((counted))
   printf 'fuzz %-16s %12s executions in %ss, exit %d, %d finding(s)\n' \
     "$target" "${runs:-?}" "$seconds" "$status" "$findings"
   if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then

@@ -184,6 +184,7 @@ RunResult runWorkbook(const std::vector<uint8_t> &file, const RunOptions &option
     if (result.liveBlocks) result.poolReport = env.pool().report();
     result.liveLibraries = env.liveLibraries();
     result.poolAttempts = env.pool().attempts();
+    result.peakPoolBytes = env.pool().peakBytes();
     result.payloadAttempts = arena.attempts();
     return result;
 }

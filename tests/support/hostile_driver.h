@@ -62,6 +62,7 @@ struct RunResult {
     std::string poolReport;
     int liveLibraries = 0;  // helper libraries loaded and not freed
     uint64_t poolAttempts = 0;
+    std::size_t peakPoolBytes = 0;
     uint64_t payloadAttempts = 0;
     uint64_t totalCalls = 0;
 

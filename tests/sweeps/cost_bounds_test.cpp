@@ -131,6 +131,33 @@ std::vector<uint8_t> columnAttributes(uint32_t n) {
         });
 }
 
+// n row-height ranges over all rows, then n hidden-rows records over them.
+std::vector<uint8_t> hiddenRowsAfterRanges(uint32_t n) {
+    return oneSheet([](RecordBuilder &) {},
+                    [&](RecordBuilder &b) {
+                        for (uint32_t i = 0; i < n; ++i)
+                            b.record(0x105, Body().u16(0).u16(0xFFFE).u16(300));
+                        for (uint32_t i = 0; i < n; ++i)
+                            b.record(0xDC, std::vector<uint8_t>(64, 0x55));
+                    });
+}
+
+// n workbook-level attributes and n sheets: every open reads the workbook's
+// records again.
+std::vector<uint8_t> sheetsAfterAttributes(uint32_t n) {
+    RecordBuilder b;
+    b.beginFile();
+    for (uint32_t i = 0; i < n; ++i) b.attribute(attribute());
+    for (uint32_t i = 0; i < n; ++i) {
+        b.beginSheet(uint8_t(i));
+        b.extent(1, 1);
+        b.integer(0, 0, 1, attributeWordFor(1));
+        b.endSheet();
+    }
+    b.endFile();
+    return b.bytes();
+}
+
 // n sheets of one cell each.
 std::vector<uint8_t> manySheets(uint32_t n) {
     RecordBuilder b;
@@ -159,31 +186,42 @@ struct Measure {
     std::size_t peakPoolBytes = 0;
 };
 
+// The quicker of two runs, so that a stray pause does not make a ratio.
 Measure measure(const CostCase &c, uint32_t size) {
     std::vector<uint8_t> file = c.build(size);
-    auto start = std::chrono::steady_clock::now();
     hostile::RunOptions options = hostile::sweepOptions();
     options.keepElements = false;
-    hostile::RunResult run = hostile::runWorkbook(file, options);
+    hostile::RunResult run;
     Measure m;
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto start = std::chrono::steady_clock::now();
+        run = hostile::runWorkbook(file, options);
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (attempt == 0 || seconds < m.seconds) m.seconds = seconds;
+    }
     m.fileBytes = file.size();
     m.calls = run.totalCalls;
+    m.peakPoolBytes = run.peakPoolBytes;
     EXPECT_EQ(run.problem(), "") << c.name << " at " << size;
     EXPECT_EQ(run.enumerated, 1) << c.name << " at " << size;
     for (const hostile::SheetRun &sheet : run.sheets) EXPECT_TRUE(sheet.opened) << c.name;
     return m;
 }
 
+// Sizes are the larger of the two; the smaller is a quarter of it, so a
+// linear cost shows a time ratio near 4 and a quadratic one near 16.
 const CostCase kCases[] = {
-    {"hidden rows after a row range", &hiddenRowsAfterRange, 5000, 40000},
-    {"row ranges over all 65535 rows", &fullRowRanges, 2, 16},
-    {"a cell per attribute", &cellPerAttribute, 2000, 8000},
-    {"fonts, attributes, a cell each", &cellPerFontAttribute, 2000, 8000},
-    {"cells of a missing named style", &missingNamedStyle, 2000, 8000},
-    {"cells of a missing custom format", &missingCustomFormat, 2000, 8000},
-    {"column attributes over attributes", &columnAttributes, 2000, 8000},
-    {"one-cell sheets", &manySheets, 2500, 10000},
+    {"hidden rows after a row range", &hiddenRowsAfterRange, 8000, 40000},
+    {"row ranges over all 65535 rows", &fullRowRanges, 4, 32},
+    {"hidden-rows records after ranges", &hiddenRowsAfterRanges, 8, 64},
+    {"a cell per attribute", &cellPerAttribute, 2000, 32000},
+    {"fonts, attributes, a cell each", &cellPerFontAttribute, 2000, 32000},
+    {"cells of a missing named style", &missingNamedStyle, 2000, 32000},
+    {"cells of a missing custom format", &missingCustomFormat, 2000, 32000},
+    {"column attributes over attributes", &columnAttributes, 2000, 16000},
+    {"sheets after workbook attributes", &sheetsAfterAttributes, 800, 8000},
+    {"one-cell sheets", &manySheets, 2000, 10000},
 };
 
 TEST(CostBounds, HostileInputsAtTwoSizes) {
@@ -191,12 +229,11 @@ TEST(CostBounds, HostileInputsAtTwoSizes) {
                 "for file x");
     for (const CostCase &c : kCases) {
         uint32_t size = fullSizes() ? c.fullSize : c.size;
-        uint32_t half = size / 2;
-        Measure small = measure(c, half);
+        Measure small = measure(c, size / 4);
         Measure large = measure(c, size);
-        std::printf("%-36s %8u %10zu %9.4f %9.2f %12.2f\n", c.name, size, large.fileBytes,
+        std::printf("%-36s %8u %10zu %9.4f %9.2f %12.2f %12zu\n", c.name, size, large.fileBytes,
                     large.seconds, small.seconds > 0 ? large.seconds / small.seconds : 0.0,
-                    double(large.fileBytes) / double(small.fileBytes));
+                    double(large.fileBytes) / double(small.fileBytes), large.peakPoolBytes);
     }
 }
 

@@ -16,42 +16,53 @@ namespace hostile {
 namespace {
 
 // The pool functions of the host environment, wrapped to refuse what would
-// take the live bytes beyond a limit. One run at a time, on one thread.
-struct PoolLimit {
-    std::size_t limit = 0;
+// take the live bytes beyond a limit, or to move every block that realloc
+// grows. One run at a time, on one thread.
+struct PoolWrapping {
+    std::size_t limit = 0;  // 0: none
+    bool copyingRealloc = false;
     void *(*alloc)(HostPool *, uint32_t) = nullptr;
+    void (*free)(HostPool *, void *) = nullptr;
     void *(*realloc)(HostPool *, void *, uint32_t) = nullptr;
     void *(*calloc)(HostPool *, uint32_t, uint32_t) = nullptr;
 };
-PoolLimit poolLimit;
+PoolWrapping wrapping;
 
 hostkit::CountingPool &poolOf(HostPool *pool) {
     return *static_cast<hostkit::CountingPool *>(pool->impl);
 }
 
 bool withinLimit(HostPool *pool, uint64_t more) {
-    return poolOf(pool).liveBytes() + more <= poolLimit.limit;
+    return !wrapping.limit || poolOf(pool).liveBytes() + more <= wrapping.limit;
 }
 
-void *limitedAlloc(HostPool *pool, uint32_t size) {
-    return withinLimit(pool, size) ? poolLimit.alloc(pool, size) : nullptr;
+void *wrappedAlloc(HostPool *pool, uint32_t size) {
+    return withinLimit(pool, size) ? wrapping.alloc(pool, size) : nullptr;
 }
-void *limitedRealloc(HostPool *pool, void *block, uint32_t size) {
-    return withinLimit(pool, size) ? poolLimit.realloc(pool, block, size) : nullptr;
+void *wrappedRealloc(HostPool *pool, void *block, uint32_t size) {
+    if (!withinLimit(pool, size)) return nullptr;
+    void *grown = wrapping.realloc(pool, block, size);
+    if (!grown || !wrapping.copyingRealloc) return grown;
+    void *moved = wrapping.alloc(pool, size);
+    if (!moved) return grown;
+    std::memcpy(moved, grown, size);
+    wrapping.free(pool, grown);
+    return moved;
 }
-void *limitedCalloc(HostPool *pool, uint32_t count, uint32_t size) {
-    return withinLimit(pool, uint64_t{count} * size) ? poolLimit.calloc(pool, count, size)
-                                                     : nullptr;
+void *wrappedCalloc(HostPool *pool, uint32_t count, uint32_t size) {
+    return withinLimit(pool, uint64_t{count} * size) ? wrapping.calloc(pool, count, size) : nullptr;
 }
 
-void limitPool(HostServices *services, std::size_t limit) {
-    poolLimit.limit = limit;
-    poolLimit.alloc = services->alloc;
-    poolLimit.realloc = services->realloc;
-    poolLimit.calloc = services->calloc;
-    services->alloc = &limitedAlloc;
-    services->realloc = &limitedRealloc;
-    services->calloc = &limitedCalloc;
+void wrapPool(HostServices *services, std::size_t limit, bool copyingRealloc) {
+    wrapping.limit = limit;
+    wrapping.copyingRealloc = copyingRealloc;
+    wrapping.alloc = services->alloc;
+    wrapping.free = services->free;
+    wrapping.realloc = services->realloc;
+    wrapping.calloc = services->calloc;
+    services->alloc = &wrappedAlloc;
+    services->realloc = &wrappedRealloc;
+    services->calloc = &wrappedCalloc;
 }
 
 uint64_t rowNodesOf(const SheetContext *ctx) {
@@ -141,7 +152,8 @@ RunResult runWorkbook(const std::vector<uint8_t> &file, const RunOptions &option
 
     hostkit::HostEnvironment env;
     if (!options.oleLibraryPath.empty()) env.setOleLibraryPath(options.oleLibraryPath);
-    if (options.poolByteLimit) limitPool(env.services(), options.poolByteLimit);
+    if (options.poolByteLimit || options.copyingRealloc)
+        wrapPool(env.services(), options.poolByteLimit, options.copyingRealloc);
     hostkit::MemoryStream stream(file);
     hostkit::PayloadArena arena;
     if (options.failPoolAt) env.pool().failAllocation(options.failPoolAt);

@@ -32,6 +32,9 @@ struct RunOptions {
     // that a file asking for huge amounts of memory meets a refusal, as it
     // would in a host with a bounded pool.
     std::size_t poolByteLimit = 0;
+    // A pool whose realloc always moves the block and copies it, as many
+    // pool allocators do, rather than growing it in place.
+    bool copyingRealloc = false;
 };
 
 struct ElementCopy {

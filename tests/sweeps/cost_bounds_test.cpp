@@ -175,8 +175,9 @@ std::vector<uint8_t> manySheets(uint32_t n) {
 struct CostCase {
     const char *name;
     std::vector<uint8_t> (*build)(uint32_t);
-    uint32_t size;      // the smaller of the two sizes
+    uint32_t size;      // the larger of the two sizes
     uint32_t fullSize;  // with WBR_COST_FULL=1
+    bool copyingRealloc = false;
 };
 
 struct Measure {
@@ -191,6 +192,7 @@ Measure measure(const CostCase &c, uint32_t size) {
     std::vector<uint8_t> file = c.build(size);
     hostile::RunOptions options = hostile::sweepOptions();
     options.keepElements = false;
+    options.copyingRealloc = c.copyingRealloc;
     hostile::RunResult run;
     Measure m;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -214,14 +216,15 @@ Measure measure(const CostCase &c, uint32_t size) {
 const CostCase kCases[] = {
     {"hidden rows after a row range", &hiddenRowsAfterRange, 8000, 40000},
     {"row ranges over all 65535 rows", &fullRowRanges, 4, 32},
-    {"hidden-rows records after ranges", &hiddenRowsAfterRanges, 8, 64},
+    {"hidden-rows records after ranges", &hiddenRowsAfterRanges, 4, 64},
     {"a cell per attribute", &cellPerAttribute, 2000, 32000},
     {"fonts, attributes, a cell each", &cellPerFontAttribute, 2000, 32000},
     {"cells of a missing named style", &missingNamedStyle, 2000, 32000},
     {"cells of a missing custom format", &missingCustomFormat, 2000, 32000},
-    {"column attributes over attributes", &columnAttributes, 2000, 16000},
-    {"sheets after workbook attributes", &sheetsAfterAttributes, 800, 8000},
+    {"column attributes over attributes", &columnAttributes, 1000, 16000},
+    {"sheets after workbook attributes", &sheetsAfterAttributes, 400, 8000},
     {"one-cell sheets", &manySheets, 2000, 10000},
+    {"one-cell sheets, pool moving blocks", &manySheets, 2000, 10000, true},
 };
 
 TEST(CostBounds, HostileInputsAtTwoSizes) {

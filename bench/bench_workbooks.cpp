@@ -35,7 +35,7 @@ struct Random {
 };
 
 // The eleven bytes of a cell attribute record.
-struct AttributeSpec {
+struct AttributePlan {
     uint8_t format = 0x00;      // number-format byte
     uint8_t align = 0x00;       // bits 0-2 horizontal, 3-4 vertical, 7 wrap
     uint8_t fillColors = 0x00;  // colour indexes A (low) and B (high)
@@ -48,7 +48,7 @@ struct AttributeSpec {
     uint8_t borderColors34 = 0x33;
 };
 
-std::vector<uint8_t> attributeBody(const AttributeSpec &a) {
+std::vector<uint8_t> attributeBody(const AttributePlan &a) {
     return Body()
         .u8(a.format)
         .u8(a.align)
@@ -70,8 +70,8 @@ void writeFonts(RecordBuilder &book) {
     book.font(9, 0x00, "Courier New");       // 4
 }
 
-void writeAttributes(RecordBuilder &book, const std::vector<AttributeSpec> &attributes) {
-    for (const AttributeSpec &a : attributes) book.attribute(attributeBody(a));
+void writeAttributes(RecordBuilder &book, const std::vector<AttributePlan> &attributes) {
+    for (const AttributePlan &a : attributes) book.attribute(attributeBody(a));
 }
 
 void writeColumnWidth(RecordBuilder &book, uint16_t column, uint16_t width) {
@@ -100,8 +100,8 @@ enum TypicalAttribute : uint16_t {
     kWrappedGeneral,
 };
 
-std::vector<AttributeSpec> typicalAttributes() {
-    std::vector<AttributeSpec> a(10);
+std::vector<AttributePlan> typicalAttributes() {
+    std::vector<AttributePlan> a(10);
     a[kHeading - 1] = {.align = 0x02, .fillColors = 0x01, .pattern = 1, .font = 2};
     a[kFixed2 - 1].format = 0x12;
     a[kCurrency2 - 1].format = 0x32;
@@ -205,11 +205,11 @@ constexpr uint16_t kDateStyleNumber = 1;
 
 uint16_t familyAttribute(std::size_t family) { return static_cast<uint16_t>(family + 2); }
 
-std::vector<AttributeSpec> familyAttributes() {
-    std::vector<AttributeSpec> a(1 + kFamilyCount);
+std::vector<AttributePlan> familyAttributes() {
+    std::vector<AttributePlan> a(1 + kFamilyCount);
     for (std::size_t f = 0; f < kFamilyCount; ++f) {
-        AttributeSpec &spec = a[familyAttribute(f) - 1];
-        spec.format = kFormatFamilies[f].formatByte;
+        AttributePlan &plan = a[familyAttribute(f) - 1];
+        plan.format = kFormatFamilies[f].formatByte;
         if (f == kDateStyleFamily) spec.namedStyle = kDateStyleNumber;
     }
     return a;

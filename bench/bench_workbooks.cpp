@@ -210,7 +210,7 @@ std::vector<AttributePlan> familyAttributes() {
     for (std::size_t f = 0; f < kFamilyCount; ++f) {
         AttributePlan &plan = a[familyAttribute(f) - 1];
         plan.format = kFormatFamilies[f].formatByte;
-        if (f == kDateStyleFamily) spec.namedStyle = kDateStyleNumber;
+        if (f == kDateStyleFamily) plan.namedStyle = kDateStyleNumber;
     }
     return a;
 }

@@ -3,6 +3,7 @@
 // within its bound, without a crash or a leak.
 #include <gtest/gtest.h>
 
+#include "hostkit/record_builder.h"
 #include "support/hostile_subjects.h"
 
 namespace {
@@ -54,6 +55,53 @@ TEST(CorruptionSweep, EveryBodyCutByOneByte) {
                 << "record at " << offset << " (type "
                 << (workbook.stream[offset] | workbook.stream[offset + 1] << 8) << ") cut to "
                 << length - 1 << " bytes";
+        }
+    }
+}
+
+// Every record type the reader handles, with bodies from empty to a little
+// past its longest field, of zeros and of 0xFF, and with the longest body the
+// record buffer holds and one byte more: among the workbook-level records,
+// among the sheet's layout records, and between cells.
+std::vector<uint8_t> withRecord(int place, uint16_t type, const std::vector<uint8_t> &body) {
+    hostkit::RecordBuilder b;
+    b.beginFile();
+    if (place == 0) b.record(type, body);
+    b.attribute({0x12, 0, 0x30, 0x30, 1, 0, 0, 0, 0, 0, 0});
+    b.customFormat(1, "N0.00");
+    b.beginSheet(0);
+    b.extent(4, 4);
+    if (place == 1) b.record(type, body);
+    b.number(0, 0, 1.5, hostkit::attributeWordFor(1));
+    if (place == 2) b.record(type, body);
+    b.label(1, 1, "after");
+    b.endSheet();
+    b.endFile();
+    return b.bytes();
+}
+
+TEST(CorruptionSweep, EveryRecordTypeWithShortAndLongBodies) {
+    const uint16_t types[] = {0x00, 0x01, 0x06,  0x0C,  0x0D,  0x0E,  0x0F,  0x10,  0x25,
+                              0x26, 0x33, 0x4C,  0x96,  0xCA,  0xCB,  0xCC,  0xCE,  0xCF,
+                              0xD0, 0xD2, 0xD4,  0xD6,  0xD8,  0xDC,  0xDE,  0xE0,  0xE6,
+                              0xE7, 0xE8, 0x101, 0x102, 0x105, 0x109, 0x10A, 0x136, 0xFFFF};
+    std::vector<std::size_t> lengths;
+    for (std::size_t length = 0; length <= 15; ++length) lengths.push_back(length);
+    lengths.push_back(20);
+    lengths.push_back(5120);
+    lengths.push_back(5121);
+    for (uint16_t type : types) {
+        for (std::size_t length : lengths) {
+            for (uint8_t fill : {0x00, 0xFF}) {
+                for (int place = 0; place < 3; ++place) {
+                    std::vector<uint8_t> file =
+                        withRecord(place, type, std::vector<uint8_t>(length, fill));
+                    hostile::RunResult run = hostile::runWorkbook(file, hostile::sweepOptions());
+                    ASSERT_EQ(run.problem(), "")
+                        << "record " << type << " of " << length << " bytes of " << int(fill)
+                        << " at place " << place;
+                }
+            }
         }
     }
 }

@@ -70,12 +70,14 @@ AtomicFile::~AtomicFile() { discard(); }
 bool AtomicFile::open(const std::string &target, std::string &error) {
     discard();
     target_ = target;
-    std::filesystem::path path(target);
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
-        error = target + ": is a directory";
+    struct stat existing;
+    if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        // Renaming over a device or a FIFO would replace it with a file.
+        error =
+            target + (S_ISDIR(existing.st_mode) ? ": is a directory" : ": is not a regular file");
         return false;
     }
+    std::filesystem::path path(target);
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     std::string pattern = (folder / ".wbr-partial-XXXXXX").string();
@@ -126,8 +128,12 @@ bool AtomicFile::commit(std::string &error) {
     }
     if (!flush(error)) return false;
     struct stat existing;
-    mode_t mode =
-        ::stat(target_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode();
+    bool exists = ::stat(target_.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        error = "cannot replace " + target_ + ": it is no longer a regular file";
+        return false;
+    }
+    mode_t mode = exists ? (existing.st_mode & 07777) : newFileMode();
     if (fchmod(fd_, mode) != 0 || fsync(fd_) != 0) {
         error = "cannot write " + target_ + ": " + systemReason(errno);
         return false;
@@ -158,39 +164,110 @@ void AtomicFile::discard() {
     buffer_.clear();
 }
 
+Output::~Output() { closeInPlace(); }
+
 bool Output::open(const std::string &target, std::string &error) {
-    toStdout_ = target.empty() || target == "-";
+    closeInPlace();
+    file_.discard();
     buffer_.clear();
-    return toStdout_ || file_.open(target, error);
+    if (target.empty() || target == "-") {
+        kind_ = Kind::Stdout;
+        name_ = "standard output";
+        fd_ = STDOUT_FILENO;
+        return true;
+    }
+    struct stat existing;
+    if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+        !S_ISDIR(existing.st_mode))
+        return openInPlace(target, error);
+    kind_ = Kind::Replaced;
+    return file_.open(target, error);
 }
 
-bool Output::flushStdout(std::string &error) {
-    int reason = 0;
-    if (!writeAll(STDOUT_FILENO, buffer_, reason)) {
-        error = "cannot write to standard output: " + systemReason(reason);
+bool Output::openInPlace(const std::string &target, std::string &error) {
+    struct stat existing;
+    if (::stat(target.c_str(), &existing) == 0 && S_ISSOCK(existing.st_mode)) {
+        error = "cannot write " + target + ": it is a socket";
         return false;
     }
+    // No O_CREAT or O_TRUNC: the target is there and is written as it is. A
+    // FIFO blocks here until somebody reads it, as a shell redirection does.
+    int fd;
+    do {
+        fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error = "cannot write " + target + ": " + systemReason(errno);
+        return false;
+    }
+    struct stat opened;
+    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+        // It became a regular file since it was looked at: replace it whole.
+        ::close(fd);
+        kind_ = Kind::Replaced;
+        return file_.open(target, error);
+    }
+    kind_ = Kind::InPlace;
+    name_ = target;
+    fd_ = fd;
+    return true;
+}
+
+void Output::closeInPlace() {
+    if (kind_ == Kind::InPlace && fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool Output::writeDirect(std::string_view data, std::string &error) {
+    int reason = 0;
+    if (writeAll(fd_, data, reason)) return true;
+    error = kind_ == Kind::Stdout ? "cannot write to standard output: " + systemReason(reason)
+                                  : "cannot write " + name_ + ": " + systemReason(reason);
+    return false;
+}
+
+bool Output::flushDirect(std::string &error) {
+    if (!writeDirect(buffer_, error)) return false;
     buffer_.clear();
     return true;
 }
 
 bool Output::write(std::string_view data, std::string &error) {
-    if (!toStdout_) return file_.write(data, error);
+    if (kind_ == Kind::Replaced) return file_.write(data, error);
+    if (fd_ < 0) {
+        error = "cannot write " + name_ + ": not open";
+        return false;
+    }
     if (buffer_.size() + data.size() < kFlushBytes) {
         buffer_.append(data);
         return true;
     }
-    if (!flushStdout(error)) return false;
-    int reason = 0;
-    if (!writeAll(STDOUT_FILENO, data, reason)) {
-        error = "cannot write to standard output: " + systemReason(reason);
+    // Large pieces go straight out rather than through the buffer.
+    return flushDirect(error) && writeDirect(data, error);
+}
+
+bool Output::finish(std::string &error) {
+    if (kind_ == Kind::Replaced) return file_.commit(error);
+    if (fd_ < 0) {
+        error = "cannot write " + name_ + ": not open";
         return false;
+    }
+    if (!flushDirect(error)) return false;
+    if (kind_ == Kind::InPlace) {
+        int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) {
+            error = "cannot write " + name_ + ": " + systemReason(errno);
+            return false;
+        }
     }
     return true;
 }
 
-bool Output::finish(std::string &error) {
-    return toStdout_ ? flushStdout(error) : file_.commit(error);
+void Output::discard() {
+    file_.discard();
+    closeInPlace();
+    buffer_.clear();
 }
 
 bool writeWholeOutput(const std::string &target, std::string_view data, std::string &error) {

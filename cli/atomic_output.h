@@ -1,6 +1,8 @@
 // Output files that appear complete or not at all: everything is written to a
 // temporary file in the target's folder, which is renamed over the target
-// only once the whole content has been written and flushed.
+// only once the whole content has been written and flushed. Targets that
+// cannot be replaced that way (a device such as /dev/null, a FIFO) are
+// written in place instead.
 #ifndef WBR_CLI_ATOMIC_OUTPUT_H
 #define WBR_CLI_ATOMIC_OUTPUT_H
 
@@ -18,7 +20,8 @@ public:
     ~AtomicFile();
 
     // Creates the temporary file beside target. False with a message naming
-    // the problem (target is a folder, folder missing or not writable).
+    // the problem (target is a folder or not a regular file, folder missing
+    // or not writable).
     bool open(const std::string &target, std::string &error);
     bool write(std::string_view data, std::string &error);
     // Flushes, gives the file the target's permissions (or the usual ones for
@@ -38,21 +41,38 @@ private:
     int fd_ = -1;
 };
 
-// Output to stdout (target "" or "-") or to an AtomicFile, buffered.
+// Output to stdout (target "" or "-"), written in place to a target that
+// exists and is neither a regular file nor a folder (a device, a FIFO), or
+// else to an AtomicFile; buffered. A symbolic link is followed to decide: a
+// link to a device writes to the device, while a link to a regular file is
+// replaced by the new file like any regular file.
 class Output {
 public:
+    Output() = default;
+    Output(const Output &) = delete;
+    Output &operator=(const Output &) = delete;
+    ~Output();
+
     bool open(const std::string &target, std::string &error);
     bool write(std::string_view data, std::string &error);
     bool finish(std::string &error);
-    void discard() { file_.discard(); }
-    bool toStdout() const { return toStdout_; }
+    // A file target is left as it was; what went to stdout or in place stays.
+    void discard();
+    bool toStdout() const { return kind_ == Kind::Stdout; }
 
 private:
-    bool flushStdout(std::string &error);
+    enum class Kind { Stdout, InPlace, Replaced };
+
+    bool openInPlace(const std::string &target, std::string &error);
+    bool writeDirect(std::string_view data, std::string &error);
+    bool flushDirect(std::string &error);
+    void closeInPlace();
 
     AtomicFile file_;
     std::string buffer_;
-    bool toStdout_ = true;
+    std::string name_;  // for messages: "standard output" or the target
+    int fd_ = -1;       // stdout or the in-place target
+    Kind kind_ = Kind::Stdout;
 };
 
 // Writes all of data to target ("" or "-" for stdout), atomically for files.

@@ -46,6 +46,11 @@ bool readGrid(hostkit::Workbook &workbook, std::size_t index, CsvGrid &grid, std
 
 int writeAllSheets(hostkit::Workbook &workbook, const CsvOptions &options) {
     std::error_code error;
+    std::filesystem::file_status existing = std::filesystem::status(options.allDir, error);
+    if (std::filesystem::exists(existing) && !std::filesystem::is_directory(existing)) {
+        fail(options.allDir, "is not a folder");
+        return 1;
+    }
     std::filesystem::create_directories(options.allDir, error);
     if (error) {
         fail(options.allDir, "cannot create the folder: " + error.message());

@@ -23,8 +23,9 @@ Output:
   json    one JSON object per sheet element (JSON Lines), UTF-8.
   html    one self-contained page with every sheet, UTF-8.
   Files given with -o (and the files of csv --all) are written to a
-  temporary file and renamed into place when complete; without -o (or
-  with "-") the output goes to standard output.
+  temporary file and renamed into place when complete; a device or a
+  FIFO is written in place; without -o (or with "-") the output goes to
+  standard output.
 
 Exit status: 0 done, 1 a file could not be read or written (one line on
 standard error for each), 2 wrong usage.)";

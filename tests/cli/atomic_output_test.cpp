@@ -1,12 +1,17 @@
 #include "cli/atomic_output.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "support/cli_fifo.h"
 #include "support/cli_run.h"
 
 namespace wbrcli {
@@ -53,6 +58,97 @@ TEST(AtomicOutput, RefusesAFolderOrAMissingFolderAsTarget) {
     EXPECT_FALSE(file.open(dir.path() + "/missing/out.csv", error));
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
     EXPECT_TRUE(dir.entries().empty());
+}
+
+// A Unix socket bound at path; -1 when none could be made.
+int boundSocket(const std::string &path) {
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) return -1;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+TEST(AtomicOutput, AFifoIsWrittenInPlace) {
+    clitest::TempDir dir;
+    std::string fifo = dir.join("pipe");
+    clitest::FifoReader reader(fifo);
+    ASSERT_TRUE(reader.ok());
+    std::string data = "first " + std::string(300000, 'x');  // more than a pipe holds
+    std::string error;
+    EXPECT_TRUE(writeWholeOutput(fifo, data, error)) << error;
+    EXPECT_EQ(reader.finish(), data);
+    EXPECT_FALSE(reader.timedOut());
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"pipe"});
+}
+
+TEST(AtomicOutput, ALinkToADeviceWritesToTheDevice) {
+    // Only ever through a link in the test folder: if the device were
+    // replaced, it would be the link that went, never /dev/null itself.
+    ASSERT_TRUE(fs::is_character_file("/dev/null"));
+    clitest::TempDir dir;
+    std::string link = dir.join("null");
+    fs::create_symlink("/dev/null", link);
+    std::string error;
+    EXPECT_TRUE(writeWholeOutput(link, std::string(100000, 'x'), error)) << error;
+    ASSERT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "/dev/null");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"null"});
+}
+
+TEST(AtomicOutput, ALinkToARegularFileIsReplacedNotFollowed) {
+    clitest::TempDir dir;
+    std::string real = dir.file("real.csv", "old");
+    std::string link = dir.join("link.csv");
+    fs::create_symlink(real, link);
+    std::string error;
+    EXPECT_TRUE(writeWholeOutput(link, "new", error)) << error;
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(clitest::readFile(link), "new");
+    EXPECT_EQ(clitest::readFile(real), "old");
+}
+
+TEST(AtomicOutput, TargetsThatAreNeitherFilesNorDevicesAreRefusedAndKept) {
+    clitest::TempDir dir;
+    fs::create_directory(dir.join("folder"));
+    int socketFd = boundSocket(dir.join("sock"));
+    ASSERT_GE(socketFd, 0);
+    const struct {
+        std::string target;
+        const char *why;
+    } cases[] = {
+        {dir.join("folder"), "is a directory"},
+        {dir.join("sock"), "socket"},
+        {dir.join("missing/out.csv"), "No such file or directory"},
+    };
+    for (const auto &c : cases) {
+        std::string error;
+        EXPECT_FALSE(writeWholeOutput(c.target, "data", error)) << c.target;
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    }
+    close(socketFd);
+    EXPECT_TRUE(fs::is_socket(fs::symlink_status(dir.join("sock"))));
+    EXPECT_TRUE(fs::is_directory(dir.join("folder")));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"folder", "sock"}));
+}
+
+TEST(AtomicOutput, TheAtomicFileItselfNeverReplacesAFifo) {
+    clitest::TempDir dir;
+    std::string fifo = dir.join("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    AtomicFile file;
+    std::string error;
+    EXPECT_FALSE(file.open(fifo, error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"pipe"});
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "cli/cell_style.h"
 
-#include <cstdio>
-
 namespace wbrcli {
 
 Alignment decodeAlignment(uint16_t flags) {
@@ -44,12 +42,41 @@ const char *verticalName(VerticalAlign align) {
     return nullptr;
 }
 
+namespace {
+
+// The two upper-case hex digits of every byte, so a colour is three lookups.
+struct HexPairs {
+    char digits[256][2];
+};
+
+constexpr HexPairs makeHexPairs() {
+    HexPairs pairs{};
+    const char hex[] = "0123456789ABCDEF";
+    for (int byte = 0; byte < 256; ++byte) {
+        pairs.digits[byte][0] = hex[byte >> 4];
+        pairs.digits[byte][1] = hex[byte & 0x0F];
+    }
+    return pairs;
+}
+
+constexpr HexPairs kHexPairs = makeHexPairs();
+
+}  // namespace
+
+void writeColorHex(uint32_t color, char *out) {
+    out[0] = '#';
+    for (int i = 0; i < 3; ++i) {
+        const char *pair = kHexPairs.digits[(color >> (8 * i)) & 0xFF];
+        out[1 + 2 * i] = pair[0];
+        out[2 + 2 * i] = pair[1];
+    }
+}
+
 std::string colorHex(uint32_t color) {
     if (color == kNoColor) return {};
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", color & 0xFF, (color >> 8) & 0xFF,
-                  (color >> 16) & 0xFF);
-    return text;
+    char text[7];
+    writeColorHex(color, text);
+    return std::string(text, sizeof text);
 }
 
 const char *borderSideName(int index) {
@@ -67,18 +94,43 @@ const char *borderStyleName(uint8_t style) {
     }
 }
 
-std::string columnLetters(uint32_t column) {
-    std::string letters;
+namespace {
+
+// The letters of a column, written backwards from the end of a buffer that
+// holds the longest (seven letters for 2^32 - 1); returns the first letter.
+char *columnLettersBefore(char *end, uint32_t column) {
     while (column > 0) {
         uint32_t digit = (column - 1) % 26;
-        letters.insert(letters.begin(), static_cast<char>('A' + digit));
+        *--end = static_cast<char>('A' + digit);
         column = (column - 1) / 26;
     }
-    return letters;
+    return end;
+}
+
+}  // namespace
+
+std::string columnLetters(uint32_t column) {
+    char letters[8];
+    char *first = columnLettersBefore(letters + sizeof letters, column);
+    return std::string(first, letters + sizeof letters);
+}
+
+void appendCellReference(std::string &out, uint32_t column, uint32_t row) {
+    char text[8 + 10];  // the letters and at most ten digits
+    char *end = text + sizeof text;
+    char *first = end;
+    do {
+        *--first = static_cast<char>('0' + row % 10);
+        row /= 10;
+    } while (row > 0);
+    first = columnLettersBefore(first, column);
+    out.append(first, static_cast<std::size_t>(end - first));
 }
 
 std::string cellReference(uint32_t column, uint32_t row) {
-    return columnLetters(column) + std::to_string(row);
+    std::string text;
+    appendCellReference(text, column, row);
+    return text;
 }
 
 }  // namespace wbrcli

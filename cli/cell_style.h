@@ -27,6 +27,9 @@ const char *verticalName(VerticalAlign align);      // null for None
 constexpr uint32_t kNoColor = 0xFFFFFFFF;
 // "#RRGGBB" of a 0x00BBGGRR colour; empty for kNoColor.
 std::string colorHex(uint32_t color);
+// Writes the seven characters "#RRGGBB" of any colour, kNoColor too (as
+// "#FFFFFF"), to out.
+void writeColorHex(uint32_t color, char *out);
 
 // Borders arrive in the attribute record's order: left, top, right, bottom.
 const char *borderSideName(int index);
@@ -36,6 +39,7 @@ const char *borderStyleName(uint8_t style);
 // "A" for column 1, "Z" for 26, "AA" for 27, "IV" for 256.
 std::string columnLetters(uint32_t column);
 std::string cellReference(uint32_t column, uint32_t row);
+void appendCellReference(std::string &out, uint32_t column, uint32_t row);
 
 }  // namespace wbrcli
 

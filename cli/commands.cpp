@@ -159,13 +159,16 @@ int runJson(WorkbookAccess &access, const std::string &file, const std::string &
     }
     const auto &sheets = workbook->sheets();
     std::string writeError;
+    std::string line;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         auto number = static_cast<uint32_t>(i + 1);
         bool read = readSheet(
             *workbook, i,
             [&](const SheetElement &element) {
-                return output.write(elementJson(number, sheets[i].name, element) + "\n",
-                                    writeError);
+                line.clear();
+                appendElementJson(line, number, sheets[i].name, element);
+                line.push_back('\n');
+                return output.write(line, writeError);
             },
             message);
         if (!writeError.empty()) {

@@ -1,6 +1,7 @@
 #include "cli/json_lines.h"
 
-#include <cstdio>
+#include <charconv>
+#include <cstring>
 
 #include "cli/cell_style.h"
 #include "cli/text_encoding.h"
@@ -9,64 +10,99 @@ namespace wbrcli {
 
 namespace {
 
-void appendEscapedUtf8(std::string &out, std::string_view utf8) {
-    out.push_back('"');
-    for (char ch : utf8) {
-        auto byte = static_cast<unsigned char>(ch);
-        switch (ch) {
-            case '"': out.append("\\\""); break;
-            case '\\': out.append("\\\\"); break;
-            case '\n': out.append("\\n"); break;
-            case '\r': out.append("\\r"); break;
-            case '\t': out.append("\\t"); break;
-            case '\b': out.append("\\b"); break;
-            case '\f': out.append("\\f"); break;
-            default:
-                if (byte < 0x20) {
-                    char escape[8];
-                    std::snprintf(escape, sizeof escape, "\\u%04X", byte);
-                    out.append(escape);
-                } else {
-                    out.push_back(ch);
-                }
-        }
-    }
-    out.push_back('"');
+// Whether a byte of a Windows-1252 text cannot be copied into a JSON string
+// as it is: a quote, a backslash, a control character, or a byte that becomes
+// more than one UTF-8 byte.
+bool needsWork(unsigned char byte) {
+    return byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x80;
 }
 
-// Builds one object field by field; keys are plain ASCII.
+void appendEscape(std::string &out, unsigned char byte) {
+    switch (byte) {
+        case '"': out.append("\\\""); return;
+        case '\\': out.append("\\\\"); return;
+        case '\n': out.append("\\n"); return;
+        case '\r': out.append("\\r"); return;
+        case '\t': out.append("\\t"); return;
+        case '\b': out.append("\\b"); return;
+        case '\f': out.append("\\f"); return;
+        default: break;
+    }
+    static const char kHex[] = "0123456789ABCDEF";
+    const char escape[6] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0x0F]};
+    out.append(escape, sizeof escape);
+}
+
+// Builds one object field by field; keys are plain ASCII literals.
 class JsonObject {
 public:
     explicit JsonObject(std::string &out) : out_(out) { out_.push_back('{'); }
     void close() { out_.push_back('}'); }
 
-    std::string &key(const char *name) {
-        if (!first_) out_.push_back(',');
+    template <std::size_t N>
+    std::string &key(const char (&name)[N]) {
+        // ,"name": in one piece; the first key has no comma.
+        char text[N + 3];
+        text[0] = ',';
+        text[1] = '"';
+        std::memcpy(text + 2, name, N - 1);
+        text[N + 1] = '"';
+        text[N + 2] = ':';
+        out_.append(first_ ? text + 1 : text, first_ ? N + 2 : N + 3);
         first_ = false;
-        out_.push_back('"');
-        out_.append(name);
-        out_.append("\":");
         return out_;
     }
-    void number(const char *name, uint64_t value) { key(name).append(std::to_string(value)); }
-    void signedNumber(const char *name, int64_t value) { key(name).append(std::to_string(value)); }
-    void boolean(const char *name, bool value) { key(name).append(value ? "true" : "false"); }
-    void text1252(const char *name, const char *value) { appendJsonText1252(key(name), value); }
-    void name(const char *name, const char *value) {
-        if (value)
-            appendEscapedUtf8(key(name), value);
-        else
-            key(name).append("null");
+    template <std::size_t N>
+    void number(const char (&name)[N], uint64_t value) {
+        appendInteger(key(name), value);
     }
-    void color(const char *name, uint32_t value) {
-        std::string hex = colorHex(value);
-        if (hex.empty())
-            key(name).append("null");
-        else
-            key(name).append("\"" + hex + "\"");
+    template <std::size_t N>
+    void signedNumber(const char (&name)[N], int64_t value) {
+        appendInteger(key(name), value);
+    }
+    template <std::size_t N>
+    void boolean(const char (&name)[N], bool value) {
+        key(name).append(value ? "true" : "false");
+    }
+    template <std::size_t N>
+    void text1252(const char (&name)[N], const char *value) {
+        appendJsonText1252(key(name), value);
+    }
+    // One of this writer's own words ("cell", "left", "thin"), which need no
+    // escaping; null for none.
+    template <std::size_t N>
+    void word(const char (&name)[N], const char *value) {
+        std::string &out = key(name);
+        if (!value) {
+            out.append("null");
+            return;
+        }
+        out.push_back('"');
+        out.append(value);
+        out.push_back('"');
+    }
+    template <std::size_t N>
+    void color(const char (&name)[N], uint32_t value) {
+        std::string &out = key(name);
+        if (value == kNoColor) {
+            out.append("null");
+            return;
+        }
+        char text[9];
+        text[0] = '"';
+        writeColorHex(value, text + 1);
+        text[8] = '"';
+        out.append(text, sizeof text);
     }
 
 private:
+    template <typename Integer>
+    static void appendInteger(std::string &out, Integer value) {
+        char digits[24];
+        auto written = std::to_chars(digits, digits + sizeof digits, value);
+        out.append(digits, written.ptr);
+    }
+
     std::string &out_;
     bool first_ = true;
 };
@@ -118,12 +154,15 @@ void appendRange(JsonObject &object, const RangePayload &range) {
 void appendCell(JsonObject &object, const CellPayload &cell) {
     object.number("column", cell.column);
     object.number("row", cell.row);
-    object.name("ref", cellReference(cell.column, cell.row).c_str());
+    std::string &ref = object.key("ref");
+    ref.push_back('"');
+    appendCellReference(ref, cell.column, cell.row);
+    ref.push_back('"');
     object.text1252("displayText", cell.displayText);
     Alignment align = decodeAlignment(cell.alignFlags);
     object.number("alignFlags", cell.alignFlags);
-    object.name("horizontal", horizontalName(align.horizontal));
-    object.name("vertical", verticalName(align.vertical));
+    object.word("horizontal", horizontalName(align.horizontal));
+    object.word("vertical", verticalName(align.vertical));
     object.boolean("wrap", align.wrap);
     object.color("fillColor", cell.fillColor);
     object.color("textColor", cell.textColor);
@@ -133,9 +172,9 @@ void appendCell(JsonObject &object, const CellPayload &cell) {
     for (int i = 0; i < 4; ++i) {
         if (i) borders.push_back(',');
         JsonObject border(borders);
-        border.name("side", borderSideName(i));
+        border.word("side", borderSideName(i));
         border.number("style", cell.borders[i].style);
-        border.name("styleName", borderStyleName(cell.borders[i].style));
+        border.word("styleName", borderStyleName(cell.borders[i].style));
         border.color("color", cell.borders[i].color);
         border.close();
     }
@@ -150,8 +189,24 @@ void appendCell(JsonObject &object, const CellPayload &cell) {
 
 }  // namespace
 
+// Converted to UTF-8 and escaped in one pass; most texts need neither and go
+// in with one append.
 void appendJsonString1252(std::string &out, std::string_view text1252) {
-    appendEscapedUtf8(out, utf8From1252(text1252));
+    out.push_back('"');
+    std::size_t plain = 0;
+    while (plain < text1252.size() && !needsWork(static_cast<unsigned char>(text1252[plain])))
+        ++plain;
+    out.append(text1252.data(), plain);
+    for (std::size_t i = plain; i < text1252.size(); ++i) {
+        auto byte = static_cast<unsigned char>(text1252[i]);
+        if (!needsWork(byte))
+            out.push_back(static_cast<char>(byte));
+        else if (byte >= 0x80)
+            appendUtf8(out, codePointFrom1252(byte));
+        else
+            appendEscape(out, byte);
+    }
+    out.push_back('"');
 }
 
 void appendJsonText1252(std::string &out, const char *text1252) {
@@ -176,10 +231,16 @@ const char *elementKindName(uint32_t kind) {
 std::string elementJson(uint32_t sheetNumber, std::string_view sheetName1252,
                         const SheetElement &element) {
     std::string out;
+    appendElementJson(out, sheetNumber, sheetName1252, element);
+    return out;
+}
+
+void appendElementJson(std::string &out, uint32_t sheetNumber, std::string_view sheetName1252,
+                       const SheetElement &element) {
     JsonObject object(out);
     object.number("sheetNumber", sheetNumber);
     appendJsonString1252(object.key("sheet"), sheetName1252);
-    object.name("kind", elementKindName(element.kind));
+    object.word("kind", elementKindName(element.kind));
     switch (static_cast<SheetElementKind>(element.kind)) {
         case SheetElementKind::SheetInfo: appendSheetInfo(object, element.info); break;
         case SheetElementKind::ColumnWidthRun:
@@ -190,7 +251,6 @@ std::string elementJson(uint32_t sheetNumber, std::string_view sheetName1252,
         default: object.number("kindCode", element.kind); break;
     }
     object.close();
-    return out;
 }
 
 }  // namespace wbrcli

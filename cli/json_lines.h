@@ -23,6 +23,9 @@ const char *elementKindName(uint32_t kind);
 // by name and every field of that kind. Colours are "#RRGGBB" or null.
 std::string elementJson(uint32_t sheetNumber, std::string_view sheetName1252,
                         const SheetElement &element);
+// The same line appended to out.
+void appendElementJson(std::string &out, uint32_t sheetNumber, std::string_view sheetName1252,
+                       const SheetElement &element);
 
 }  // namespace wbrcli
 

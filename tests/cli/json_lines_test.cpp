@@ -117,5 +117,76 @@ TEST(JsonLines, SheetLevelKinds) {
         parsed(clitest::textElement(SheetElementKind::HeaderText, nullptr))["text"].isNull());
 }
 
+// The exact lines, so that a faster writer cannot change a byte: every
+// escape, Windows-1252 bytes above 0x7F, the widest numbers, colours with
+// every digit, a border style without a name, an unknown kind.
+TEST(JsonLines, ExactLinesOfEachKind) {
+    SheetElement cell =
+        clitest::cellElement(256, 65536, "q\"b\\s\r\n\t\b\f\x01\x1F\x7F \xE9\x80\x81\xFF");
+    CellPayload &c = cell.cell;
+    c.alignFlags = 0x00E7;
+    c.fillColor = 0x00ABCDEF;
+    c.textColor = 0x00010203;
+    c.hasBorders = 1;
+    c.borders[0] = {5, 0x00FF0000};
+    c.borders[1] = {7, 0xFFFFFFFF};
+    c.borders[2] = {6, 0x0000FF00};
+    c.borders[3] = {8, 0xFEFFFFFF};
+    c.hasFont = 1;
+    std::strcpy(c.font.face, "Caf\xE9 \"Sans\"");
+    c.font.size = 4294967295u;
+    c.font.italic = 1;
+    c.font.underline = 1;
+    c.font.extra1 = 255;
+    c.auxValue = 4294967295u;
+    c.auxFlag = 200;
+    SheetElement unknown{};
+    unknown.kind = 99;
+    char header[] = "Page \xA7 #";
+
+    const std::string sheet = R"({"sheetNumber":3,"sheet":"Sh)"
+                              "\xC3\xA9"
+                              R"(\"et\\",)";
+    const struct {
+        SheetElement element;
+        std::string line;
+    } cases[] = {
+        {cell, sheet +
+                   R"("kind":"cell","column":256,"row":65536,"ref":"IV65536",)"
+                   R"("displayText":"q\"b\\s\r\n\t\b\f\u0001\u001F)"
+                   "\x7F \xC3\xA9\xE2\x82\xAC\xC2\x81\xC3\xBF"
+                   R"(","alignFlags":231,"horizontal":null,"vertical":"middle","wrap":true,)"
+                   R"("fillColor":"#EFCDAB","textColor":"#030201","hasBorders":1,"borders":[)"
+                   R"({"side":"left","style":5,"styleName":"thin","color":"#0000FF"},)"
+                   R"({"side":"top","style":7,"styleName":null,"color":null},)"
+                   R"({"side":"right","style":6,"styleName":"double","color":"#00FF00"},)"
+                   R"({"side":"bottom","style":8,"styleName":"thick","color":"#FFFFFF"}],)"
+                   R"("hasFont":1,"font":{"face":"Caf)"
+                   "\xC3\xA9"
+                   R"( \"Sans\"","size":4294967295,"bold":false,"italic":true,"underline":true,)"
+                   R"("strikeout":false,"extra1":255,"extra2":0},"auxValue":4294967295,)"
+                   R"("auxFlag":200,"cellCode":7,"cellSubCode":0})"},
+        {clitest::sheetInfoElement(),
+         sheet + R"("kind":"sheetInfo","infoTag":1,"rowCount":254,"columnCount":254,)"
+                 R"("printFlag1":0,"printFlag2":0,"defaultColumnWidth":964,"defaultRowHeight":244,)"
+                 R"("pageValue1":576,"pageValue2":576,"pageValue3":480,"pageValue4":480,)"
+                 R"("pageValue5":0,"hasDefaultFont":1,"defaultFont":{"face":"Arial","size":10,)"
+                 R"("bold":false,"italic":false,"underline":false,"strikeout":false,"extra1":0,)"
+                 R"("extra2":18},"sheetFill":null})"},
+        {clitest::rangeElement(SheetElementKind::RowHeight, 7, 7, -2147483647 - 1),
+         sheet + R"("kind":"rowHeight","rangeFirst":7,"rangeLast":7,"rangeSize":-2147483648})"},
+        {clitest::textElement(SheetElementKind::HeaderText, header),
+         sheet + R"("kind":"header","text":"Page )"
+                 "\xC2\xA7"
+                 R"( #"})"},
+        {unknown, sheet + R"("kind":null,"kindCode":99})"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(elementJson(3, "Sh\xE9\"et\\", c.element), c.line) << c.element.kind;
+    std::string appended = "x";
+    appendElementJson(appended, 3, "Sh\xE9\"et\\", unknown);
+    EXPECT_EQ(appended, "x" + cases[4].line);
+}
+
 }  // namespace
 }  // namespace wbrcli

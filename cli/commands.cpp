@@ -44,6 +44,10 @@ bool readGrid(hostkit::Workbook &workbook, std::size_t index, CsvGrid &grid, std
         message);
 }
 
+bool writeGrid(const CsvGrid &grid, Output &output, std::string &message) {
+    return grid.write([&](std::string_view piece) { return output.write(piece, message); });
+}
+
 int writeAllSheets(hostkit::Workbook &workbook, const CsvOptions &options) {
     std::error_code error;
     std::filesystem::file_status existing = std::filesystem::status(options.allDir, error);
@@ -69,7 +73,9 @@ int writeAllSheets(hostkit::Workbook &workbook, const CsvOptions &options) {
             status = 1;
             continue;
         }
-        if (!writeWholeOutput(target, grid.write(), message)) {
+        Output output;
+        if (!output.open(target, message) || !writeGrid(grid, output, message) ||
+            !output.finish(message)) {
             fail(message);
             status = 1;
             continue;
@@ -138,7 +144,7 @@ int runCsv(WorkbookAccess &access, const CsvOptions &options) {
         fail(options.file, sheetLabel(*workbook, static_cast<std::size_t>(index)) + ": " + message);
         return 1;
     }
-    if (!output.write(grid.write(), message) || !output.finish(message)) {
+    if (!writeGrid(grid, output, message) || !output.finish(message)) {
         fail(message);
         return 1;
     }

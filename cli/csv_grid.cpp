@@ -9,6 +9,10 @@ namespace wbrcli {
 namespace {
 
 constexpr uint32_t kLastColumn = 256;  // column IV
+constexpr std::size_t kPieceBytes = 1 << 16;
+// Bytes of replaced texts a row may hold beyond its live ones, so that small
+// rows are not packed again for every replacement.
+constexpr std::size_t kToleratedWaste = 256;
 
 }  // namespace
 
@@ -18,36 +22,85 @@ void CsvGrid::add(const SheetElement &element) {
     set(element.cell.row, element.cell.column, text ? std::string_view(text) : std::string_view());
 }
 
+void CsvGrid::compactIfWasteful(Row &row) {
+    std::size_t live = 0;
+    for (const Cell &cell : row.cells) live += cell.length;
+    if (row.text.size() - live <= live + kToleratedWaste) return;
+    std::string packed;
+    packed.reserve(live);
+    for (Cell &cell : row.cells) {
+        auto offset = static_cast<uint32_t>(packed.size());
+        packed.append(row.text, cell.offset, cell.length);
+        cell.offset = offset;
+    }
+    row.text.swap(packed);
+}
+
+// Rows of a sheet are mostly alike, and a row is mostly done when the next
+// one starts: room for what the newest row holds (its text and a quarter)
+// saves growing the new one by doubling.
+std::map<uint32_t, CsvGrid::Row>::iterator CsvGrid::startRow(uint32_t row) {
+    Row fresh;
+    auto newest = newestRow_ != 0 ? rows_.find(newestRow_) : rows_.end();
+    if (newest != rows_.end()) {
+        std::size_t bytes = newest->second.text.size();
+        fresh.text.reserve(bytes + bytes / 4);
+        fresh.cells.reserve(newest->second.cells.size());
+    }
+    newestRow_ = row;
+    return rows_.emplace(row, std::move(fresh)).first;
+}
+
 void CsvGrid::set(uint32_t row, uint32_t column, std::string_view text1252) {
     if (row == 0 || column == 0 || column > kLastColumn) return;
+    auto column0 = column - 1;
+    auto byColumn = [](const Cell &cell, uint32_t c) { return cell.column < c; };
     auto found = rows_.find(row);
     if (text1252.empty()) {
         if (found == rows_.end()) return;
-        auto &cells = found->second;
-        auto at = std::lower_bound(cells.begin(), cells.end(), column,
-                                   [](const auto &cell, uint32_t c) { return cell.first < c; });
-        if (at != cells.end() && at->first == column) cells.erase(at);
-        if (cells.empty()) rows_.erase(found);
+        auto &cells = found->second.cells;
+        auto at = std::lower_bound(cells.begin(), cells.end(), column0, byColumn);
+        if (at == cells.end() || at->column != column0) return;
+        cells.erase(at);
+        if (!cells.empty()) {
+            compactIfWasteful(found->second);
+            return;
+        }
+        if (row == newestRow_) newestRow_ = 0;
+        rows_.erase(found);
         return;
     }
-    auto &cells = found != rows_.end() ? found->second : rows_[row];
-    std::string text = utf8From1252(text1252);
-    if (cells.empty() || cells.back().first < column) {
-        cells.emplace_back(column, std::move(text));
+    if (found == rows_.end()) found = startRow(row);
+    Row &line = found->second;
+    // A row stays well below 4 GiB: at most 256 live texts of at most 1 MiB
+    // each, and no more waste than live bytes.
+    Cell cell{static_cast<uint32_t>(line.text.size()), column0, 0};
+    appendUtf8From1252(line.text, text1252.substr(0, kLongestText1252));
+    cell.length = static_cast<uint32_t>(line.text.size() - cell.offset);
+    auto &cells = line.cells;
+    if (cells.empty() || cells.back().column < column0) {
+        cells.push_back(cell);
         return;
     }
-    auto at = std::lower_bound(cells.begin(), cells.end(), column,
-                               [](const auto &cell, uint32_t c) { return cell.first < c; });
-    if (at != cells.end() && at->first == column)
-        at->second = std::move(text);
-    else
-        cells.emplace(at, column, std::move(text));
+    auto at = std::lower_bound(cells.begin(), cells.end(), column0, byColumn);
+    if (at != cells.end() && at->column == column0) {
+        *at = cell;
+        compactIfWasteful(line);
+    } else {
+        cells.insert(at, cell);
+    }
 }
 
 std::size_t CsvGrid::cellCount() const {
     std::size_t count = 0;
-    for (const auto &row : rows_) count += row.second.size();
+    for (const auto &row : rows_) count += row.second.cells.size();
     return count;
+}
+
+std::size_t CsvGrid::textBytes() const {
+    std::size_t bytes = 0;
+    for (const auto &row : rows_) bytes += row.second.text.size();
+    return bytes;
 }
 
 void appendCsvField(std::string &out, std::string_view utf8) {
@@ -63,19 +116,40 @@ void appendCsvField(std::string &out, std::string_view utf8) {
     out.push_back('"');
 }
 
+bool CsvGrid::write(const std::function<bool(std::string_view)> &sink) const {
+    std::string piece;
+    uint32_t nextRow = 1;
+    for (const auto &[row, line] : rows_) {
+        for (; nextRow < row; ++nextRow) {
+            piece.append("\r\n");
+            if (piece.size() >= kPieceBytes) {
+                if (!sink(piece)) return false;
+                piece.clear();
+            }
+        }
+        uint32_t reached = 0;  // the 0-based column the line has come to
+        for (const Cell &cell : line.cells) {
+            uint32_t column = cell.column;
+            piece.append(column - reached, ',');
+            appendCsvField(piece, std::string_view(line.text).substr(cell.offset, cell.length));
+            reached = column;
+        }
+        piece.append("\r\n");
+        nextRow = row + 1;
+        if (piece.size() >= kPieceBytes) {
+            if (!sink(piece)) return false;
+            piece.clear();
+        }
+    }
+    return piece.empty() || sink(piece);
+}
+
 std::string CsvGrid::write() const {
     std::string out;
-    uint32_t nextRow = 1;
-    for (const auto &[row, cells] : rows_) {
-        for (; nextRow < row; ++nextRow) out.append("\r\n");
-        uint32_t nextColumn = 1;
-        for (const auto &[column, text] : cells) {
-            for (; nextColumn < column; ++nextColumn) out.push_back(',');
-            appendCsvField(out, text);
-        }
-        out.append("\r\n");
-        nextRow = row + 1;
-    }
+    write([&](std::string_view piece) {
+        out.append(piece);
+        return true;
+    });
     return out;
 }
 

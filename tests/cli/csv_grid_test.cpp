@@ -80,5 +80,62 @@ TEST(CsvGrid, ALaterCellAtThePlaceWinsAndOtherKindsAreIgnored) {
     EXPECT_EQ(grid.cellCount(), 1u);
 }
 
+TEST(CsvGrid, TheFirstAndLastColumnsAndNoneBeyond) {
+    CsvGrid grid;
+    grid.set(1, 256, "iv");
+    grid.set(1, 1, "a");
+    grid.set(1, 257, "past IV");
+    grid.set(1, 0, "no column");
+    grid.set(0, 1, "no row");
+    EXPECT_EQ(grid.write(), "a" + std::string(255, ',') + "iv\r\n");
+    EXPECT_EQ(grid.cellCount(), 2u);
+}
+
+TEST(CsvGrid, ReplacedTextsDoNotPileUp) {
+    CsvGrid grid;
+    for (uint32_t column = 1; column <= 4; ++column) grid.set(7, column, "keep");
+    for (int round = 0; round < 20000; ++round) {
+        grid.set(7, 2, std::string(static_cast<std::size_t>(100 + round % 50), 'x'));
+        if (round % 3 == 0) grid.set(7, 3, "");
+        if (round % 3 == 1) grid.set(7, 3, "back");
+    }
+    grid.set(7, 2, "last");
+    EXPECT_EQ(grid.write(), "\r\n\r\n\r\n\r\n\r\n\r\nkeep,last,back,keep\r\n");
+    // The live texts are 16 bytes; what stays of the replaced ones is bounded.
+    EXPECT_LT(grid.textBytes(), 1000u);
+}
+
+TEST(CsvGrid, AnOverlongTextIsCutAtTheLongestKept) {
+    CsvGrid grid;
+    grid.set(1, 2, std::string(CsvGrid::kLongestText1252 + 10, '\x80'));  // 3 bytes each
+    grid.set(1, 3, "after");
+    std::string euros;
+    for (std::size_t i = 0; i < CsvGrid::kLongestText1252; ++i) euros += "\xE2\x82\xAC";
+    EXPECT_EQ(grid.write(), "," + euros + ",after\r\n");
+}
+
+TEST(CsvGrid, WritesInPiecesAndStopsWhenTheSinkFails) {
+    CsvGrid grid;
+    for (uint32_t row = 1; row <= 20000; row += 2)
+        for (uint32_t column = 1; column <= 3; ++column) grid.set(row, column, "cell");
+    grid.set(100000, 1, "far down");
+    std::string whole = grid.write();
+    std::string joined;
+    std::size_t pieces = 0;
+    EXPECT_TRUE(grid.write([&](std::string_view piece) {
+        EXPECT_LT(piece.size(), std::size_t{1} << 17);
+        joined.append(piece);
+        ++pieces;
+        return true;
+    }));
+    EXPECT_EQ(joined, whole);
+    EXPECT_GT(pieces, 2u);
+    EXPECT_EQ(whole.size(), 10000 * 16 + 89999 * 2 + 10);
+
+    std::size_t calls = 0;
+    EXPECT_FALSE(grid.write([&](std::string_view) { return ++calls, false; }));
+    EXPECT_EQ(calls, 1u);
+}
+
 }  // namespace
 }  // namespace wbrcli

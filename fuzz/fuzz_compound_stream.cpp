@@ -23,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     if (file.empty()) return -1;
     hostile::RunOptions options = wbrfuzz::fuzzOptions(data, size);
     options.oleLibraryPath = WBR_FUZZ_CFSTORE_PATH;
+    // Every open parses the container again; offsets from the input are
+    // tried by the plain and whole-file targets.
+    options.extraOffsets.clear();
     wbrfuzz::requireSound(hostile::runWorkbook(file, options));
     return 0;
 }

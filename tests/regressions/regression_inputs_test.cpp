@@ -3,7 +3,7 @@
 // the smallest that still take the faulty path.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdlib>
 
 #include "hostkit/record_builder.h"
 #include "support/hostile_driver.h"
@@ -27,6 +27,10 @@ struct RegressionInput {
     Replay replay;
     std::size_t poolByteLimit;  // 0: unbounded pool
     std::vector<uint8_t> (*build)();
+    // Set while the fault is open: the replay is skipped with this reason,
+    // since the fault (a leak outside the host pool) fails the sanitizer
+    // builds as a whole.
+    const char *open = nullptr;
 };
 
 // F1: hidden rows (0xDC) read while the pool cannot hold the row index: every
@@ -46,15 +50,50 @@ std::vector<uint8_t> hiddenRowsWithoutIndex() {
     return b.bytes();
 }
 
+// F2: a compound file whose root directory entry has a sibling: libgsf's
+// gsf_infile_msole_new makes that sibling an entry without a parent and
+// never frees it (entry, name, sorting key: about 200 bytes per open), and
+// the workbook stream it names is then not found.
+std::vector<uint8_t> rootEntryWithSibling() {
+    RecordBuilder b;
+    b.beginFile();
+    b.beginSheet(0);
+    b.extent(1, 1);
+    b.integer(0, 0, 1);
+    b.endSheet();
+    b.endFile();
+    std::vector<uint8_t> file = hostile::wrapAsCompound(b.bytes());
+    auto word = [&](std::size_t at) {
+        return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 |
+               uint32_t(file[at + 3]) << 24;
+    };
+    const std::size_t sectorSize = std::size_t{1} << (file[0x1E] | file[0x1F] << 8);
+    const std::size_t directory = (word(0x30) + 1) * sectorSize;
+    // The workbook stream's entry becomes the root's left sibling.
+    for (uint32_t entry = 1; entry < sectorSize / 128; ++entry) {
+        const std::size_t at = directory + entry * 128;
+        if (file[at] == 'P' && file[at + 2] == 'e') {
+            for (int i = 0; i < 4; ++i) file[directory + 0x44 + i] = uint8_t(entry >> (8 * i));
+            break;
+        }
+    }
+    return file;
+}
+
 const RegressionInput kInputs[] = {
     {"F1 hidden rows without the row index", Replay::PlainFile, 256u << 10,
      &hiddenRowsWithoutIndex},
+    {"F2 root directory entry with a sibling", Replay::WholeFile, 0, &rootEntryWithSibling,
+     "open: the leak is libgsf's; the helper library must refuse or mend such a directory"},
 };
 
 class RegressionReplay : public testing::TestWithParam<RegressionInput> {};
 
 TEST_P(RegressionReplay, EndsSoundly) {
     const RegressionInput &input = GetParam();
+    // WBR_REPLAY_OPEN=1 replays the open ones too, to check a fix.
+    const char *replayOpen = std::getenv("WBR_REPLAY_OPEN");
+    if (input.open && !(replayOpen && *replayOpen == '1')) GTEST_SKIP() << input.open;
     std::vector<uint8_t> bytes = input.build();
     if (input.replay == Replay::FormatCase) {
         hostile::FormatOutcome outcome =

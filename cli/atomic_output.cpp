@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -77,7 +78,19 @@ bool AtomicFile::open(const std::string &target, std::string &error) {
             target + (S_ISDIR(existing.st_mode) ? ": is a directory" : ": is not a regular file");
         return false;
     }
-    std::filesystem::path path(target);
+    // Through a symbolic link the file it leads to is replaced and the link
+    // stays, as a shell redirection writes there too; replacing the link
+    // itself would put a file where links such as /dev/stdout belong. A link
+    // that leads nowhere is replaced.
+    destination_ = target;
+    struct stat link;
+    if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char *resolved = realpath(target.c_str(), nullptr)) {
+            destination_ = resolved;
+            std::free(resolved);
+        }
+    }
+    std::filesystem::path path(destination_);
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     std::string pattern = (folder / ".wbr-partial-XXXXXX").string();
@@ -128,7 +141,7 @@ bool AtomicFile::commit(std::string &error) {
     }
     if (!flush(error)) return false;
     struct stat existing;
-    bool exists = ::stat(target_.c_str(), &existing) == 0;
+    bool exists = ::stat(destination_.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {
         error = "cannot replace " + target_ + ": it is no longer a regular file";
         return false;
@@ -144,7 +157,7 @@ bool AtomicFile::commit(std::string &error) {
         error = "cannot write " + target_ + ": " + systemReason(errno);
         return false;
     }
-    if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
+    if (std::rename(tempPath_.c_str(), destination_.c_str()) != 0) {
         error = "cannot replace " + target_ + ": " + systemReason(errno);
         return false;
     }

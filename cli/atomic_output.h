@@ -25,7 +25,8 @@ public:
     bool open(const std::string &target, std::string &error);
     bool write(std::string_view data, std::string &error);
     // Flushes, gives the file the target's permissions (or the usual ones for
-    // a new file) and renames it over the target.
+    // a new file) and renames it over the target, or over the file that the
+    // target links to.
     bool commit(std::string &error);
     // Drops the temporary file; the target is left as it was.
     void discard();
@@ -35,7 +36,8 @@ public:
 private:
     bool flush(std::string &error);
 
-    std::string target_;
+    std::string target_;       // as given, for messages
+    std::string destination_;  // what the rename replaces: target, or where its link leads
     std::string tempPath_;
     std::string buffer_;
     int fd_ = -1;
@@ -43,9 +45,8 @@ private:
 
 // Output to stdout (target "" or "-"), written in place to a target that
 // exists and is neither a regular file nor a folder (a device, a FIFO), or
-// else to an AtomicFile; buffered. A symbolic link is followed to decide: a
-// link to a device writes to the device, while a link to a regular file is
-// replaced by the new file like any regular file.
+// else to an AtomicFile; buffered. Symbolic links are followed: a link to a
+// device writes to the device, a link to a regular file replaces that file.
 class Output {
 public:
     Output() = default;

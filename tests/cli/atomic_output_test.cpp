@@ -1,5 +1,6 @@
 #include "cli/atomic_output.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -103,16 +104,45 @@ TEST(AtomicOutput, ALinkToADeviceWritesToTheDevice) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"null"});
 }
 
-TEST(AtomicOutput, ALinkToARegularFileIsReplacedNotFollowed) {
+TEST(AtomicOutput, ALinkToARegularFileReplacesThatFileAndStays) {
     clitest::TempDir dir;
-    std::string real = dir.file("real.csv", "old");
+    fs::create_directory(dir.join("real"));
+    std::string real = dir.file("real/out.csv", "old");
+    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
     std::string link = dir.join("link.csv");
     fs::create_symlink(real, link);
     std::string error;
     EXPECT_TRUE(writeWholeOutput(link, "new", error)) << error;
-    EXPECT_FALSE(fs::is_symlink(link));
-    EXPECT_EQ(clitest::readFile(link), "new");
-    EXPECT_EQ(clitest::readFile(real), "old");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(clitest::readFile(real), "new");
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(dir.entries("real"), std::vector<std::string>{"out.csv"});
+
+    // A link to nothing is replaced by the file.
+    std::string dangling = dir.join("dangling.csv");
+    fs::create_symlink(dir.join("nowhere/out.csv"), dangling);
+    EXPECT_TRUE(writeWholeOutput(dangling, "made", error)) << error;
+    EXPECT_FALSE(fs::is_symlink(dangling));
+    EXPECT_EQ(clitest::readFile(dangling), "made");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"dangling.csv", "link.csv", "real"}));
+}
+
+TEST(AtomicOutput, AnOpenFileNamedThroughProcSelfFdIsReplacedWhereItIs) {
+    // What -o /dev/stdout comes to when standard output is a file; a link in
+    // the test folder stands for /dev/stdout.
+    clitest::TempDir dir;
+    std::string file = dir.file("redirected.csv", "");
+    int fd = ::open(file.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    std::string link = dir.join("stdout");
+    fs::create_symlink("/proc/self/fd/" + std::to_string(fd), link);
+    std::string error;
+    EXPECT_TRUE(writeWholeOutput(link, "a,b\r\n", error)) << error;
+    close(fd);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(clitest::readFile(file), "a,b\r\n");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"redirected.csv", "stdout"}));
 }
 
 TEST(AtomicOutput, TargetsThatAreNeitherFilesNorDevicesAreRefusedAndKept) {

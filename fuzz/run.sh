@@ -54,12 +54,7 @@ for target in "${targets[@]}"; do
         -print_final_stats=1)
   workers="$(workersOf "$target")"
   [ "$workers" -gt 1 ] && args+=(-fork="$workers")
-  # libgsf has no frame pointers: the whole-file target unwinds malloc
-  # stacks the slow way, so that its known leaks can be told by function.
-  unwind=""
-  [ "$target" = compound_file ] && unwind=":fast_unwind_on_malloc=0"
-  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1$unwind" \
-  LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp" \
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     "$build/fuzz/fuzz_$target" "${args[@]}" "$work/corpus/$target" "$work/seeds/$target" \
     >"$work/logs/$target.log" 2>&1 &

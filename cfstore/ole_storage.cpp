@@ -201,6 +201,31 @@ int32_t streamTell(ByteStream *stream) { return static_cast<int32_t>(objectOf(st
 
 int32_t streamClose(ByteStream *) { return 1; }
 
+uint32_t littleEndian32(const uint8_t *bytes) {
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+           uint32_t{bytes[3]} << 24;
+}
+
+// The root directory entry never has siblings in a well-formed compound file.
+// libgsf takes a sibling of the root as an entry without a parent and never
+// frees it, so such links are cut in this library's copy of the file before
+// libgsf sees it; what only the root's siblings reached is then not found.
+void cutRootEntrySiblings(Bytes *file) {
+    constexpr std::size_t kEntrySize = 128;
+    constexpr std::size_t kLeftSibling = 0x44;
+    constexpr uint32_t kNoStream = 0xFFFFFFFF;
+    if (file->size < kSmallestFile) return;
+    const unsigned sectorShift = file->data[0x1E] | file->data[0x1F] << 8;
+    if (sectorShift != 9 && sectorShift != 12) return;  // libgsf refuses these itself
+    const uint32_t firstDirectorySector = littleEndian32(file->data + 0x30);
+    if (firstDirectorySector >= 0xFFFFFFFA) return;
+    const uint64_t root = (uint64_t{firstDirectorySector} + 1) << sectorShift;
+    if (root + kEntrySize > file->size) return;
+    uint8_t *siblings = file->data + root + kLeftSibling;
+    if (littleEndian32(siblings) == kNoStream && littleEndian32(siblings + 4) == kNoStream) return;
+    std::memset(siblings, 0xFF, 8);
+}
+
 // The host pool goes unused: this library's memory is its own, and bounded by
 // the file's size (twice at most while the file is read) plus libgsf's tables.
 OleStorage *openStorage(ByteStream *file, HostPool *) {
@@ -213,6 +238,7 @@ OleStorage *openStorage(ByteStream *file, HostPool *) {
         delete storage;
         return nullptr;
     }
+    cutRootEntrySiblings(&storage->file);
     storage->input =
         gsf_input_memory_new(storage->file.data, static_cast<gsf_off_t>(storage->file.size), FALSE);
     GError *failure = nullptr;

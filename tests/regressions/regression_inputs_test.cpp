@@ -83,8 +83,7 @@ std::vector<uint8_t> rootEntryWithSibling() {
 const RegressionInput kInputs[] = {
     {"F1 hidden rows without the row index", Replay::PlainFile, 256u << 10,
      &hiddenRowsWithoutIndex},
-    {"F2 root directory entry with a sibling", Replay::WholeFile, 0, &rootEntryWithSibling,
-     "open: the leak is libgsf's; the helper library must refuse or mend such a directory"},
+    {"F2 root directory entry with a sibling", Replay::WholeFile, 0, &rootEntryWithSibling},
 };
 
 class RegressionReplay : public testing::TestWithParam<RegressionInput> {};

@@ -31,7 +31,8 @@ struct SheetWalk {
     ByteStream *stream;
     HostServices *host;
     SheetEntry *entries;       // grown as sheets with data are found
-    uint32_t filledCount;      // entries allocated and filled
+    uint32_t capacity;         // entries allocated, all zero beyond filledCount
+    uint32_t filledCount;      // entries in use: up to the last filled one
     uint32_t sheetCount;       // sheets with an extent record, empty or not
     uint32_t lastSheetOffset;  // header offset of the last beginning-of-sheet record
     bool growthFailed;         // the walk ended because the array could not grow
@@ -97,26 +98,47 @@ void fillEntry(SheetEntry *entry, const char *name, uint32_t offset) {
     entry->marker = kEntryMarker;
 }
 
-// Grows the array to sheetCount entries, the added ones zero-filled, and fills
-// the last. False when the array cannot grow.
+// The largest array whose size in bytes the pool's 32-bit sizes can name.
+constexpr uint32_t kMostEntries = UINT32_MAX / sizeof(SheetEntry);
+
+// Resizes the array to `capacity` entries, the added ones zero-filled. False
+// when the pool refuses; the array is then left as it was.
+bool resizeEntries(SheetWalk *walk, uint32_t capacity) {
+    HostServices *host = walk->host;
+    SheetEntry *resized;
+    if (!walk->entries) {
+        resized =
+            static_cast<SheetEntry *>(host->calloc(&host->pool, capacity, sizeof(SheetEntry)));
+    } else {
+        resized = static_cast<SheetEntry *>(host->realloc(
+            &host->pool, walk->entries, static_cast<uint32_t>(capacity * sizeof(SheetEntry))));
+        if (resized && capacity > walk->capacity)
+            std::memset(resized + walk->capacity, 0,
+                        (capacity - walk->capacity) * sizeof(SheetEntry));
+    }
+    if (!resized) return false;
+    walk->entries = resized;
+    walk->capacity = capacity;
+    return true;
+}
+
+// Makes room for sheetCount entries and fills the last. The array doubles, so
+// that many sheets cost a few moves of it rather than one per sheet; when the
+// pool refuses the doubled size, the exact size is asked for, so a pool that
+// can hold the sheets still gets them all. False when the array cannot grow.
 bool addEntry(SheetWalk *walk, SheetList *list) {
     const uint32_t count = walk->sheetCount;
-    if (count > UINT32_MAX / sizeof(SheetEntry)) return false;
-    HostServices *host = walk->host;
-    SheetEntry *grown;
-    if (!walk->entries) {
-        grown = static_cast<SheetEntry *>(host->calloc(&host->pool, count, sizeof(SheetEntry)));
+    if (count > kMostEntries) return false;
+    if (count > walk->capacity) {
+        uint32_t doubled = walk->capacity > kMostEntries / 2 ? kMostEntries : 2 * walk->capacity;
+        if (!walk->entries || doubled < count) doubled = count;
+        bool grown = resizeEntries(walk, doubled);
+        if (!grown && doubled != count) grown = resizeEntries(walk, count);
         if (!grown) return false;
-    } else {
-        grown = static_cast<SheetEntry *>(host->realloc(
-            &host->pool, walk->entries, static_cast<uint32_t>(count * sizeof(SheetEntry))));
-        if (!grown) return false;
-        std::memset(grown + walk->filledCount, 0, (count - walk->filledCount) * sizeof(SheetEntry));
     }
-    walk->entries = grown;
     walk->filledCount = count;
-    fillEntry(&grown[count - 1], walk->name, walk->lastSheetOffset);
-    list->entries = grown;
+    fillEntry(&walk->entries[count - 1], walk->name, walk->lastSheetOffset);
+    list->entries = walk->entries;
     list->count = count;
     return true;
 }
@@ -185,6 +207,11 @@ int finishList(ReaderContext *reader, SheetWalk *walk, SheetList *list) {
     // A sheet with data was found but could not be kept: the fallback entry
     // would misname it, so the host learns of the failure instead.
     if (!walk->entries && walk->growthFailed) return 0;
+    // The host gets an array of count entries, as it would have without the
+    // room kept for growth; one the pool cannot shrink stays as it is.
+    if (walk->entries && walk->capacity > walk->filledCount &&
+        resizeEntries(walk, walk->filledCount))
+        list->entries = walk->entries;
     if (!walk->entries) {
         HostServices *host = walk->host;
         auto *entry = static_cast<SheetEntry *>(host->calloc(&host->pool, 1, sizeof(SheetEntry)));

@@ -238,22 +238,36 @@ TEST(SheetList, EveryBlockGoesBackAndARepeatReplacesTheArray) {
 TEST(SheetList, ArrayThatCannotGrowEndsTheWalk) {
     RecordBuilder book;
     book.beginFile();
-    for (uint8_t n = 0; n < 4; ++n) book.beginSheet(n).extent(1, 1).endSheet();
+    for (uint8_t n = 0; n < 5; ++n) book.beginSheet(n).extent(1, 1).endSheet();
     book.endFile();
-    // Allocations after the reader: the array, then one growth per sheet. The
-    // sheets kept so far stay listed; with none kept the enumeration fails
-    // rather than list a fallback entry for a sheet it could not keep.
-    const std::pair<uint64_t, uint32_t> cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}};
-    for (auto [failing, count] : cases) {
-        SCOPED_TRACE(failing);
+    // Allocations after the reader: the array for one entry, its growth to 2,
+    // 4 and 8 entries (at sheets 2, 3 and 5), then its trim to 5. A refused
+    // doubling asks for the exact size next. The sheets kept so far stay
+    // listed; with none kept the enumeration fails rather than list a
+    // fallback entry for a sheet it could not keep.
+    struct Case {
+        uint64_t failing;
+        bool onward;  // every allocation from `failing` on fails
+        uint32_t count;
+    };
+    const Case cases[] = {{1, true, 0}, {2, true, 1},  {3, true, 2}, {4, true, 4},
+                          {5, true, 5}, {3, false, 5}, {4, false, 5}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.failing << (c.onward ? " onward" : " alone"));
         Workbench bench(book.bytes());
         bench.enumerate(nullptr);
-        bench.host.pool().failAllocation(failing);
+        if (c.onward)
+            bench.host.pool().failFrom(c.failing);
+        else
+            bench.host.pool().failAllocation(c.failing);
         SheetList list = freshList();
-        EXPECT_EQ(bench.enumerate(&list), count > 0 ? 1 : 0);
-        EXPECT_EQ(list.count, count);
-        EXPECT_EQ(bench.host.pool().liveBlocks(), count > 0 ? 2u : 1u);
+        EXPECT_EQ(bench.enumerate(&list), c.count > 0 ? 1 : 0);
+        EXPECT_EQ(list.count, c.count);
+        EXPECT_EQ(bench.host.pool().liveBlocks(), c.count > 0 ? 2u : 1u);
         EXPECT_FALSE(bench.file.isOpen());
+        if (c.count == 0) continue;
+        EXPECT_EQ(bench.reader->sheets.entries, list.entries);
+        for (uint32_t i = 0; i < c.count; ++i) EXPECT_EQ(list.entries[i].name[0], 'A' + int(i));
     }
 
     // The fallback entry itself cannot be had.
@@ -266,6 +280,56 @@ TEST(SheetList, ArrayThatCannotGrowEndsTheWalk) {
     EXPECT_EQ(bench.enumerate(&list), 0);
     EXPECT_EQ(list.entries, nullptr);
     EXPECT_EQ(bench.host.pool().liveBlocks(), 1u);
+}
+
+// Many sheets, some without data between them: the array grows by doubling,
+// yet every entry and the count are what a growth by one entry per sheet
+// gives, with the empty sheets' entries all zero.
+TEST(SheetList, ManySheetsListedAsOneByOneGrowthLists) {
+    RecordBuilder book;
+    book.beginFile();
+    std::vector<uint32_t> offsets;
+    const uint32_t sheets = 300;
+    for (uint32_t n = 0; n < sheets; ++n) {
+        offsets.push_back(book.offset());
+        book.beginSheet(uint8_t(n));
+        if (n % 7 == 3)
+            book.record(0x96);
+        else
+            book.extent(1, 1);
+        book.endSheet();
+    }
+    // A trailing sheet without data adds nothing.
+    book.beginSheet(0).record(0x96).endSheet().endFile();
+    Workbench bench(book.bytes());
+    SheetList list = freshList();
+    ASSERT_EQ(bench.enumerate(&list), 1);
+    ASSERT_EQ(list.count, sheets);
+    SheetEntry zero;
+    std::memset(&zero, 0, sizeof zero);
+    for (uint32_t n = 0; n < sheets; ++n) {
+        SCOPED_TRACE(n);
+        const SheetEntry &entry = list.entries[n];
+        if (n % 7 == 3) {
+            EXPECT_EQ(std::memcmp(&entry, &zero, sizeof entry), 0);
+            continue;
+        }
+        SheetEntry expected;
+        std::memset(&expected, 0, sizeof expected);
+        const uint8_t number = uint8_t(n);
+        if (number < 26) {
+            expected.name[0] = char('A' + number);
+        } else {
+            expected.name[0] = char('A' + number / 26 - 1);
+            expected.name[1] = char('A' + number % 26);
+        }
+        expected.nameLength = uint32_t(std::strlen(expected.name));
+        expected.kind = 0x4000;
+        expected.offset = offsets[n];
+        expected.marker = 0xFFFFFFFF;
+        EXPECT_EQ(std::memcmp(&entry, &expected, sizeof entry), 0);
+    }
+    EXPECT_EQ(bench.host.pool().liveBlocks(), 2u);
 }
 
 }  // namespace

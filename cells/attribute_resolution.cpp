@@ -12,16 +12,19 @@ constexpr uint16_t kAlignWithoutAttributes = 0x008E;
 constexpr uint8_t kTextCellAlign = 0x0C;
 constexpr uint8_t kNumericCellAlign = 0x08;
 
+template <typename Node>
+const Node *walkToNode(const Node *head, uint32_t key) {
+    for (const Node *node = head; node; node = node->next)
+        if (node->id == key) return node;
+    return nullptr;
+}
+
 // The first node from the head whose id is `key`, through the sheet's index
 // for the keys it covers and by a walk for any other.
 template <typename Node, std::size_t kKeys>
 const Node *findNode(const Node *head, const Node *&indexedHead, const Node *(&table)[kKeys],
                      uint32_t key) {
-    if (key >= kKeys) {
-        for (const Node *node = head; node; node = node->next)
-            if (node->id == key) return node;
-        return nullptr;
-    }
+    if (key >= kKeys) return walkToNode(head, key);
     if (indexedHead != head) {
         for (const Node *&entry : table) entry = nullptr;
         for (const Node *node = head; node; node = node->next)
@@ -31,14 +34,39 @@ const Node *findNode(const Node *head, const Node *&indexedHead, const Node *(&t
     return table[key];
 }
 
-const AttributeNode *findAttribute(SheetContext *ctx, uint16_t id) {
+// The pool block for large attribute ids, emptied, or null when the pool
+// cannot hold it.
+const AttributeNode **emptyLargeAttributeTable(SheetContext *ctx) {
     StyleIndex &index = ctx->styleIndex;
-    return findNode<AttributeNode>(ctx->attributes, index.attributesHead, index.attributes, id);
+    HostServices *host = ctx->host;
+    if (index.largeAttributes)
+        std::memset(index.largeAttributes, 0, kAttributeIdCount * sizeof *index.largeAttributes);
+    else
+        index.largeAttributes = static_cast<const AttributeNode **>(
+            host->calloc(&host->pool, kAttributeIdCount, sizeof *index.largeAttributes));
+    return index.largeAttributes;
 }
 
-const NamedStyleNode *findNamedStyle(SheetContext *ctx, uint8_t id) {
+// Builds the attribute tables for the current list head: the inline table
+// always, the large-id table once the list holds a large id.
+void indexAttributes(SheetContext *ctx) {
     StyleIndex &index = ctx->styleIndex;
-    return findNode<NamedStyleNode>(ctx->namedStyles, index.namedStylesHead, index.namedStyles, id);
+    for (const AttributeNode *&entry : index.attributes) entry = nullptr;
+    index.hasLargeAttributeIds = 0;
+    const AttributeNode **large = nullptr;
+    for (const AttributeNode *node = ctx->attributes; node; node = node->next) {
+        const uint16_t id = node->id;
+        if (id < kAttributeKeyLimit) {
+            if (!index.attributes[id]) index.attributes[id] = node;
+            continue;
+        }
+        if (!index.hasLargeAttributeIds) {
+            index.hasLargeAttributeIds = 1;
+            large = emptyLargeAttributeTable(ctx);
+        }
+        if (large && !large[id]) large[id] = node;
+    }
+    index.attributesHead = ctx->attributes;
 }
 
 const FormatNode *findFormat(SheetContext *ctx, uint8_t code) {
@@ -88,6 +116,27 @@ uint32_t blendBytes(uint32_t colorA, uint32_t colorB, uint32_t weightA, uint32_t
 }
 
 }  // namespace
+
+const AttributeNode *findAttribute(SheetContext *ctx, uint16_t id) {
+    StyleIndex &index = ctx->styleIndex;
+    if (index.attributesHead != ctx->attributes) indexAttributes(ctx);
+    if (id < kAttributeKeyLimit) return index.attributes[id];
+    // No node has such an id: a walk would find none.
+    if (!index.hasLargeAttributeIds) return nullptr;
+    if (index.largeAttributes) return index.largeAttributes[id];
+    return walkToNode(ctx->attributes, id);
+}
+
+const NamedStyleNode *findNamedStyle(SheetContext *ctx, uint8_t id) {
+    StyleIndex &index = ctx->styleIndex;
+    return findNode<NamedStyleNode>(ctx->namedStyles, index.namedStylesHead, index.namedStyles, id);
+}
+
+void releaseStyleIndex(SheetContext *ctx) {
+    StyleIndex &index = ctx->styleIndex;
+    if (index.largeAttributes) ctx->host->free(&ctx->host->pool, index.largeAttributes);
+    std::memset(&index, 0, sizeof index);
+}
 
 uint32_t blendFill(uint32_t colorA, uint32_t colorB, uint8_t pattern) {
     switch (pattern) {

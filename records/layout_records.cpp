@@ -158,13 +158,12 @@ int readColumnAttributeRecord(SheetContext *ctx) {
     uint16_t id = bodyWord(ctx, 2);
     ctx->attributeIndex = id ? id : 1;
 
-    const AttributeNode *attribute = ctx->attributes;
-    while (attribute && attribute->id != ctx->attributeIndex) attribute = attribute->next;
+    // Through the sheet's style index: many such records over a long list
+    // cost one pass of the list, not one each.
+    const AttributeNode *attribute = findAttribute(ctx, ctx->attributeIndex);
     if (!attribute) return 0;
 
-    const NamedStyleNode *style = ctx->namedStyles;
-    while (style && style->id != attribute->namedStyleIndex) style = style->next;
-    if (style) {
+    if (const NamedStyleNode *style = findNamedStyle(ctx, attribute->namedStyleIndex)) {
         for (char &c : ctx->styleName) c = '\0';
         if (style->name) {
             for (std::size_t i = 0; i + 1 < sizeof ctx->styleName && style->name[i]; ++i)

@@ -60,10 +60,14 @@ struct FormatNode {
 // Lookup tables over the four style lists: for each key, the node that a walk
 // from the list's head finds first (null for none). Each table belongs to the
 // list head it was built for and is built again when that head changes. The
-// keys that cells look up lie within the tables: 8-bit font ids, format codes
-// and named-style numbers, and attribute ids up to 8192 (the cell word >> 3,
-// or a named style's word >> 3 plus 1).
+// keys that cells look up lie within the inline tables: 8-bit font ids, format
+// codes and named-style numbers, and attribute ids up to 8192 (the cell word
+// >> 3, or a named style's word >> 3 plus 1). Column-attribute records name
+// any 16-bit attribute id: the ids from kAttributeKeyLimit on have a table of
+// kAttributeIdCount entries in a pool block, made when the attribute list
+// first holds such an id and freed with the sheet.
 constexpr int kAttributeKeyLimit = 8193;
+constexpr uint32_t kAttributeIdCount = 65536;
 
 struct StyleIndex {
     const FontNode *fontsHead;
@@ -74,6 +78,11 @@ struct StyleIndex {
     const NamedStyleNode *namedStyles[256];
     const FormatNode *formats[256];
     const AttributeNode *attributes[kAttributeKeyLimit];
+    // Indexed by the id itself; entries below kAttributeKeyLimit stay null.
+    // Null until needed, and while the pool cannot hold it (ids from
+    // kAttributeKeyLimit on are then found by a walk).
+    const AttributeNode **largeAttributes;
+    uint32_t hasLargeAttributeIds;  // the indexed list holds an id from kAttributeKeyLimit on
 };
 
 struct RowHeightNode {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cells/attribute_resolution.h"
 #include "host/ole_access.h"
 #include "records/record_reader.h"
 #include "records/settings_records.h"
@@ -55,6 +56,7 @@ void releaseStreams(SheetContext *ctx) {
 void releaseSheet(SheetContext *ctx) {
     HostServices *host = ctx->host;
     releaseStreams(ctx);
+    releaseStyleIndex(ctx);
     freeList(host, ctx->fonts);
     freeListWithTexts(host, ctx->namedStyles, &NamedStyleNode::name);
     freeList(host, ctx->attributes);

@@ -261,4 +261,70 @@ TEST(ResolveCellAttributes, AttributeIdsBeyondTheIndexAreStillFound) {
     wbr::resolveCellAttributes(ctx, &element);
     EXPECT_EQ(ctx->formatCode, 0x20);
     EXPECT_EQ(ctx->formatDecimals, 3);
+    // The table for ids beyond 8192 is the sheet's until its close.
+    EXPECT_NE(ctx->styleIndex.largeAttributes, nullptr);
+    wbr::releaseStyleIndex(ctx);
+}
+
+namespace {
+
+// Puts an attribute with `id` at the head of the list, as a newer record would.
+const wbr::AttributeNode *pushAttribute(SheetFixture &sheet, uint16_t id) {
+    HostServices *host = sheet.host().services();
+    auto *node =
+        static_cast<wbr::AttributeNode *>(host->alloc(&host->pool, sizeof(wbr::AttributeNode)));
+    std::memset(node, 0, sizeof *node);
+    node->id = id;
+    node->next = sheet.ctx()->attributes;
+    sheet.ctx()->attributes = node;
+    return node;
+}
+
+const wbr::AttributeNode *walkTo(const SheetContext *ctx, uint16_t id) {
+    for (const wbr::AttributeNode *node = ctx->attributes; node; node = node->next)
+        if (node->id == id) return node;
+    return nullptr;
+}
+
+}  // namespace
+
+// Whole 16-bit ids, as column-attribute records name them: what the index
+// gives is what a walk from the head gives, with its table for large ids or
+// without it (the pool refusing it), also when the list grows after a lookup.
+TEST(FindAttribute, EverySixteenBitIdFindsWhatAWalkFinds) {
+    const uint16_t probes[] = {0, 1, 2, 8191, 8192, 8193, 8194, 20000, 40000, 65534, 65535};
+    for (bool refuseTable : {false, true}) {
+        SCOPED_TRACE(refuseTable ? "large-id table refused" : "with the large-id table");
+        SheetFixture sheet;
+        SheetContext *ctx = sheet.ctx();
+        auto expectAsWalk = [&](const char *when) {
+            for (uint16_t id : probes)
+                EXPECT_EQ(wbr::findAttribute(ctx, id), walkTo(ctx, id)) << when << ", id " << id;
+        };
+        for (uint16_t id : {1, 2, 8192, 0}) pushAttribute(sheet, id);
+        const std::size_t live = sheet.host().pool().liveBlocks();
+        expectAsWalk("small ids only");
+        EXPECT_EQ(wbr::findAttribute(ctx, 40000), nullptr);
+        EXPECT_EQ(sheet.host().pool().liveBlocks(), live) << "no table while no id is large";
+
+        const wbr::AttributeNode *older = pushAttribute(sheet, 40000);
+        pushAttribute(sheet, 8193);
+        // The next allocation is the table's; refused, it is asked for again
+        // once the list has changed.
+        if (refuseTable) sheet.host().pool().failAllocation(1);
+        expectAsWalk("a large id");
+        EXPECT_EQ(ctx->styleIndex.largeAttributes == nullptr, refuseTable);
+
+        // Newer nodes of ids already found, and a new large id.
+        const wbr::AttributeNode *newer = pushAttribute(sheet, 40000);
+        pushAttribute(sheet, 8192);
+        pushAttribute(sheet, 65535);
+        expectAsWalk("after the list grew");
+        EXPECT_EQ(wbr::findAttribute(ctx, 40000), newer);
+        EXPECT_NE(newer, older);
+        wbr::releaseStyleIndex(ctx);
+        EXPECT_EQ(ctx->styleIndex.largeAttributes, nullptr);
+        expectAsWalk("after the index was released");
+        wbr::releaseStyleIndex(ctx);
+    }
 }

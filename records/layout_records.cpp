@@ -16,7 +16,8 @@ bool readBody(SheetContext *ctx) {
 }
 
 // Puts a (row, height) node at the head of the row-height list; 1 when the
-// node cannot be allocated.
+// node cannot be allocated. The new node is the first that a walk from the
+// head meets for its row, so the row index, if there is one, takes it.
 int prependRowHeight(SheetContext *ctx, uint16_t row, uint16_t height) {
     HostServices *host = ctx->host;
     auto *node = static_cast<RowHeightNode *>(host->alloc(&host->pool, sizeof(RowHeightNode)));
@@ -25,7 +26,22 @@ int prependRowHeight(SheetContext *ctx, uint16_t row, uint16_t height) {
     node->height = height;
     node->next = ctx->rowHeights;
     ctx->rowHeights = node;
+    if (ctx->rowHeightIndex) ctx->rowHeightIndex[row] = node;
     return 0;
+}
+
+// Makes the row index over the list as it stands, once for the open. When the
+// pool cannot hold it, rows are found by walking the list, with the same
+// results; a later hidden-rows record asks again.
+void makeRowHeightIndex(SheetContext *ctx) {
+    if (ctx->rowHeightIndex) return;
+    HostServices *host = ctx->host;
+    auto **index = static_cast<RowHeightNode **>(
+        host->calloc(&host->pool, kRowIndexEntries, sizeof(RowHeightNode *)));
+    if (!index) return;
+    for (RowHeightNode *node = ctx->rowHeights; node; node = node->next)
+        if (!index[node->row]) index[node->row] = node;
+    ctx->rowHeightIndex = index;
 }
 
 }  // namespace
@@ -35,11 +51,16 @@ uint16_t decodeSizeWord(uint16_t word) {
 }
 
 int markRowHidden(SheetContext *ctx, uint16_t row) {
-    for (RowHeightNode *node = ctx->rowHeights; node; node = node->next) {
-        if (node->row == row) {
-            node->height = 0;
-            return 0;
-        }
+    RowHeightNode *found = nullptr;
+    if (ctx->rowHeightIndex) {
+        found = ctx->rowHeightIndex[row];
+    } else {
+        for (RowHeightNode *node = ctx->rowHeights; node && !found; node = node->next)
+            if (node->row == row) found = node;
+    }
+    if (found) {
+        found->height = 0;
+        return 0;
     }
     // Also with an empty list: a hidden row is kept as a row of height 0.
     return prependRowHeight(ctx, row, 0);
@@ -101,37 +122,24 @@ int readRowHeightRangeRecord(SheetContext *ctx) {
 
 int readHiddenRowsRecord(SheetContext *ctx) {
     if (!readBody(ctx)) return 1;
-    // A body of at most 5120 bytes names rows up to 40960 only.
-    const uint32_t rowsNamed = 8u * ctx->recordLength;
-    HostServices *host = ctx->host;
-    // The first node of each row the bitmap can name, taken before any row is
-    // marked: nodes this record adds are for rows already visited, so the
-    // index stays right and each row costs no walk of the list. Without the
-    // index (no memory for it) every row walks the list instead.
-    RowHeightNode **firstNode = nullptr;
-    if (ctx->rowHeights && rowsNamed > 0)
-        firstNode = static_cast<RowHeightNode **>(
-            host->calloc(&host->pool, rowsNamed + 1, sizeof(RowHeightNode *)));
-    if (firstNode) {
-        for (RowHeightNode *node = ctx->rowHeights; node; node = node->next)
-            if (node->row <= rowsNamed && !firstNode[node->row]) firstNode[node->row] = node;
-    }
+    // Rows ascend through the bitmap, so the nodes this record adds are for
+    // rows it has passed: on a list that starts empty no row can be found,
+    // and none is searched for. Otherwise the row index finds each row.
+    const bool startsEmpty = !ctx->rowHeights;
+    if (!startsEmpty && ctx->recordLength > 0) makeRowHeightIndex(ctx);
 
     bool stopped = false;
     for (uint32_t i = 0; i < ctx->recordLength && !stopped; ++i) {
         uint8_t bits = ctx->recordBuffer[i];
         for (uint32_t b = 0; b < 8 && !stopped; ++b) {
             if (!(bits & (1u << b))) continue;
+            // A body of at most 5120 bytes names rows up to 40960 only.
             auto row = static_cast<uint16_t>(8 * i + b + 1);
-            if (!firstNode)
-                stopped = markRowHidden(ctx, row) != 0;
-            else if (firstNode[row])
-                firstNode[row]->height = 0;
-            else
-                stopped = prependRowHeight(ctx, row, 0) != 0;
+            const int failed =
+                startsEmpty ? prependRowHeight(ctx, row, 0) : markRowHidden(ctx, row);
+            stopped = failed != 0;
         }
     }
-    if (firstNode) host->free(&host->pool, firstNode);
     return 0;
 }
 

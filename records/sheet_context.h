@@ -91,6 +91,9 @@ struct RowHeightNode {
     uint16_t height;  // 0 for a hidden row
 };
 
+// Entries of the row index: one for every 16-bit 1-based row number.
+constexpr uint32_t kRowIndexEntries = 65536;
+
 }  // namespace wbr
 
 struct SheetContext {
@@ -140,6 +143,12 @@ struct SheetContext {
     uint32_t formulaPending;
     uint16_t fileVersion;
     wbr::StyleIndex styleIndex;  // zero at open; attribute resolution fills it
+    // While the open reads the sheet's records: for each 1-based row, the node
+    // a walk of rowHeights from its head finds first. A pool block of
+    // kRowIndexEntries made by the first hidden-rows record that needs it,
+    // kept up to date by every new row node, freed when the open ends; null
+    // before and after, and whenever the pool could not hold it.
+    wbr::RowHeightNode **rowHeightIndex;
 };
 
 #endif

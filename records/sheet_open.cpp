@@ -53,9 +53,18 @@ void releaseStreams(SheetContext *ctx) {
     ctx->stream = nullptr;
 }
 
+// The row index serves the open alone: the element iterator takes nodes off
+// the list afterwards, which would leave it pointing at released nodes.
+void releaseRowHeightIndex(SheetContext *ctx) {
+    if (!ctx->rowHeightIndex) return;
+    ctx->host->free(&ctx->host->pool, ctx->rowHeightIndex);
+    ctx->rowHeightIndex = nullptr;
+}
+
 void releaseSheet(SheetContext *ctx) {
     HostServices *host = ctx->host;
     releaseStreams(ctx);
+    releaseRowHeightIndex(ctx);
     releaseStyleIndex(ctx);
     freeList(host, ctx->fonts);
     freeListWithTexts(host, ctx->namedStyles, &NamedStyleNode::name);
@@ -209,7 +218,9 @@ SheetContext *openSheet(ReaderContext *reader, uint32_t payloadHandle, uint32_t 
         ctx->stream = workbook.stream;
     }
 
-    if (readWorkbookRecords(ctx) != 0 || readSheetRecords(ctx) != 0) return failOpen(ctx);
+    const bool failed = readWorkbookRecords(ctx) != 0 || readSheetRecords(ctx) != 0;
+    releaseRowHeightIndex(ctx);
+    if (failed) return failOpen(ctx);
     return ctx;
 }
 

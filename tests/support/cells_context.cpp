@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "cells/attribute_resolution.h"
 #include "hostkit/record_builder.h"
 #include "records/record_reader.h"
 #include "records/settings_records.h"
@@ -143,6 +144,7 @@ void SheetFixture::releaseSheetState() {
     freeText(ctx->headerText);
     freeText(ctx->footerText);
     freeText(ctx->customFormat);
+    wbr::releaseStyleIndex(ctx);
 }
 
 SheetElement filledElement(uint8_t fill) {

@@ -216,7 +216,7 @@ void cutRootEntrySiblings(Bytes *file) {
     constexpr uint32_t kNoStream = 0xFFFFFFFF;
     if (file->size < kSmallestFile) return;
     const unsigned sectorShift = file->data[0x1E] | file->data[0x1F] << 8;
-    if (sectorShift != 9 && sectorShift != 12) return;  // libgsf refuses these itself
+    if (sectorShift < 7 || sectorShift > 16) return;  // no sector of a file this library reads
     const uint32_t firstDirectorySector = littleEndian32(file->data + 0x30);
     if (firstDirectorySector >= 0xFFFFFFFA) return;
     const uint64_t root = (uint64_t{firstDirectorySector} + 1) << sectorShift;

@@ -31,6 +31,8 @@ struct RegressionInput {
     // since the fault (a leak outside the host pool) fails the sanitizer
     // builds as a whole.
     const char *open = nullptr;
+    // The workbook must still list and read its sheet.
+    bool readsSheet = false;
 };
 
 // F1: hidden rows (0xDC) read while the pool cannot hold the row index: every
@@ -53,7 +55,8 @@ std::vector<uint8_t> hiddenRowsWithoutIndex() {
 // F2: a compound file whose root directory entry has a sibling: libgsf's
 // gsf_infile_msole_new makes that sibling an entry without a parent and
 // never frees it (entry, name, sorting key: about 200 bytes per open), and
-// the workbook stream it names is then not found.
+// the workbook stream it names is then not found. The helper library now cuts
+// such siblings before libgsf reads the directory.
 std::vector<uint8_t> rootEntryWithSibling() {
     RecordBuilder b;
     b.beginFile();
@@ -83,7 +86,8 @@ std::vector<uint8_t> rootEntryWithSibling() {
 const RegressionInput kInputs[] = {
     {"F1 hidden rows without the row index", Replay::PlainFile, 256u << 10,
      &hiddenRowsWithoutIndex},
-    {"F2 root directory entry with a sibling", Replay::WholeFile, 0, &rootEntryWithSibling},
+    {"F2 root directory entry with a sibling", Replay::WholeFile, 0, &rootEntryWithSibling, nullptr,
+     true},
 };
 
 class RegressionReplay : public testing::TestWithParam<RegressionInput> {};
@@ -109,6 +113,12 @@ TEST_P(RegressionReplay, EndsSoundly) {
     ASSERT_FALSE(file.empty());
     hostile::RunResult run = hostile::runWorkbook(file, options);
     EXPECT_EQ(run.problem(), "");
+    if (input.readsSheet) {
+        EXPECT_EQ(run.enumerated, 1);
+        ASSERT_FALSE(run.sheets.empty());
+        EXPECT_TRUE(run.sheets[0].opened);
+        EXPECT_GT(run.sheets[0].elements.size(), 1u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Findings, RegressionReplay, testing::ValuesIn(kInputs),

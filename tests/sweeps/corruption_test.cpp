@@ -3,6 +3,8 @@
 // within its bound, without a crash or a leak.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "hostkit/record_builder.h"
 #include "support/hostile_subjects.h"
 
@@ -20,7 +22,10 @@ RunResult runStream(const Workbook &workbook, const std::vector<uint8_t> &stream
 }
 
 TEST(CorruptionSweep, HeaderBytesSetToEdgeAndNeighbourValues) {
+    std::set<std::vector<uint8_t>> streamsSeen;
     for (const Workbook &workbook : hostile::sweepWorkbooks()) {
+        // A compound fixture holds the stream of a plain one.
+        if (!streamsSeen.insert(workbook.stream).second) continue;
         SCOPED_TRACE(workbook.name);
         for (uint32_t offset : hostile::recordOffsets(workbook.stream)) {
             for (uint32_t k = 0; k < 4; ++k) {
@@ -30,7 +35,10 @@ TEST(CorruptionSweep, HeaderBytesSetToEdgeAndNeighbourValues) {
                     if (byte == original) continue;
                     std::vector<uint8_t> stream = workbook.stream;
                     stream[offset + k] = byte;
-                    RunResult run = runStream(workbook, stream);
+                    // As a plain file: the records meet the same handling
+                    // inside a compound file, whose own path the body cuts
+                    // and the truncation sweep take.
+                    RunResult run = hostile::runWorkbook(stream, hostile::sweepOptions());
                     ASSERT_EQ(run.problem(), "")
                         << "header at " << offset << ", byte " << k << " set to " << int(byte);
                 }

@@ -2,6 +2,8 @@
 // or beyond it, the list asked for more than once.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "support/hostile_subjects.h"
 
 namespace {
@@ -10,23 +12,43 @@ using hostile::RunOptions;
 using hostile::RunResult;
 using hostile::Workbook;
 
+const uint32_t kBeyondEveryStream[] = {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFCu, 0xFFFFFFFFu};
+
+void expectSound(const std::vector<uint8_t> &file, std::vector<uint32_t> offsets) {
+    RunOptions options = hostile::sweepOptions();
+    options.keepElements = false;
+    for (uint32_t offset : kBeyondEveryStream) offsets.push_back(offset);
+    options.extraOffsets = offsets;
+    RunResult run = hostile::runWorkbook(file, options);
+    ASSERT_EQ(run.problem(), "");
+    for (const hostile::SheetRun &sheet : run.sheets) {
+        // Beyond the signed 32-bit range of a stream offset.
+        if (sheet.offset >= 0x80000000u) {
+            EXPECT_FALSE(sheet.opened) << sheet.offset;
+        }
+    }
+}
+
 TEST(HostMisuseSweep, OpenAtEveryOffset) {
+    std::set<std::vector<uint8_t>> streamsSeen;
     for (const Workbook &workbook : hostile::sweepWorkbooks()) {
         SCOPED_TRACE(workbook.name);
-        RunOptions options = hostile::sweepOptions();
-        options.keepElements = false;
-        for (uint32_t offset = 0; offset <= workbook.stream.size() + 1; ++offset)
-            options.extraOffsets.push_back(offset);
-        for (uint32_t offset : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFCu, 0xFFFFFFFFu})
-            options.extraOffsets.push_back(offset);
-        RunResult run = hostile::runWorkbook(workbook.file, options);
-        ASSERT_EQ(run.problem(), "");
-        for (const hostile::SheetRun &sheet : run.sheets) {
-            // Beyond the signed 32-bit range of a stream offset.
-            if (sheet.offset >= 0x80000000u) {
-                EXPECT_FALSE(sheet.opened) << sheet.offset;
+        if (workbook.compound) {
+            // Each open reads the container again: a few offsets suffice,
+            // the record stream itself takes every one below.
+            std::vector<uint32_t> offsets{0, 1, 4, uint32_t(workbook.stream.size())};
+            for (uint32_t offset :
+                 hostile::runWorkbook(workbook.file, hostile::sweepOptions()).sheetOffsets) {
+                offsets.push_back(offset - 1);
+                offsets.push_back(offset + 1);
             }
+            expectSound(workbook.file, offsets);
         }
+        if (!streamsSeen.insert(workbook.stream).second) continue;
+        std::vector<uint32_t> offsets;
+        for (uint32_t offset = 0; offset <= workbook.stream.size() + 1; ++offset)
+            offsets.push_back(offset);
+        expectSound(workbook.stream, offsets);
     }
 }
 

@@ -120,13 +120,59 @@ int readRowHeightRangeRecord(SheetContext *ctx) {
     return 0;
 }
 
+namespace {
+
+// Without the row index: the same marks and the same new nodes as looking
+// up each set row from the head, in two walks of the list. The body is the
+// set of rows; a row's first node in the list as it stood is the one a walk
+// from the head would find, since the nodes this record adds hold rows that
+// had none. When a node cannot be allocated, rows from that one on are left
+// as they were, as the row-by-row reading leaves them.
+void hideRowsByWalking(SheetContext *ctx) {
+    const uint8_t *wanted = ctx->recordBuffer;
+    const uint32_t rowLimit = 8u * ctx->recordLength;  // rows 1 to rowLimit
+    auto isWanted = [&](uint32_t row) {
+        return row - 1 < rowLimit && (wanted[(row - 1) / 8] & (1u << ((row - 1) % 8)));
+    };
+    uint8_t held[kRecordBufferSize] = {};  // wanted rows that have a node, until marked
+    auto bitOf = [](uint32_t row) { return static_cast<uint8_t>(1u << ((row - 1) % 8)); };
+
+    RowHeightNode *const oldHead = ctx->rowHeights;
+    for (const RowHeightNode *node = oldHead; node; node = node->next)
+        if (isWanted(node->row)) held[(node->row - 1) / 8] |= bitOf(node->row);
+
+    uint32_t stopRow = rowLimit + 1;
+    for (uint32_t row = 1; row <= rowLimit; ++row) {
+        if (!isWanted(row) || (held[(row - 1) / 8] & bitOf(row))) continue;
+        if (prependRowHeight(ctx, static_cast<uint16_t>(row), 0) != 0) {
+            stopRow = row;
+            break;
+        }
+    }
+
+    for (RowHeightNode *node = oldHead; node; node = node->next) {
+        const uint32_t row = node->row;
+        if (row >= stopRow || !isWanted(row) || !(held[(row - 1) / 8] & bitOf(row))) continue;
+        node->height = 0;
+        held[(row - 1) / 8] &= static_cast<uint8_t>(~bitOf(row));
+    }
+}
+
+}  // namespace
+
 int readHiddenRowsRecord(SheetContext *ctx) {
     if (!readBody(ctx)) return 1;
     // Rows ascend through the bitmap, so the nodes this record adds are for
     // rows it has passed: on a list that starts empty no row can be found,
     // and none is searched for. Otherwise the row index finds each row.
     const bool startsEmpty = !ctx->rowHeights;
-    if (!startsEmpty && ctx->recordLength > 0) makeRowHeightIndex(ctx);
+    if (!startsEmpty && ctx->recordLength > 0) {
+        makeRowHeightIndex(ctx);
+        if (!ctx->rowHeightIndex) {
+            hideRowsByWalking(ctx);
+            return 0;
+        }
+    }
 
     bool stopped = false;
     for (uint32_t i = 0; i < ctx->recordLength && !stopped; ++i) {

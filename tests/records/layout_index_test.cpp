@@ -26,13 +26,24 @@ using structuretest::Workbench;
 using Rows = std::vector<std::pair<int, int>>;
 
 // Refuses the first `refusals` pool blocks of 65536 entries and counts the
-// requests; one workbench at a time.
+// requests; with `nodeFailFrom` set, also refuses row nodes from that one
+// on (1-based). One workbench at a time.
 struct LargeBlockGate {
     void *(*calloc)(HostPool *, uint32_t, uint32_t) = nullptr;
+    void *(*alloc)(HostPool *, uint32_t) = nullptr;
     int refusals = 0;
     int requests = 0;
+    int nodeFailFrom = 0;
+    int nodes = 0;
 };
 LargeBlockGate gate;
+
+void *gatedAlloc(HostPool *pool, uint32_t size) {
+    if (size == sizeof(wbr::RowHeightNode) && gate.nodeFailFrom > 0 &&
+        ++gate.nodes >= gate.nodeFailFrom)
+        return nullptr;
+    return gate.alloc(pool, size);
+}
 
 void *gatedCalloc(HostPool *pool, uint32_t count, uint32_t size) {
     if (count >= wbr::kRowIndexEntries) {
@@ -56,13 +67,14 @@ struct Reading {
 };
 
 Reading readOnce(const std::vector<uint8_t> &workbookRecords,
-                 const std::vector<uint8_t> &sheetRecords, int refusals) {
+                 const std::vector<uint8_t> &sheetRecords, int refusals, int nodeFailFrom) {
     Reading out;
     uint32_t offset = 0;
     Workbench bench(structuretest::oneSheetWorkbook(workbookRecords, sheetRecords, &offset));
     HostServices *services = bench.host.services();
-    gate = LargeBlockGate{services->calloc, refusals, 0};
+    gate = LargeBlockGate{services->calloc, services->alloc, refusals, 0, nodeFailFrom, 0};
     services->calloc = &gatedCalloc;
+    services->alloc = &gatedAlloc;
 
     SheetContext *sheet = bench.open(offset);
     EXPECT_NE(sheet, nullptr);
@@ -93,13 +105,14 @@ Reading readOnce(const std::vector<uint8_t> &workbookRecords,
 
 // Reads the workbook in the three ways and expects one result; returns it.
 Reading readAlikeWithAndWithoutTables(const std::vector<uint8_t> &workbookRecords,
-                                      const std::vector<uint8_t> &sheetRecords) {
-    Reading withTables = readOnce(workbookRecords, sheetRecords, 0);
+                                      const std::vector<uint8_t> &sheetRecords,
+                                      int nodeFailFrom = 0) {
+    Reading withTables = readOnce(workbookRecords, sheetRecords, 0, nodeFailFrom);
     EXPECT_EQ(withTables.largeRequests, 1);
     EXPECT_TRUE(withTables.leftClean);
     for (int refusals : {1, 1000}) {
         SCOPED_TRACE(testing::Message() << refusals << " refused");
-        const Reading walked = readOnce(workbookRecords, sheetRecords, refusals);
+        const Reading walked = readOnce(workbookRecords, sheetRecords, refusals, nodeFailFrom);
         EXPECT_GE(walked.largeRequests, 1);
         EXPECT_TRUE(walked.leftClean);
         EXPECT_EQ(walked.state, withTables.state);
@@ -177,6 +190,32 @@ TEST(LayoutIndex, ManyHiddenRowsRecordsOverRanges) {
         for (int row = 2000; row >= 1; --row)
             expected.emplace_back(row, height == 301 && row <= 1600 ? 0 : height);
     EXPECT_EQ(readAlikeWithAndWithoutTables({}, sheet.bytes()).rows, expected);
+}
+
+// A row node refused while a bitmap is read: the rows before it are hidden,
+// from it on nothing changes, nodes that exist included.
+TEST(LayoutIndex, HiddenRowsStopAtARefusedNode) {
+    RecordBuilder sheet;
+    sheet.record(0x105, Body().u16(40).u16(99).u16(300));  // nodes 1 to 60: rows 41 to 100
+    std::vector<uint8_t> everyOther(20, 0x55);             // odd rows 1 to 159
+    everyOther[9] = 0xFF;                                  // and rows 73 to 80
+    sheet.record(0xDC, everyOther);
+    sheet.integer(0, 0, 1);
+    // Rows without a node get nodes 61 to 80 (odd rows 1 to 39), then nodes
+    // 81 to 110 (odd rows 101 to 159).
+    auto newRow = [](int node) { return node <= 80 ? 2 * (node - 61) + 1 : 2 * (node - 81) + 101; };
+    for (int failFrom : {61, 62, 70, 81, 95, 111}) {
+        SCOPED_TRACE(testing::Message() << "nodes refused from " << failFrom);
+        const int stopRow = failFrom <= 110 ? newRow(failFrom) : 161;
+        Rows expected;
+        for (int node = failFrom - 1; node >= 61; --node) expected.emplace_back(newRow(node), 0);
+        for (int row = 100; row >= 41; --row) {
+            const bool hidden = row % 2 == 1 || (row >= 73 && row <= 80);
+            expected.emplace_back(row, hidden && row < stopRow ? 0 : 300);
+        }
+        const Reading reading = readAlikeWithAndWithoutTables({}, sheet.bytes(), failFrom);
+        EXPECT_EQ(reading.rows, expected);
+    }
 }
 
 // Attribute record k (1-based) has id k mod 65536; its colours and pattern

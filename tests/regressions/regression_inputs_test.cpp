@@ -3,6 +3,7 @@
 // the smallest that still take the faulty path.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "hostkit/record_builder.h"
@@ -33,11 +34,14 @@ struct RegressionInput {
     const char *open = nullptr;
     // The workbook must still list and read its sheet.
     bool readsSheet = false;
+    // For a fault of cost: the replay must end within this many seconds.
+    double secondsBound = 0;
 };
 
 // F1: hidden rows (0xDC) read while the pool cannot hold the row index: every
 // hidden row walked the whole row-height list, nodes added by the same record
-// included.
+// included: 4.6 s for this 5 KB file, 0.06 s since the record walks the list
+// twice.
 std::vector<uint8_t> hiddenRowsWithoutIndex() {
     RecordBuilder b;
     b.beginFile();
@@ -84,8 +88,8 @@ std::vector<uint8_t> rootEntryWithSibling() {
 }
 
 const RegressionInput kInputs[] = {
-    {"F1 hidden rows without the row index", Replay::PlainFile, 256u << 10,
-     &hiddenRowsWithoutIndex},
+    {"F1 hidden rows without the row index", Replay::PlainFile, 1u << 20, &hiddenRowsWithoutIndex,
+     nullptr, false, 1.0},
     {"F2 root directory entry with a sibling", Replay::WholeFile, 0, &rootEntryWithSibling, nullptr,
      true},
 };
@@ -111,8 +115,14 @@ TEST_P(RegressionReplay, EndsSoundly) {
     std::vector<uint8_t> file =
         input.replay == Replay::WorkbookStream ? hostile::wrapAsCompound(bytes) : bytes;
     ASSERT_FALSE(file.empty());
+    const auto start = std::chrono::steady_clock::now();
     hostile::RunResult run = hostile::runWorkbook(file, options);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(run.problem(), "");
+    if (input.secondsBound > 0) {
+        EXPECT_LT(seconds, input.secondsBound);
+    }
     if (input.readsSheet) {
         EXPECT_EQ(run.enumerated, 1);
         ASSERT_FALSE(run.sheets.empty());

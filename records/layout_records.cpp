@@ -131,30 +131,33 @@ namespace {
 void hideRowsByWalking(SheetContext *ctx) {
     const uint8_t *wanted = ctx->recordBuffer;
     const uint32_t rowLimit = 8u * ctx->recordLength;  // rows 1 to rowLimit
-    auto isWanted = [&](uint32_t row) {
-        return row - 1 < rowLimit && (wanted[(row - 1) / 8] & (1u << ((row - 1) % 8)));
-    };
-    uint8_t held[kRecordBufferSize] = {};  // wanted rows that have a node, until marked
-    auto bitOf = [](uint32_t row) { return static_cast<uint8_t>(1u << ((row - 1) % 8)); };
+    uint8_t held[kRecordBufferSize] = {};              // wanted rows that have a node, until marked
 
     RowHeightNode *const oldHead = ctx->rowHeights;
-    for (const RowHeightNode *node = oldHead; node; node = node->next)
-        if (isWanted(node->row)) held[(node->row - 1) / 8] |= bitOf(node->row);
+    for (const RowHeightNode *node = oldHead; node; node = node->next) {
+        const uint32_t bit = node->row - 1u;
+        if (bit < rowLimit) held[bit / 8] |= wanted[bit / 8] & (1u << bit % 8);
+    }
 
     uint32_t stopRow = rowLimit + 1;
-    for (uint32_t row = 1; row <= rowLimit; ++row) {
-        if (!isWanted(row) || (held[(row - 1) / 8] & bitOf(row))) continue;
-        if (prependRowHeight(ctx, static_cast<uint16_t>(row), 0) != 0) {
-            stopRow = row;
-            break;
+    for (uint32_t i = 0; i < ctx->recordLength && stopRow > rowLimit; ++i) {
+        const uint32_t missing = wanted[i] & ~held[i] & 0xFFu;
+        for (uint32_t b = 0; b < 8 && missing >> b; ++b) {
+            if (!(missing & (1u << b))) continue;
+            const uint32_t row = 8 * i + b + 1;
+            if (prependRowHeight(ctx, static_cast<uint16_t>(row), 0) != 0) {
+                stopRow = row;
+                break;
+            }
         }
     }
 
     for (RowHeightNode *node = oldHead; node; node = node->next) {
-        const uint32_t row = node->row;
-        if (row >= stopRow || !isWanted(row) || !(held[(row - 1) / 8] & bitOf(row))) continue;
+        // Rows 1 to stopRow - 1 lie in the body; held marks only wanted rows.
+        const uint32_t bit = node->row - 1u;
+        if (bit >= stopRow - 1 || !(held[bit / 8] & (1u << bit % 8))) continue;
         node->height = 0;
-        held[(row - 1) / 8] &= static_cast<uint8_t>(~bitOf(row));
+        held[bit / 8] &= static_cast<uint8_t>(~(1u << bit % 8));
     }
 }
 

@@ -34,6 +34,22 @@ std::string sheetLabel(const hostkit::Workbook &workbook, std::size_t index) {
                         : "sheet \"" + utf8From1252(name) + "\"";
 }
 
+// Opens the workbook; says why on stderr when it cannot.
+std::unique_ptr<hostkit::Workbook> openWorkbook(WorkbookAccess &access, const std::string &file) {
+    std::string message;
+    std::unique_ptr<hostkit::Workbook> workbook = access.open(file, message);
+    if (!workbook) fail(file, message);
+    return workbook;
+}
+
+// Opens the output; says why on stderr when it cannot.
+bool openOutput(Output &output, const std::string &path) {
+    std::string message;
+    if (output.open(path, message)) return true;
+    fail(message);
+    return false;
+}
+
 bool readGrid(hostkit::Workbook &workbook, std::size_t index, CsvGrid &grid, std::string &message) {
     return readSheet(
         workbook, index,
@@ -90,10 +106,8 @@ int writeAllSheets(hostkit::Workbook &workbook, const CsvOptions &options) {
 int runSheets(WorkbookAccess &access, const std::vector<std::string> &files) {
     int status = 0;
     for (const std::string &file : files) {
-        std::string message;
-        std::unique_ptr<hostkit::Workbook> workbook = access.open(file, message);
+        std::unique_ptr<hostkit::Workbook> workbook = openWorkbook(access, file);
         if (!workbook) {
-            fail(file, message);
             status = 1;
             continue;
         }
@@ -114,18 +128,15 @@ int runSheets(WorkbookAccess &access, const std::vector<std::string> &files) {
 }
 
 int runCsv(WorkbookAccess &access, const CsvOptions &options) {
-    std::string message;
-    std::unique_ptr<hostkit::Workbook> workbook = access.open(options.file, message);
-    if (!workbook) {
-        fail(options.file, message);
-        return 1;
-    }
+    std::unique_ptr<hostkit::Workbook> workbook = openWorkbook(access, options.file);
+    if (!workbook) return 1;
     if (workbook->sheets().empty()) {
         fail(options.file, "the workbook has no sheets");
         return 1;
     }
     if (!options.allDir.empty()) return writeAllSheets(*workbook, options);
 
+    std::string message;
     long index = 0;
     if (!options.sheet.empty()) {
         index = findSheet(*workbook, options.sheet, message);
@@ -135,10 +146,7 @@ int runCsv(WorkbookAccess &access, const CsvOptions &options) {
         }
     }
     Output output;
-    if (!output.open(options.output, message)) {
-        fail(message);
-        return 1;
-    }
+    if (!openOutput(output, options.output)) return 1;
     CsvGrid grid;
     if (!readGrid(*workbook, static_cast<std::size_t>(index), grid, message)) {
         fail(options.file, sheetLabel(*workbook, static_cast<std::size_t>(index)) + ": " + message);
@@ -152,17 +160,10 @@ int runCsv(WorkbookAccess &access, const CsvOptions &options) {
 }
 
 int runJson(WorkbookAccess &access, const std::string &file, const std::string &outputPath) {
-    std::string message;
-    std::unique_ptr<hostkit::Workbook> workbook = access.open(file, message);
-    if (!workbook) {
-        fail(file, message);
-        return 1;
-    }
+    std::unique_ptr<hostkit::Workbook> workbook = openWorkbook(access, file);
     Output output;
-    if (!output.open(outputPath, message)) {
-        fail(message);
-        return 1;
-    }
+    if (!workbook || !openOutput(output, outputPath)) return 1;
+    std::string message;
     const auto &sheets = workbook->sheets();
     std::string writeError;
     std::string line;
@@ -194,17 +195,10 @@ int runJson(WorkbookAccess &access, const std::string &file, const std::string &
 }
 
 int runHtml(WorkbookAccess &access, const std::string &file, const std::string &outputPath) {
-    std::string message;
-    std::unique_ptr<hostkit::Workbook> workbook = access.open(file, message);
-    if (!workbook) {
-        fail(file, message);
-        return 1;
-    }
+    std::unique_ptr<hostkit::Workbook> workbook = openWorkbook(access, file);
     Output output;
-    if (!output.open(outputPath, message)) {
-        fail(message);
-        return 1;
-    }
+    if (!workbook || !openOutput(output, outputPath)) return 1;
+    std::string message;
     HtmlPage page(std::filesystem::path(file).filename().string());
     const auto &sheets = workbook->sheets();
     for (std::size_t i = 0; i < sheets.size(); ++i) {

@@ -135,9 +135,7 @@ int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
         switch (ctx->recordType) {
             case 0x0C:
                 if (readBlankCell(ctx, element) == 0) return finishCell(element);
-                // A blank too long for the buffer was not read at all: pass it
-                // by its length so the next header is a real one.
-                if (ctx->recordLength > kRecordBufferSize && skipRecordBody(ctx) != 0) return kEnd;
+                if (passOverlongBody(ctx) != 0) return kEnd;
                 break;
             case 0x0D: return readIntegerCell(ctx, element) == 0 ? finishCell(element) : kEnd;
             case 0x0E: return readNumberCell(ctx, element) == 0 ? finishCell(element) : kEnd;

@@ -10,7 +10,11 @@ constexpr uint32_t kLastColumn = kColumnLimit - 1;
 constexpr uint32_t kLastRow = 0xFFFF;  // 1-based row numbers are 16-bit
 
 bool readBody(SheetContext *ctx) {
-    if (readRecordBody(ctx) < 0) return false;
+    if (readRecordBody(ctx) < 0) {
+        // The row records' failures are not the open's: it reads on after them.
+        passOverlongBody(ctx);
+        return false;
+    }
     ctx->cursor = ctx->recordBuffer;
     return true;
 }

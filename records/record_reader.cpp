@@ -31,6 +31,10 @@ int skipRecordBody(SheetContext *ctx) {
     return ctx->stream->seek(ctx->stream, ctx->recordLength, 1) ? 0 : 1;
 }
 
+int passOverlongBody(SheetContext *ctx) {
+    return ctx->recordLength > kRecordBufferSize ? skipRecordBody(ctx) : 0;
+}
+
 uint32_t readLong(const SheetContext *ctx, const uint8_t *bytes) {
     uint8_t ordered[4];
     for (int i = 0; i < 4; ++i) ordered[i] = ctx->swapBytes ? bytes[3 - i] : bytes[i];

@@ -16,6 +16,9 @@ int readRecordHeader(SheetContext *ctx);
 int readRecordBody(SheetContext *ctx);
 // Passes over the current body without reading it: 0, or 1 on a failed seek.
 int skipRecordBody(SheetContext *ctx);
+// Passes over a body too long for the buffer, which readRecordBody never
+// reads, so that the next header read is a real one: 0, or 1 on a failed seek.
+int passOverlongBody(SheetContext *ctx);
 
 constexpr uint16_t makeWord(uint8_t low, uint8_t high) {
     return static_cast<uint16_t>(low + 256u * high);

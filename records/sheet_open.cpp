@@ -117,7 +117,7 @@ int readWorkbookRecords(SheetContext *ctx) {
                 if (beginningOfFileSeen) return 1;
                 beginningOfFileSeen = true;
                 // A short body shows up at the next header.
-                readBeginningOfFileRecord(ctx);
+                if (readBeginningOfFileRecord(ctx) != 0) failed = passOverlongBody(ctx);
                 break;
             case 0x06: failed = readDimensionsRecord(ctx); break;
             case 0x25: failed = readPageFooterRecord(ctx); break;

@@ -136,6 +136,24 @@ TEST(LayoutRecords, LostRowNodesCostTheirRowsOnly) {
     EXPECT_EQ(range.bench.host.pool().liveBlocks(), 1u);
 }
 
+// Row records too long to read are lost, and the reading goes on after them:
+// their bodies are not taken for records.
+TEST(LayoutRecords, OverlongRowRecordsArePassedOver) {
+    std::vector<uint8_t> body(6000, 0);
+    const std::vector<uint8_t> fake = columnWidth(2, 500);
+    std::copy(fake.begin(), fake.end(), body.begin());
+    for (uint16_t type : {0xD6, 0xDC, 0x105}) {
+        SCOPED_TRACE(type);
+        OpenedSheet opened({},
+                           join({RecordBuilder().record(type, body).bytes(), columnWidth(3, 600)}));
+        ASSERT_NE(opened.sheet, nullptr);
+        EXPECT_EQ(rowHeightNodes(opened.sheet), Rows{});
+        EXPECT_EQ(opened.sheet->columnWidths[2], -1);
+        EXPECT_EQ(opened.sheet->columnWidths[3], 600);
+        EXPECT_TRUE(opened.closeAndCheck());
+    }
+}
+
 TEST(LayoutRecords, HiddenRowsGiveTheSameListWithOrWithoutTheirIndex) {
     // Rows 1 and 7 (twice: the newer node is the one found), then rows 1, 3
     // and 7 hidden. Allocations after the reader: the context, three nodes,

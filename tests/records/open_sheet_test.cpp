@@ -153,7 +153,7 @@ TEST(OpenSheet, FailsWithoutTouchingWhatItCannotHave) {
 
 TEST(OpenSheet, OnlySomeFailingSheetHandlersStopTheOpen) {
     // A body longer than the record buffer is never read: its handler fails.
-    // The zero bytes then read as empty records of type 0, which are skipped.
+    // Row records are then passed over by their length and the open goes on.
     struct Case {
         uint16_t type;
         bool opens;
@@ -176,6 +176,22 @@ TEST(OpenSheet, OnlySomeFailingSheetHandlersStopTheOpen) {
         }
         expectReleased(bench);
     }
+}
+
+TEST(OpenSheet, OverlongBeginningOfFileIsPassedOver) {
+    // Inside the body, a refusal record that must not be read as one.
+    std::vector<uint8_t> body(6000, 0);
+    const std::vector<uint8_t> refusal = RecordBuilder().record(0x4C, Body().u16(1)).bytes();
+    std::copy(refusal.begin(), refusal.end(), body.begin());
+    RecordBuilder book;
+    book.record(0x00, body);
+    const uint32_t offset = book.offset();
+    book.beginSheet(0).extent(1, 1).endSheet().endFile();
+    Workbench bench(book.bytes());
+    SheetContext *sheet = bench.open(offset);
+    ASSERT_NE(sheet, nullptr);
+    bench.close(sheet);
+    expectReleased(bench);
 }
 
 TEST(OpenSheet, FailedHandlersInTheWorkbookRecordsStopTheOpen) {

@@ -18,10 +18,6 @@ namespace wbrfuzz {
 // rows) meets refusals instead of spending the fuzzer's time on bookkeeping.
 // Every workbook built in code or sampled needs well below this.
 constexpr std::size_t kPoolByteLimit = 256u << 10;
-// Inputs of odd length get room besides for the row index and the table of
-// large attribute ids (65,536 pointers each), which the smaller pool always
-// refuses: both ways of finding rows and attributes are fuzzed.
-constexpr std::size_t kRoomyPoolByteLimit = kPoolByteLimit + (2 * 65536 + 1024) * sizeof(void *);
 
 inline void requireSound(const hostile::RunResult &run) {
     std::string problem = run.problem();
@@ -33,7 +29,11 @@ inline void requireSound(const hostile::RunResult &run) {
 inline hostile::RunOptions fuzzOptions(const uint8_t *data, std::size_t size) {
     hostile::RunOptions options;
     options.keepElements = false;
-    options.poolByteLimit = size % 2 ? kRoomyPoolByteLimit : kPoolByteLimit;
+    options.poolByteLimit = kPoolByteLimit;
+    // The lookup tables (65,536 pointers each) never fit this pool; inputs of
+    // odd length are granted them, so both ways of finding rows and
+    // attributes are fuzzed.
+    options.lookupTablesBeyondLimit = size % 2 == 1;
     options.extraOffsets = hostile::offsetsFromInput(data, size);
     return options;
 }

@@ -20,6 +20,7 @@ namespace {
 // grows. One run at a time, on one thread.
 struct PoolWrapping {
     std::size_t limit = 0;  // 0: none
+    bool tablesBeyondLimit = false;
     bool copyingRealloc = false;
     void *(*alloc)(HostPool *, uint32_t) = nullptr;
     void (*free)(HostPool *, void *) = nullptr;
@@ -50,11 +51,15 @@ void *wrappedRealloc(HostPool *pool, void *block, uint32_t size) {
     return moved;
 }
 void *wrappedCalloc(HostPool *pool, uint32_t count, uint32_t size) {
-    return withinLimit(pool, uint64_t{count} * size) ? wrapping.calloc(pool, count, size) : nullptr;
+    const bool table = wrapping.tablesBeyondLimit && count >= wbr::kRowIndexEntries;
+    return table || withinLimit(pool, uint64_t{count} * size) ? wrapping.calloc(pool, count, size)
+                                                              : nullptr;
 }
 
-void wrapPool(HostServices *services, std::size_t limit, bool copyingRealloc) {
+void wrapPool(HostServices *services, std::size_t limit, bool tablesBeyondLimit,
+              bool copyingRealloc) {
     wrapping.limit = limit;
+    wrapping.tablesBeyondLimit = tablesBeyondLimit;
     wrapping.copyingRealloc = copyingRealloc;
     wrapping.alloc = services->alloc;
     wrapping.free = services->free;
@@ -153,7 +158,8 @@ RunResult runWorkbook(const std::vector<uint8_t> &file, const RunOptions &option
     hostkit::HostEnvironment env;
     if (!options.oleLibraryPath.empty()) env.setOleLibraryPath(options.oleLibraryPath);
     if (options.poolByteLimit || options.copyingRealloc)
-        wrapPool(env.services(), options.poolByteLimit, options.copyingRealloc);
+        wrapPool(env.services(), options.poolByteLimit, options.lookupTablesBeyondLimit,
+                 options.copyingRealloc);
     hostkit::MemoryStream stream(file);
     hostkit::PayloadArena arena;
     if (options.failPoolAt) env.pool().failAllocation(options.failPoolAt);

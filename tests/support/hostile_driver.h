@@ -32,6 +32,10 @@ struct RunOptions {
     // that a file asking for huge amounts of memory meets a refusal, as it
     // would in a host with a bounded pool.
     std::size_t poolByteLimit = 0;
+    // With a limit: blocks of 65,536 entries (the row index, the table of
+    // large attribute ids) are still granted, so that a pool bounded for the
+    // lists has room for the lookup tables.
+    bool lookupTablesBeyondLimit = false;
     // A pool whose realloc always moves the block and copies it, as many
     // pool allocators do, rather than growing it in place.
     bool copyingRealloc = false;

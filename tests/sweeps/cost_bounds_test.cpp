@@ -142,6 +142,18 @@ std::vector<uint8_t> hiddenRowsAfterRanges(uint32_t n) {
                     });
 }
 
+// A range over all rows, then n hidden-rows records over rows 1 to 40,960,
+// read with a pool that the range fills, so that the row index is refused.
+std::vector<uint8_t> hiddenRowsWithoutRowIndex(uint32_t n) {
+    return oneSheet([](RecordBuilder &) {},
+                    [&](RecordBuilder &b) {
+                        b.record(0x105, Body().u16(0).u16(0xFFFE).u16(300));
+                        for (uint32_t i = 0; i < n; ++i)
+                            b.record(0xDC, std::vector<uint8_t>(5120, 0xFF));
+                        b.integer(0, 0, 1);
+                    });
+}
+
 // n workbook-level attributes and n sheets: every open reads the workbook's
 // records again.
 std::vector<uint8_t> sheetsAfterAttributes(uint32_t n) {
@@ -178,6 +190,7 @@ struct CostCase {
     uint32_t size;      // the larger of the two sizes
     uint32_t fullSize;  // with WBR_COST_FULL=1
     bool copyingRealloc = false;
+    std::size_t poolByteLimit = 0;
 };
 
 struct Measure {
@@ -193,6 +206,7 @@ Measure measure(const CostCase &c, uint32_t size) {
     hostile::RunOptions options = hostile::sweepOptions();
     options.keepElements = false;
     options.copyingRealloc = c.copyingRealloc;
+    options.poolByteLimit = c.poolByteLimit;
     hostile::RunResult run;
     Measure m;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -225,6 +239,7 @@ const CostCase kCases[] = {
     {"sheets after workbook attributes", &sheetsAfterAttributes, 400, 8000},
     {"one-cell sheets", &manySheets, 2000, 10000},
     {"one-cell sheets, pool moving blocks", &manySheets, 2000, 10000, true},
+    {"hidden rows, no room for the row index", &hiddenRowsWithoutRowIndex, 8, 64, false, 1u << 20},
 };
 
 TEST(CostBounds, HostileInputsAtTwoSizes) {

@@ -11,7 +11,7 @@ constexpr uint32_t kLastRow = 0xFFFF;  // 1-based row numbers are 16-bit
 
 bool readBody(SheetContext *ctx) {
     if (readRecordBody(ctx) < 0) {
-        // The row records' failures are not the open's: it reads on after them.
+        // The open reads on after a failed row record: from after its body.
         passOverlongBody(ctx);
         return false;
     }

@@ -169,28 +169,19 @@ void hideRowsByWalking(SheetContext *ctx) {
 
 int readHiddenRowsRecord(SheetContext *ctx) {
     if (!readBody(ctx)) return 1;
-    // Rows ascend through the bitmap, so the nodes this record adds are for
-    // rows it has passed: on a list that starts empty no row can be found,
-    // and none is searched for. Otherwise the row index finds each row.
-    const bool startsEmpty = !ctx->rowHeights;
-    if (!startsEmpty && ctx->recordLength > 0) {
-        makeRowHeightIndex(ctx);
-        if (!ctx->rowHeightIndex) {
-            hideRowsByWalking(ctx);
-            return 0;
-        }
+    // The row index finds each row; a list that starts empty needs none, and
+    // without one the list is walked twice for the whole record.
+    if (ctx->rowHeights && ctx->recordLength > 0) makeRowHeightIndex(ctx);
+    if (!ctx->rowHeightIndex) {
+        hideRowsByWalking(ctx);
+        return 0;
     }
-
-    bool stopped = false;
-    for (uint32_t i = 0; i < ctx->recordLength && !stopped; ++i) {
+    for (uint32_t i = 0; i < ctx->recordLength; ++i) {
         uint8_t bits = ctx->recordBuffer[i];
-        for (uint32_t b = 0; b < 8 && !stopped; ++b) {
+        for (uint32_t b = 0; b < 8; ++b) {
             if (!(bits & (1u << b))) continue;
             // A body of at most 5120 bytes names rows up to 40960 only.
-            auto row = static_cast<uint16_t>(8 * i + b + 1);
-            const int failed =
-                startsEmpty ? prependRowHeight(ctx, row, 0) : markRowHidden(ctx, row);
-            stopped = failed != 0;
+            if (markRowHidden(ctx, static_cast<uint16_t>(8 * i + b + 1)) != 0) return 0;
         }
     }
     return 0;

@@ -1,13 +1,14 @@
-#include "cli/record_stream_check.h"
+#include "hostkit/record_stream_check.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
 #include "hostkit/file_stream.h"
+#include "hostkit/memory_stream.h"
 #include "wbr_ole.h"
 
-namespace wbrcli {
+namespace hostkit {
 
 namespace {
 
@@ -21,10 +22,11 @@ std::string hex(uint32_t value) {
 // way the reader itself uses it; released again on destruction.
 class CompoundStream {
 public:
-    CompoundStream(hostkit::HostEnvironment &host, ByteStream *file) : services_(host.services()) {
+    CompoundStream(HostEnvironment &host, ByteStream *file) : services_(host.services()) {
         if (!services_->loadLibrary(services_, WBR_OLE_LIBRARY_NAME, &library_) || !library_) {
             library_ = nullptr;
             problem_ = "the compound-file helper cannot be loaded: " + host.lastLoadError();
+            error_ = WorkbookError::NoCompoundHelper;
             return;
         }
         auto entry = reinterpret_cast<OleGetInterfaceFn>(
@@ -33,11 +35,13 @@ public:
         if (!api_.openStorage || !api_.openStream || !api_.closeStream || !api_.closeStorage ||
             !api_.streamObject || !api_.releaseStreamObject) {
             problem_ = "the compound-file helper has no usable " WBR_OLE_ENTRY_NAME;
+            error_ = WorkbookError::NoCompoundHelper;
             return;
         }
         storage_ = api_.openStorage(file, &services_->pool);
         if (!storage_) {
             problem_ = "a damaged compound file";
+            error_ = WorkbookError::NotAWorkbook;
             return;
         }
         for (const char *name : {"PerfectOffice_MAIN", "NOVELL_MAIN"}) {
@@ -46,7 +50,10 @@ public:
             stream_ = api_.streamObject(storage_);
             break;
         }
-        if (!stream_) problem_ = "a compound file without a workbook stream";
+        if (!stream_) {
+            problem_ = "a compound file without a workbook stream";
+            error_ = WorkbookError::NoWorkbookStream;
+        }
     }
     ~CompoundStream() {
         if (stream_) api_.releaseStreamObject(storage_);
@@ -59,6 +66,7 @@ public:
 
     ByteStream *stream() const { return stream_; }
     const std::string &problem() const { return problem_; }
+    WorkbookError error() const { return error_; }
 
 private:
     HostServices *services_;
@@ -68,7 +76,43 @@ private:
     std::string streamName_;
     ByteStream *stream_ = nullptr;
     std::string problem_;
+    WorkbookError error_ = WorkbookError::None;
 };
+
+void setError(WorkbookError *error, WorkbookError code) {
+    if (error) *error = code;
+}
+
+// The check of a workbook's bytes through its stream; readError gives the
+// system's reason when reading the file failed.
+template <typename ReadError>
+std::string streamProblem(HostEnvironment &host, ByteStream *stream, ReadError readError,
+                          WorkbookError *error) {
+    setError(error, WorkbookError::CannotOpen);
+    if (!stream->open(stream)) return "cannot read the file";
+    uint8_t signature[4] = {};
+    uint32_t got = stream->read(stream, signature, sizeof signature);
+    bool compound = got == sizeof signature && signature[0] == 0xD0 && signature[1] == 0xCF &&
+                    signature[2] == 0x11 && signature[3] == 0xE0;
+    if (!compound) {
+        if (!stream->seek(stream, 0, 0)) return "cannot read the file";
+        std::string problem = recordStreamProblem(stream);
+        stream->close(stream);
+        std::string reason = readError();
+        if (!reason.empty()) return "cannot read the file: " + reason;
+        setError(error, problem.empty() ? WorkbookError::None : WorkbookError::Truncated);
+        return problem.empty() ? problem : "truncated: " + problem;
+    }
+    stream->close(stream);
+    CompoundStream workbook(host, stream);
+    if (!workbook.stream()) {
+        setError(error, workbook.error());
+        return workbook.problem();
+    }
+    std::string problem = recordStreamProblem(workbook.stream());
+    setError(error, problem.empty() ? WorkbookError::None : WorkbookError::Truncated);
+    return problem.empty() ? problem : "truncated workbook stream: " + problem;
+}
 
 }  // namespace
 
@@ -94,28 +138,23 @@ std::string recordStreamProblem(ByteStream *stream) {
     }
 }
 
-std::string workbookFileProblem(hostkit::HostEnvironment &host, const std::string &path) {
+std::string workbookFileProblem(HostEnvironment &host, const std::string &path,
+                                WorkbookError *error) {
     std::string reason;
-    std::unique_ptr<hostkit::FileStream> file = hostkit::FileStream::open(path, &reason);
-    if (!file) return "cannot open the file: " + reason;
-    ByteStream *stream = file->stream();
-    if (!stream->open(stream)) return "cannot read the file";
-    uint8_t signature[4] = {};
-    uint32_t got = stream->read(stream, signature, sizeof signature);
-    bool compound = got == sizeof signature && signature[0] == 0xD0 && signature[1] == 0xCF &&
-                    signature[2] == 0x11 && signature[3] == 0xE0;
-    if (!compound) {
-        if (!stream->seek(stream, 0, 0)) return "cannot read the file";
-        std::string problem = recordStreamProblem(stream);
-        stream->close(stream);
-        if (!file->readError().empty()) return "cannot read the file: " + file->readError();
-        return problem.empty() ? problem : "truncated: " + problem;
+    std::unique_ptr<FileStream> file = FileStream::open(path, &reason);
+    if (!file) {
+        setError(error, WorkbookError::CannotOpen);
+        return "cannot open the file: " + reason;
     }
-    stream->close(stream);
-    CompoundStream workbook(host, stream);
-    if (!workbook.stream()) return workbook.problem();
-    std::string problem = recordStreamProblem(workbook.stream());
-    return problem.empty() ? problem : "truncated workbook stream: " + problem;
+    return streamProblem(
+        host, file->stream(), [&file] { return file->readError(); }, error);
 }
 
-}  // namespace wbrcli
+std::string workbookBytesProblem(HostEnvironment &host, std::vector<uint8_t> bytes,
+                                 WorkbookError *error) {
+    MemoryStream memory(std::move(bytes));
+    return streamProblem(
+        host, memory.stream(), [] { return std::string(); }, error);
+}
+
+}  // namespace hostkit

@@ -20,9 +20,9 @@ std::string hex(uint32_t value) {
 
 // The workbook stream of a compound file, through the helper library in the
 // way the reader itself uses it; released again on destruction.
-class CompoundStream {
+class CompoundWorkbookStream {
 public:
-    CompoundStream(HostEnvironment &host, ByteStream *file) : services_(host.services()) {
+    CompoundWorkbookStream(HostEnvironment &host, ByteStream *file) : services_(host.services()) {
         if (!services_->loadLibrary(services_, WBR_OLE_LIBRARY_NAME, &library_) || !library_) {
             library_ = nullptr;
             problem_ = "the compound-file helper cannot be loaded: " + host.lastLoadError();
@@ -55,14 +55,14 @@ public:
             error_ = WorkbookError::NoWorkbookStream;
         }
     }
-    ~CompoundStream() {
+    ~CompoundWorkbookStream() {
         if (stream_) api_.releaseStreamObject(storage_);
         if (!streamName_.empty()) api_.closeStream(storage_, streamName_.c_str());
         if (storage_) api_.closeStorage(storage_);
         if (library_) services_->freeLibrary(services_, library_);
     }
-    CompoundStream(const CompoundStream &) = delete;
-    CompoundStream &operator=(const CompoundStream &) = delete;
+    CompoundWorkbookStream(const CompoundWorkbookStream &) = delete;
+    CompoundWorkbookStream &operator=(const CompoundWorkbookStream &) = delete;
 
     ByteStream *stream() const { return stream_; }
     const std::string &problem() const { return problem_; }
@@ -104,7 +104,7 @@ std::string streamProblem(HostEnvironment &host, ByteStream *stream, ReadError r
         return problem.empty() ? problem : "truncated: " + problem;
     }
     stream->close(stream);
-    CompoundStream workbook(host, stream);
+    CompoundWorkbookStream workbook(host, stream);
     if (!workbook.stream()) {
         setError(error, workbook.error());
         return workbook.problem();

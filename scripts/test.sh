@@ -2,7 +2,9 @@
 # The whole test run: style, the native build with its tests and export check,
 # the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # 32-bit build with its tests, bounded fuzzing, and memcheck over the samples.
-# Phases can be named to run only some: style native asan m32 fuzz memcheck.
+# An install phase installs, moves and uses the installed tree and the
+# Debian package. Phases can be named to run only some: style native asan m32
+# install fuzz memcheck.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -11,7 +13,7 @@ cd "$root"
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 phases=("$@")
-[ ${#phases[@]} -eq 0 ] && phases=(style native asan m32 fuzz memcheck)
+[ ${#phases[@]} -eq 0 ] && phases=(style native asan m32 install fuzz memcheck)
 want() { local p; for p in "${phases[@]}"; do [ "$p" = "$1" ] && return 0; done; return 1; }
 
 build() {  # build DIR [cmake options...]
@@ -50,6 +52,11 @@ if want m32; then
   echo "== 32-bit build and tests"
   build build-32 -DWBR_M32=ON -DWBR_BENCH=OFF
   ctest --test-dir build-32 -j "$jobs" --output-on-failure
+fi
+
+if want install; then
+  echo "== install, move and use the installed tree and the Debian package"
+  "$root/scripts/install-check.sh" "$root/build-install"
 fi
 
 if want fuzz && [ -x "$root/fuzz/run.sh" ]; then

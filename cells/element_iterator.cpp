@@ -8,6 +8,7 @@
 
 #include "cells/cell_records.h"
 #include "records/record_reader.h"
+#include "records/record_types.h"
 
 namespace wbr {
 
@@ -131,21 +132,25 @@ int32_t finishCell(SheetElement *element) {
 
 int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
     for (;;) {
-        if (readRecordHeader(ctx) != 0 || ctx->recordType == 0x01) return kEnd;
+        if (readRecordHeader(ctx) != 0 || ctx->recordType == record::kEndOfFile) return kEnd;
         switch (ctx->recordType) {
-            case 0x0C:
+            case record::kBlankCell:
                 if (readBlankCell(ctx, element) == 0) return finishCell(element);
                 if (passOverlongBody(ctx) != 0) return kEnd;
                 break;
-            case 0x0D: return readIntegerCell(ctx, element) == 0 ? finishCell(element) : kEnd;
-            case 0x0E: return readNumberCell(ctx, element) == 0 ? finishCell(element) : kEnd;
-            case 0x0F: return readLabelCell(ctx, element) == 0 ? finishCell(element) : kEnd;
-            case 0x33: return readStringCell(ctx, element) == 0 ? finishCell(element) : kEnd;
-            case 0x10:
+            case record::kIntegerCell:
+                return readIntegerCell(ctx, element) == 0 ? finishCell(element) : kEnd;
+            case record::kNumberCell:
+                return readNumberCell(ctx, element) == 0 ? finishCell(element) : kEnd;
+            case record::kLabelCell:
+                return readLabelCell(ctx, element) == 0 ? finishCell(element) : kEnd;
+            case record::kStringCell:
+                return readStringCell(ctx, element) == 0 ? finishCell(element) : kEnd;
+            case record::kFormulaCell:
                 if (readFormulaCell(ctx, element) != 0) return kEnd;
                 if (!ctx->formulaPending) return finishCell(element);
                 break;
-            case 0xCB: readRecordBody(ctx); return kEnd;
+            case record::kEndOfSheet: readRecordBody(ctx); return kEnd;
             default:
                 if (skipRecordBody(ctx) != 0) return kEnd;
                 break;

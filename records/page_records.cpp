@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "records/record_reader.h"
+#include "records/record_types.h"
 #include "records/settings_records.h"
 
 namespace wbr {
@@ -20,7 +21,7 @@ void replaceText(SheetContext *ctx, char **slot) {
     if (*slot) host->free(&host->pool, *slot);
     *slot = nullptr;
     uint32_t length = 0;
-    const char *text = bodyText(ctx, 0, &length);
+    const char *text = bodyText(ctx, pageText::kText, &length);
     auto *copy = static_cast<char *>(host->alloc(&host->pool, length + 1));
     if (!copy) return;
     std::memcpy(copy, text, length);
@@ -38,20 +39,20 @@ int readPageText(SheetContext *ctx, char **slot) {
 
 int readBeginningOfFileRecord(SheetContext *ctx) {
     if (!readBody(ctx)) return 1;
-    ctx->fileVersion = bodyWord(ctx, 0);
+    ctx->fileVersion = bodyWord(ctx, beginningOfFile::kVersion);
     return 0;
 }
 
 int readRefusalFlagRecord(SheetContext *ctx) {
     if (!readBody(ctx)) return 1;
-    return bodyWord(ctx, 0) != 0 ? 1 : 0;
+    return bodyWord(ctx, refusalFlag::kValue) != 0 ? 1 : 0;
 }
 
 int readPrintFlagRecord(SheetContext *ctx) {
     if (!readBody(ctx)) return 1;
     if (ctx->inPrintSettings) {
-        uint32_t flag = bodyByte(ctx, 0) == 0 ? 1 : 0;
-        if (ctx->recordType == 0x101)
+        uint32_t flag = bodyByte(ctx, printFlag::kValue) == 0 ? 1 : 0;
+        if (ctx->recordType == record::kPrintFlag1)
             ctx->printFlag1 = flag;
         else
             ctx->printFlag2 = flag;

@@ -7,11 +7,11 @@
 #include <cstdint>
 
 #include "host/reader_context.h"
+#include "records/record_types.h"
 #include "wbr_reader.h"
 
 namespace wbr {
 
-constexpr std::size_t kRecordBufferSize = 5120;
 constexpr int kColumnLimit = 256;
 
 // Lists are singly linked, newest first; lookups take the first match.

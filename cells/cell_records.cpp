@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "cells/attribute_resolution.h"
+#include "format/format_codes.h"
 #include "format/format_value.h"
 #include "records/record_reader.h"
 #include "records/record_types.h"
+#include "records/text_copies.h"
 
 namespace wbr {
 
@@ -15,14 +17,11 @@ namespace {
 
 constexpr uint32_t kTextCell = 1;
 constexpr uint32_t kNumericCell = 2;
-constexpr uint8_t kHiddenFormat = 4;
 
 // Sets the cell kind and reads the body: 0, or 1 when the body read fails.
 int readCellBody(SheetContext *ctx, uint32_t cellKind) {
     ctx->cellKind = cellKind;
-    if (readRecordBody(ctx) < 0) return 1;
-    ctx->cursor = ctx->recordBuffer;
-    return 0;
+    return readBody(ctx) ? 0 : 1;
 }
 
 // Position and attribute of the common head.
@@ -36,11 +35,7 @@ void placeCell(SheetContext *ctx, SheetElement *element) {
 
 // A copy of `length` bytes of text for the host, or null.
 char *copyCellText(SheetContext *ctx, const char *text, uint32_t length) {
-    auto *block = static_cast<char *>(ctx->payloadAlloc(ctx->payloadHandle, 0, length + 1, 0));
-    if (!block) return nullptr;
-    std::memcpy(block, text, length);
-    block[length] = '\0';
-    return block;
+    return copyToPayload(ctx->payloadAlloc, ctx->payloadHandle, text, length);
 }
 
 char *numericText(SheetContext *ctx, SheetElement *element, double value) {

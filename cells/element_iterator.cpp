@@ -9,6 +9,7 @@
 #include "cells/cell_records.h"
 #include "records/record_reader.h"
 #include "records/record_types.h"
+#include "records/text_copies.h"
 
 namespace wbr {
 
@@ -112,11 +113,7 @@ int32_t yieldRowHeight(SheetContext *ctx, SheetElement *element) {
 // Hands the host its own copy of a page text and empties the sheet's, so that
 // the text is yielded once.
 int32_t yieldPageText(SheetContext *ctx, SheetElement *element, char *text, SheetElementKind kind) {
-    const std::size_t length = std::strlen(text);
-    auto *copy =
-        static_cast<char *>(ctx->host->alloc(&ctx->host->pool, static_cast<uint32_t>(length + 1)));
-    if (copy) std::memcpy(copy, text, length + 1);
-    element->page.text = copy;
+    element->page.text = copyToPool(ctx->host, text, std::strlen(text));
     text[0] = '\0';
     element->kind = static_cast<uint32_t>(kind);
     return kMore;

@@ -10,15 +10,8 @@ namespace {
 constexpr uint32_t kLastColumn = kColumnLimit - 1;
 constexpr uint32_t kLastRow = 0xFFFF;  // 1-based row numbers are 16-bit
 
-bool readBody(SheetContext *ctx) {
-    if (readRecordBody(ctx) < 0) {
-        // The open reads on after a failed row record: from after its body.
-        passOverlongBody(ctx);
-        return false;
-    }
-    ctx->cursor = ctx->recordBuffer;
-    return true;
-}
+// Every handler here reads its body with readBodyOrPassOver: the open reads
+// on after a failed row record, from after its body.
 
 // Puts a (row, height) node at the head of the row-height list; 1 when the
 // node cannot be allocated. The new node is the first that a walk from the
@@ -72,14 +65,14 @@ int markRowHidden(SheetContext *ctx, uint16_t row) {
 }
 
 int readDimensionsRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
+    if (!readBodyOrPassOver(ctx)) return 1;
     ctx->columnCount = static_cast<uint16_t>(bodyByte(ctx, dimensions::kLastColumn) + 1);
     ctx->rowCount = static_cast<uint16_t>(bodyWord(ctx, dimensions::kLastRow) + 1);
     return 0;
 }
 
 int readSheetExtentRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
+    if (!readBodyOrPassOver(ctx)) return 1;
     uint16_t columns = 0;
     uint16_t rows = 0;
     // Only whole entries count, and the last of them decides.
@@ -94,19 +87,19 @@ int readSheetExtentRecord(SheetContext *ctx) {
 }
 
 int readDefaultRowHeightRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
+    if (!readBodyOrPassOver(ctx)) return 1;
     ctx->defaultRowHeight = decodeSizeWord(bodyWord(ctx, sizeRecord::kSize));
     return 0;
 }
 
 int readDefaultColumnWidthRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
+    if (!readBodyOrPassOver(ctx)) return 1;
     ctx->defaultColumnWidth = decodeSizeWord(bodyWord(ctx, sizeRecord::kSize));
     return 0;
 }
 
 int readRowHeightRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
+    if (!readBodyOrPassOver(ctx)) return 1;
     uint16_t height = decodeSizeWord(bodyWord(ctx, rowHeight::kHeight));
     if (height == ctx->defaultRowHeight) return 1;
     uint32_t row = bodyWord(ctx, rowHeight::kRow) + 1u;
@@ -115,7 +108,7 @@ int readRowHeightRecord(SheetContext *ctx) {
 }
 
 int readRowHeightRangeRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
+    if (!readBodyOrPassOver(ctx)) return 1;
     uint16_t height = decodeSizeWord(bodyWord(ctx, rowHeightRange::kHeight));
     if (height == ctx->defaultRowHeight) return 1;
     uint32_t first = bodyWord(ctx, rowHeightRange::kFirstRow) + 1u;
@@ -170,7 +163,7 @@ void hideRowsByWalking(SheetContext *ctx) {
 }  // namespace
 
 int readHiddenRowsRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
+    if (!readBodyOrPassOver(ctx)) return 1;
     // The row index finds each row; a list that starts empty needs none, and
     // without one the list is walked twice for the whole record.
     if (ctx->rowHeights && ctx->recordLength > 0) makeRowHeightIndex(ctx);
@@ -190,7 +183,7 @@ int readHiddenRowsRecord(SheetContext *ctx) {
 }
 
 int readColumnWidthRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
+    if (!readBodyOrPassOver(ctx)) return 1;
     uint16_t column = bodyWord(ctx, columnWidth::kColumn);
     if (column <= kLastColumn)
         ctx->columnWidths[column] = decodeSizeWord(bodyWord(ctx, columnWidth::kWidth));
@@ -198,7 +191,7 @@ int readColumnWidthRecord(SheetContext *ctx) {
 }
 
 int readHiddenColumnsRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
+    if (!readBodyOrPassOver(ctx)) return 1;
     for (uint32_t i = 0; i < ctx->recordLength && 8 * i <= kLastColumn; ++i) {
         uint8_t bits = ctx->recordBuffer[i];
         for (uint32_t b = 0; b < 8; ++b)
@@ -208,7 +201,7 @@ int readHiddenColumnsRecord(SheetContext *ctx) {
 }
 
 int readColumnAttributeRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
+    if (!readBodyOrPassOver(ctx)) return 1;
     ctx->fillColumn = bodyWord(ctx, columnAttribute::kColumn);
     uint16_t id = bodyWord(ctx, columnAttribute::kAttributeId);
     ctx->attributeIndex = id ? id : 1;

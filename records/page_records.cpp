@@ -1,32 +1,20 @@
-#include <cstring>
-
 #include "records/record_reader.h"
 #include "records/record_types.h"
 #include "records/settings_records.h"
+#include "records/text_copies.h"
 
 namespace wbr {
 
 namespace {
-
-bool readBody(SheetContext *ctx) {
-    if (readRecordBody(ctx) < 0) return false;
-    ctx->cursor = ctx->recordBuffer;
-    return true;
-}
 
 // Replaces *slot with a copy of the body's text; null when the copy cannot
 // be allocated.
 void replaceText(SheetContext *ctx, char **slot) {
     HostServices *host = ctx->host;
     if (*slot) host->free(&host->pool, *slot);
-    *slot = nullptr;
     uint32_t length = 0;
     const char *text = bodyText(ctx, pageText::kText, &length);
-    auto *copy = static_cast<char *>(host->alloc(&host->pool, length + 1));
-    if (!copy) return;
-    std::memcpy(copy, text, length);
-    copy[length] = '\0';
-    *slot = copy;
+    *slot = copyToPool(host, text, length);
 }
 
 int readPageText(SheetContext *ctx, char **slot) {

@@ -107,7 +107,6 @@ struct SheetContext {
     uint32_t oleStreamKind;  // 0 plain, 1 "PerfectOffice_MAIN", 2 "NOVELL_MAIN"
     void *oleLibrary;
     OleStorageApi ole;
-    uint8_t *cursor;
     uint8_t recordBuffer[wbr::kRecordBufferSize];  // header, then body
     uint32_t sheetOffset;
     uint16_t recordType;

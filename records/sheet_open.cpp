@@ -89,7 +89,6 @@ void setFirstValues(SheetContext *ctx, ReaderContext *reader, uint32_t payloadHa
     ctx->host = reader->host;
     ctx->payloadAlloc = payloadAlloc;
     ctx->stream = reader->stream;
-    ctx->cursor = ctx->recordBuffer;
     ctx->sheetOffset = sheetOffset;
     ctx->rowCount = 254;
     ctx->columnCount = 254;

@@ -5,6 +5,7 @@
 #include "records/record_reader.h"
 #include "records/record_types.h"
 #include "records/settings_records.h"
+#include "records/text_copies.h"
 
 namespace wbr {
 
@@ -23,31 +24,22 @@ constexpr uint32_t kFaceLimit = 32;
 
 // Reads the current body and takes a node of `size` bytes from the host.
 void *readBodyIntoNode(SheetContext *ctx, uint32_t size) {
-    if (readRecordBody(ctx) < 0) return nullptr;
-    ctx->cursor = ctx->recordBuffer;
+    if (!readBody(ctx)) return nullptr;
     return ctx->host->alloc(&ctx->host->pool, size);
 }
 
-// A host copy of the body text at offset; null when the copy cannot be had.
+// A pool copy of the body text at offset; null when the copy cannot be had.
 char *copyBodyText(SheetContext *ctx, uint32_t offset) {
     uint32_t length = 0;
     const char *text = bodyText(ctx, offset, &length);
-    char *copy = static_cast<char *>(ctx->host->alloc(&ctx->host->pool, length + 1));
-    if (!copy) return nullptr;
-    std::memcpy(copy, text, length);
-    copy[length] = '\0';
-    return copy;
+    return copyToPool(ctx->host, text, length);
 }
 
 }  // namespace
 
 uint32_t colorTableEntry(unsigned index) { return kColorTable[index & 0x0F]; }
 
-int readUnusedRecord(SheetContext *ctx) {
-    if (readRecordBody(ctx) < 0) return 1;
-    ctx->cursor = ctx->recordBuffer;
-    return 0;
-}
+int readUnusedRecord(SheetContext *ctx) { return readBody(ctx) ? 0 : 1; }
 
 int readFontRecord(SheetContext *ctx) {
     auto *node = static_cast<FontNode *>(readBodyIntoNode(ctx, sizeof(FontNode)));

@@ -61,7 +61,6 @@ SheetFixture::SheetFixture() : ctx_(std::make_unique<SheetContext>()) {
     ctx->stream = file_.stream();
     ctx->payloadHandle = arena_.handle();
     ctx->payloadAlloc = hostkit::PayloadArena::allocator();
-    ctx->cursor = ctx->recordBuffer;
     ctx->rowCount = 254;
     ctx->columnCount = 254;
     const uint32_t pageValues[5] = {576, 576, 480, 480, 0};

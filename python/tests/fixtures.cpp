@@ -24,8 +24,9 @@ py::bytes toBytes(const std::vector<uint8_t> &data) {
 PYBIND11_MODULE(_wbreader_fixtures, m) {
     using hostkit::RecordBuilder;
     m.doc() = "Workbooks built in code for the tests of the wbreader package.";
-    // Every method returns the builder, so calls chain as in C++. Columns and
-    // rows are 0-based, texts are bytes (Windows-1252).
+    // Every method returns the builder itself (not a copy), so calls chain as
+    // in C++. Columns and rows are 0-based, texts are bytes (Windows-1252).
+    const auto chain = py::return_value_policy::reference_internal;
     py::class_<RecordBuilder>(m, "RecordBuilder")
         .def(py::init<>())
         .def(
@@ -33,42 +34,45 @@ PYBIND11_MODULE(_wbreader_fixtures, m) {
             [](RecordBuilder &b, uint16_t type, const py::bytes &body) -> RecordBuilder & {
                 return b.record(type, toVector(body));
             },
-            py::arg("type"), py::arg("body") = py::bytes())
-        .def("begin_file", &RecordBuilder::beginFile, py::arg("version") = 0x1002)
-        .def("end_file", &RecordBuilder::endFile)
-        .def("begin_sheet", &RecordBuilder::beginSheet)
-        .def("end_sheet", &RecordBuilder::endSheet)
-        .def("sheet_name",
-             [](RecordBuilder &b, const py::bytes &name) -> RecordBuilder & {
-                 return b.sheetName(name);
-             })
-        .def("extent", &RecordBuilder::extent)
+            py::arg("type"), py::arg("body") = py::bytes(), chain)
+        .def("begin_file", &RecordBuilder::beginFile, py::arg("version") = 0x1002, chain)
+        .def("end_file", &RecordBuilder::endFile, chain)
+        .def("begin_sheet", &RecordBuilder::beginSheet, chain)
+        .def("end_sheet", &RecordBuilder::endSheet, chain)
+        .def(
+            "sheet_name",
+            [](RecordBuilder &b, const py::bytes &name) -> RecordBuilder & {
+                return b.sheetName(name);
+            },
+            chain)
+        .def("extent", &RecordBuilder::extent, chain)
         .def("blank", &RecordBuilder::blank, py::arg("column"), py::arg("row"),
-             py::arg("attribute_word") = 0)
+             py::arg("attribute_word") = 0, chain)
         .def("integer", &RecordBuilder::integer, py::arg("column"), py::arg("row"),
-             py::arg("value"), py::arg("attribute_word") = 0)
+             py::arg("value"), py::arg("attribute_word") = 0, chain)
         .def("number", &RecordBuilder::number, py::arg("column"), py::arg("row"), py::arg("value"),
-             py::arg("attribute_word") = 0)
+             py::arg("attribute_word") = 0, chain)
         .def(
             "label",
             [](RecordBuilder &b, uint8_t column, uint16_t row, const py::bytes &text,
                uint16_t attributeWord) -> RecordBuilder & {
                 return b.label(column, row, text, attributeWord);
             },
-            py::arg("column"), py::arg("row"), py::arg("text"), py::arg("attribute_word") = 0)
+            py::arg("column"), py::arg("row"), py::arg("text"), py::arg("attribute_word") = 0,
+            chain)
         .def("formula", &RecordBuilder::formula, py::arg("column"), py::arg("row"),
-             py::arg("result"), py::arg("attribute_word") = 0)
+             py::arg("result"), py::arg("attribute_word") = 0, chain)
         .def(
             "font",
             [](RecordBuilder &b, uint16_t size, uint8_t styleBits,
                const py::bytes &face) -> RecordBuilder & { return b.font(size, styleBits, face); },
-            py::arg("size"), py::arg("style_bits"), py::arg("face"))
+            py::arg("size"), py::arg("style_bits"), py::arg("face"), chain)
         .def(
             "attribute",
             [](RecordBuilder &b, const py::bytes &eleven) -> RecordBuilder & {
                 return b.attribute(toVector(eleven));
             },
-            py::arg("eleven_bytes"))
+            py::arg("eleven_bytes"), chain)
         .def_property_readonly("offset", &RecordBuilder::offset)
         .def("bytes", [](const RecordBuilder &b) { return toBytes(b.bytes()); });
     m.def(

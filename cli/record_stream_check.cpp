@@ -96,21 +96,19 @@ std::string recordStreamProblem(ByteStream *stream) {
     }
 }
 
-std::string workbookFileProblem(hostkit::HostEnvironment &host, const std::string &path) {
-    std::string reason;
-    std::unique_ptr<hostkit::FileStream> file = hostkit::FileStream::open(path, &reason);
-    if (!file) return "cannot open the file: " + reason;
-    ByteStream *stream = file->stream();
+std::string workbookStreamProblem(hostkit::HostEnvironment &host, ByteStream *stream) {
     if (!stream->open(stream)) return "cannot read the file";
     uint8_t signature[4] = {};
     uint32_t got = stream->read(stream, signature, sizeof signature);
     bool compound = got == sizeof signature &&
                     std::memcmp(signature, wbr::kCompoundFileSignature, sizeof signature) == 0;
     if (!compound) {
-        if (!stream->seek(stream, 0, 0)) return "cannot read the file";
+        if (!stream->seek(stream, 0, 0)) {
+            stream->close(stream);
+            return "cannot read the file";
+        }
         std::string problem = recordStreamProblem(stream);
         stream->close(stream);
-        if (!file->readError().empty()) return "cannot read the file: " + file->readError();
         return problem.empty() ? problem : "truncated: " + problem;
     }
     stream->close(stream);
@@ -118,6 +116,15 @@ std::string workbookFileProblem(hostkit::HostEnvironment &host, const std::strin
     if (!workbook.stream()) return workbook.problem();
     std::string problem = recordStreamProblem(workbook.stream());
     return problem.empty() ? problem : "truncated workbook stream: " + problem;
+}
+
+std::string workbookFileProblem(hostkit::HostEnvironment &host, const std::string &path) {
+    std::string reason;
+    std::unique_ptr<hostkit::FileStream> file = hostkit::FileStream::open(path, &reason);
+    if (!file) return "cannot open the file: " + reason;
+    std::string problem = workbookStreamProblem(host, file->stream());
+    if (!file->readError().empty()) return "cannot read the file: " + file->readError();
+    return problem;
 }
 
 }  // namespace wbrcli

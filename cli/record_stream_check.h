@@ -20,6 +20,9 @@ std::string recordStreamProblem(ByteStream *stream);
 // The same for a workbook file: its own record stream, or the workbook stream
 // of a compound file, read through the host's compound-file helper.
 std::string workbookFileProblem(hostkit::HostEnvironment &host, const std::string &path);
+// The same for a workbook held in a stream (a file's or bytes in memory), read
+// from its start; the stream is left closed.
+std::string workbookStreamProblem(hostkit::HostEnvironment &host, ByteStream *stream);
 
 }  // namespace wbrcli
 

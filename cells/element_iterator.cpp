@@ -24,6 +24,9 @@ constexpr uint8_t kDefaultFontExtra2 = 0x12;
 constexpr int32_t kMore = 0;
 constexpr int32_t kEnd = 1;
 
+constexpr uint16_t kBeginningOfSheet = 0xCA;
+constexpr uint32_t kRecordHeaderSize = 4;
+
 uint32_t sheetFillOf(const SheetContext *ctx) {
     const int32_t first = ctx->columnFills[0];
     if (first == -1) return kNoFill;
@@ -129,6 +132,13 @@ int32_t finishCell(SheetElement *element) {
     return kMore;
 }
 
+// The record whose header was just read is the one at the sheet's offset.
+bool isOwnBeginning(SheetContext *ctx) {
+    const int32_t position = ctx->stream->tell(ctx->stream);
+    return position >= 0 &&
+           static_cast<uint32_t>(position) == ctx->sheetOffset + kRecordHeaderSize;
+}
+
 int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
     for (;;) {
         if (readRecordHeader(ctx) != 0 || ctx->recordType == 0x01) return kEnd;
@@ -146,6 +156,13 @@ int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
                 if (!ctx->formulaPending) return finishCell(element);
                 break;
             case 0xCB: readRecordBody(ctx); return kEnd;
+            case kBeginningOfSheet:
+                // Another sheet begins: a sheet without its end-of-sheet
+                // record ends here, as if that record stood here. The sheet's
+                // own beginning record, where the pass starts, is passed over.
+                if (!isOwnBeginning(ctx)) return kEnd;
+                if (skipRecordBody(ctx) != 0) return kEnd;
+                break;
             default:
                 if (skipRecordBody(ctx) != 0) return kEnd;
                 break;

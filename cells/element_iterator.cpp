@@ -135,8 +135,7 @@ int32_t finishCell(SheetElement *element) {
 // The record whose header was just read is the one at the sheet's offset.
 bool isOwnBeginning(SheetContext *ctx) {
     const int32_t position = ctx->stream->tell(ctx->stream);
-    return position >= 0 &&
-           static_cast<uint32_t>(position) == ctx->sheetOffset + kRecordHeaderSize;
+    return position >= 0 && static_cast<uint32_t>(position) == ctx->sheetOffset + kRecordHeaderSize;
 }
 
 int32_t readNextCell(SheetContext *ctx, SheetElement *element) {

@@ -13,6 +13,20 @@ const char kPerfectOfficeStream[] = "PerfectOffice_MAIN";
 const char kNovellStream[] = "NOVELL_MAIN";
 constexpr uint32_t kFilledEntry = 0x4000;
 
+// The cell fields as a sheet without attributes leaves them: no fill, text
+// colour 0, the default alignment word, no borders, no font.
+void resetCellFields(CellPayload &cell) {
+    constexpr uint16_t kDefaultAlignment = 0x008E;
+    cell.alignFlags = kDefaultAlignment;
+    cell.fillColor = 0xFFFFFFFF;
+    cell.textColor = 0;
+    cell.hasBorders = 0;
+    std::memset(cell.borders, 0, sizeof cell.borders);
+    cell.hasFont = 0;
+    std::memset(&cell.font, 0, sizeof cell.font);
+    cell.auxValue = 0;
+}
+
 void report(WorkbookError *error, std::string *message, WorkbookError code, std::string text) {
     if (error) *error = code;
     if (message) *message = std::move(text);
@@ -226,9 +240,16 @@ bool Workbook::readSheet(std::size_t index,
     // One record for the whole sheet, as the module's hosts keep it: the
     // module writes only the fields of the element at hand, and cells take the
     // rest from the cells before them.
+    // Until the first cell the payload holds the sheet-level elements' bytes,
+    // which mean nothing as cell fields; the cell fields are set to their
+    // neutral values once, before the call that may yield the first cell,
+    // never between cells.
     SheetElement element;
     std::memset(&element, 0, sizeof element);
-    while (table_.readSheetElement(sheet, &element) == 0) {
+    for (;;) {
+        if (element.kind != static_cast<uint32_t>(SheetElementKind::Cell))
+            resetCellFields(element.cell);
+        if (table_.readSheetElement(sheet, &element) != 0) break;
         // The texts are freed and their pointers cleared whatever the callback
         // does, so that no later element shows a freed block.
         struct ElementTexts {

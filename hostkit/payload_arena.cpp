@@ -1,6 +1,7 @@
 #include "hostkit/payload_arena.h"
 
 #include <cstdlib>
+#include <new>
 #include <unordered_map>
 
 namespace hostkit {
@@ -37,7 +38,14 @@ void *PayloadArena::allocate(uint32_t handle, uint32_t, uint32_t size, uint32_t)
     ++arena.attempts_;
     if (arena.failAt_ && arena.attempts_ == arena.failAt_) return nullptr;
     void *block = std::malloc(size ? size : 1);
-    if (block) arena.blocks_.push_back(block);
+    if (!block) return nullptr;
+    try {
+        arena.blocks_.push_back(block);
+    } catch (const std::bad_alloc &) {
+        // The module is built without exceptions: a full list is a refusal.
+        std::free(block);
+        return nullptr;
+    }
     return block;
 }
 

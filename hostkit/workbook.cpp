@@ -27,6 +27,20 @@ void resetCellFields(CellPayload &cell) {
     cell.auxValue = 0;
 }
 
+std::string byteCountText(std::size_t bytes) {
+    constexpr std::size_t kMebi = std::size_t{1} << 20, kKibi = std::size_t{1} << 10;
+    if (bytes >= kMebi && bytes % kMebi == 0) return std::to_string(bytes / kMebi) + " MiB";
+    if (bytes >= kKibi && bytes % kKibi == 0) return std::to_string(bytes / kKibi) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// Why the pool refused, given its count of limit refusals before the work.
+std::string memoryMessage(const CountingPool &pool, uint64_t limitRefusalsBefore) {
+    if (pool.limitRefusals() != limitRefusalsBefore)
+        return "the memory limit of " + byteCountText(pool.byteLimit()) + " was reached";
+    return "out of memory";
+}
+
 void report(WorkbookError *error, std::string *message, WorkbookError code, std::string text) {
     if (error) *error = code;
     if (message) *message = std::move(text);
@@ -133,9 +147,11 @@ bool Workbook::enumerate(WorkbookError *error, std::string *message) {
     ByteStream *stream = source_->stream();
     HostServices *services = host_.services();
     uint64_t refusals = host_.pool().failures();
+    uint64_t limitRefusals = host_.pool().limitRefusals();
     reader_ = table_.createReader(0, 0, stream, services, 0, 0);
     if (!reader_) {
-        report(error, message, WorkbookError::OutOfMemory, "out of memory");
+        report(error, message, WorkbookError::OutOfMemory,
+               memoryMessage(host_.pool(), limitRefusals));
         return false;
     }
     SheetList list;
@@ -154,7 +170,8 @@ bool Workbook::enumerate(WorkbookError *error, std::string *message) {
     }
 
     if (host_.pool().failures() != refusals) {
-        report(error, message, WorkbookError::OutOfMemory, "out of memory");
+        report(error, message, WorkbookError::OutOfMemory,
+               memoryMessage(host_.pool(), limitRefusals));
         return false;
     }
     std::string readError = source_->readError();
@@ -211,12 +228,14 @@ bool Workbook::readSheet(std::size_t index,
     }
     HostServices *services = host_.services();
     uint64_t refusals = host_.pool().failures();
+    uint64_t limitRefusals = host_.pool().limitRefusals();
     arena_.releaseAll();
     SheetContext *sheet = table_.openSheet(reader_, arena_.handle(), sheets_[index].offset,
                                            PayloadArena::allocator(), 0);
     if (!sheet) {
         if (host_.pool().failures() != refusals)
-            report(error, message, WorkbookError::OutOfMemory, "out of memory");
+            report(error, message, WorkbookError::OutOfMemory,
+                   memoryMessage(host_.pool(), limitRefusals));
         else
             report(error, message, WorkbookError::CannotOpenSheet,
                    "cannot open sheet \"" + sheets_[index].name + "\"");
@@ -269,6 +288,13 @@ bool Workbook::readSheet(std::size_t index,
             }
         } texts{element, services, arena_};
         if (!onElement(element)) break;
+    }
+    // The module goes on without what the pool refused (rows, texts): the
+    // elements were incomplete.
+    if (host_.pool().failures() != refusals) {
+        report(error, message, WorkbookError::OutOfMemory,
+               memoryMessage(host_.pool(), limitRefusals));
+        return false;
     }
     report(error, message, WorkbookError::None, std::string());
     return true;

@@ -2,6 +2,7 @@
 // JSON Lines or HTML, through the reader module loaded as a plugin.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ Output:
   FIFO is written in place; without -o (or with "-") the output goes to
   standard output.
 
+Memory:
+  The reader may hold at most --memory-limit bytes per workbook (default
+  64M; K, M and G count in powers of 1024; 0 for no limit); real
+  workbooks need well under 1M. A workbook that asks for more is not
+  converted: wbr says so and exits with 1, and writes no output file.
+
 Exit status: 0 done, 1 a file could not be read or written (one line on
 standard error for each), 2 wrong usage.)";
 
@@ -57,6 +64,21 @@ int main(int argc, char **argv) {
         ->type_name("PATH")
         ->envname("WBR_OLE_LIBRARY")
         ->capture_default_str();
+
+    std::string memoryLimit = "64M";
+    app.add_option("--memory-limit", memoryLimit,
+                   "most memory the reader may hold per workbook (K, M, G; 0: no limit)")
+        ->type_name("SIZE")
+        ->envname("WBR_MEMORY_LIMIT")
+        ->capture_default_str()
+        ->check(
+            [](const std::string &text) {
+                std::size_t bytes = 0;
+                return wbrcli::parseByteSize(text, bytes)
+                           ? std::string()
+                           : "not a size such as 64M, 512K or 1G: " + text;
+            },
+            "SIZE");
 
     std::vector<std::string> sheetFiles;
     CLI::App *sheets = app.add_subcommand("sheets", "list each sheet's name and offset");
@@ -99,14 +121,24 @@ int main(int argc, char **argv) {
         return app.exit(e) == 0 ? 0 : 2;
     }
 
-    wbrcli::WorkbookAccess access;
-    std::string error;
-    if (!access.load(modulePath, oleLibraryPath, error)) {
-        std::fprintf(stderr, "wbr: %s (set --module or WBR_MODULE)\n", error.c_str());
+    // Running out of memory outside the reader (in a writer's buffers) ends
+    // the run here, after every output file has been dropped on the way.
+    try {
+        wbrcli::WorkbookAccess access;
+        std::string error;
+        if (!access.load(modulePath, oleLibraryPath, error)) {
+            std::fprintf(stderr, "wbr: %s (set --module or WBR_MODULE)\n", error.c_str());
+            return 1;
+        }
+        std::size_t limit = 0;
+        wbrcli::parseByteSize(memoryLimit, limit);
+        access.setMemoryLimit(limit);
+        if (sheets->parsed()) return wbrcli::runSheets(access, sheetFiles);
+        if (csv->parsed()) return wbrcli::runCsv(access, csvOptions);
+        if (json->parsed()) return wbrcli::runJson(access, jsonFile, jsonOutput, jsonFull);
+        return wbrcli::runHtml(access, htmlFile, htmlOutput);
+    } catch (const std::bad_alloc &) {
+        std::fputs("wbr: out of memory\n", stderr);
         return 1;
     }
-    if (sheets->parsed()) return wbrcli::runSheets(access, sheetFiles);
-    if (csv->parsed()) return wbrcli::runCsv(access, csvOptions);
-    if (json->parsed()) return wbrcli::runJson(access, jsonFile, jsonOutput, jsonFull);
-    return wbrcli::runHtml(access, htmlFile, htmlOutput);
 }

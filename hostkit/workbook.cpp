@@ -12,6 +12,34 @@ namespace {
 
 constexpr uint32_t kFilledEntry = 0x4000;
 
+// The cell fields as a sheet without attributes leaves them: no fill, text
+// colour 0, the default alignment word, no borders, no font.
+void resetCellFields(CellPayload &cell) {
+    constexpr uint16_t kDefaultAlignment = 0x008E;
+    cell.alignFlags = kDefaultAlignment;
+    cell.fillColor = 0xFFFFFFFF;
+    cell.textColor = 0;
+    cell.hasBorders = 0;
+    std::memset(cell.borders, 0, sizeof cell.borders);
+    cell.hasFont = 0;
+    std::memset(&cell.font, 0, sizeof cell.font);
+    cell.auxValue = 0;
+}
+
+std::string byteCountText(std::size_t bytes) {
+    constexpr std::size_t kMebi = std::size_t{1} << 20, kKibi = std::size_t{1} << 10;
+    if (bytes >= kMebi && bytes % kMebi == 0) return std::to_string(bytes / kMebi) + " MiB";
+    if (bytes >= kKibi && bytes % kKibi == 0) return std::to_string(bytes / kKibi) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// Why the pool refused, given its count of limit refusals before the work.
+std::string memoryMessage(const CountingPool &pool, uint64_t limitRefusalsBefore) {
+    if (pool.limitRefusals() != limitRefusalsBefore)
+        return "the memory limit of " + byteCountText(pool.byteLimit()) + " was reached";
+    return "out of memory";
+}
+
 void report(WorkbookError *error, std::string *message, WorkbookError code, std::string text) {
     if (error) *error = code;
     if (message) *message = std::move(text);
@@ -118,9 +146,11 @@ bool Workbook::enumerate(WorkbookError *error, std::string *message) {
     ByteStream *stream = source_->stream();
     HostServices *services = host_.services();
     uint64_t refusals = host_.pool().failures();
+    uint64_t limitRefusals = host_.pool().limitRefusals();
     reader_ = table_.createReader(0, 0, stream, services, 0, 0);
     if (!reader_) {
-        report(error, message, WorkbookError::OutOfMemory, "out of memory");
+        report(error, message, WorkbookError::OutOfMemory,
+               memoryMessage(host_.pool(), limitRefusals));
         return false;
     }
     SheetList list;
@@ -139,7 +169,8 @@ bool Workbook::enumerate(WorkbookError *error, std::string *message) {
     }
 
     if (host_.pool().failures() != refusals) {
-        report(error, message, WorkbookError::OutOfMemory, "out of memory");
+        report(error, message, WorkbookError::OutOfMemory,
+               memoryMessage(host_.pool(), limitRefusals));
         return false;
     }
     std::string readError = source_->readError();
@@ -196,12 +227,14 @@ bool Workbook::readSheet(std::size_t index,
     }
     HostServices *services = host_.services();
     uint64_t refusals = host_.pool().failures();
+    uint64_t limitRefusals = host_.pool().limitRefusals();
     arena_.releaseAll();
     SheetContext *sheet = table_.openSheet(reader_, arena_.handle(), sheets_[index].offset,
                                            PayloadArena::allocator(), 0);
     if (!sheet) {
         if (host_.pool().failures() != refusals)
-            report(error, message, WorkbookError::OutOfMemory, "out of memory");
+            report(error, message, WorkbookError::OutOfMemory,
+                   memoryMessage(host_.pool(), limitRefusals));
         else
             report(error, message, WorkbookError::CannotOpenSheet,
                    "cannot open sheet \"" + sheets_[index].name + "\"");
@@ -225,9 +258,16 @@ bool Workbook::readSheet(std::size_t index,
     // One record for the whole sheet, as the module's hosts keep it: the
     // module writes only the fields of the element at hand, and cells take the
     // rest from the cells before them.
+    // Until the first cell the payload holds the sheet-level elements' bytes,
+    // which mean nothing as cell fields; the cell fields are set to their
+    // neutral values once, before the call that may yield the first cell,
+    // never between cells.
     SheetElement element;
     std::memset(&element, 0, sizeof element);
-    while (table_.readSheetElement(sheet, &element) == 0) {
+    for (;;) {
+        if (element.kind != static_cast<uint32_t>(SheetElementKind::Cell))
+            resetCellFields(element.cell);
+        if (table_.readSheetElement(sheet, &element) != 0) break;
         // The texts are freed and their pointers cleared whatever the callback
         // does, so that no later element shows a freed block.
         struct ElementTexts {
@@ -247,6 +287,13 @@ bool Workbook::readSheet(std::size_t index,
             }
         } texts{element, services, arena_};
         if (!onElement(element)) break;
+    }
+    // The module goes on without what the pool refused (rows, texts): the
+    // elements were incomplete.
+    if (host_.pool().failures() != refusals) {
+        report(error, message, WorkbookError::OutOfMemory,
+               memoryMessage(host_.pool(), limitRefusals));
+        return false;
     }
     report(error, message, WorkbookError::None, std::string());
     return true;

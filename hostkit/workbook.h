@@ -63,7 +63,10 @@ public:
     // copy what must outlive it. True when the sheet was opened and read to its
     // end or until the callback stopped; false with *error and *message set
     // when the index is out of range, the sheet cannot be opened, or the call
-    // comes from inside another readSheet's callback.
+    // comes from inside another readSheet's callback; false with OutOfMemory
+    // also when the pool refused an allocation while the sheet was read (the
+    // module then goes on without the rows or texts it could not keep, so the
+    // elements handed out were incomplete).
     bool readSheet(std::size_t index, const std::function<bool(const SheetElement &)> &onElement,
                    WorkbookError *error, std::string *message);
 

@@ -7,15 +7,16 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "hostkit/self_location.h"
 
 namespace {
 
 const char kFooter[] = R"(Reader module and compound-file helper:
   Each is loaded from its path only: the option, else the environment
-  variable WBR_MODULE or WBR_OLE_LIBRARY, else the build that made this
-  wbr (a relative path counts from the current folder). wbr never looks
-  for them in the current folder, the workbook's folder or the system's
-  library search path.
+  variable WBR_MODULE or WBR_OLE_LIBRARY, else the one installed with
+  wbr, found from wbr's own folder (a relative path given counts from the
+  current folder). wbr never looks for them in the current folder, the
+  workbook's folder or the system's library search path.
 
 Output:
   sheets  one line per sheet: number, name, stream offset, tab-separated;
@@ -53,17 +54,23 @@ int main(int argc, char **argv) {
     app.require_subcommand(1);
     app.fallthrough();
 
-    std::string modulePath = WBR_DEFAULT_MODULE;
-    std::string oleLibraryPath = WBR_DEFAULT_OLE_LIBRARY;
-    app.add_option("--module", modulePath, "the reader module (libwbreader.so)")
+    // The installed layout: <prefix>/bin/wbr and <prefix>/lib/libwbreader.so.1
+    // (the build tree has it too); no path of the building machine is kept.
+    const std::string installed = WBR_LIBDIR_FROM_BINDIR "/";
+    std::string programFolder = hostkit::programDirectory();
+    std::string modulePath, oleLibraryPath;
+    if (!programFolder.empty()) {
+        modulePath = programFolder + "/" + installed + WBR_MODULE_FILE;
+        oleLibraryPath = programFolder + "/" + installed + WBR_OLE_FILE;
+    }
+    app.add_option("--module", modulePath, "the reader module")
         ->type_name("PATH")
         ->envname("WBR_MODULE")
-        ->capture_default_str();
-    app.add_option("--ole-library", oleLibraryPath,
-                   "the compound-file helper for .wb3 files (libcfstore.so)")
+        ->default_str("WBR'S FOLDER/" + installed + WBR_MODULE_FILE);
+    app.add_option("--ole-library", oleLibraryPath, "the compound-file helper for .wb3 files")
         ->type_name("PATH")
         ->envname("WBR_OLE_LIBRARY")
-        ->capture_default_str();
+        ->default_str("WBR'S FOLDER/" + installed + WBR_OLE_FILE);
 
     std::string memoryLimit = "64M";
     app.add_option("--memory-limit", memoryLimit,

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "cli/record_stream_check.h"
 #include "cli/text_encoding.h"
+#include "hostkit/record_stream_check.h"
 
 namespace wbrcli {
 

@@ -95,6 +95,7 @@ const char *workbookErrorName(WorkbookError error) {
         case WorkbookError::OutOfMemory: return "out-of-memory";
         case WorkbookError::CannotOpenSheet: return "cannot-open-sheet";
         case WorkbookError::NoCompoundHelper: return "no-compound-helper";
+        case WorkbookError::Truncated: return "truncated";
     }
     return "unknown";
 }
@@ -214,18 +215,28 @@ bool Workbook::enumerate(WorkbookError *error, std::string *message) {
 bool Workbook::readSheet(std::size_t index,
                          const std::function<bool(const SheetElement &)> &onElement,
                          WorkbookError *error, std::string *message) {
+    // The cursor closes the sheet and frees every text even when the
+    // callback throws.
+    std::unique_ptr<SheetCursor> cursor = openSheet(index, error, message);
+    if (!cursor) return false;
+    while (const SheetElement *element = cursor->next())
+        if (!onElement(*element)) break;
+    return cursor->complete(error, message);
+}
+
+std::unique_ptr<SheetCursor> Workbook::openSheet(std::size_t index, WorkbookError *error,
+                                                 std::string *message) {
     if (index >= sheets_.size()) {
         report(error, message, WorkbookError::CannotOpenSheet,
                "no sheet " + std::to_string(index + 1) + ": the workbook has " +
                    std::to_string(sheets_.size()));
-        return false;
+        return nullptr;
     }
     if (reading_) {
         report(error, message, WorkbookError::CannotOpenSheet,
                "a sheet of this workbook is already being read");
-        return false;
+        return nullptr;
     }
-    HostServices *services = host_.services();
     uint64_t refusals = host_.pool().failures();
     uint64_t limitRefusals = host_.pool().limitRefusals();
     arena_.releaseAll();
@@ -238,65 +249,68 @@ bool Workbook::readSheet(std::size_t index,
         else
             report(error, message, WorkbookError::CannotOpenSheet,
                    "cannot open sheet \"" + sheets_[index].name + "\"");
-        return false;
+        return nullptr;
     }
+    report(error, message, WorkbookError::None, std::string());
+    return std::unique_ptr<SheetCursor>(new SheetCursor(*this, sheet, refusals, limitRefusals));
+}
 
-    // The sheet is closed and every text freed even when the callback throws.
-    struct OpenSheet {
-        const SheetReaderInterface &table;
-        SheetContext *sheet;
-        PayloadArena &arena;
-        bool &reading;
-        ~OpenSheet() {
-            table.closeSheet(sheet);
-            arena.releaseAll();
-            reading = false;
-        }
-    } open{table_, sheet, arena_, reading_};
-    reading_ = true;
-
+SheetCursor::SheetCursor(Workbook &workbook, SheetContext *sheet, uint64_t refusals,
+                         uint64_t limitRefusals)
+    : workbook_(workbook), sheet_(sheet), refusals_(refusals), limitRefusals_(limitRefusals) {
+    workbook_.reading_ = true;
     // One record for the whole sheet, as the module's hosts keep it: the
     // module writes only the fields of the element at hand, and cells take the
     // rest from the cells before them.
-    // Until the first cell the payload holds the sheet-level elements' bytes,
+    std::memset(&element_, 0, sizeof element_);
+}
+
+SheetCursor::~SheetCursor() {
+    releaseTexts();
+    workbook_.table_.closeSheet(sheet_);
+    workbook_.arena_.releaseAll();
+    workbook_.reading_ = false;
+}
+
+const SheetElement *SheetCursor::next() {
+    releaseTexts();
+    if (ended_) return nullptr;
+    // Until the first cell the record holds the sheet-level elements' bytes,
     // which mean nothing as cell fields; the cell fields are set to their
-    // neutral values once, before the call that may yield the first cell,
-    // never between cells.
-    SheetElement element;
-    std::memset(&element, 0, sizeof element);
-    for (;;) {
-        if (element.kind != static_cast<uint32_t>(SheetElementKind::Cell))
-            resetCellFields(element.cell);
-        if (table_.readSheetElement(sheet, &element) != 0) break;
-        // The texts are freed and their pointers cleared whatever the callback
-        // does, so that no later element shows a freed block.
-        struct ElementTexts {
-            SheetElement &element;
-            HostServices *services;
-            PayloadArena &arena;
-            ~ElementTexts() {
-                uint32_t kind = element.kind;
-                if (kind == static_cast<uint32_t>(SheetElementKind::HeaderText) ||
-                    kind == static_cast<uint32_t>(SheetElementKind::FooterText)) {
-                    if (element.page.text) services->free(&services->pool, element.page.text);
-                    element.page.text = nullptr;
-                } else if (kind == static_cast<uint32_t>(SheetElementKind::Cell)) {
-                    element.cell.displayText = nullptr;
-                }
-                arena.releaseAll();
-            }
-        } texts{element, services, arena_};
-        if (!onElement(element)) break;
+    // neutral values before each call that may yield the first cell, never
+    // between cells.
+    if (element_.kind != static_cast<uint32_t>(SheetElementKind::Cell))
+        resetCellFields(element_.cell);
+    if (workbook_.table_.readSheetElement(sheet_, &element_) != 0) {
+        ended_ = true;
+        return nullptr;
     }
-    // The module goes on without what the pool refused (rows, texts): the
-    // elements were incomplete.
-    if (host_.pool().failures() != refusals) {
-        report(error, message, WorkbookError::OutOfMemory,
-               memoryMessage(host_.pool(), limitRefusals));
+    return &element_;
+}
+
+bool SheetCursor::complete(WorkbookError *error, std::string *message) const {
+    const CountingPool &pool = workbook_.host_.pool();
+    if (pool.failures() != refusals_) {
+        report(error, message, WorkbookError::OutOfMemory, memoryMessage(pool, limitRefusals_));
         return false;
     }
     report(error, message, WorkbookError::None, std::string());
     return true;
+}
+
+// The texts are freed and their pointers cleared, so that no later element
+// shows a freed block.
+void SheetCursor::releaseTexts() {
+    HostServices *services = workbook_.host_.services();
+    uint32_t kind = element_.kind;
+    if (kind == static_cast<uint32_t>(SheetElementKind::HeaderText) ||
+        kind == static_cast<uint32_t>(SheetElementKind::FooterText)) {
+        if (element_.page.text) services->free(&services->pool, element_.page.text);
+        element_.page.text = nullptr;
+    } else if (kind == static_cast<uint32_t>(SheetElementKind::Cell)) {
+        element_.cell.displayText = nullptr;
+    }
+    workbook_.arena_.releaseAll();
 }
 
 }  // namespace hostkit

@@ -201,6 +201,33 @@ TEST_F(WorkbookTest, StoppingEarlyClosesTheSheetAndAllowsAnotherRead) {
     EXPECT_EQ(cells(read(*workbook, 0)).size(), 3u);
 }
 
+TEST_F(WorkbookTest, ACursorReadsTheSameElementsAndHoldsTheSheetUntilItGoes) {
+    auto workbook = open(twoSheets().bytes);
+    ASSERT_NE(workbook, nullptr);
+    std::size_t baseline = host.pool().liveBlocks();
+    std::vector<Seen> expected = read(*workbook, 0);
+
+    auto cursor = workbook->openSheet(0, &error, &message);
+    ASSERT_NE(cursor, nullptr) << message;
+    EXPECT_EQ(workbook->openSheet(1, &error, &message), nullptr);
+    EXPECT_EQ(error, WorkbookError::CannotOpenSheet);
+    std::size_t count = 0;
+    while (const SheetElement *element = cursor->next()) {
+        ASSERT_LT(count, expected.size());
+        EXPECT_EQ(element->kind, expected[count].kind) << count;
+        if (element->kind == static_cast<uint32_t>(SheetElementKind::Cell) &&
+            element->cell.displayText) {
+            EXPECT_EQ(element->cell.displayText, expected[count].text);
+        }
+        ++count;
+    }
+    EXPECT_EQ(count, expected.size());
+    EXPECT_EQ(cursor->next(), nullptr) << "the end stays the end";
+    cursor.reset();
+    EXPECT_EQ(host.pool().liveBlocks(), baseline) << host.pool().report();
+    EXPECT_EQ(cells(read(*workbook, 1)).size(), 1u);
+}
+
 TEST_F(WorkbookTest, AnExceptionFromTheCallbackStillClosesTheSheet) {
     auto workbook = open(twoSheets().bytes);
     ASSERT_NE(workbook, nullptr);

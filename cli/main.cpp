@@ -76,15 +76,28 @@ int main(int argc, char **argv) {
         ->excludes(sheetOption)
         ->excludes(csvOutput);
 
-    std::string jsonFile, jsonOutput;
-    CLI::App *json = app.add_subcommand("json", "every element of every sheet as JSON Lines");
-    json->add_option("FILE", jsonFile, "the workbook")->required()->type_name("FILE");
-    json->add_option("-o,--output", jsonOutput, "the JSON Lines file to write")->type_name("OUT");
+    const char *sheetsHelp =
+        "a sheet by name or 1-based number, as for csv; repeat it for several, written in the "
+        "order given; every sheet by default";
 
-    std::string htmlFile, htmlOutput;
+    wbrcli::WriterOptions jsonOptions;
+    CLI::App *json = app.add_subcommand("json", "every element of every sheet as JSON Lines");
+    json->add_option("FILE", jsonOptions.file, "the workbook")->required()->type_name("FILE");
+    json->add_option("--sheet", jsonOptions.sheets, sheetsHelp)->type_name("NAME|NUMBER");
+    json->add_option("-o,--output", jsonOptions.output, "the JSON Lines file to write")
+        ->type_name("OUT");
+
+    wbrcli::WriterOptions htmlOptions;
     CLI::App *html = app.add_subcommand("html", "every sheet on one self-contained HTML page");
-    html->add_option("FILE", htmlFile, "the workbook")->required()->type_name("FILE");
-    html->add_option("-o,--output", htmlOutput, "the HTML file to write")->type_name("OUT");
+    html->add_option("FILE", htmlOptions.file, "the workbook")->required()->type_name("FILE");
+    html->add_option("--sheet", htmlOptions.sheets, sheetsHelp)->type_name("NAME|NUMBER");
+    html->add_option("-o,--output", htmlOptions.output, "the HTML file to write")->type_name("OUT");
+
+    wbrcli::WriterOptions mdOptions;
+    CLI::App *md = app.add_subcommand("md", "every sheet as a Markdown heading and table");
+    md->add_option("FILE", mdOptions.file, "the workbook")->required()->type_name("FILE");
+    md->add_option("--sheet", mdOptions.sheets, sheetsHelp)->type_name("NAME|NUMBER");
+    md->add_option("-o,--output", mdOptions.output, "the Markdown file to write")->type_name("OUT");
 
     try {
         app.parse(argc, argv);
@@ -100,6 +113,7 @@ int main(int argc, char **argv) {
     }
     if (sheets->parsed()) return wbrcli::runSheets(access, sheetFiles);
     if (csv->parsed()) return wbrcli::runCsv(access, csvOptions);
-    if (json->parsed()) return wbrcli::runJson(access, jsonFile, jsonOutput);
-    return wbrcli::runHtml(access, htmlFile, htmlOutput);
+    if (json->parsed()) return wbrcli::runJson(access, jsonOptions);
+    if (md->parsed()) return wbrcli::runMarkdown(access, mdOptions);
+    return wbrcli::runHtml(access, htmlOptions);
 }

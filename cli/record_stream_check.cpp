@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hostkit/file_stream.h"
+#include "hostkit/memory_stream.h"
 #include "wbr_ole.h"
 
 namespace wbrcli {
@@ -94,11 +95,13 @@ std::string recordStreamProblem(ByteStream *stream) {
     }
 }
 
-std::string workbookFileProblem(hostkit::HostEnvironment &host, const std::string &path) {
-    std::string reason;
-    std::unique_ptr<hostkit::FileStream> file = hostkit::FileStream::open(path, &reason);
-    if (!file) return "cannot open the file: " + reason;
-    ByteStream *stream = file->stream();
+namespace {
+
+// The checks of a workbook's stream, which the caller has opened;
+// readError gives the system's reason when reading the file failed.
+template <typename ReadError>
+std::string workbookStreamProblem(hostkit::HostEnvironment &host, ByteStream *stream,
+                                  const ReadError &readError) {
     if (!stream->open(stream)) return "cannot read the file";
     uint8_t signature[4] = {};
     uint32_t got = stream->read(stream, signature, sizeof signature);
@@ -108,7 +111,7 @@ std::string workbookFileProblem(hostkit::HostEnvironment &host, const std::strin
         if (!stream->seek(stream, 0, 0)) return "cannot read the file";
         std::string problem = recordStreamProblem(stream);
         stream->close(stream);
-        if (!file->readError().empty()) return "cannot read the file: " + file->readError();
+        if (!readError().empty()) return "cannot read the file: " + readError();
         return problem.empty() ? problem : "truncated: " + problem;
     }
     stream->close(stream);
@@ -116,6 +119,21 @@ std::string workbookFileProblem(hostkit::HostEnvironment &host, const std::strin
     if (!workbook.stream()) return workbook.problem();
     std::string problem = recordStreamProblem(workbook.stream());
     return problem.empty() ? problem : "truncated workbook stream: " + problem;
+}
+
+}  // namespace
+
+std::string workbookFileProblem(hostkit::HostEnvironment &host, const std::string &path) {
+    std::string reason;
+    std::unique_ptr<hostkit::FileStream> file = hostkit::FileStream::open(path, &reason);
+    if (!file) return "cannot open the file: " + reason;
+    return workbookStreamProblem(host, file->stream(), [&] { return file->readError(); });
+}
+
+std::string workbookBytesProblem(hostkit::HostEnvironment &host,
+                                 const std::vector<uint8_t> &bytes) {
+    hostkit::MemoryStream memory(bytes);
+    return workbookStreamProblem(host, memory.stream(), [] { return std::string(); });
 }
 
 }  // namespace wbrcli

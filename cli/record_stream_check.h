@@ -4,7 +4,9 @@
 #ifndef WBR_CLI_RECORD_STREAM_CHECK_H
 #define WBR_CLI_RECORD_STREAM_CHECK_H
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "hostkit/host_environment.h"
 #include "wbr_host.h"
@@ -20,6 +22,8 @@ std::string recordStreamProblem(ByteStream *stream);
 // The same for a workbook file: its own record stream, or the workbook stream
 // of a compound file, read through the host's compound-file helper.
 std::string workbookFileProblem(hostkit::HostEnvironment &host, const std::string &path);
+// The same for a workbook held in memory.
+std::string workbookBytesProblem(hostkit::HostEnvironment &host, const std::vector<uint8_t> &bytes);
 
 }  // namespace wbrcli
 

@@ -72,6 +72,28 @@ std::unique_ptr<hostkit::Workbook> WorkbookAccess::open(const std::string &path,
     return workbook;
 }
 
+std::unique_ptr<hostkit::Workbook> WorkbookAccess::openBytes(std::vector<uint8_t> bytes,
+                                                             std::string &message) {
+    if (bytes.empty()) {
+        message = "not a Quattro Pro workbook: the input is empty";
+        return nullptr;
+    }
+    // Checked before the bytes move into the workbook, reported after its
+    // open, whose reasons come first as they do for files.
+    std::string problem = workbookBytesProblem(host_, bytes);
+    hostkit::WorkbookError error = hostkit::WorkbookError::None;
+    std::unique_ptr<hostkit::Workbook> workbook =
+        hostkit::Workbook::openBytes(*module_, host_, std::move(bytes), &error, &message);
+    if (!workbook) {
+        if (error == hostkit::WorkbookError::NoCompoundHelper)
+            message += " (set --ole-library or WBR_OLE_LIBRARY)";
+        return nullptr;
+    }
+    message = problem;
+    if (!message.empty()) return nullptr;
+    return workbook;
+}
+
 bool readSheet(hostkit::Workbook &workbook, std::size_t index,
                const std::function<bool(const SheetElement &)> &onElement, std::string &message) {
     hostkit::WorkbookError error = hostkit::WorkbookError::None;

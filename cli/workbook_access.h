@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hostkit/host_environment.h"
 #include "hostkit/reader_module.h"
@@ -24,6 +25,8 @@ public:
     // The workbook, its sheets listed and its record stream checked to be
     // whole; null with a message without the file name.
     std::unique_ptr<hostkit::Workbook> open(const std::string &path, std::string &message);
+    // The same for a workbook held in memory.
+    std::unique_ptr<hostkit::Workbook> openBytes(std::vector<uint8_t> bytes, std::string &message);
 
 private:
     std::unique_ptr<hostkit::ReaderModule> module_;

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch_convert.h"
 #include "cli/commands.h"
+#include "cli/convert_workbook.h"
 
 namespace {
 
@@ -99,6 +101,35 @@ int main(int argc, char **argv) {
     md->add_option("--sheet", mdOptions.sheets, sheetsHelp)->type_name("NAME|NUMBER");
     md->add_option("-o,--output", mdOptions.output, "the Markdown file to write")->type_name("OUT");
 
+    wbrcli::ConvertOptions convertOptions;
+    std::string convertFormat;
+    CLI::App *convert = app.add_subcommand(
+        "convert", "workbooks and folders of workbooks into a folder, in parallel; or one file");
+    convert->add_option("INPUT", convertOptions.inputs, "workbook files and folders")
+        ->required()
+        ->type_name("INPUT...");
+    convert
+        ->add_option("-o,--output", convertOptions.output,
+                     "the output folder; or, for one workbook, the file to write")
+        ->required()
+        ->type_name("OUT");
+    convert->add_option("--to", convertFormat, "the format: csv, json, html or md (default md)")
+        ->check(CLI::IsMember({"csv", "json", "html", "md"}))
+        ->type_name("FORMAT");
+    convert
+        ->add_option("-j,--jobs", convertOptions.jobs,
+                     "workbooks converted at once, each in its own process (default: one per "
+                     "processor)")
+        ->check(CLI::Range(1, 4096))
+        ->type_name("N");
+    convert->add_flag("-q,--quiet", convertOptions.quiet, "no progress line and no summary");
+    convert->add_flag("-u,--update", convertOptions.update,
+                      "skip workbooks whose output is there and not older than they are");
+
+    // The batch converter's worker processes: requests on standard input.
+    CLI::App *convertWorker = app.add_subcommand("convert-worker", "");
+    convertWorker->group("");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
@@ -115,5 +146,12 @@ int main(int argc, char **argv) {
     if (csv->parsed()) return wbrcli::runCsv(access, csvOptions);
     if (json->parsed()) return wbrcli::runJson(access, jsonOptions);
     if (md->parsed()) return wbrcli::runMarkdown(access, mdOptions);
+    if (convertWorker->parsed()) return wbrcli::serveConversions(access);
+    if (convert->parsed()) {
+        if (!convertFormat.empty()) convertOptions.format = wbrcli::formatNamed(convertFormat);
+        convertOptions.workerArguments = {"--module", access.modulePath(), "--ole-library",
+                                          access.oleLibraryPath()};
+        return wbrcli::runConvert(access, convertOptions);
+    }
     return wbrcli::runHtml(access, htmlOptions);
 }

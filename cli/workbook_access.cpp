@@ -38,6 +38,7 @@ bool WorkbookAccess::load(const std::string &modulePath, const std::string &oleL
         return false;
     }
     std::string path = absolutePath(modulePath);
+    modulePath_ = path;
     module_ = hostkit::ReaderModule::load(path, &error);
     if (!module_) return false;
     host_.setOleLibraryPath(absolutePath(oleLibraryPath));

@@ -28,7 +28,12 @@ public:
     // The same for a workbook held in memory.
     std::unique_ptr<hostkit::Workbook> openBytes(std::vector<uint8_t> bytes, std::string &message);
 
+    // The absolute paths that load() was given, for worker processes.
+    const std::string &modulePath() const { return modulePath_; }
+    const std::string &oleLibraryPath() const { return host_.oleLibraryPath(); }
+
 private:
+    std::string modulePath_;
     std::unique_ptr<hostkit::ReaderModule> module_;
     hostkit::HostEnvironment host_;
 };

@@ -8,6 +8,8 @@
 #include "cli/batch_convert.h"
 #include "cli/commands.h"
 #include "cli/convert_workbook.h"
+#include "cli/help_text.h"
+#include "cli/manual_page.h"
 
 namespace {
 
@@ -24,6 +26,9 @@ Output:
   csv     rows from row 1 and columns from A, CRLF line ends, UTF-8.
   json    one JSON object per sheet element (JSON Lines), UTF-8.
   html    one self-contained page with every sheet, UTF-8.
+  md      a Markdown heading and table for every sheet, UTF-8.
+  convert files and folders of workbooks into a folder, in parallel.
+  "wbr COMMAND --help" tells more of each command.
   Files given with -o (and the files of csv --all) are written to a
   temporary file and renamed into place when complete; a device or a
   FIFO is written in place; without -o (or with "-") the output goes to
@@ -37,9 +42,9 @@ standard error for each), 2 wrong usage.)";
 int main(int argc, char **argv) {
     CLI::App app(
         "Lists the sheets of Quattro Pro workbooks (.wb1, .wb2, .wb3) and converts them "
-        "to CSV, JSON Lines or HTML.",
+        "to CSV, JSON Lines, HTML or Markdown.",
         "wbr");
-    app.set_version_flag("--version", "wbr " WBR_VERSION);
+    app.set_version_flag("-V,--version", "wbr " WBR_VERSION);
     app.footer(kFooter);
     app.require_subcommand(1);
     app.fallthrough();
@@ -130,10 +135,22 @@ int main(int argc, char **argv) {
     CLI::App *convertWorker = app.add_subcommand("convert-worker", "");
     convertWorker->group("");
 
+    // The manual page, made at build time from the texts of --help.
+    CLI::App *manualPage = app.add_subcommand("manual-page", "");
+    manualPage->group("");
+
+    // Each subcommand's --help tells what it writes, not the general text.
+    for (CLI::App *sub : app.get_subcommands({}))
+        sub->footer(wbrcli::subcommandFooter(sub->get_name()));
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
         return app.exit(e) == 0 ? 0 : 2;
+    }
+    if (manualPage->parsed()) {
+        std::fputs(wbrcli::manualPage(app, WBR_VERSION).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
     wbrcli::WorkbookAccess access;

@@ -1,10 +1,10 @@
 #include "hostkit/host_environment.h"
 
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <cstring>
 
+#include "hostkit/shared_library.h"
+#include "hostkit/text_case.h"
 #include "wbr_ole.h"
 
 namespace hostkit {
@@ -54,13 +54,8 @@ int32_t HostEnvironment::loadLibrary(HostServices *host, const char *fileName, v
         env.lastLoadError_ = "no path is configured for " WBR_OLE_LIBRARY_NAME;
         return 0;
     }
-    dlerror();
-    void *handle = dlopen(env.oleLibraryPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char *reason = dlerror();
-        env.lastLoadError_ = reason ? reason : "cannot load " + env.oleLibraryPath_;
-        return 0;
-    }
+    void *handle = loadSharedLibrary(env.oleLibraryPath_, &env.lastLoadError_);
+    if (!handle) return 0;
     env.lastLoadError_.clear();
     ++env.libraryLoads_;
     *outHandle = handle;
@@ -69,19 +64,19 @@ int32_t HostEnvironment::loadLibrary(HostServices *host, const char *fileName, v
 
 void *HostEnvironment::getEntryPoint(HostServices *, void *library, const char *nameOrOrdinal) {
     if (!library) return nullptr;
-    const char *name = nameOrOrdinal;
-    // Values below 0x10000 are ordinals, as on the reader's native platform.
+    // Values below 0x10000 are ordinals, as on the reader's native platform;
+    // the helper's entry is the only one this host knows.
     if (reinterpret_cast<uintptr_t>(nameOrOrdinal) < 0x10000) {
         if (reinterpret_cast<uintptr_t>(nameOrOrdinal) != WBR_OLE_ENTRY_ORDINAL) return nullptr;
-        name = WBR_OLE_ENTRY_NAME;
+        return sharedLibraryEntryAt(library, WBR_OLE_ENTRY_ORDINAL, WBR_OLE_ENTRY_NAME);
     }
-    return dlsym(library, name);
+    return sharedLibraryEntry(library, nameOrOrdinal);
 }
 
 int32_t HostEnvironment::freeLibrary(HostServices *host, void *library) {
     if (!library) return 0;
     ++of(host).libraryFrees_;
-    return dlclose(library) == 0 ? 1 : 0;
+    return freeSharedLibrary(library) ? 1 : 0;
 }
 
 void *HostEnvironment::poolAlloc(HostPool *pool, uint32_t size) {
@@ -104,8 +99,7 @@ const char *HostEnvironment::lowerCase(HostServices *host, const char *text) {
     HostEnvironment &env = of(host);
     ++env.caseConversions_;
     env.caseBuffer_.assign(text ? text : "");
-    for (char &c : env.caseBuffer_)
-        c = static_cast<char>(lowerCase1252(static_cast<unsigned char>(c)));
+    convertCase1252(env.caseBuffer_, false);
     return env.caseBuffer_.c_str();
 }
 
@@ -113,8 +107,7 @@ const char *HostEnvironment::upperCase(HostServices *host, const char *text) {
     HostEnvironment &env = of(host);
     ++env.caseConversions_;
     env.caseBuffer_.assign(text ? text : "");
-    for (char &c : env.caseBuffer_)
-        c = static_cast<char>(upperCase1252(static_cast<unsigned char>(c)));
+    convertCase1252(env.caseBuffer_, true);
     return env.caseBuffer_.c_str();
 }
 

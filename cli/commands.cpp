@@ -9,6 +9,7 @@
 #include "cli/html_page.h"
 #include "cli/json_lines.h"
 #include "cli/text_encoding.h"
+#include "cli/utf8_path.h"
 
 namespace wbrcli {
 
@@ -66,12 +67,13 @@ bool writeGrid(const CsvGrid &grid, Output &output, std::string &message) {
 
 int writeAllSheets(hostkit::Workbook &workbook, const CsvOptions &options) {
     std::error_code error;
-    std::filesystem::file_status existing = std::filesystem::status(options.allDir, error);
+    std::filesystem::file_status existing =
+        std::filesystem::status(utf8Path(options.allDir), error);
     if (std::filesystem::exists(existing) && !std::filesystem::is_directory(existing)) {
         fail(options.allDir, "is not a folder");
         return 1;
     }
-    std::filesystem::create_directories(options.allDir, error);
+    std::filesystem::create_directories(utf8Path(options.allDir), error);
     if (error) {
         fail(options.allDir, "cannot create the folder: " + error.message());
         return 1;
@@ -81,7 +83,8 @@ int writeAllSheets(hostkit::Workbook &workbook, const CsvOptions &options) {
     const auto &sheets = workbook.sheets();
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         std::string stem = safeFileStem(sheets[i].name, "sheet-" + std::to_string(i + 1));
-        std::string target = (std::filesystem::path(options.allDir) / names.claim(stem, ".csv"));
+        std::string target =
+            utf8String(utf8Path(options.allDir) / utf8Path(names.claim(stem, ".csv")));
         CsvGrid grid;
         std::string message;
         if (!readGrid(workbook, i, grid, message)) {
@@ -199,7 +202,7 @@ int runHtml(WorkbookAccess &access, const std::string &file, const std::string &
     Output output;
     if (!workbook || !openOutput(output, outputPath)) return 1;
     std::string message;
-    HtmlPage page(std::filesystem::path(file).filename().string());
+    HtmlPage page(utf8String(utf8Path(file).filename()));
     const auto &sheets = workbook->sheets();
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         page.beginSheet(sheets[i].name);

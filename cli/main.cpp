@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/program_platform.h"
 
 namespace {
 
@@ -41,9 +42,11 @@ int main(int argc, char **argv) {
     app.footer(kFooter);
     app.require_subcommand(1);
     app.fallthrough();
+    // Options are -x and --name everywhere: "/path" is a file, also on Windows.
+    app.allow_windows_style_options(false);
 
-    std::string modulePath = WBR_DEFAULT_MODULE;
-    std::string oleLibraryPath = WBR_DEFAULT_OLE_LIBRARY;
+    std::string modulePath = wbrcli::defaultModulePath();
+    std::string oleLibraryPath = wbrcli::defaultOleLibraryPath();
     app.add_option("--module", modulePath, "the reader module (libwbreader.so)")
         ->type_name("PATH")
         ->envname("WBR_MODULE")
@@ -86,8 +89,11 @@ int main(int argc, char **argv) {
     html->add_option("FILE", htmlFile, "the workbook")->required()->type_name("FILE");
     html->add_option("-o,--output", htmlOutput, "the HTML file to write")->type_name("OUT");
 
+    std::vector<std::string> arguments = wbrcli::prepareProgram(argc, argv);
+    std::vector<char *> pointers;
+    for (std::string &argument : arguments) pointers.push_back(argument.data());
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::ParseError &e) {
         return app.exit(e) == 0 ? 0 : 2;
     }

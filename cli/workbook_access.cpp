@@ -5,6 +5,7 @@
 
 #include "cli/record_stream_check.h"
 #include "cli/text_encoding.h"
+#include "cli/utf8_path.h"
 #include "hostkit/system_file.h"
 
 namespace wbrcli {
@@ -13,8 +14,8 @@ namespace {
 
 std::string absolutePath(const std::string &path) {
     std::error_code ignored;
-    std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-    return absolute.empty() ? path : absolute.string();
+    std::filesystem::path absolute = std::filesystem::absolute(utf8Path(path), ignored);
+    return absolute.empty() ? path : utf8String(absolute);
 }
 
 bool equalIgnoringAsciiCase(const std::string &a, const std::string &b) {

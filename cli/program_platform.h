@@ -1,0 +1,24 @@
+// What the start of wbr differs in between platforms.
+#ifndef WBR_CLI_PROGRAM_PLATFORM_H
+#define WBR_CLI_PROGRAM_PLATFORM_H
+
+#include <string>
+#include <vector>
+
+namespace wbrcli {
+
+// The command line as UTF-8 texts, the program's name first (on Windows from
+// the system's UTF-16 command line). Readies the process too: on Windows,
+// standard output and error take bytes as they are (no CR before each LF)
+// and the current folder leaves the library search path.
+std::vector<std::string> prepareProgram(int argc, char **argv);
+
+// The reader module and the compound-file helper that wbr uses when neither
+// option nor environment names one: the files its build made, or on Windows
+// wbreader.dll and cfstore.dll beside wbr.exe.
+std::string defaultModulePath();
+std::string defaultOleLibraryPath();
+
+}  // namespace wbrcli
+
+#endif

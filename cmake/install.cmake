@@ -5,18 +5,23 @@
 # tree works wherever it is copied.
 include(CMakePackageConfigHelpers)
 
-# Debug information names the folders of the building machine; installed
-# files leave it out unless asked to keep it.
-option(WBR_INSTALL_STRIP "Strip the installed programs and libraries" ON)
-if(WBR_INSTALL_STRIP)
-  install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
+# Installed binaries are stripped (WBR_INSTALL_STRIP), by the rule of
+# cmake/strip-on-install, which runs before every other folder's.
+
+if(WIN32)
+  # wbr.exe finds wbreader.dll and cfstore.dll beside itself: one folder.
+  install(TARGETS wbr wbreader cfstore RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  return()
 endif()
 
 set(WBR_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/wbreader)
 set(WBR_MODULE_FILE ${CMAKE_SHARED_LIBRARY_PREFIX}wbreader${CMAKE_SHARED_LIBRARY_SUFFIX}.${WBR_SOVERSION})
 set(WBR_OLE_FILE ${CMAKE_SHARED_LIBRARY_PREFIX}cfstore${CMAKE_SHARED_LIBRARY_SUFFIX}.${WBR_SOVERSION})
-# The man page; a generated one can take its place here.
-set(WBR_MAN_PAGE ${CMAKE_SOURCE_DIR}/cli/wbr.1 CACHE FILEPATH "The wbr(1) page to install")
+# The man page, which the build writes from wbr's help texts.
+set(WBR_MAN_PAGE ${CMAKE_BINARY_DIR}/cli/wbr.1)
 
 if(TARGET wbr)
   install(TARGETS wbr RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -78,5 +83,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # A shlibs file and the ldconfig trigger for the libraries in the system folder.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+if(TARGET _wbreader)
+  # The Python package inside it is for Debian's python3.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3)
+endif()
 set(CPACK_STRIP_FILES ${WBR_INSTALL_STRIP})
 include(CPack)

@@ -1,10 +1,11 @@
 #include "hostkit/host_environment.h"
 
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <cstring>
+#include <new>
 
+#include "hostkit/shared_library.h"
+#include "hostkit/text_case.h"
 #include "wbr_ole.h"
 
 namespace hostkit {
@@ -36,6 +37,23 @@ HostEnvironment::HostEnvironment() {
     services_.calloc = &HostEnvironment::poolCalloc;
     services_.lowerCase = &HostEnvironment::lowerCase;
     services_.upperCase = &HostEnvironment::upperCase;
+    pool_.setByteLimit(kDefaultPoolByteLimit);
+    // Room for any text of one record, so that case conversion does not
+    // allocate while the reader waits for it.
+    caseBuffer_.reserve(kCaseBufferBytes);
+}
+
+const char *HostEnvironment::convertCase(const char *text, bool upper) {
+    ++caseConversions_;
+    if (!text) text = "";
+    try {
+        caseBuffer_.assign(text);
+        convertCase1252(caseBuffer_, upper);
+    } catch (const std::bad_alloc &) {
+        // No room for the copy: the text as it stands is still a text.
+        return text;
+    }
+    return caseBuffer_.c_str();
 }
 
 HostEnvironment &HostEnvironment::of(HostServices *services) {
@@ -43,7 +61,15 @@ HostEnvironment &HostEnvironment::of(HostServices *services) {
 }
 
 int32_t HostEnvironment::loadLibrary(HostServices *host, const char *fileName, void **outHandle) {
-    HostEnvironment &env = of(host);
+    try {
+        return of(host).load(fileName, outHandle);
+    } catch (const std::bad_alloc &) {
+        return 0;  // the message could not be kept; the load fails all the same
+    }
+}
+
+int32_t HostEnvironment::load(const char *fileName, void **outHandle) {
+    HostEnvironment &env = *this;
     // Only the one helper name is honoured, and only at its configured path:
     // the host never searches the working directory or the workbook's folder.
     if (!fileName || !outHandle || !equalsIgnoringCase(fileName, WBR_OLE_LIBRARY_NAME)) {
@@ -54,13 +80,8 @@ int32_t HostEnvironment::loadLibrary(HostServices *host, const char *fileName, v
         env.lastLoadError_ = "no path is configured for " WBR_OLE_LIBRARY_NAME;
         return 0;
     }
-    dlerror();
-    void *handle = dlopen(env.oleLibraryPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char *reason = dlerror();
-        env.lastLoadError_ = reason ? reason : "cannot load " + env.oleLibraryPath_;
-        return 0;
-    }
+    void *handle = loadSharedLibrary(env.oleLibraryPath_, &env.lastLoadError_);
+    if (!handle) return 0;
     env.lastLoadError_.clear();
     ++env.libraryLoads_;
     *outHandle = handle;
@@ -69,19 +90,19 @@ int32_t HostEnvironment::loadLibrary(HostServices *host, const char *fileName, v
 
 void *HostEnvironment::getEntryPoint(HostServices *, void *library, const char *nameOrOrdinal) {
     if (!library) return nullptr;
-    const char *name = nameOrOrdinal;
-    // Values below 0x10000 are ordinals, as on the reader's native platform.
+    // Values below 0x10000 are ordinals, as on the reader's native platform;
+    // the helper's entry is the only one this host knows.
     if (reinterpret_cast<uintptr_t>(nameOrOrdinal) < 0x10000) {
         if (reinterpret_cast<uintptr_t>(nameOrOrdinal) != WBR_OLE_ENTRY_ORDINAL) return nullptr;
-        name = WBR_OLE_ENTRY_NAME;
+        return sharedLibraryEntryAt(library, WBR_OLE_ENTRY_ORDINAL, WBR_OLE_ENTRY_NAME);
     }
-    return dlsym(library, name);
+    return sharedLibraryEntry(library, nameOrOrdinal);
 }
 
 int32_t HostEnvironment::freeLibrary(HostServices *host, void *library) {
     if (!library) return 0;
     ++of(host).libraryFrees_;
-    return dlclose(library) == 0 ? 1 : 0;
+    return freeSharedLibrary(library) ? 1 : 0;
 }
 
 void *HostEnvironment::poolAlloc(HostPool *pool, uint32_t size) {
@@ -101,21 +122,11 @@ void *HostEnvironment::poolCalloc(HostPool *pool, uint32_t count, uint32_t size)
 }
 
 const char *HostEnvironment::lowerCase(HostServices *host, const char *text) {
-    HostEnvironment &env = of(host);
-    ++env.caseConversions_;
-    env.caseBuffer_.assign(text ? text : "");
-    for (char &c : env.caseBuffer_)
-        c = static_cast<char>(lowerCase1252(static_cast<unsigned char>(c)));
-    return env.caseBuffer_.c_str();
+    return of(host).convertCase(text, false);
 }
 
 const char *HostEnvironment::upperCase(HostServices *host, const char *text) {
-    HostEnvironment &env = of(host);
-    ++env.caseConversions_;
-    env.caseBuffer_.assign(text ? text : "");
-    for (char &c : env.caseBuffer_)
-        c = static_cast<char>(upperCase1252(static_cast<unsigned char>(c)));
-    return env.caseBuffer_.c_str();
+    return of(host).convertCase(text, true);
 }
 
 unsigned char lowerCase1252(unsigned char c) {

@@ -54,14 +54,22 @@ public:
     // the cells before them.
     const SheetElement *next();
 
+    // True when the pool refused nothing since the sheet was opened; else
+    // false with OutOfMemory and why in *error and *message (each when
+    // given): the module goes on without what it could not keep, so the
+    // elements were incomplete.
+    bool complete(WorkbookError *error, std::string *message) const;
+
 private:
     friend class Workbook;
-    SheetCursor(Workbook &workbook, SheetContext *sheet);
+    SheetCursor(Workbook &workbook, SheetContext *sheet, uint64_t refusals, uint64_t limitRefusals);
     void releaseTexts();
 
     Workbook &workbook_;
     SheetContext *sheet_;
     SheetElement element_;
+    uint64_t refusals_;       // the pool's refusals when the sheet was opened
+    uint64_t limitRefusals_;  // of which at its limit
     bool ended_ = false;
 };
 
@@ -92,7 +100,10 @@ public:
     // copy what must outlive it. True when the sheet was opened and read to its
     // end or until the callback stopped; false with *error and *message set
     // when the index is out of range, the sheet cannot be opened, or the call
-    // comes from inside another readSheet's callback.
+    // comes from inside another readSheet's callback; false with OutOfMemory
+    // also when the pool refused an allocation while the sheet was read (the
+    // module then goes on without the rows or texts it could not keep, so the
+    // elements handed out were incomplete).
     bool readSheet(std::size_t index, const std::function<bool(const SheetElement &)> &onElement,
                    WorkbookError *error, std::string *message);
 

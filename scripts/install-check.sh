@@ -2,9 +2,10 @@
 # The installed tree as a user gets it: install into a temporary prefix, move
 # that prefix elsewhere, and use the moved tree: wbr on the sample workbooks,
 # both C API examples (pkg-config and find_package) and the bare plugin host
-# built from the installed examples, and the man page. Then the Debian
-# package: built with CPack, unpacked with dpkg -x, a sample converted
-# through its wbr. Nothing installed may hold a path of this build.
+# built from the installed examples, the Python package when it was built,
+# and the man page. Then the Debian package: built with CPack, unpacked with
+# dpkg -x, a sample converted through its wbr. Nothing installed may hold a
+# path of this build.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-install}"
@@ -78,10 +79,29 @@ done
 if "$work/print_cells" "$work/none.wb2" 2>"$work/error.txt"; then fail "print_cells read no file"; fi
 grep -q "cannot open the file" "$work/error.txt" || fail "print_cells gave no reason"
 
+# The Python package, when it was built, reads the same cells from the moved
+# tree.
+pythonDir="$prefix/lib/python3/dist-packages"
+if [ -d "$pythonDir/wbreader" ]; then
+  cat >"$work/cells.py" <<'PYTHON'
+import sys
+import wbreader
+with wbreader.open(sys.argv[1]) as book:
+    for sheet in book.sheets:
+        for cell in sheet.cells():
+            if cell.text is not None:
+                print(f"{sheet.name}\t{cell.column}\t{cell.row}\t{cell.text}")
+PYTHON
+  for book in "${books[@]}"; do
+    PYTHONPATH="$pythonDir" /usr/bin/python3 "$work/cells.py" "$book" |
+      cmp -s - <("$work/print_cells" "$book") || fail "the Python package differs on $book"
+  done
+fi
+
 # The man page renders without warnings.
 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/wbr.1" >"$work/wbr.txt" 2>"$work/man.err"
 [ ! -s "$work/man.err" ] || { cat "$work/man.err"; fail "the man page renders with warnings"; }
-grep -q "list and convert the sheets" "$work/wbr.txt" || fail "the man page did not render"
+grep -q "Quattro Pro workbooks" "$work/wbr.txt" || fail "the man page did not render"
 
 # The Debian package: its dependencies, and a sample through its own wbr.
 (cd "$build" && cpack -G DEB -B "$work/deb" >/dev/null)

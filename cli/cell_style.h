@@ -3,8 +3,12 @@
 #ifndef WBR_CLI_CELL_STYLE_H
 #define WBR_CLI_CELL_STYLE_H
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "wbr_element.h"
 
 namespace wbrcli {
 
@@ -40,6 +44,20 @@ const char *borderStyleName(uint8_t style);
 std::string columnLetters(uint32_t column);
 std::string cellReference(uint32_t column, uint32_t row);
 void appendCellReference(std::string &out, uint32_t column, uint32_t row);
+
+// Every field of a cell but its place and text, packed: equal keys, equal
+// looks. The font's face counts up to its NUL only.
+struct CellLookKey {
+    std::array<unsigned char, 96> bytes{};
+    bool operator==(const CellLookKey &other) const { return bytes == other.bytes; }
+};
+CellLookKey cellLookKey(const CellPayload &cell);
+struct CellLookKeyHash {
+    std::size_t operator()(const CellLookKey &key) const;
+};
+
+// The face is a fixed 32-byte field: never read past it.
+std::string_view faceOf(const ElementFont &font);
 
 }  // namespace wbrcli
 

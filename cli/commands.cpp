@@ -213,9 +213,13 @@ int runHtml(WorkbookAccess &access, const std::string &file, const std::string &
     Output output;
     if (!workbook || !openOutput(output, outputPath)) return 1;
     std::string message;
-    HtmlPage page(std::filesystem::path(file).filename().string());
+    std::string writeError;
     const auto &sheets = workbook->sheets();
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
+    std::vector<std::string> names;
+    for (const auto &sheet : sheets) names.push_back(sheet.name);
+    HtmlPage page(std::filesystem::path(file).filename().string(), names,
+                  [&](std::string_view piece) { return output.write(piece, writeError); });
+    for (std::size_t i = 0; i < sheets.size() && !page.failed(); ++i) {
         page.beginSheet(sheets[i].name);
         bool read = readSheet(
             *workbook, i,
@@ -229,7 +233,12 @@ int runHtml(WorkbookAccess &access, const std::string &file, const std::string &
             return 1;
         }
     }
-    if (!output.write(page.finish(), message) || !output.finish(message)) {
+    page.finish();
+    if (page.failed()) {
+        fail(writeError);
+        return 1;
+    }
+    if (!output.finish(message)) {
         fail(message);
         return 1;
     }

@@ -148,26 +148,35 @@ CellLookKey cellLookKey(const CellPayload &cell) {
         std::memcpy(at, &value, sizeof value);
         at += sizeof value;
     };
+    // Borders and font count only where their flags let the writers use them.
+    const bool borders = cell.hasBorders == 1;
+    const bool font = cell.hasFont == 1;
     put(cell.fillColor);
     put(cell.textColor);
     put(cell.hasBorders);
-    for (const ElementBorder &border : cell.borders) put(border.color);
+    if (borders)
+        for (const ElementBorder &border : cell.borders) put(border.color);
     put(cell.hasFont);
-    put(cell.font.size);
+    if (font) put(cell.font.size);
     put(cell.auxValue);
     put(cell.cellCode);
     put(cell.cellSubCode);
     put(cell.alignFlags);
-    for (const ElementBorder &border : cell.borders) put(border.style);
-    put(cell.font.bold);
-    put(cell.font.italic);
-    put(cell.font.underline);
-    put(cell.font.strikeout);
-    put(cell.font.extra1);
-    put(cell.font.extra2);
+    if (borders)
+        for (const ElementBorder &border : cell.borders) put(border.style);
+    if (font) {
+        put(cell.font.bold);
+        put(cell.font.italic);
+        put(cell.font.underline);
+        put(cell.font.strikeout);
+        put(cell.font.extra1);
+        put(cell.font.extra2);
+    }
     put(cell.auxFlag);
-    std::string_view face = faceOf(cell.font);
-    std::memcpy(at, face.data(), face.size());
+    if (font) {
+        std::string_view face = faceOf(cell.font);
+        std::memcpy(at, face.data(), face.size());
+    }
     return key;
 }
 

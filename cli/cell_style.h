@@ -45,8 +45,9 @@ std::string columnLetters(uint32_t column);
 std::string cellReference(uint32_t column, uint32_t row);
 void appendCellReference(std::string &out, uint32_t column, uint32_t row);
 
-// Every field of a cell but its place and text, packed: equal keys, equal
-// looks. The font's face counts up to its NUL only.
+// Every field of a cell but its place and text that the writers use,
+// packed: equal keys, equal looks and equal style lines. Borders and font
+// count only where hasBorders and hasFont are 1; the face up to its NUL.
 struct CellLookKey {
     std::array<unsigned char, 96> bytes{};
     bool operator==(const CellLookKey &other) const { return bytes == other.bytes; }

@@ -154,20 +154,23 @@ void appendCellStyle(JsonObject &object, const CellPayload &cell) {
     object.color("fillColor", cell.fillColor);
     object.color("textColor", cell.textColor);
     object.number("hasBorders", cell.hasBorders);
-    std::string &borders = object.key("borders");
-    borders.push_back('[');
-    for (int i = 0; i < 4; ++i) {
-        if (i) borders.push_back(',');
-        JsonObject border(borders);
-        border.word("side", borderSideName(i));
-        border.number("style", cell.borders[i].style);
-        border.word("styleName", borderStyleName(cell.borders[i].style));
-        border.color("color", cell.borders[i].color);
-        border.close();
+    // Borders and font mean something only when their flag says so.
+    if (cell.hasBorders == 1) {
+        std::string &borders = object.key("borders");
+        borders.push_back('[');
+        for (int i = 0; i < 4; ++i) {
+            if (i) borders.push_back(',');
+            JsonObject border(borders);
+            border.word("side", borderSideName(i));
+            border.number("style", cell.borders[i].style);
+            border.word("styleName", borderStyleName(cell.borders[i].style));
+            border.color("color", cell.borders[i].color);
+            border.close();
+        }
+        borders.push_back(']');
     }
-    borders.push_back(']');
     object.number("hasFont", cell.hasFont);
-    appendFont(object.key("font"), cell.font);
+    if (cell.hasFont == 1) appendFont(object.key("font"), cell.font);
     object.number("auxValue", cell.auxValue);
     object.number("auxFlag", cell.auxFlag);
     object.number("cellCode", cell.cellCode);

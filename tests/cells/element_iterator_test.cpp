@@ -272,7 +272,7 @@ TEST(ElementIterator, UnknownRecordsAreSkippedByLengthNeverRead) {
     RecordBuilder records;
     records.beginSheet(0).label(0, 0, "a");
     records.record(0x0777, std::vector<uint8_t>(77, 0x0C));
-    records.recordWithLength(0xD6, 77, std::vector<uint8_t>(77, 0x0F));
+    records.recordWithLength(wbr::record::kRowHeight, 77, std::vector<uint8_t>(77, 0x0F));
     records.label(0, 1, "b").endSheet();
     sheet.setRecords(records.bytes());
     cellstest::PoisonedStream poisoned(sheet.file(), 77);
@@ -297,20 +297,24 @@ TEST(ElementIterator, EndsOfTheStream) {
          RecordBuilder().beginSheet(0).label(0, 0, "a"),
          {kInfo, kCell}},
         {"a label cut short ends the stream",
-         RecordBuilder().beginSheet(0).recordWithLength(0x0F, 40, {0, 0, 0, 0, 0, 0, 0x27, 'x'}),
+         RecordBuilder().beginSheet(0).recordWithLength(wbr::record::kLabelCell, 40,
+                                                        {0, 0, 0, 0, 0, 0, 0x27, 'x'}),
          {kInfo}},
         {"a number too long for the buffer ends it",
-         RecordBuilder().beginSheet(0).recordWithLength(0x0E, 6000, {}).label(0, 0, "a"),
+         RecordBuilder()
+             .beginSheet(0)
+             .recordWithLength(wbr::record::kNumberCell, 6000, {})
+             .label(0, 0, "a"),
          {kInfo}},
         {"a blank too long for the buffer is passed over",
          RecordBuilder()
              .beginSheet(0)
-             .record(0x0C, std::vector<uint8_t>(5200, 0x0F))
+             .record(wbr::record::kBlankCell, std::vector<uint8_t>(5200, 0x0F))
              .label(0, 0, "after")
              .endSheet(),
          {kInfo, kCell}},
         {"a blank cut short at the end",
-         RecordBuilder().beginSheet(0).recordWithLength(0x0C, 6, {1}),
+         RecordBuilder().beginSheet(0).recordWithLength(wbr::record::kBlankCell, 6, {1}),
          {kInfo}},
         {"a header cut short", RecordBuilder().beginSheet(0).raw({0x0F, 0x00}), {kInfo}},
     };
@@ -353,3 +357,42 @@ TEST(ElementIterator, RunElementWritesOnlyItsFields) {
 }
 
 }  // namespace
+
+// A sheet without its end-of-sheet record ends where the next sheet begins,
+// as if the record stood there; with it nothing changes.
+TEST(ElementIterator, SheetEndsAtTheNextBeginningOfSheet) {
+    struct Case {
+        const char *what;
+        bool endRecords;
+        bool ownBeginningFirst;  // the pass starts at the sheet's own 0xCA
+    } cases[] = {
+        {"without end-of-sheet records", false, true},
+        {"with end-of-sheet records", true, true},
+        {"an offset that is not the beginning record", false, false},
+    };
+    for (const Case &c : cases) {
+        RecordBuilder records;
+        records.beginFile();
+        const uint32_t first = records.offset();
+        records.beginSheet(0).label(0, 0, "a1");
+        if (c.endRecords) records.endSheet();
+        const uint32_t second = records.offset();
+        records.beginSheet(1).label(0, 0, "b1").label(0, 1, "b2");
+        if (c.endRecords) records.endSheet();
+        records.beginSheet(2).label(0, 0, "c1");
+        records.endFile();
+        const std::vector<std::pair<uint32_t, std::vector<std::string>>> expected = {
+            {first, {"a1"}}, {second, {"b1", "b2"}}};
+        for (const auto &[offset, texts] : expected) {
+            SheetFixture sheet;
+            // An offset just past the sheet's 6-byte beginning record: the
+            // next sheet's beginning record still ends the pass.
+            const uint32_t start = c.ownBeginningFirst ? offset : offset + 6;
+            useSheet(sheet, records, start);
+            std::vector<std::string> got;
+            for (const SheetElement &element : drain(sheet))
+                if (element.kind == kCell) got.push_back(element.cell.displayText);
+            EXPECT_EQ(got, texts) << c.what << " at " << offset;
+        }
+    }
+}

@@ -26,15 +26,15 @@ std::vector<uint8_t> styledWorkbook() {
     // (index 4), font 1, a thin line on border 4.
     book.attribute(
         Body().u8(0x12).u8(0).u8(0x09).u8(0x41).u8(1).u8(0x40).u8(0).u8(0).u8(0x33).u8(0x33).u8(0));
-    book.record(0x109);
-    book.record(0x26, Body().text("Head <er>"));
-    book.record(0x10A);
+    book.printSettingsBegin();
+    book.pageHeader("Head <er>");
+    book.printSettingsEnd();
     book.beginSheet(0);
     book.sheetName("Look & Feel");
     book.extent(2, 1);
-    book.record(0xDE, Body().u8(0x02));
-    book.record(0xD8, Body().u16(2).u16(3000));
-    book.record(0xD6, Body().u16(1).u16(500));
+    book.hiddenColumns(Body().u8(0x02));
+    book.columnWidth(2, 3000);
+    book.rowHeight(1, 500);
     book.label(0, 0, "<b>\"tag\"</b> & caf\xE9", hostkit::attributeWordFor(1));
     book.label(1, 0, "hidden", hostkit::attributeWordFor(1));
     book.number(2, 1, 2.5, hostkit::attributeWordFor(1));

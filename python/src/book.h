@@ -1,0 +1,90 @@
+// The reference host as the Python package drives it: the module loaded once
+// per process, one host environment per workbook, and every call into the
+// module made under one process-wide lock.
+#ifndef WBR_PYTHON_BOOK_H
+#define WBR_PYTHON_BOOK_H
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "hostkit/host_environment.h"
+#include "hostkit/reader_module.h"
+#include "hostkit/workbook.h"
+
+namespace wbrpy {
+
+// The module keeps module-wide output areas and serves one sheet at a time per
+// process, so threads take turns: each open, sheet read and close holds this
+// lock from start to end. Callers release the interpreter lock before they
+// wait for it and never take the interpreter lock while holding it.
+std::mutex &readerLock();
+
+// Why something could not be done: a short kind, as the package's exception
+// classes know them ("not-a-workbook", "truncated", "damaged-compound-file",
+// ...), and a one-line message without the file name.
+struct Failure {
+    std::string kind;
+    std::string message;
+};
+
+// The reader module and the path of the compound-file helper, shared by every
+// workbook that was opened through them.
+class Library {
+public:
+    // Null with *failure set when the module cannot be loaded.
+    static std::shared_ptr<Library> load(const std::string &modulePath,
+                                         const std::string &oleLibraryPath, Failure *failure);
+
+    const hostkit::ReaderModule &module() const { return *module_; }
+    const std::string &oleLibraryPath() const { return oleLibraryPath_; }
+
+private:
+    std::unique_ptr<hostkit::ReaderModule> module_;
+    std::string oleLibraryPath_;
+};
+
+class Book {
+public:
+    // The workbook with its sheets listed and its record stream checked to be
+    // whole; null with *failure set otherwise. Take the reader lock.
+    static std::unique_ptr<Book> openFile(std::shared_ptr<Library> library, const std::string &path,
+                                          Failure *failure);
+    static std::unique_ptr<Book> openBytes(std::shared_ptr<Library> library,
+                                           std::vector<uint8_t> bytes, Failure *failure);
+    ~Book();  // close()
+
+    const std::vector<hostkit::SheetInfo> &sheets() const { return sheets_; }
+
+    // Reads sheet `index` to its end (or until onElement returns false) under
+    // the reader lock; onElement must not call into Python. False with
+    // *failure set when the book is closed or the sheet cannot be read.
+    bool read(std::size_t index, const std::function<bool(const SheetElement &)> &onElement,
+              Failure *failure);
+
+    // Frees the reader and every byte of the workbook; later reads fail.
+    void close();
+    bool closed() const { return !workbook_; }
+
+private:
+    Book() = default;
+    // Checks the record stream of an opened workbook and takes its sheets;
+    // frees everything and sets *failure when the open or the check failed.
+    bool finishOpen(hostkit::WorkbookError error, std::string message,
+                    const std::function<std::string()> &check, Failure *failure);
+
+    std::shared_ptr<Library> library_;
+    std::unique_ptr<hostkit::HostEnvironment> host_;
+    std::unique_ptr<hostkit::Workbook> workbook_;
+    std::vector<hostkit::SheetInfo> sheets_;
+};
+
+// The kind of failure that an open or read reported.
+std::string failureKind(hostkit::WorkbookError error, const std::string &message);
+
+}  // namespace wbrpy
+
+#endif

@@ -1,0 +1,364 @@
+// _wbreader: the extension under the wbreader package. It reads sheets
+// through the reference host with the interpreter lock released and hands
+// back plain Python records, whose classes the package passes in at import.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+#include "book.h"
+#include "cli/cell_style.h"
+#include "cli/text_encoding.h"
+#include "conversion.h"
+#include "sheet_rows.h"
+
+namespace py = pybind11;
+
+namespace wbrpy {
+
+namespace {
+
+// The package's exception classes by failure kind, and its record classes;
+// set once at import and kept for the life of the process.
+struct PackageTypes {
+    std::map<std::string, py::object> errors;
+    py::object workbookError;
+    py::object cell, font, border, borders, sheetInfo, columnWidths, rowHeight, header, footer;
+};
+
+PackageTypes &types() {
+    static auto *held = new PackageTypes();  // never destroyed: outlives the interpreter
+    return *held;
+}
+
+[[noreturn]] void raise(const Failure &failure, const std::string &filename) {
+    PackageTypes &known = types();
+    auto found = known.errors.find(failure.kind);
+    py::object type = found != known.errors.end() ? found->second : known.workbookError;
+    if (!type) throw std::runtime_error(failure.message);
+    py::object error = type(failure.message, failure.kind,
+                            filename.empty() ? py::none() : py::object(py::str(filename)));
+    PyErr_SetObject(type.ptr(), error.ptr());
+    throw py::error_already_set();
+}
+
+py::str text1252(std::string_view bytes) {
+    std::string utf8 = wbrcli::utf8From1252(bytes);
+    return py::str(utf8.data(), utf8.size());
+}
+
+std::string_view faceOf(const ElementFont &font) {
+    std::size_t length = 0;
+    while (length < sizeof font.face && font.face[length] != '\0') ++length;
+    return std::string_view(font.face, length);
+}
+
+// A record of one of the package's NamedTuple classes, made without running
+// Python code: the class is a tuple subclass without a dict.
+py::object record(const py::object &type, std::initializer_list<py::object> values) {
+    auto *cls = reinterpret_cast<PyTypeObject *>(type.ptr());
+    PyObject *made = cls->tp_alloc(cls, static_cast<Py_ssize_t>(values.size()));
+    if (!made) throw py::error_already_set();
+    Py_ssize_t i = 0;
+    for (const py::object &value : values) PyTuple_SET_ITEM(made, i++, value.inc_ref().ptr());
+    return py::reinterpret_steal<py::object>(made);
+}
+
+// What a read copies out of the elements while the reader lock is held; the
+// Python objects are made from it afterwards.
+struct SheetCopy {
+    std::vector<SheetElement> elements;  // texts moved to `texts`, pointers cleared
+    std::vector<std::string> texts;      // per element; empty for none
+    std::vector<bool> hasText;
+
+    void add(const SheetElement &element) {
+        elements.push_back(element);
+        SheetElement &copy = elements.back();
+        const char *text = nullptr;
+        if (copy.kind == static_cast<uint32_t>(SheetElementKind::Cell)) {
+            text = copy.cell.displayText;
+            copy.cell.displayText = nullptr;
+        } else if (copy.kind == static_cast<uint32_t>(SheetElementKind::HeaderText) ||
+                   copy.kind == static_cast<uint32_t>(SheetElementKind::FooterText)) {
+            text = copy.page.text;
+            copy.page.text = nullptr;
+        }
+        texts.emplace_back(text ? text : "");
+        hasText.push_back(text != nullptr);
+    }
+};
+
+// Makes the records, sharing equal colours, fonts and border sets.
+class RecordMaker {
+public:
+    py::object color(uint32_t value) {
+        if (value == wbrcli::kNoColor) return py::none();
+        auto found = colors_.find(value);
+        if (found != colors_.end()) return found->second;
+        std::string hex = wbrcli::colorHex(value);
+        return colors_.emplace(value, py::str(hex)).first->second;
+    }
+    py::object word(const char *name) {
+        if (!name) return py::none();
+        auto found = words_.find(name);
+        if (found != words_.end()) return found->second;
+        return words_.emplace(name, py::str(name)).first->second;
+    }
+    py::object font(const ElementFont &font) {
+        std::string key(reinterpret_cast<const char *>(&font), sizeof font);
+        auto found = fonts_.find(key);
+        if (found != fonts_.end()) return found->second;
+        py::object made =
+            record(types().font, {text1252(faceOf(font)), py::int_(font.size),
+                                  py::bool_(font.bold != 0), py::bool_(font.italic != 0),
+                                  py::bool_(font.underline != 0), py::bool_(font.strikeout != 0)});
+        return fonts_.emplace(std::move(key), made).first->second;
+    }
+    py::object borders(const CellPayload &cell) {
+        if (!cell.hasBorders) return py::none();
+        std::string key;
+        for (const ElementBorder &border : cell.borders) {
+            key.push_back(static_cast<char>(border.style));
+            key.append(reinterpret_cast<const char *>(&border.color), sizeof border.color);
+        }
+        auto found = borders_.find(key);
+        if (found != borders_.end()) return found->second;
+        py::object sides[4];
+        for (int i = 0; i < 4; ++i) {
+            const ElementBorder &border = cell.borders[i];
+            sides[i] = border.style == 0
+                           ? py::none()
+                           : record(types().border, {word(wbrcli::borderStyleName(border.style)),
+                                                     color(border.color)});
+        }
+        py::object made = record(types().borders, {sides[0], sides[1], sides[2], sides[3]});
+        return borders_.emplace(std::move(key), made).first->second;
+    }
+
+    py::object cell(const CellPayload &cell, const std::string &text, bool hasText) {
+        wbrcli::Alignment align = wbrcli::decodeAlignment(cell.alignFlags);
+        std::string ref = wbrcli::cellReference(cell.column, cell.row);
+        return record(types().cell,
+                      {py::int_(cell.row), py::int_(cell.column), py::str(ref),
+                       hasText ? py::object(text1252(text)) : py::none(),
+                       word(wbrcli::horizontalName(align.horizontal)),
+                       word(wbrcli::verticalName(align.vertical)), py::bool_(align.wrap),
+                       color(cell.fillColor), color(cell.textColor),
+                       cell.hasFont ? font(cell.font) : py::none(), borders(cell)});
+    }
+
+    py::object element(const SheetElement &element, const std::string &text, bool hasText) {
+        switch (static_cast<SheetElementKind>(element.kind)) {
+            case SheetElementKind::Cell: return cell(element.cell, text, hasText);
+            case SheetElementKind::SheetInfo: {
+                const SheetInfoPayload &info = element.info;
+                return record(types().sheetInfo,
+                              {py::int_(info.rowCount), py::int_(info.columnCount),
+                               py::int_(info.defaultColumnWidth), py::int_(info.defaultRowHeight),
+                               font(info.defaultFont), color(info.sheetFill),
+                               py::make_tuple(info.printFlag1, info.printFlag2),
+                               py::make_tuple(info.pageValue1, info.pageValue2, info.pageValue3,
+                                              info.pageValue4, info.pageValue5)});
+            }
+            case SheetElementKind::ColumnWidthRun:
+                return record(types().columnWidths, {py::int_(element.range.rangeFirst),
+                                                     py::int_(element.range.rangeLast),
+                                                     py::int_(element.range.rangeSize)});
+            case SheetElementKind::RowHeight:
+                return record(types().rowHeight, {py::int_(element.range.rangeFirst),
+                                                  py::int_(element.range.rangeSize)});
+            case SheetElementKind::HeaderText:
+                return record(types().header, {hasText ? py::object(text1252(text)) : py::none()});
+            case SheetElementKind::FooterText:
+                return record(types().footer, {hasText ? py::object(text1252(text)) : py::none()});
+        }
+        return py::none();
+    }
+
+private:
+    std::unordered_map<uint32_t, py::object> colors_;
+    std::map<std::string, py::object> words_;
+    std::map<std::string, py::object> fonts_;
+    std::map<std::string, py::object> borders_;
+};
+
+// A workbook as Python holds it.
+class PyBook {
+public:
+    PyBook(std::unique_ptr<Book> book, std::string filename)
+        : book_(std::move(book)), filename_(std::move(filename)) {}
+
+    static PyBook openFile(const std::shared_ptr<Library> &library, const std::string &path,
+                           const std::string &filename) {
+        Failure failure;
+        std::unique_ptr<Book> book;
+        {
+            py::gil_scoped_release released;
+            book = Book::openFile(library, path, &failure);
+        }
+        if (!book) raise(failure, filename);
+        return PyBook(std::move(book), filename);
+    }
+
+    static PyBook openBytes(const std::shared_ptr<Library> &library, const py::buffer &data,
+                            const std::string &filename) {
+        py::buffer_info info = data.request();
+        const auto *start = static_cast<const uint8_t *>(info.ptr);
+        std::vector<uint8_t> bytes(start, start + info.size * info.itemsize);
+        Failure failure;
+        std::unique_ptr<Book> book;
+        {
+            py::gil_scoped_release released;
+            book = Book::openBytes(library, std::move(bytes), &failure);
+        }
+        if (!book) raise(failure, filename);
+        return PyBook(std::move(book), filename);
+    }
+
+    py::list sheets() const {
+        py::list out;
+        for (const hostkit::SheetInfo &sheet : book_->sheets())
+            out.append(py::make_tuple(text1252(sheet.name), sheet.offset));
+        return out;
+    }
+
+    void close() {
+        py::gil_scoped_release released;
+        book_->close();
+    }
+    bool closed() const { return book_->closed(); }
+
+    // Every element (cellsOnly: only the cells; layoutOnly: all but the cells).
+    py::list elements(std::size_t index, bool cellsOnly, bool layoutOnly) {
+        SheetCopy copy;
+        read(index, [&](const SheetElement &element) {
+            bool cell = element.kind == static_cast<uint32_t>(SheetElementKind::Cell);
+            if ((cellsOnly && !cell) || (layoutOnly && cell)) return true;
+            copy.add(element);
+            return true;
+        });
+        RecordMaker maker;
+        py::list out(copy.elements.size());
+        for (std::size_t i = 0; i < copy.elements.size(); ++i)
+            out[i] = maker.element(copy.elements[i], copy.texts[i], copy.hasText[i]);
+        return out;
+    }
+
+    // Rows 1 to the last row with text; gap fills the places without text.
+    // With pad every row is as long as the longest, else each ends after its
+    // last text.
+    py::list rows(std::size_t index, const py::object &gap, bool pad) {
+        SheetRows grid;
+        read(index, [&](const SheetElement &element) {
+            grid.add(element);
+            return true;
+        });
+        const auto &rows = grid.rows();
+        uint32_t last = rows.empty() ? 0 : rows.rbegin()->first;
+        uint32_t width = pad ? grid.width() : 0;
+        py::list out(last);
+        auto at = rows.begin();
+        for (uint32_t row = 1; row <= last; ++row) {
+            const std::vector<SheetRows::Text> *texts = nullptr;
+            if (at != rows.end() && at->first == row) texts = &(at++)->second;
+            uint32_t length = pad ? width : (texts ? texts->back().column : 0);
+            py::list line(length);
+            uint32_t column = 1;
+            if (texts) {
+                for (const SheetRows::Text &text : *texts) {
+                    for (; column < text.column; ++column) line[column - 1] = gap;
+                    line[column - 1] = py::str(text.utf8.data(), text.utf8.size());
+                    ++column;
+                }
+            }
+            for (; column <= length; ++column) line[column - 1] = gap;
+            out[row - 1] = std::move(line);
+        }
+        return out;
+    }
+
+private:
+    void read(std::size_t index, const std::function<bool(const SheetElement &)> &onElement) {
+        Failure failure;
+        bool ok;
+        {
+            py::gil_scoped_release released;
+            ok = book_->read(index, onElement, &failure);
+        }
+        if (!ok) raise(failure, filename_);
+    }
+
+    std::shared_ptr<Book> book_;
+    std::string filename_;
+};
+
+py::dict convert(const std::shared_ptr<Library> &library, const std::string &input,
+                 const std::string &format, const std::string &target) {
+    Conversion result;
+    {
+        py::gil_scoped_release released;
+        result = convertWorkbook(library, input, format, target);
+    }
+    py::dict out;
+    out["ok"] = result.ok;
+    out["sheets"] = result.sheets;
+    out["cells"] = result.cells;
+    out["written"] = result.written;
+    out["kind"] = result.ok ? py::object(py::none()) : py::object(py::str(result.failure.kind));
+    out["error"] = result.ok ? py::object(py::none()) : py::object(py::str(result.failure.message));
+    return out;
+}
+
+void setTypes(const py::dict &errors, const py::object &base, const py::dict &records) {
+    PackageTypes &known = types();
+    for (auto item : errors)
+        known.errors[item.first.cast<std::string>()] =
+            py::reinterpret_borrow<py::object>(item.second);
+    known.workbookError = base;
+    known.cell = records["Cell"];
+    known.font = records["Font"];
+    known.border = records["Border"];
+    known.borders = records["Borders"];
+    known.sheetInfo = records["SheetInfo"];
+    known.columnWidths = records["ColumnWidths"];
+    known.rowHeight = records["RowHeight"];
+    known.header = records["Header"];
+    known.footer = records["Footer"];
+}
+
+}  // namespace
+
+}  // namespace wbrpy
+
+PYBIND11_MODULE(_wbreader, m) {
+    using namespace wbrpy;
+    m.doc() = "The reference host under the wbreader package; use wbreader, not this.";
+    py::class_<Library, std::shared_ptr<Library>>(m, "Library")
+        .def(py::init([](const std::string &module, const std::string &oleLibrary) {
+                 Failure failure;
+                 std::shared_ptr<Library> library;
+                 {
+                     py::gil_scoped_release released;
+                     library = Library::load(module, oleLibrary, &failure);
+                 }
+                 if (!library) raise(failure, std::string());
+                 return library;
+             }),
+             py::arg("module"), py::arg("ole_library"));
+    py::class_<PyBook>(m, "Book")
+        .def_static("open_file", &PyBook::openFile, py::arg("library"), py::arg("path"),
+                    py::arg("filename"))
+        .def_static("open_bytes", &PyBook::openBytes, py::arg("library"), py::arg("data"),
+                    py::arg("filename"))
+        .def("sheets", &PyBook::sheets)
+        .def("elements", &PyBook::elements, py::arg("index"), py::arg("cells_only") = false,
+             py::arg("layout_only") = false)
+        .def("rows", &PyBook::rows, py::arg("index"), py::arg("gap"), py::arg("pad"))
+        .def("close", &PyBook::close)
+        .def_property_readonly("closed", &PyBook::closed);
+    m.def("convert", &convert, py::arg("library"), py::arg("input"), py::arg("format"),
+          py::arg("target"));
+    m.def("set_types", &setTypes, py::arg("errors"), py::arg("base"), py::arg("records"));
+}

@@ -1,0 +1,66 @@
+"""Each kind of bad input raises its exception with the reader's message,
+from a path and from bytes alike."""
+
+import io
+
+import pytest
+
+import wbreader
+import workbooks
+
+STREAM = workbooks.typical_workbook()
+COMPOUND = workbooks.compound_file(STREAM)
+
+CASES = [
+    # name, bytes, exception, start of the message
+    ("empty", b"", wbreader.NotAWorkbookError, "not a Quattro Pro workbook: the file is empty"),
+    ("text", b"hello, world\n" * 10, wbreader.NotAWorkbookError, "not a Quattro Pro workbook"),
+    ("cut stream", STREAM[:-3], wbreader.TruncatedError, "truncated: "),
+    ("cut in a record", STREAM[:100], wbreader.TruncatedError, "truncated: record 0x"),
+    ("damaged compound", COMPOUND[:8] + b"\xff" * 600, wbreader.DamagedCompoundFileError,
+     "a damaged compound file"),
+    ("cut compound", COMPOUND[:700], wbreader.DamagedCompoundFileError,
+     "a damaged compound file"),
+    ("no workbook stream", workbooks.compound_file(STREAM, "Other"),
+     wbreader.NoWorkbookStreamError, "a compound file without a workbook stream"),
+    ("cut workbook stream", workbooks.compound_file(STREAM[:-3]), wbreader.TruncatedError,
+     "truncated workbook stream: "),
+]
+
+
+@pytest.mark.parametrize("name, data, error, message", CASES, ids=[c[0] for c in CASES])
+@pytest.mark.parametrize("as_path", [False, True], ids=["bytes", "path"])
+def test_bad_input(tmp_path, name, data, error, message, as_path):
+    source = data
+    if as_path:
+        source = tmp_path / "bad.wb3"
+        source.write_bytes(data)
+    with pytest.raises(error) as raised:
+        wbreader.open(source)
+    assert isinstance(raised.value, wbreader.WorkbookError)
+    assert raised.value.message.startswith(message)
+    assert str(raised.value).startswith(str(source) if as_path else "<bytes>: ")
+
+
+def test_not_a_workbook_subclasses():
+    assert issubclass(wbreader.NoWorkbookStreamError, wbreader.NotAWorkbookError)
+    assert issubclass(wbreader.CannotOpenError, OSError)
+
+
+def test_files_that_cannot_be_read(tmp_path):
+    with pytest.raises(FileNotFoundError):
+        wbreader.open(tmp_path / "missing.wb2")
+    with pytest.raises(wbreader.CannotOpenError, match="is a directory"):
+        wbreader.open(tmp_path)
+    with pytest.raises(TypeError, match="binary"):
+        wbreader.open(io.StringIO("text"))
+    with pytest.raises(TypeError):
+        wbreader.open(42)
+
+
+def test_errors_survive_pickling():
+    import pickle
+
+    error = wbreader.TruncatedError("truncated: x", "truncated", "a.wb2")
+    copy = pickle.loads(pickle.dumps(error))
+    assert type(copy) is wbreader.TruncatedError and str(copy) == "a.wb2: truncated: x"

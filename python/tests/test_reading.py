@@ -1,0 +1,152 @@
+"""Opening workbooks from every kind of source, their sheets, cells and
+layout, and to_rows() against wbr csv."""
+
+import io
+import subprocess
+from pathlib import Path
+
+import pytest
+
+import wbreader
+import workbooks
+
+
+@pytest.fixture
+def typical(tmp_path) -> Path:
+    path = tmp_path / "typical.wb2"
+    path.write_bytes(workbooks.typical_workbook())
+    return path
+
+
+EXPECTED_SHEETS = [("Budget", 1), ("Notes", 2), ("C", 3), ("Budget", 4)]
+
+
+@pytest.mark.parametrize("kind", ["str", "pathlike", "bytes", "bytearray", "memoryview",
+                                  "file object", "compound bytes"])
+def test_every_source_gives_the_same_sheets(typical, kind):
+    data = typical.read_bytes()
+    source = {
+        "str": str(typical), "pathlike": typical, "bytes": data, "bytearray": bytearray(data),
+        "memoryview": memoryview(data), "file object": io.BytesIO(data),
+        "compound bytes": workbooks.compound_file(data),
+    }[kind]
+    with wbreader.open(source) as workbook:
+        assert [(s.name, s.number) for s in workbook.sheets] == EXPECTED_SHEETS
+        assert [s.offset for s in workbook.sheets] == sorted(s.offset for s in workbook.sheets)
+        assert workbook.sheets[0].to_rows()[0] == ["Item", "Cost"]
+    assert workbook.closed
+
+
+def test_sheets_match_wbr_sheets(wbr, typical):
+    listed = subprocess.run([wbr, "sheets", typical], check=True, capture_output=True,
+                            text=True).stdout.splitlines()
+    with wbreader.open(typical) as workbook:
+        assert [f"{s.number}\t{s.name}\t{s.offset}" for s in workbook.sheets] == listed
+        assert workbook["Notes"].number == 2 and workbook[-1].number == 4
+        assert workbook.sheet_names() == [name for name, _ in EXPECTED_SHEETS]
+
+
+def test_cells_are_records_in_stream_order():
+    with wbreader.open(workbooks.styled_workbook()) as workbook:
+        heading, number = workbook.sheets[0].cells()
+    assert (heading.row, heading.column, heading.ref, heading.text) == (1, 1, "A1", "Heading")
+    assert heading.horizontal == "left" and number.horizontal == "right"
+    assert heading.font == wbreader.Font("Times New Roman", 12, True, False, False, False)
+    assert heading.borders.bottom == wbreader.Border("thin", "#000000")
+    assert heading.borders.top is None
+    assert (number.ref, number.text) == ("B2", "2.5")
+    assert heading.kind == "cell"
+    with pytest.raises(AttributeError):
+        heading.text = "changed"
+
+
+def test_elements_and_layout(samples):
+    for path in samples:
+        with wbreader.open(path) as workbook:
+            for sheet in workbook.sheets:
+                elements = sheet.elements()
+                assert elements[0].kind == "sheet_info" and elements[0] == sheet.info
+                assert [e for e in elements if e.kind == "cell"] == sheet.cells()
+                widths = {}
+                for run in (e for e in elements if e.kind == "column_widths"):
+                    widths.update({c: run.width for c in range(run.first, run.last + 1)})
+                assert sheet.column_widths == widths
+                heights = [e for e in elements if e.kind == "row_height"]
+                assert set(sheet.row_heights) == {e.row for e in heights}
+                headers = [e.text for e in elements if e.kind == "header"]
+                assert sheet.header == (headers[0] if headers else None)
+
+
+def test_gantt_layout(samples):
+    gantt = next((p for p in samples if p.name == "gantt.wb3"), None)
+    if gantt is None:
+        pytest.skip("no gantt.wb3")
+    sheet = wbreader.open(gantt).sheets[0]
+    assert sheet.column_widths == {1: 2400, 2: 1140, 4: 1140}
+    assert sheet.info.default_column_width == 964
+
+
+def wbr_csv(wbr, path, number):
+    return subprocess.run([wbr, "csv", path, "--sheet", str(number)], check=True,
+                          capture_output=True).stdout
+
+
+def test_to_rows_equals_wbr_csv(wbr, typical, samples, tmp_path):
+    compound = tmp_path / "typical.wb3"
+    compound.write_bytes(workbooks.compound_file(typical.read_bytes()))
+    for path in [typical, compound, *samples]:
+        with wbreader.open(path) as workbook:
+            assert not any(s.name.isdigit() for s in workbook.sheets)  # --sheet takes numbers
+            for sheet in workbook.sheets:
+                assert workbooks.csv_text(sheet.to_rows()) == wbr_csv(wbr, path, sheet.number), \
+                    f"{path.name} sheet {sheet.number}"
+
+
+def test_to_pandas(typical):
+    frame = wbreader.open(typical).sheets[0].to_pandas()
+    assert list(frame.columns) == ["A", "B", "C", "D"]
+    assert list(frame.index) == [1, 2, 3, 4]
+    assert frame.loc[2, "A"] == 'Caf\u00e9, "bar"' and frame.loc[4, "D"] == "42"
+    assert frame.loc[3].isna().all() and frame.loc[1, "C"] != frame.loc[1, "C"]
+    empty = wbreader.open(typical).sheets[2].to_pandas()
+    assert empty.shape == (0, 0)
+
+
+@pytest.mark.parametrize("sheet_name, expected", [
+    (0, "Item"),
+    (1, None),
+    (-1, "again"),
+    ("Notes", None),
+    ("Budget", "Item"),  # the first of two sheets of that name
+])
+def test_read_one_sheet(typical, sheet_name, expected):
+    frame = wbreader.read(typical, sheet_name=sheet_name)
+    assert (frame.iloc[0, 0] if expected else None) == expected
+
+
+def test_read_several_sheets(typical):
+    chosen = wbreader.read(typical, sheet_name=["Notes", 0, 2])
+    assert list(chosen) == ["Notes", 0, 2]
+    assert chosen["Notes"].loc[3, "B"] == "only B3"
+    every = wbreader.read(typical.read_bytes(), sheet_name=None)
+    assert list(every) == ["Budget", "Notes", "C", "Budget-2"]
+    assert every["Budget-2"].loc[1, "A"] == "again"
+    assert wbreader.read(typical).equals(every["Budget"])
+
+
+@pytest.mark.parametrize("sheet_name, error", [
+    (4, IndexError), ("Missing", ValueError), (["Notes", "Missing"], ValueError),
+    (1.5, TypeError),
+])
+def test_read_a_missing_sheet(typical, sheet_name, error):
+    with pytest.raises(error):
+        wbreader.read(typical, sheet_name=sheet_name)
+
+
+def test_closed_workbook(typical):
+    workbook = wbreader.open(typical)
+    sheet = workbook.sheets[0]
+    workbook.close()
+    workbook.close()
+    with pytest.raises(ValueError, match="closed"):
+        sheet.cells()

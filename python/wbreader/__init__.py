@@ -1,0 +1,71 @@
+"""wbreader: Quattro Pro workbooks (.wb1, .wb2, .wb3) in Python.
+
+Every sheet, cell, size and style of a workbook, with each number shown as
+the spreadsheet showed it, read by the project's reader module through its
+reference host.
+
+Reading a workbook::
+
+    import wbreader
+
+    with wbreader.open("book.wb3") as workbook:   # a path, bytes or a binary file
+        for sheet in workbook.sheets:              # name, number, offset
+            print(sheet.number, sheet.name)
+            for cell in sheet.cells():             # row, column, ref, text, style
+                print(cell.ref, cell.text, cell.font, cell.fill)
+            rows = sheet.to_rows()                 # the texts `wbr csv` writes
+            frame = sheet.to_pandas()              # the same as a DataFrame
+
+    frame = wbreader.read("book.wb2")                    # the first sheet
+    frames = wbreader.read("book.wb2", sheet_name=None)  # every sheet by name
+
+``read`` takes ``sheet_name`` as ``pandas.read_excel`` does: a 0-based
+position, a name, a list of either (a dict of DataFrames), or None (a dict of
+every sheet). A DataFrame's index is the row numbers from 1, its columns the
+column letters, its values the display texts, empty places missing.
+
+Errors are ``WorkbookError`` subclasses carrying the reader's message:
+``NotAWorkbookError`` (and ``NoWorkbookStreamError``), ``TruncatedError``,
+``DamagedCompoundFileError``, ``CannotOpenError``, ``OutOfMemoryError``,
+``SheetError``, ``LibraryError``; a missing file raises
+``FileNotFoundError``.
+
+Threads: reading releases the interpreter lock, so other Python threads run
+meanwhile. The reader module keeps module-wide output areas and serves one
+sheet at a time per process, so calls into it take turns under one
+process-wide lock (each open, each sheet read, each close); threads give the
+same results as one thread, not more speed. For parallel reading use
+processes: ``python3 -m wbreader.batch`` converts many workbooks on a Dask
+cluster or on local worker processes.
+
+Batch conversion::
+
+    python3 -m wbreader.batch IN... -o OUT [--to csv|json|html] \\
+        [--workers N | --scheduler ADDRESS]
+
+writes the tree ``wbr convert`` writes, with a ``manifest.jsonl`` of every
+workbook (file, status, sheets, cells, seconds, error).
+
+The reader module and the compound-file helper are found as ``wbr`` finds
+them: the environment variables WBR_MODULE and WBR_OLE_LIBRARY, else the
+build that made the package, else the prefix the package is installed in.
+"""
+
+from ._errors import (CannotOpenError, DamagedCompoundFileError, LibraryError,
+                      NotAWorkbookError, NoWorkbookStreamError, OutOfMemoryError, SheetError,
+                      TruncatedError, WorkbookError)
+from ._records import (Border, Borders, Cell, ColumnWidths, Font, Footer, Header, RowHeight,
+                       SheetInfo)
+from ._workbook import Sheet, Source, Workbook, column_letters, open, read
+from ._library import library_paths
+
+__all__ = [
+    "open", "read", "Workbook", "Sheet", "Source", "column_letters", "library_paths",
+    "Cell", "Font", "Border", "Borders", "SheetInfo", "ColumnWidths", "RowHeight", "Header",
+    "Footer",
+    "WorkbookError", "CannotOpenError", "NotAWorkbookError", "NoWorkbookStreamError",
+    "TruncatedError", "DamagedCompoundFileError", "OutOfMemoryError", "SheetError",
+    "LibraryError",
+]
+
+__version__ = "0.1.0"

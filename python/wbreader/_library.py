@@ -1,0 +1,66 @@
+"""Finding and loading the reader module and the compound-file helper.
+
+The same settings as wbr's: the environment variables WBR_MODULE and
+WBR_OLE_LIBRARY, else the build tree that made this package, else the
+libraries installed beside it (the prefix's library folder, found relative
+to the package). Nothing is looked up in the current folder or the system's
+library search path.
+"""
+
+from __future__ import annotations
+
+import os
+import threading
+from pathlib import Path
+from typing import Optional, Sequence, Tuple
+
+from . import _wbreader
+from ._errors import BY_KIND, LibraryError, WorkbookError
+from ._records import RECORD_TYPES
+
+_wbreader.set_types(BY_KIND, WorkbookError, RECORD_TYPES)
+
+_lock = threading.Lock()
+_library: Optional[_wbreader.Library] = None
+
+
+def _installed(folders: Sequence[str], names: Sequence[str]) -> str:
+    here = Path(__file__).resolve().parent
+    for folder in folders:
+        for name in names:
+            candidate = (here / folder / name)
+            if candidate.is_file():
+                return str(candidate)
+    return ""
+
+
+def library_paths() -> Tuple[str, str]:
+    """The reader module and the compound-file helper that reading uses."""
+    module = os.environ.get("WBR_MODULE", "")
+    ole = os.environ.get("WBR_OLE_LIBRARY", "")
+    try:
+        from . import _build_paths  # type: ignore[attr-defined]
+        module = module or _build_paths.MODULE
+        ole = ole or _build_paths.OLE_LIBRARY
+    except ImportError:
+        pass
+    try:
+        from . import _install_paths  # type: ignore[attr-defined]
+        module = module or _installed(_install_paths.LIBRARY_FOLDERS, _install_paths.MODULE_NAMES)
+        ole = ole or _installed(_install_paths.LIBRARY_FOLDERS, _install_paths.OLE_LIBRARY_NAMES)
+    except ImportError:
+        pass
+    return module, ole
+
+
+def library() -> _wbreader.Library:
+    """The loaded module, loaded on first use and kept for the process."""
+    global _library
+    with _lock:
+        if _library is None:
+            module, ole = library_paths()
+            if not module:
+                raise LibraryError("the reader module libwbreader.so cannot be found "
+                                   "(set WBR_MODULE)", "no-module")
+            _library = _wbreader.Library(module, ole)
+        return _library

@@ -1,0 +1,284 @@
+"""Workbooks and sheets."""
+
+from __future__ import annotations
+
+import errno
+import math
+import os
+from typing import (TYPE_CHECKING, BinaryIO, Dict, Iterator, List, Optional, Sequence, Tuple,
+                    Union, overload)
+
+from . import _library, _wbreader
+from ._records import Cell, ColumnWidths, Footer, Header, RowHeight, SheetInfo
+
+if TYPE_CHECKING:
+    import pandas
+
+__all__ = ["Source", "Workbook", "Sheet", "open", "read", "column_letters"]
+
+Source = Union[str, "os.PathLike[str]", "os.PathLike[bytes]", bytes, bytearray, memoryview,
+               BinaryIO]
+Element = Union[SheetInfo, ColumnWidths, RowHeight, Header, Footer, Cell]
+SheetName = Union[int, str, Sequence[Union[int, str]], None]
+
+
+def column_letters(column: int) -> str:
+    """"A" for column 1, "Z" for 26, "AA" for 27, "IV" for 256."""
+    letters = ""
+    while column > 0:
+        column, rest = divmod(column - 1, 26)
+        letters = chr(ord("A") + rest) + letters
+    return letters
+
+
+class Sheet:
+    """One sheet of a workbook: its ``name``, 1-based ``number`` and stream
+    ``offset``, and what it holds, read when asked for.
+
+    Each of ``cells()``, ``elements()``, ``to_rows()`` and ``to_pandas()``
+    reads the sheet anew; the layout (``info``, ``column_widths``,
+    ``row_heights``, ``header``, ``footer``) is read once and kept.
+    """
+
+    __slots__ = ("_workbook", "name", "number", "offset", "_layout")
+
+    def __init__(self, workbook: "Workbook", number: int, name: str, offset: int) -> None:
+        self._workbook = workbook
+        self.name = name
+        self.number = number
+        self.offset = offset
+        self._layout: Optional[List[Element]] = None
+
+    def __repr__(self) -> str:
+        return f"<wbreader.Sheet {self.number} {self.name!r} at {self.offset}>"
+
+    @property
+    def workbook(self) -> "Workbook":
+        return self._workbook
+
+    def _book(self) -> _wbreader.Book:
+        return self._workbook._open_book()
+
+    def cells(self) -> List[Cell]:
+        """The cells in the order of the sheet's records, as ``Cell`` records."""
+        return self._book().elements(self.number - 1, cells_only=True)
+
+    def elements(self) -> List[Element]:
+        """Every element of the sheet in the reader's order: the ``SheetInfo``
+        first, then ``ColumnWidths`` runs, then ``RowHeight``, ``Header``,
+        ``Footer`` and ``Cell`` records as the records give them. Each has a
+        ``kind``: "sheet_info", "column_widths", "row_height", "header",
+        "footer" or "cell"."""
+        return self._book().elements(self.number - 1)
+
+    def _layout_elements(self) -> List[Element]:
+        if self._layout is None:
+            self._layout = self._book().elements(self.number - 1, layout_only=True)
+        return self._layout
+
+    @property
+    def info(self) -> SheetInfo:
+        """The sheet's settings: extent, default sizes and font, fill."""
+        for element in self._layout_elements():
+            if isinstance(element, SheetInfo):
+                return element
+        raise AssertionError("every sheet starts with its settings")
+
+    @property
+    def column_widths(self) -> Dict[int, int]:
+        """Width by 1-based column for every column whose width is not the
+        default (``info.default_column_width``); 0 for a hidden column."""
+        widths: Dict[int, int] = {}
+        for element in self._layout_elements():
+            if isinstance(element, ColumnWidths):
+                for column in range(element.first, element.last + 1):
+                    widths[column] = element.width
+        return widths
+
+    @property
+    def row_heights(self) -> Dict[int, int]:
+        """Height by 1-based row for every row that has its own; 0 for a
+        hidden row."""
+        heights: Dict[int, int] = {}
+        for element in self._layout_elements():
+            if isinstance(element, RowHeight):
+                heights.setdefault(element.row, element.height)
+        return dict(sorted(heights.items()))
+
+    @property
+    def header(self) -> Optional[str]:
+        """The page header's text, or None."""
+        for element in self._layout_elements():
+            if isinstance(element, Header):
+                return element.text
+        return None
+
+    @property
+    def footer(self) -> Optional[str]:
+        """The page footer's text, or None."""
+        for element in self._layout_elements():
+            if isinstance(element, Footer):
+                return element.text
+        return None
+
+    def to_rows(self) -> List[List[str]]:
+        """The display texts as rows, from row 1 and column A, exactly as
+        ``wbr csv`` writes them: one list per row up to the last row with
+        text, each ending after its last text, "" for a place without text."""
+        return self._book().rows(self.number - 1, "", False)
+
+    def to_pandas(self) -> "pandas.DataFrame":
+        """The display texts as a DataFrame: the index the row numbers from
+        1, the columns the column letters from "A", every value a ``str``
+        and places without text missing (NaN)."""
+        import pandas
+
+        rows = self._book().rows(self.number - 1, math.nan, True)
+        width = len(rows[0]) if rows else 0
+        return pandas.DataFrame(rows, index=pandas.RangeIndex(1, len(rows) + 1),
+                                columns=[column_letters(c) for c in range(1, width + 1)],
+                                dtype=object)
+
+
+class Workbook:
+    """An open workbook: its ``sheets`` in order, each a ``Sheet``.
+
+    Use it as a context manager, or call ``close()``: closing (or the
+    collection of an unreferenced workbook) frees the reader and every byte it
+    held. ``workbook[0]`` and ``workbook["Name"]`` give a sheet by 0-based
+    position or by name; iterating gives the sheets.
+    """
+
+    def __init__(self, book: _wbreader.Book, name: Optional[str]) -> None:
+        self._book = book
+        self.name = name
+        self.sheets: Tuple[Sheet, ...] = tuple(
+            Sheet(self, number, sheet_name, offset)
+            for number, (sheet_name, offset) in enumerate(book.sheets(), start=1))
+
+    def __repr__(self) -> str:
+        state = "closed" if self.closed else f"{len(self.sheets)} sheets"
+        return f"<wbreader.Workbook {self.name!r}, {state}>"
+
+    def _open_book(self) -> _wbreader.Book:
+        if self._book.closed:
+            raise ValueError("I/O operation on a closed workbook")
+        return self._book
+
+    @property
+    def closed(self) -> bool:
+        return self._book.closed
+
+    def close(self) -> None:
+        """Frees the reader; the sheets can no longer be read. Closing twice
+        is allowed."""
+        self._book.close()
+
+    def __enter__(self) -> "Workbook":
+        return self
+
+    def __exit__(self, *exc_info: object) -> None:
+        self.close()
+
+    def __len__(self) -> int:
+        return len(self.sheets)
+
+    def __iter__(self) -> Iterator[Sheet]:
+        return iter(self.sheets)
+
+    def __getitem__(self, key: Union[int, str]) -> Sheet:
+        if isinstance(key, str):
+            for sheet in self.sheets:
+                if sheet.name == key:
+                    return sheet
+            raise KeyError(key)
+        return self.sheets[key]
+
+    def sheet_names(self) -> List[str]:
+        """The names of the sheets in order."""
+        return [sheet.name for sheet in self.sheets]
+
+
+def open(source: Source) -> Workbook:
+    """Opens a workbook (.wb1, .wb2 or .wb3) and lists its sheets.
+
+    ``source`` is a path (``str`` or ``os.PathLike``), the workbook's bytes
+    (``bytes``, ``bytearray``, ``memoryview``) or a binary file object, which
+    is read to its end. Raises ``FileNotFoundError`` for a missing file and a
+    ``WorkbookError`` subclass for a file that cannot be read as a workbook
+    (``NotAWorkbookError``, ``TruncatedError``, ``DamagedCompoundFileError``,
+    ...), with the reader's message.
+    """
+    library = _library.library()
+    if isinstance(source, (bytes, bytearray, memoryview)):
+        return Workbook(_wbreader.Book.open_bytes(library, source, "<bytes>"), None)
+    if isinstance(source, (str, bytes, os.PathLike)):
+        path = os.fsdecode(os.fspath(source))
+        if not os.path.lexists(path):
+            raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), path)
+        return Workbook(_wbreader.Book.open_file(library, path, path), path)
+    read_method = getattr(source, "read", None)
+    if read_method is None:
+        raise TypeError("open() takes a path, bytes or a binary file object, "
+                        f"not {type(source).__name__}")
+    data = read_method()
+    if not isinstance(data, (bytes, bytearray, memoryview)):
+        raise TypeError("the file object must be opened in binary mode")
+    name = getattr(source, "name", None)
+    name = os.fsdecode(name) if isinstance(name, (str, bytes)) else None
+    return Workbook(_wbreader.Book.open_bytes(library, data, name or "<stream>"), name)
+
+
+def _unique_keys(names: Sequence[str]) -> List[str]:
+    """Sheet names as dictionary keys: a name met again gets "-2", "-3"."""
+    keys: List[str] = []
+    taken = set()
+    for name in names:
+        key, count = name, 1
+        while key in taken:
+            count += 1
+            key = f"{name}-{count}"
+        taken.add(key)
+        keys.append(key)
+    return keys
+
+
+def _pick(workbook: Workbook, key: Union[int, str]) -> Sheet:
+    if isinstance(key, bool) or not isinstance(key, (int, str)):
+        raise TypeError(f"sheet_name entries are sheet positions or names, not {key!r}")
+    if isinstance(key, str):
+        for sheet in workbook.sheets:
+            if sheet.name == key:
+                return sheet
+        raise ValueError(f"Worksheet named '{key}' not found")
+    return workbook.sheets[key]
+
+
+@overload
+def read(source: Source, sheet_name: Union[int, str] = 0) -> "pandas.DataFrame": ...
+@overload
+def read(source: Source, sheet_name: Union[Sequence[Union[int, str]], None]
+         ) -> "Dict[Union[int, str], pandas.DataFrame]": ...
+
+
+def read(source: Source, sheet_name: SheetName = 0):
+    """Reads sheets into DataFrames of display texts, by the rules of
+    ``pandas.read_excel``'s ``sheet_name``:
+
+    - an ``int``: that sheet by 0-based position (``IndexError`` when there
+      is none); a ``str``: the sheet of that name (``ValueError`` when there
+      is none). Either gives one DataFrame.
+    - a list of positions and names: a dict of DataFrames keyed by the list's
+      items.
+    - ``None``: a dict of every sheet keyed by its name (a name met again gets
+      "-2", "-3").
+
+    Each DataFrame is ``Sheet.to_pandas()``'s.
+    """
+    with open(source) as workbook:
+        if sheet_name is None:
+            keys = _unique_keys([sheet.name for sheet in workbook.sheets])
+            return {key: sheet.to_pandas() for key, sheet in zip(keys, workbook.sheets)}
+        if isinstance(sheet_name, (list, tuple)):
+            return {key: _pick(workbook, key).to_pandas() for key in sheet_name}
+        return _pick(workbook, sheet_name).to_pandas()

@@ -36,7 +36,7 @@ void appendCsvField(std::string &out, std::string_view utf8) {
 bool CsvGrid::write(const std::function<bool(std::string_view)> &sink) const {
     std::string piece;
     uint32_t nextRow = 1;
-    for (const auto &[row, line] : rows()) {
+    const bool whole = forEachRow([&](uint32_t row, const Row &line) {
         for (; nextRow < row; ++nextRow) {
             piece.append("\r\n");
             if (piece.size() >= kPieceBytes) {
@@ -57,8 +57,9 @@ bool CsvGrid::write(const std::function<bool(std::string_view)> &sink) const {
             if (!sink(piece)) return false;
             piece.clear();
         }
-    }
-    return piece.empty() || sink(piece);
+        return true;
+    });
+    return whole && (piece.empty() || sink(piece));
 }
 
 std::string CsvGrid::write() const {

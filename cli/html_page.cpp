@@ -480,22 +480,22 @@ void HtmlPage::renderSheet() {
     const Layout layout = layoutOf(sheet, number);
     writeSheetStyle(layout);
     writeSheetOpening(sheet, layout, name);
-    const auto &rows = sheet.cells.rows();
-    const uint32_t lastRow = rows.empty() ? 0 : rows.rbegin()->first;
+    const uint32_t lastRow = sheet.cells.lastRow();
     if (lastRow == 0) {
         pending_ += "<p class=\"empty\">This sheet has no cells.</p>\n";
     } else {
         writeTableHead(sheet, layout);
-        auto cellsOfRow = rows.begin();
-        for (uint32_t row = 1; row <= lastRow; ++row) {
-            const TextGrid<uint32_t>::Row *cells = nullptr;
-            if (cellsOfRow != rows.end() && cellsOfRow->first == row) {
-                cells = &cellsOfRow->second;
-                ++cellsOfRow;
+        uint32_t nextRow = 1;  // rows without cells are written too
+        sheet.cells.forEachRow([&](uint32_t row, const TextGrid<uint32_t>::Row &cells) {
+            for (; nextRow < row; ++nextRow) {
+                writeRow(sheet, layout, nextRow, nullptr);
+                flushIfFull();
             }
-            writeRow(sheet, layout, row, cells);
+            writeRow(sheet, layout, row, &cells);
             flushIfFull();
-        }
+            nextRow = row + 1;
+            return !failed_;
+        });
         pending_ += "</tbody></table>\n";
     }
     writeSheetClosing(sheet);

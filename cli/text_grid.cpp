@@ -1,7 +1,5 @@
 #include "cli/text_grid.h"
 
-#include <algorithm>
-
 #include "cli/text_encoding.h"
 
 namespace wbrcli {
@@ -30,33 +28,46 @@ void TextGrid<Tag>::compactIfWasteful(Row &row) {
     row.text.swap(packed);
 }
 
-// Rows of a sheet are mostly alike, and a row is mostly done when the next
-// one starts: room for what the newest row holds (its text and a quarter)
-// saves growing the new one by doubling.
 template <typename Tag>
-typename TextGrid<Tag>::RowIterator TextGrid<Tag>::startRow(uint32_t row) {
-    Row fresh;
-    auto newest = newestRow_ != 0 ? rows_.find(newestRow_) : rows_.end();
-    if (newest != rows_.end()) {
-        std::size_t bytes = newest->second.text.size();
-        fresh.text.reserve(bytes + bytes / 4);
-        fresh.cells.reserve(newest->second.cells.size());
+typename TextGrid<Tag>::Row *TextGrid<Tag>::findRow(uint32_t row, bool make) {
+    if (recentRow_ == row) return &rows_[recentSlot_];
+    uint32_t *slot = nullptr;
+    if (row < kTableRows) {
+        if (row >= slots_.size()) {
+            if (!make) return nullptr;
+            // The table grows with the rows that come, up to its whole size.
+            slots_.resize(std::min<std::size_t>(kTableRows,
+                                                std::max<std::size_t>(row + 1, slots_.size() * 2)));
+        }
+        slot = &slots_[row];
+    } else {
+        auto found = farSlots_.find(row);
+        if (found != farSlots_.end())
+            slot = &found->second;
+        else if (make)
+            slot = &farSlots_[row];
+        else
+            return nullptr;
     }
-    newestRow_ = row;
-    return rows_.emplace(row, std::move(fresh)).first;
-}
-
-// Cells come row after row or column after column; either way the row of
-// the cell before is the likeliest.
-template <typename Tag>
-typename TextGrid<Tag>::RowIterator TextGrid<Tag>::findRow(uint32_t row) {
-    if (recentRow_ == row) return recent_;
-    auto found = rows_.find(row);
-    if (found != rows_.end()) {
-        recentRow_ = row;
-        recent_ = found;
+    if (*slot == 0) {
+        if (!make) return nullptr;
+        // Rows of a sheet are mostly alike: room for what the newest row
+        // holds (its text and a quarter) saves growing the new one by
+        // doubling when the cells come row after row.
+        Row fresh;
+        if (!rows_.empty()) {
+            const Row &newest = rows_.back();
+            fresh.text.reserve(newest.text.size() + newest.text.size() / 4);
+            fresh.cells.reserve(newest.cells.size());
+        }
+        if (!numbers_.empty() && numbers_.back() > row) inOrder_ = false;
+        rows_.push_back(std::move(fresh));
+        numbers_.push_back(row);
+        *slot = static_cast<uint32_t>(rows_.size());
     }
-    return found;
+    recentRow_ = row;
+    recentSlot_ = *slot - 1;
+    return &rows_[recentSlot_];
 }
 
 template <typename Tag>
@@ -64,28 +75,20 @@ void TextGrid<Tag>::set(uint32_t row, uint32_t column, std::string_view text1252
     if (row == 0 || column == 0 || column > kLastColumn) return;
     auto column0 = column - 1;
     auto byColumn = [](const Cell &cell, uint32_t c) { return cell.column < c; };
-    auto found = findRow(row);
     if (text1252.empty() && tag == Tag()) {
-        if (found == rows_.end()) return;
-        auto &cells = found->second.cells;
+        Row *found = findRow(row, false);
+        if (!found) return;
+        auto &cells = found->cells;
         auto at = std::lower_bound(cells.begin(), cells.end(), column0, byColumn);
         if (at == cells.end() || at->column != column0) return;
         cells.erase(at);
-        if (!cells.empty()) {
-            compactIfWasteful(found->second);
-            return;
-        }
-        if (row == newestRow_) newestRow_ = 0;
-        if (row == recentRow_) recentRow_ = 0;
-        rows_.erase(found);
+        if (cells.empty())
+            std::string().swap(found->text);
+        else
+            compactIfWasteful(*found);
         return;
     }
-    if (found == rows_.end()) {
-        found = startRow(row);
-        recentRow_ = row;
-        recent_ = found;
-    }
-    Row &line = found->second;
+    Row &line = *findRow(row, true);
     // A row stays well below 4 GiB: at most 256 live texts of at most 1 MiB
     // each, and no more waste than live bytes.
     Cell cell{static_cast<uint32_t>(line.text.size()), column0, 0, tag};
@@ -106,25 +109,40 @@ void TextGrid<Tag>::set(uint32_t row, uint32_t column, std::string_view text1252
 }
 
 template <typename Tag>
+bool TextGrid<Tag>::empty() const {
+    for (const Row &row : rows_)
+        if (!row.cells.empty()) return false;
+    return true;
+}
+
+template <typename Tag>
 std::size_t TextGrid<Tag>::cellCount() const {
     std::size_t count = 0;
-    for (const auto &row : rows_) count += row.second.cells.size();
+    for (const Row &row : rows_) count += row.cells.size();
     return count;
 }
 
 template <typename Tag>
 std::size_t TextGrid<Tag>::textBytes() const {
     std::size_t bytes = 0;
-    for (const auto &row : rows_) bytes += row.second.text.size();
+    for (const Row &row : rows_) bytes += row.text.size();
     return bytes;
+}
+
+template <typename Tag>
+uint32_t TextGrid<Tag>::lastRow() const {
+    uint32_t last = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (!rows_[i].cells.empty()) last = std::max(last, numbers_[i]);
+    return last;
 }
 
 template <typename Tag>
 uint32_t TextGrid<Tag>::lastColumn() const {
     uint32_t last = 0;
-    for (const auto &row : rows_)
-        if (!row.second.cells.empty())
-            last = std::max(last, static_cast<uint32_t>(row.second.cells.back().column) + 1);
+    for (const Row &row : rows_)
+        if (!row.cells.empty())
+            last = std::max(last, static_cast<uint32_t>(row.cells.back().column) + 1);
     return last;
 }
 

@@ -38,6 +38,7 @@ struct Options {
     int cpu = -1;
     std::string mix = "all";
     bool byFamily = false;
+    std::string order = "rows";
 };
 
 // The module's aims in cells per second, one core.
@@ -245,6 +246,10 @@ int main(int argc, char **argv) {
                    "Print the display texts of the first N cells of each mix");
     app.add_option("--mix", options.mix, "Which workbooks: typical, formats or all")
         ->check(CLI::IsMember({"typical", "formats", "all"}));
+    app.add_option("--order", options.order,
+                   "Cell records row by row, column by column (as the spreadsheet writes "
+                   "them), or both")
+        ->check(CLI::IsMember({"rows", "columns", "both"}));
     app.add_flag("--by-family", options.byFamily,
                  "Also read one workbook per format family (the first --cells count)");
     app.add_option("--cpu", options.cpu, "Pin the benchmark, and wbr with it, to this CPU");
@@ -263,14 +268,18 @@ int main(int argc, char **argv) {
         if (options.mix != "all" &&
             options.mix != (mix == WorkbookMix::Typical ? "typical" : "formats"))
             continue;
-        for (std::size_t cells : options.cells) {
-            BenchWorkbook book = bench::buildBenchWorkbook(mix, cells);
-            if (book.bytes.empty()) {
-                std::fprintf(stderr, "wbr-bench: %zu cells do not fit in one sheet\n", cells);
-                return 2;
+        for (std::size_t cells : options.cells)
+            for (bench::CellOrder order : {bench::CellOrder::ByRow, bench::CellOrder::ByColumn}) {
+                if (options.order != "both" &&
+                    options.order != (order == bench::CellOrder::ByRow ? "rows" : "columns"))
+                    continue;
+                BenchWorkbook book = bench::buildBenchWorkbook(mix, cells, order);
+                if (book.bytes.empty()) {
+                    std::fprintf(stderr, "wbr-bench: %zu cells do not fit in one sheet\n", cells);
+                    return 2;
+                }
+                books.push_back(std::move(book));
             }
-            books.push_back(std::move(book));
-        }
     }
 
     bool sound = true;

@@ -118,24 +118,47 @@ std::string streamProblem(HostEnvironment &host, ByteStream *stream, ReadError r
 
 }  // namespace
 
+// Read in large pieces: most records are a few bytes, and a stream call for
+// each header and body would cost more than the rest of the check.
 std::string recordStreamProblem(ByteStream *stream) {
-    std::vector<uint8_t> body(0x10000);
+    std::vector<uint8_t> buffer(0x20000);  // holds the longest record twice over
+    std::size_t start = 0;                 // unread bytes are [start, end)
+    std::size_t end = 0;
+    bool drained = false;
+    // At least `wanted` unread bytes, unless the stream ends first.
+    auto fill = [&](std::size_t wanted) {
+        while (end - start < wanted && !drained) {
+            if (start > 0) {
+                std::memmove(buffer.data(), buffer.data() + start, end - start);
+                end -= start;
+                start = 0;
+            }
+            uint32_t got = stream->read(stream, buffer.data() + end,
+                                        static_cast<uint32_t>(buffer.size() - end));
+            if (got == 0)
+                drained = true;
+            else
+                end += got;
+        }
+        return end - start;
+    };
     uint64_t offset = 0;
     for (;;) {
-        uint8_t header[wbr::kRecordHeaderSize];
-        uint32_t got = stream->read(stream, header, sizeof header);
-        if (got == 0)
+        std::size_t have = fill(wbr::kRecordHeaderSize);
+        if (have == 0)
             return "the records end at byte " + std::to_string(offset) +
                    " without an end-of-file record";
-        if (got < sizeof header)
+        if (have < wbr::kRecordHeaderSize)
             return "the data ends inside the record header at byte " + std::to_string(offset);
+        const uint8_t *header = buffer.data() + start;
         uint32_t type = header[0] | (header[1] << 8);
         uint32_t length = header[2] | (header[3] << 8);
-        got = length ? stream->read(stream, body.data(), length) : 0;
-        if (got < length)
+        have = fill(wbr::kRecordHeaderSize + length) - wbr::kRecordHeaderSize;
+        if (have < length)
             return "record " + hex(type) + " at byte " + std::to_string(offset) + " needs " +
-                   std::to_string(length) + " bytes, " + std::to_string(got) + " remain";
+                   std::to_string(length) + " bytes, " + std::to_string(have) + " remain";
         if (type == wbr::record::kEndOfFile) return {};
+        start += wbr::kRecordHeaderSize + length;
         offset += wbr::kRecordHeaderSize + length;
     }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "hostkit/compound_stream.h"
 #include "hostkit/file_stream.h"
 #include "records/record_types.h"
 #include "wbr_ole.h"
@@ -18,59 +19,6 @@ std::string hex(uint32_t value) {
     std::snprintf(text, sizeof text, "0x%02X", value);
     return text;
 }
-
-// The workbook stream of a compound file, through the helper library in the
-// way the reader itself uses it; released again on destruction.
-class CompoundStream {
-public:
-    CompoundStream(hostkit::HostEnvironment &host, ByteStream *file) : services_(host.services()) {
-        if (!services_->loadLibrary(services_, WBR_OLE_LIBRARY_NAME, &library_) || !library_) {
-            library_ = nullptr;
-            problem_ = "the compound-file helper cannot be loaded: " + host.lastLoadError();
-            return;
-        }
-        auto entry = reinterpret_cast<OleGetInterfaceFn>(
-            services_->getEntryPoint(services_, library_, WBR_OLE_ENTRY_NAME));
-        if (entry) entry(&api_);
-        if (!api_.openStorage || !api_.openStream || !api_.closeStream || !api_.closeStorage ||
-            !api_.streamObject || !api_.releaseStreamObject) {
-            problem_ = "the compound-file helper has no usable " WBR_OLE_ENTRY_NAME;
-            return;
-        }
-        storage_ = api_.openStorage(file, &services_->pool);
-        if (!storage_) {
-            problem_ = "a damaged compound file";
-            return;
-        }
-        for (const char *name : wbr::kWorkbookStreamNames) {
-            if (!api_.openStream(storage_, name)) continue;
-            streamName_ = name;
-            stream_ = api_.streamObject(storage_);
-            break;
-        }
-        if (!stream_) problem_ = "a compound file without a workbook stream";
-    }
-    ~CompoundStream() {
-        if (stream_) api_.releaseStreamObject(storage_);
-        if (!streamName_.empty()) api_.closeStream(storage_, streamName_.c_str());
-        if (storage_) api_.closeStorage(storage_);
-        if (library_) services_->freeLibrary(services_, library_);
-    }
-    CompoundStream(const CompoundStream &) = delete;
-    CompoundStream &operator=(const CompoundStream &) = delete;
-
-    ByteStream *stream() const { return stream_; }
-    const std::string &problem() const { return problem_; }
-
-private:
-    HostServices *services_;
-    void *library_ = nullptr;
-    OleStorageApi api_{};
-    OleStorage *storage_ = nullptr;
-    std::string streamName_;
-    ByteStream *stream_ = nullptr;
-    std::string problem_;
-};
 
 }  // namespace
 
@@ -114,8 +62,17 @@ std::string workbookFileProblem(hostkit::HostEnvironment &host, const std::strin
         return problem.empty() ? problem : "truncated: " + problem;
     }
     stream->close(stream);
-    CompoundStream workbook(host, stream);
-    if (!workbook.stream()) return workbook.problem();
+    hostkit::CompoundStream workbook(host, stream);
+    switch (workbook.status()) {
+        case hostkit::CompoundStream::Status::Open: break;
+        case hostkit::CompoundStream::Status::NoHelper:
+            return "the compound-file helper cannot be loaded: " + workbook.loadError();
+        case hostkit::CompoundStream::Status::NoUsableEntry:
+            return "the compound-file helper has no usable " WBR_OLE_ENTRY_NAME;
+        case hostkit::CompoundStream::Status::Damaged: return "a damaged compound file";
+        case hostkit::CompoundStream::Status::NoWorkbookStream:
+            return "a compound file without a workbook stream";
+    }
     std::string problem = recordStreamProblem(workbook.stream());
     return problem.empty() ? problem : "truncated workbook stream: " + problem;
 }

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "cells/attribute_resolution.h"
+#include "cells/display_text.h"
 #include "format/format_codes.h"
-#include "format/format_value.h"
 #include "records/record_reader.h"
 #include "records/record_types.h"
 #include "records/text_copies.h"
@@ -15,12 +15,9 @@ namespace wbr {
 
 namespace {
 
-constexpr uint32_t kTextCell = 1;
-constexpr uint32_t kNumericCell = 2;
-
 // Sets the cell kind and reads the body: 0, or 1 when the body read fails.
 int readCellBody(SheetContext *ctx, uint32_t cellKind) {
-    ctx->cellKind = cellKind;
+    ctx->cell.cellKind = cellKind;
     return readBody(ctx) ? 0 : 1;
 }
 
@@ -29,7 +26,7 @@ void placeCell(SheetContext *ctx, SheetElement *element) {
     element->cell.column = static_cast<uint32_t>(bodyByte(ctx, cell::kColumn)) + 1;
     element->cell.row = static_cast<uint32_t>(bodyWord(ctx, cell::kRow)) + 1;
     const uint16_t index = attributeIndexOf(bodyWord(ctx, cell::kAttributeWord));
-    ctx->attributeIndex = index ? index : 1;
+    ctx->cell.attributeIndex = index ? index : 1;
     resolveCellAttributes(ctx, element);
 }
 
@@ -39,13 +36,14 @@ char *copyCellText(SheetContext *ctx, const char *text, uint32_t length) {
 }
 
 char *numericText(SheetContext *ctx, SheetElement *element, double value) {
-    if (ctx->formatCode == kHiddenFormat) return nullptr;
-    const int32_t width = ctx->columnWidths[element->cell.column - 1];
-    return formatValue(ctx, element, ctx->formatCode, value, ctx->formatDecimals, width);
+    if (ctx->cell.formatCode == kHiddenFormat) return nullptr;
+    const int32_t width = ctx->layout.columnWidths[element->cell.column - 1];
+    return numericDisplayText(ctx, element, ctx->cell.formatCode, value, ctx->cell.formatDecimals,
+                              width);
 }
 
 char *bodyTextCopy(SheetContext *ctx) {
-    if (ctx->formatCode == kHiddenFormat) return nullptr;
+    if (ctx->cell.formatCode == kHiddenFormat) return nullptr;
     uint32_t length = 0;
     const char *text = bodyText(ctx, cell::kText, &length);
     return copyCellText(ctx, text, length);
@@ -94,11 +92,11 @@ int readStringCell(SheetContext *ctx, SheetElement *element) { return readTextCe
 
 int readFormulaCell(SheetContext *ctx, SheetElement *element) {
     if (readCellBody(ctx, kNumericCell)) return 1;
-    ctx->formulaPending = 0;
+    ctx->progress.formulaPending = 0;
 
     const uint16_t top = bodyWord(ctx, formula::kResultTop);
     if (top == formula::kStringResult) {
-        ctx->formulaPending = 1;
+        ctx->progress.formulaPending = 1;
         return 0;
     }
     if (top == formula::kSpecialResult || top == formula::kSpecialResultNegative) {
@@ -106,7 +104,7 @@ int readFormulaCell(SheetContext *ctx, SheetElement *element) {
         if (tag == formula::kErrorTag) {
             placeCell(ctx, element);
             static const char kErrorText[] = "ERR";
-            element->cell.displayText = ctx->formatCode == kHiddenFormat
+            element->cell.displayText = ctx->cell.formatCode == kHiddenFormat
                                             ? nullptr
                                             : copyCellText(ctx, kErrorText, sizeof kErrorText - 1);
             return 0;
@@ -120,7 +118,7 @@ int readFormulaCell(SheetContext *ctx, SheetElement *element) {
             element->cell.displayText = numericText(ctx, element, static_cast<double>(whole));
             return 0;
         }
-        ctx->formulaPending = 1;
+        ctx->progress.formulaPending = 1;
         return 0;
     }
 

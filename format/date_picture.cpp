@@ -143,7 +143,7 @@ const PictureToken PictureTokens[23] = {
     {"S", 1, "%.d", kSecond},
 };
 
-const char *formatDatePicture(SheetContext *ctx, const char *picture, const CalendarDate &date,
+const char *formatDatePicture(HostServices *host, const char *picture, const CalendarDate &date,
                               const ClockTime &time, int32_t weekday) {
     TextBuffer out = textOver(datePictureOutput, sizeof datePictureOutput);
     if (!picture[0]) return out.data;
@@ -166,7 +166,7 @@ const char *formatDatePicture(SheetContext *ctx, const char *picture, const Cale
             appendChar(&out, *p++);
             continue;
         }
-        appendToken(&out, ctx->host, *token, fields, afterHour);
+        appendToken(&out, host, *token, fields, afterHour);
         afterHour = token->kind == kHour;
         p += token->length;
     }

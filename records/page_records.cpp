@@ -19,7 +19,7 @@ void replaceText(SheetContext *ctx, char **slot) {
 
 int readPageText(SheetContext *ctx, char **slot) {
     if (!readBody(ctx)) return 1;
-    if (ctx->inPrintSettings) replaceText(ctx, slot);
+    if (ctx->page.inPrintSettings) replaceText(ctx, slot);
     return 0;
 }
 
@@ -27,7 +27,7 @@ int readPageText(SheetContext *ctx, char **slot) {
 
 int readBeginningOfFileRecord(SheetContext *ctx) {
     if (!readBody(ctx)) return 1;
-    ctx->fileVersion = bodyWord(ctx, beginningOfFile::kVersion);
+    ctx->page.fileVersion = bodyWord(ctx, beginningOfFile::kVersion);
     return 0;
 }
 
@@ -38,18 +38,18 @@ int readRefusalFlagRecord(SheetContext *ctx) {
 
 int readPrintFlagRecord(SheetContext *ctx) {
     if (!readBody(ctx)) return 1;
-    if (ctx->inPrintSettings) {
+    if (ctx->page.inPrintSettings) {
         uint32_t flag = bodyByte(ctx, printFlag::kValue) == 0 ? 1 : 0;
-        if (ctx->recordType == record::kPrintFlag1)
-            ctx->printFlag1 = flag;
+        if (ctx->input.recordType == record::kPrintFlag1)
+            ctx->page.printFlag1 = flag;
         else
-            ctx->printFlag2 = flag;
+            ctx->page.printFlag2 = flag;
     }
     return 0;
 }
 
-int readPageHeaderRecord(SheetContext *ctx) { return readPageText(ctx, &ctx->headerText); }
+int readPageHeaderRecord(SheetContext *ctx) { return readPageText(ctx, &ctx->page.headerText); }
 
-int readPageFooterRecord(SheetContext *ctx) { return readPageText(ctx, &ctx->footerText); }
+int readPageFooterRecord(SheetContext *ctx) { return readPageText(ctx, &ctx->page.footerText); }
 
 }  // namespace wbr

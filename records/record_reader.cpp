@@ -6,32 +6,33 @@ namespace wbr {
 
 int readRecordHeader(SheetContext *ctx) {
     int result = 0;
-    if (ctx->stream->read(ctx->stream, ctx->recordBuffer, 4) < 4) {
+    if (ctx->input.stream->read(ctx->input.stream, ctx->input.recordBuffer, 4) < 4) {
         static const uint8_t endOfFile[4] = {0x01, 0x00, 0x00, 0x00};
-        std::memcpy(ctx->recordBuffer, endOfFile, 4);
+        std::memcpy(ctx->input.recordBuffer, endOfFile, 4);
         result = 1;
     }
-    ctx->recordType = makeWord(ctx->recordBuffer[0], ctx->recordBuffer[1]);
-    ctx->recordLength = makeWord(ctx->recordBuffer[2], ctx->recordBuffer[3]);
+    ctx->input.recordType = makeWord(ctx->input.recordBuffer[0], ctx->input.recordBuffer[1]);
+    ctx->input.recordLength = makeWord(ctx->input.recordBuffer[2], ctx->input.recordBuffer[3]);
     return result;
 }
 
 int readRecordBody(SheetContext *ctx) {
-    uint32_t length = ctx->recordLength;
+    uint32_t length = ctx->input.recordLength;
     if (length > kRecordBufferSize) return -1;
     if (length == 0) return 0;
-    uint32_t delivered = ctx->stream->read(ctx->stream, ctx->recordBuffer, length);
+    uint32_t delivered =
+        ctx->input.stream->read(ctx->input.stream, ctx->input.recordBuffer, length);
     if (delivered != length) return -1;
     return static_cast<int>(length);
 }
 
 int skipRecordBody(SheetContext *ctx) {
-    if (ctx->recordLength == 0) return 0;
-    return ctx->stream->seek(ctx->stream, ctx->recordLength, 1) ? 0 : 1;
+    if (ctx->input.recordLength == 0) return 0;
+    return ctx->input.stream->seek(ctx->input.stream, ctx->input.recordLength, 1) ? 0 : 1;
 }
 
 int passOverlongBody(SheetContext *ctx) {
-    return ctx->recordLength > kRecordBufferSize ? skipRecordBody(ctx) : 0;
+    return ctx->input.recordLength > kRecordBufferSize ? skipRecordBody(ctx) : 0;
 }
 
 bool readBodyOrPassOver(SheetContext *ctx) {
@@ -42,7 +43,7 @@ bool readBodyOrPassOver(SheetContext *ctx) {
 
 uint32_t readLong(const SheetContext *ctx, const uint8_t *bytes) {
     uint8_t ordered[4];
-    for (int i = 0; i < 4; ++i) ordered[i] = ctx->swapBytes ? bytes[3 - i] : bytes[i];
+    for (int i = 0; i < 4; ++i) ordered[i] = ctx->input.swapBytes ? bytes[3 - i] : bytes[i];
     uint32_t value;
     std::memcpy(&value, ordered, sizeof value);
     return value;
@@ -50,7 +51,7 @@ uint32_t readLong(const SheetContext *ctx, const uint8_t *bytes) {
 
 double readDouble(const SheetContext *ctx, const uint8_t *bytes) {
     uint8_t ordered[8];
-    for (int i = 0; i < 8; ++i) ordered[i] = ctx->swapBytes ? bytes[7 - i] : bytes[i];
+    for (int i = 0; i < 8; ++i) ordered[i] = ctx->input.swapBytes ? bytes[7 - i] : bytes[i];
     double value;
     std::memcpy(&value, ordered, sizeof value);
     return value;
@@ -72,14 +73,14 @@ void copyBodyBytes(const SheetContext *ctx, uint32_t offset, uint8_t *out, uint3
 }
 
 const char *bodyText(const SheetContext *ctx, uint32_t offset, uint32_t *length) {
-    if (offset >= ctx->recordLength) {
+    if (offset >= ctx->input.recordLength) {
         *length = 0;
         return "";
     }
-    const char *start = reinterpret_cast<const char *>(ctx->recordBuffer) + offset;
-    const void *nul = std::memchr(start, 0, ctx->recordLength - offset);
+    const char *start = reinterpret_cast<const char *>(ctx->input.recordBuffer) + offset;
+    const void *nul = std::memchr(start, 0, ctx->input.recordLength - offset);
     *length = nul ? static_cast<uint32_t>(static_cast<const char *>(nul) - start)
-                  : ctx->recordLength - offset;
+                  : ctx->input.recordLength - offset;
     return start;
 }
 

@@ -39,7 +39,7 @@ int probeByteOrder();
 // Body access that reads bytes past the body's end as 0, so that a short
 // record never exposes bytes of an earlier, longer one.
 inline uint8_t bodyByte(const SheetContext *ctx, uint32_t offset) {
-    return offset < ctx->recordLength ? ctx->recordBuffer[offset] : 0;
+    return offset < ctx->input.recordLength ? ctx->input.recordBuffer[offset] : 0;
 }
 inline uint16_t bodyWord(const SheetContext *ctx, uint32_t offset) {
     return makeWord(bodyByte(ctx, offset), bodyByte(ctx, offset + 1));

@@ -35,18 +35,40 @@ char *copyBodyText(SheetContext *ctx, uint32_t offset) {
     return copyToPool(ctx->host, text, length);
 }
 
+uint32_t blendBytes(uint32_t colorA, uint32_t colorB, uint32_t weightA, uint32_t weightB) {
+    uint32_t result = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t a = (colorA >> shift) & 0xFF;
+        const uint32_t b = (colorB >> shift) & 0xFF;
+        result |= ((a * weightA) / 100 + (b * weightB) / 100) << shift;
+    }
+    return result;
+}
+
 }  // namespace
 
 uint32_t colorTableEntry(unsigned index) { return kColorTable[index & 0x0F]; }
+
+uint32_t blendFill(uint32_t colorA, uint32_t colorB, uint8_t pattern) {
+    switch (pattern) {
+        case 1: return colorA;
+        case 2: return blendBytes(colorA, colorB, 50, 50);
+        case 3: return blendBytes(colorA, colorB, 25, 75);
+        case 4: return blendBytes(colorA, colorB, 35, 65);
+        case 5: return blendBytes(colorA, colorB, 75, 25);
+        case 6: return blendBytes(colorA, colorB, 65, 35);
+        default: return colorB;
+    }
+}
 
 int readUnusedRecord(SheetContext *ctx) { return readBody(ctx) ? 0 : 1; }
 
 int readFontRecord(SheetContext *ctx) {
     auto *node = static_cast<FontNode *>(readBodyIntoNode(ctx, sizeof(FontNode)));
     if (!node) return 1;
-    node->id = ctx->fonts ? static_cast<uint8_t>(ctx->fonts->id + 1) : 1;
-    node->next = ctx->fonts;
-    ctx->fonts = node;
+    node->id = ctx->styles.fonts ? static_cast<uint8_t>(ctx->styles.fonts->id + 1) : 1;
+    node->next = ctx->styles.fonts;
+    ctx->styles.fonts = node;
 
     node->size = bodyByte(ctx, font::kSize);
     const uint8_t style = bodyByte(ctx, font::kStyle);
@@ -65,8 +87,8 @@ int readFontRecord(SheetContext *ctx) {
 int readNamedStyleRecord(SheetContext *ctx) {
     auto *node = static_cast<NamedStyleNode *>(readBodyIntoNode(ctx, sizeof(NamedStyleNode)));
     if (!node) return 1;
-    node->next = ctx->namedStyles;
-    ctx->namedStyles = node;
+    node->next = ctx->styles.namedStyles;
+    ctx->styles.namedStyles = node;
 
     node->id = bodyWord(ctx, namedStyle::kNumber);
     node->attributeIndex =
@@ -78,9 +100,9 @@ int readNamedStyleRecord(SheetContext *ctx) {
 int readAttributeRecord(SheetContext *ctx) {
     auto *node = static_cast<AttributeNode *>(readBodyIntoNode(ctx, sizeof(AttributeNode)));
     if (!node) return 1;
-    node->id = ctx->attributes ? static_cast<uint16_t>(ctx->attributes->id + 1) : 1;
-    node->next = ctx->attributes;
-    ctx->attributes = node;
+    node->id = ctx->styles.attributes ? static_cast<uint16_t>(ctx->styles.attributes->id + 1) : 1;
+    node->next = ctx->styles.attributes;
+    ctx->styles.attributes = node;
 
     const uint8_t format = bodyByte(ctx, attribute::kFormat);
     if (format >= 0x10 && format <= 0x70) {
@@ -122,11 +144,11 @@ int readAttributeRecord(SheetContext *ctx) {
 int readFormatRecord(SheetContext *ctx) {
     auto *node = static_cast<FormatNode *>(readBodyIntoNode(ctx, sizeof(FormatNode)));
     if (!node) return 1;
-    node->next = ctx->formats;
-    ctx->formats = node;
+    node->next = ctx->styles.formats;
+    ctx->styles.formats = node;
 
     const uint16_t number = bodyWord(ctx, customFormat::kNumber);
-    ctx->formatCode = static_cast<uint8_t>(number & 0xFF);
+    ctx->cell.formatCode = static_cast<uint8_t>(number & 0xFF);
     node->id = static_cast<uint16_t>(number + 0x70);
     node->text = copyBodyText(ctx, customFormat::kText);
     return 0;

@@ -75,12 +75,12 @@ TEST(OpenCompound, NovellStreamGivesTheStateOfThePlainStream) {
     SheetContext *sheet = compound.bench.open(offset);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(describeSheetState(sheet), describeSheetState(plainSheet));
-    EXPECT_EQ(sheet->oleStreamKind, 2u);
-    EXPECT_NE(sheet->oleStorage, nullptr);
-    EXPECT_NE(sheet->oleLibrary, nullptr);
-    EXPECT_NE(sheet->ole.openStorage, nullptr);
-    EXPECT_NE(sheet->ole.releaseStreamObject, nullptr);
-    EXPECT_NE(sheet->stream, compound.bench.file.stream());
+    EXPECT_EQ(sheet->input.oleStreamKind, 2u);
+    EXPECT_NE(sheet->input.oleStorage, nullptr);
+    EXPECT_NE(sheet->input.oleLibrary, nullptr);
+    EXPECT_NE(sheet->input.ole.openStorage, nullptr);
+    EXPECT_NE(sheet->input.ole.releaseStreamObject, nullptr);
+    EXPECT_NE(sheet->input.stream, compound.bench.file.stream());
     EXPECT_EQ(compound.fake.log(),
               "load:cfstore.dll entry:#26 fill openStorage openStream:PerfectOffice_MAIN "
               "openStream:NOVELL_MAIN streamObject");

@@ -72,7 +72,7 @@ void wrapPool(HostServices *services, std::size_t limit, bool tablesBeyondLimit,
 
 uint64_t rowNodesOf(const SheetContext *ctx) {
     uint64_t count = 0;
-    for (const wbr::RowHeightNode *node = ctx->rowHeights; node; node = node->next) ++count;
+    for (const wbr::RowHeightNode *node = ctx->layout.rowHeights; node; node = node->next) ++count;
     return count;
 }
 

@@ -1,4 +1,4 @@
-#include "host/ole_access.h"
+#include "records/ole_workbook.h"
 
 #include <cstring>
 

@@ -18,14 +18,14 @@ namespace {
 // Sets the cell kind and reads the body: 0, or 1 when the body read fails.
 int readCellBody(SheetContext *ctx, uint32_t cellKind) {
     ctx->cell.cellKind = cellKind;
-    return readBody(ctx) ? 0 : 1;
+    return readBody(ctx->input) ? 0 : 1;
 }
 
 // Position and attribute of the common head.
 void placeCell(SheetContext *ctx, SheetElement *element) {
-    element->cell.column = static_cast<uint32_t>(bodyByte(ctx, cell::kColumn)) + 1;
-    element->cell.row = static_cast<uint32_t>(bodyWord(ctx, cell::kRow)) + 1;
-    const uint16_t index = attributeIndexOf(bodyWord(ctx, cell::kAttributeWord));
+    element->cell.column = static_cast<uint32_t>(bodyByte(ctx->input, cell::kColumn)) + 1;
+    element->cell.row = static_cast<uint32_t>(bodyWord(ctx->input, cell::kRow)) + 1;
+    const uint16_t index = attributeIndexOf(bodyWord(ctx->input, cell::kAttributeWord));
     ctx->cell.attributeIndex = index ? index : 1;
     resolveCellAttributes(ctx, element);
 }
@@ -45,14 +45,14 @@ char *numericText(SheetContext *ctx, SheetElement *element, double value) {
 char *bodyTextCopy(SheetContext *ctx) {
     if (ctx->cell.formatCode == kHiddenFormat) return nullptr;
     uint32_t length = 0;
-    const char *text = bodyText(ctx, cell::kText, &length);
+    const char *text = bodyText(ctx->input, cell::kText, &length);
     return copyCellText(ctx, text, length);
 }
 
 double bodyDouble(const SheetContext *ctx, uint32_t offset) {
     uint8_t bytes[8];
-    copyBodyBytes(ctx, offset, bytes, sizeof bytes);
-    return readDouble(ctx, bytes);
+    copyBodyBytes(ctx->input, offset, bytes, sizeof bytes);
+    return readDouble(ctx->input, bytes);
 }
 
 int readTextCell(SheetContext *ctx, SheetElement *element) {
@@ -74,7 +74,7 @@ int readBlankCell(SheetContext *ctx, SheetElement *element) {
 int readIntegerCell(SheetContext *ctx, SheetElement *element) {
     if (readCellBody(ctx, kNumericCell)) return 1;
     placeCell(ctx, element);
-    const auto value = static_cast<int16_t>(bodyWord(ctx, cell::kValue));
+    const auto value = static_cast<int16_t>(bodyWord(ctx->input, cell::kValue));
     element->cell.displayText = numericText(ctx, element, static_cast<double>(value));
     return 0;
 }
@@ -94,13 +94,13 @@ int readFormulaCell(SheetContext *ctx, SheetElement *element) {
     if (readCellBody(ctx, kNumericCell)) return 1;
     ctx->progress.formulaPending = 0;
 
-    const uint16_t top = bodyWord(ctx, formula::kResultTop);
+    const uint16_t top = bodyWord(ctx->input, formula::kResultTop);
     if (top == formula::kStringResult) {
         ctx->progress.formulaPending = 1;
         return 0;
     }
     if (top == formula::kSpecialResult || top == formula::kSpecialResultNegative) {
-        const uint16_t tag = bodyWord(ctx, formula::kResultTag);
+        const uint16_t tag = bodyWord(ctx->input, formula::kResultTag);
         if (tag == formula::kErrorTag) {
             placeCell(ctx, element);
             static const char kErrorText[] = "ERR";
@@ -112,8 +112,8 @@ int readFormulaCell(SheetContext *ctx, SheetElement *element) {
         if (tag == formula::kIntegerTag) {
             // The whole number sits in the low four bytes of the value.
             uint8_t bytes[4];
-            copyBodyBytes(ctx, formula::kWholeResult, bytes, sizeof bytes);
-            const auto whole = static_cast<int32_t>(readLong(ctx, bytes));
+            copyBodyBytes(ctx->input, formula::kWholeResult, bytes, sizeof bytes);
+            const auto whole = static_cast<int32_t>(readLong(ctx->input, bytes));
             placeCell(ctx, element);
             element->cell.displayText = numericText(ctx, element, static_cast<double>(whole));
             return 0;

@@ -129,11 +129,12 @@ int32_t finishCell(SheetElement *element) {
 
 int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
     for (;;) {
-        if (readRecordHeader(ctx) != 0 || ctx->input.recordType == record::kEndOfFile) return kEnd;
+        if (readRecordHeader(ctx->input) != 0 || ctx->input.recordType == record::kEndOfFile)
+            return kEnd;
         switch (ctx->input.recordType) {
             case record::kBlankCell:
                 if (readBlankCell(ctx, element) == 0) return finishCell(element);
-                if (passOverlongBody(ctx) != 0) return kEnd;
+                if (passOverlongBody(ctx->input) != 0) return kEnd;
                 break;
             case record::kIntegerCell:
                 return readIntegerCell(ctx, element) == 0 ? finishCell(element) : kEnd;
@@ -147,9 +148,9 @@ int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
                 if (readFormulaCell(ctx, element) != 0) return kEnd;
                 if (!ctx->progress.formulaPending) return finishCell(element);
                 break;
-            case record::kEndOfSheet: readRecordBody(ctx); return kEnd;
+            case record::kEndOfSheet: readRecordBody(ctx->input); return kEnd;
             default:
-                if (skipRecordBody(ctx) != 0) return kEnd;
+                if (skipRecordBody(ctx->input) != 0) return kEnd;
                 break;
         }
     }

@@ -65,21 +65,22 @@ int markRowHidden(SheetContext *ctx, uint16_t row) {
 }
 
 int readDimensionsRecord(SheetContext *ctx) {
-    if (!readBodyOrPassOver(ctx)) return 1;
-    ctx->layout.columnCount = static_cast<uint16_t>(bodyByte(ctx, dimensions::kLastColumn) + 1);
-    ctx->layout.rowCount = static_cast<uint16_t>(bodyWord(ctx, dimensions::kLastRow) + 1);
+    if (!readBodyOrPassOver(ctx->input)) return 1;
+    ctx->layout.columnCount =
+        static_cast<uint16_t>(bodyByte(ctx->input, dimensions::kLastColumn) + 1);
+    ctx->layout.rowCount = static_cast<uint16_t>(bodyWord(ctx->input, dimensions::kLastRow) + 1);
     return 0;
 }
 
 int readSheetExtentRecord(SheetContext *ctx) {
-    if (!readBodyOrPassOver(ctx)) return 1;
+    if (!readBodyOrPassOver(ctx->input)) return 1;
     uint16_t columns = 0;
     uint16_t rows = 0;
     // Only whole entries count, and the last of them decides.
     for (uint32_t entry = 0; entry + sheetExtent::kEntrySize <= ctx->input.recordLength;
          entry += sheetExtent::kEntrySize) {
-        columns = static_cast<uint16_t>(bodyWord(ctx, entry + sheetExtent::kLastColumn) + 1);
-        rows = static_cast<uint16_t>(bodyWord(ctx, entry + sheetExtent::kLastRow) + 1);
+        columns = static_cast<uint16_t>(bodyWord(ctx->input, entry + sheetExtent::kLastColumn) + 1);
+        rows = static_cast<uint16_t>(bodyWord(ctx->input, entry + sheetExtent::kLastRow) + 1);
     }
     ctx->layout.columnCount = columns;
     ctx->layout.rowCount = rows;
@@ -87,32 +88,32 @@ int readSheetExtentRecord(SheetContext *ctx) {
 }
 
 int readDefaultRowHeightRecord(SheetContext *ctx) {
-    if (!readBodyOrPassOver(ctx)) return 1;
-    ctx->layout.defaultRowHeight = decodeSizeWord(bodyWord(ctx, sizeRecord::kSize));
+    if (!readBodyOrPassOver(ctx->input)) return 1;
+    ctx->layout.defaultRowHeight = decodeSizeWord(bodyWord(ctx->input, sizeRecord::kSize));
     return 0;
 }
 
 int readDefaultColumnWidthRecord(SheetContext *ctx) {
-    if (!readBodyOrPassOver(ctx)) return 1;
-    ctx->layout.defaultColumnWidth = decodeSizeWord(bodyWord(ctx, sizeRecord::kSize));
+    if (!readBodyOrPassOver(ctx->input)) return 1;
+    ctx->layout.defaultColumnWidth = decodeSizeWord(bodyWord(ctx->input, sizeRecord::kSize));
     return 0;
 }
 
 int readRowHeightRecord(SheetContext *ctx) {
-    if (!readBodyOrPassOver(ctx)) return 1;
-    uint16_t height = decodeSizeWord(bodyWord(ctx, rowHeight::kHeight));
+    if (!readBodyOrPassOver(ctx->input)) return 1;
+    uint16_t height = decodeSizeWord(bodyWord(ctx->input, rowHeight::kHeight));
     if (height == ctx->layout.defaultRowHeight) return 1;
-    uint32_t row = bodyWord(ctx, rowHeight::kRow) + 1u;
+    uint32_t row = bodyWord(ctx->input, rowHeight::kRow) + 1u;
     if (row > kLastRow) return 0;
     return prependRowHeight(ctx, static_cast<uint16_t>(row), height);
 }
 
 int readRowHeightRangeRecord(SheetContext *ctx) {
-    if (!readBodyOrPassOver(ctx)) return 1;
-    uint16_t height = decodeSizeWord(bodyWord(ctx, rowHeightRange::kHeight));
+    if (!readBodyOrPassOver(ctx->input)) return 1;
+    uint16_t height = decodeSizeWord(bodyWord(ctx->input, rowHeightRange::kHeight));
     if (height == ctx->layout.defaultRowHeight) return 1;
-    uint32_t first = bodyWord(ctx, rowHeightRange::kFirstRow) + 1u;
-    uint32_t last = bodyWord(ctx, rowHeightRange::kLastRow) + 1u;
+    uint32_t first = bodyWord(ctx->input, rowHeightRange::kFirstRow) + 1u;
+    uint32_t last = bodyWord(ctx->input, rowHeightRange::kLastRow) + 1u;
     if (last > kLastRow) last = kLastRow;
     for (uint32_t row = first; row <= last; ++row)
         if (prependRowHeight(ctx, static_cast<uint16_t>(row), height) != 0) return 1;
@@ -163,7 +164,7 @@ void hideRowsByWalking(SheetContext *ctx) {
 }  // namespace
 
 int readHiddenRowsRecord(SheetContext *ctx) {
-    if (!readBodyOrPassOver(ctx)) return 1;
+    if (!readBodyOrPassOver(ctx->input)) return 1;
     // The row index finds each row; a list that starts empty needs none, and
     // without one the list is walked twice for the whole record.
     if (ctx->layout.rowHeights && ctx->input.recordLength > 0) makeRowHeightIndex(ctx);
@@ -183,15 +184,16 @@ int readHiddenRowsRecord(SheetContext *ctx) {
 }
 
 int readColumnWidthRecord(SheetContext *ctx) {
-    if (!readBodyOrPassOver(ctx)) return 1;
-    uint16_t column = bodyWord(ctx, columnWidth::kColumn);
+    if (!readBodyOrPassOver(ctx->input)) return 1;
+    uint16_t column = bodyWord(ctx->input, columnWidth::kColumn);
     if (column <= kLastColumn)
-        ctx->layout.columnWidths[column] = decodeSizeWord(bodyWord(ctx, columnWidth::kWidth));
+        ctx->layout.columnWidths[column] =
+            decodeSizeWord(bodyWord(ctx->input, columnWidth::kWidth));
     return 0;
 }
 
 int readHiddenColumnsRecord(SheetContext *ctx) {
-    if (!readBodyOrPassOver(ctx)) return 1;
+    if (!readBodyOrPassOver(ctx->input)) return 1;
     for (uint32_t i = 0; i < ctx->input.recordLength && 8 * i <= kLastColumn; ++i) {
         uint8_t bits = ctx->input.recordBuffer[i];
         for (uint32_t b = 0; b < 8; ++b)
@@ -201,9 +203,9 @@ int readHiddenColumnsRecord(SheetContext *ctx) {
 }
 
 int readColumnAttributeRecord(SheetContext *ctx) {
-    if (!readBodyOrPassOver(ctx)) return 1;
-    ctx->layout.fillColumn = bodyWord(ctx, columnAttribute::kColumn);
-    uint16_t id = bodyWord(ctx, columnAttribute::kAttributeId);
+    if (!readBodyOrPassOver(ctx->input)) return 1;
+    ctx->layout.fillColumn = bodyWord(ctx->input, columnAttribute::kColumn);
+    uint16_t id = bodyWord(ctx->input, columnAttribute::kAttributeId);
     ctx->cell.attributeIndex = id ? id : 1;
 
     // Through the sheet's style index: many such records over a long list

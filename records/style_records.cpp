@@ -24,14 +24,14 @@ constexpr uint32_t kFaceLimit = 32;
 
 // Reads the current body and takes a node of `size` bytes from the host.
 void *readBodyIntoNode(SheetContext *ctx, uint32_t size) {
-    if (!readBody(ctx)) return nullptr;
+    if (!readBody(ctx->input)) return nullptr;
     return ctx->host->alloc(&ctx->host->pool, size);
 }
 
 // A pool copy of the body text at offset; null when the copy cannot be had.
 char *copyBodyText(SheetContext *ctx, uint32_t offset) {
     uint32_t length = 0;
-    const char *text = bodyText(ctx, offset, &length);
+    const char *text = bodyText(ctx->input, offset, &length);
     return copyToPool(ctx->host, text, length);
 }
 
@@ -61,7 +61,7 @@ uint32_t blendFill(uint32_t colorA, uint32_t colorB, uint8_t pattern) {
     }
 }
 
-int readUnusedRecord(SheetContext *ctx) { return readBody(ctx) ? 0 : 1; }
+int readUnusedRecord(SheetContext *ctx) { return readBody(ctx->input) ? 0 : 1; }
 
 int readFontRecord(SheetContext *ctx) {
     auto *node = static_cast<FontNode *>(readBodyIntoNode(ctx, sizeof(FontNode)));
@@ -70,14 +70,14 @@ int readFontRecord(SheetContext *ctx) {
     node->next = ctx->styles.fonts;
     ctx->styles.fonts = node;
 
-    node->size = bodyByte(ctx, font::kSize);
-    const uint8_t style = bodyByte(ctx, font::kStyle);
+    node->size = bodyByte(ctx->input, font::kSize);
+    const uint8_t style = bodyByte(ctx->input, font::kStyle);
     node->bold = (style & font::kBold) ? 1 : 0;
     node->italic = (style & font::kItalic) ? 1 : 0;
     node->underline = (style & font::kUnderline) ? 1 : 0;
     node->strikeout = (style & font::kStrikeout) ? 1 : 0;
     uint32_t length = 0;
-    const char *face = bodyText(ctx, font::kFace, &length);
+    const char *face = bodyText(ctx->input, font::kFace, &length);
     if (length > kFaceLimit) length = kFaceLimit;
     std::memset(node->face, 0, sizeof node->face);
     std::memcpy(node->face, face, length);
@@ -90,9 +90,9 @@ int readNamedStyleRecord(SheetContext *ctx) {
     node->next = ctx->styles.namedStyles;
     ctx->styles.namedStyles = node;
 
-    node->id = bodyWord(ctx, namedStyle::kNumber);
-    node->attributeIndex =
-        static_cast<uint16_t>(attributeIndexOf(bodyWord(ctx, namedStyle::kAttributeWord)) + 1);
+    node->id = bodyWord(ctx->input, namedStyle::kNumber);
+    node->attributeIndex = static_cast<uint16_t>(
+        attributeIndexOf(bodyWord(ctx->input, namedStyle::kAttributeWord)) + 1);
     node->name = copyBodyText(ctx, namedStyle::kName);
     return 0;
 }
@@ -104,7 +104,7 @@ int readAttributeRecord(SheetContext *ctx) {
     node->next = ctx->styles.attributes;
     ctx->styles.attributes = node;
 
-    const uint8_t format = bodyByte(ctx, attribute::kFormat);
+    const uint8_t format = bodyByte(ctx->input, attribute::kFormat);
     if (format >= 0x10 && format <= 0x70) {
         node->formatCode = format & 0xF0;
         node->decimals = format & 0x0F;
@@ -113,27 +113,27 @@ int readAttributeRecord(SheetContext *ctx) {
         node->decimals = 0;
     }
 
-    const uint8_t align = bodyByte(ctx, attribute::kAlign);
+    const uint8_t align = bodyByte(ctx->input, attribute::kAlign);
     node->horizontalAlign = kHorizontalAlign[align & 0x07];
     node->verticalAlign = kVerticalAlign[(align >> 3) & 0x03];
     node->wrap = (align & 0x80) ? 0x20 : 0x80;
 
-    const uint8_t fillColors = bodyByte(ctx, attribute::kFillColors);
-    const uint8_t patternAndText = bodyByte(ctx, attribute::kPatternAndText);
+    const uint8_t fillColors = bodyByte(ctx->input, attribute::kFillColors);
+    const uint8_t patternAndText = bodyByte(ctx->input, attribute::kPatternAndText);
     node->colorA = colorTableEntry(fillColors & 0x0F);
     node->colorB = colorTableEntry(fillColors >> 4);
     node->pattern = patternAndText & 0x07;
     node->textColor = colorTableEntry(patternAndText >> 4);
 
-    node->fontId = bodyByte(ctx, attribute::kFont);
+    node->fontId = bodyByte(ctx->input, attribute::kFont);
 
-    const uint8_t borders = bodyByte(ctx, attribute::kBorders);
+    const uint8_t borders = bodyByte(ctx->input, attribute::kBorders);
     for (int i = 0; i < 4; ++i) node->borderStyles[i] = kBorderStyle[(borders >> (2 * i)) & 0x03];
 
-    node->namedStyleIndex = bodyByte(ctx, attribute::kNamedStyle);
+    node->namedStyleIndex = bodyByte(ctx->input, attribute::kNamedStyle);
 
-    const uint8_t borderColors12 = bodyByte(ctx, attribute::kBorderColors12);
-    const uint8_t borderColors34 = bodyByte(ctx, attribute::kBorderColors34);
+    const uint8_t borderColors12 = bodyByte(ctx->input, attribute::kBorderColors12);
+    const uint8_t borderColors34 = bodyByte(ctx->input, attribute::kBorderColors34);
     node->borderColors[0] = colorTableEntry(borderColors12 & 0x0F);
     node->borderColors[1] = colorTableEntry(borderColors12 >> 4);
     node->borderColors[2] = colorTableEntry(borderColors34 & 0x0F);
@@ -147,7 +147,7 @@ int readFormatRecord(SheetContext *ctx) {
     node->next = ctx->styles.formats;
     ctx->styles.formats = node;
 
-    const uint16_t number = bodyWord(ctx, customFormat::kNumber);
+    const uint16_t number = bodyWord(ctx->input, customFormat::kNumber);
     ctx->cell.formatCode = static_cast<uint8_t>(number & 0xFF);
     node->id = static_cast<uint16_t>(number + 0x70);
     node->text = copyBodyText(ctx, customFormat::kText);

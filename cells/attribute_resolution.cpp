@@ -2,6 +2,7 @@
 // top, into the element and into the sheet's per-cell format state.
 #include "cells/attribute_resolution.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "records/settings_records.h"
@@ -39,6 +40,7 @@ void replaceCustomFormat(SheetContext *ctx, const char *text) {
 }  // namespace
 
 int applyAttribute(SheetContext *ctx, SheetElement *element, const AttributeNode *attribute) {
+    assert(attribute);
     CellPayload &cell = element->cell;
 
     ctx->cell.formatCode = attribute->formatCode;

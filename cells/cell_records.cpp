@@ -2,6 +2,7 @@
 // Fields past a short body read as 0; nothing is read beyond the body.
 #include "cells/cell_records.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "cells/attribute_resolution.h"
@@ -37,6 +38,8 @@ char *copyCellText(SheetContext *ctx, const char *text, uint32_t length) {
 
 char *numericText(SheetContext *ctx, SheetElement *element, double value) {
     if (ctx->cell.formatCode == kHiddenFormat) return nullptr;
+    // placeCell put the column there: a byte plus 1.
+    assert(element->cell.column >= 1 && element->cell.column <= kColumnLimit);
     const int32_t width = ctx->layout.columnWidths[element->cell.column - 1];
     return numericDisplayText(ctx, element, ctx->cell.formatCode, value, ctx->cell.formatDecimals,
                               width);

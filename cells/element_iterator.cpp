@@ -3,6 +3,7 @@
 // cells. Each call writes only the fields of the element it yields.
 #include "cells/element_iterator.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -83,6 +84,7 @@ int32_t yieldSheetInfo(SheetContext *ctx, SheetElement *element) {
 }
 
 int32_t yieldColumnRun(SheetContext *ctx, SheetElement *element) {
+    assert(ctx->progress.columnRunCursor >= 1 && ctx->progress.columnRunCursor <= kColumnLimit);
     const int first = static_cast<int>(ctx->progress.columnRunCursor) - 1;
     const int32_t width = ctx->layout.columnWidths[first];
     int next = first + 1;
@@ -101,6 +103,7 @@ int32_t yieldColumnRun(SheetContext *ctx, SheetElement *element) {
 
 int32_t yieldRowHeight(SheetContext *ctx, SheetElement *element) {
     RowHeightNode *node = ctx->layout.rowHeights;
+    assert(node);
     element->kind = static_cast<uint32_t>(SheetElementKind::RowHeight);
     element->range.rangeFirst = node->row;
     element->range.rangeLast = node->row;

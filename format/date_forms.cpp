@@ -1,5 +1,6 @@
 #include "format/date_forms.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "format/format_codes.h"
@@ -96,7 +97,7 @@ void formatDateCode(TextBuffer *text, uint16_t *alignFlags, uint8_t code, double
             appendChar(text, '/');
             appendInteger(text, date.year % 100, 2);
             return;
-        default: return;
+        default: assert(!"formatValue passes date codes only"); return;
     }
 }
 
@@ -108,7 +109,7 @@ void formatTimeCode(TextBuffer *text, uint16_t fileVersion, uint8_t code, double
         case kClockMinutes12: return appendClock(text, time, false, true);
         case kClockSeconds24: return appendClock(text, time, true, twelveHourFile);
         case kClockMinutes24: return appendClock(text, time, false, twelveHourFile);
-        default: return;
+        default: assert(!"formatValue passes time codes only"); return;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "format/date_picture.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "format/name_tables.h"
@@ -111,7 +112,7 @@ void appendToken(TextBuffer *out, HostServices *host, const PictureToken &token,
             const bool shortened = inTwentiethCentury(f.date.year);
             return appendInteger(out, shortened ? f.date.year % 100 : f.date.year, digits);
         }
-        default: return;
+        default: assert(!"every token kind has its case"); return;
     }
 }
 

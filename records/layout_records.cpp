@@ -1,3 +1,5 @@
+#include <cassert>
+
 #include "records/record_reader.h"
 #include "records/record_types.h"
 #include "records/settings_records.h"
@@ -42,26 +44,21 @@ void makeRowHeightIndex(SheetContext *ctx) {
     ctx->layout.rowHeightIndex = index;
 }
 
+// Hides a row through the row index: its first node gets height 0, or a
+// node of height 0 is added. 1 when that node cannot be allocated.
+int markRowHidden(SheetContext *ctx, uint16_t row) {
+    assert(ctx->layout.rowHeightIndex);
+    if (RowHeightNode *found = ctx->layout.rowHeightIndex[row]) {
+        found->height = 0;
+        return 0;
+    }
+    return prependRowHeight(ctx, row, 0);
+}
+
 }  // namespace
 
 uint16_t decodeSizeWord(uint16_t word) {
     return (word & 0x8000) ? static_cast<uint16_t>(word & 0x0FFF) : word;
-}
-
-int markRowHidden(SheetContext *ctx, uint16_t row) {
-    RowHeightNode *found = nullptr;
-    if (ctx->layout.rowHeightIndex) {
-        found = ctx->layout.rowHeightIndex[row];
-    } else {
-        for (RowHeightNode *node = ctx->layout.rowHeights; node && !found; node = node->next)
-            if (node->row == row) found = node;
-    }
-    if (found) {
-        found->height = 0;
-        return 0;
-    }
-    // Also with an empty list: a hidden row is kept as a row of height 0.
-    return prependRowHeight(ctx, row, 0);
 }
 
 int readDimensionsRecord(SheetContext *ctx) {

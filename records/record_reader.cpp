@@ -1,5 +1,6 @@
 #include "records/record_reader.h"
 
+#include <cassert>
 #include <cstring>
 
 namespace wbr {
@@ -26,6 +27,7 @@ int readRecordBody(RecordStream &in) {
 }
 
 int skipRecordBody(RecordStream &in) {
+    assert(in.stream);
     if (in.recordLength == 0) return 0;
     return in.stream->seek(in.stream, in.recordLength, 1) ? 0 : 1;
 }

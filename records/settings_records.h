@@ -29,7 +29,6 @@ int readPageFooterRecord(SheetContext *ctx);       // 0x25
 
 // Sheet layout (layout_records.cpp).
 uint16_t decodeSizeWord(uint16_t word);
-int markRowHidden(SheetContext *ctx, uint16_t row);   // row 1-based
 int readDimensionsRecord(SheetContext *ctx);          // 0x06
 int readSheetExtentRecord(SheetContext *ctx);         // 0x96
 int readDefaultRowHeightRecord(SheetContext *ctx);    // 0xD2

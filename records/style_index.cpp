@@ -14,12 +14,12 @@ const Node *walkToNode(const Node *head, uint32_t key) {
     return nullptr;
 }
 
-// The first node from the head whose id is `key`, through the sheet's index
-// for the keys it covers and by a walk for any other.
+// The first node from the head whose id is `key`, through the table for the
+// list's 8-bit keys.
 template <typename Node, std::size_t kKeys>
 const Node *findNode(const Node *head, const Node *&indexedHead, const Node *(&table)[kKeys],
-                     uint32_t key) {
-    if (key >= kKeys) return walkToNode(head, key);
+                     uint8_t key) {
+    static_assert(kKeys == 256, "a table holds every 8-bit key");
     if (indexedHead != head) {
         for (const Node *&entry : table) entry = nullptr;
         for (const Node *node = head; node; node = node->next)

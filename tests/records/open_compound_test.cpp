@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/structure_compound.h"
 #include "support/structure_fake_ole.h"
 #include "support/structure_sheet_state.h"
 #include "support/structure_workbench.h"
@@ -14,12 +15,10 @@ namespace {
 
 using hostkit::Body;
 using hostkit::RecordBuilder;
+using structuretest::CompoundBench;
 using structuretest::describeSheetState;
 using structuretest::FakeOle;
 using structuretest::Workbench;
-
-const std::vector<uint8_t> kCompoundHead = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1,
-                                            0,    0,    0,    0,    0,    0,    0,    0};
 
 // A workbook that touches every list, text and layout field.
 std::vector<uint8_t> richBook(uint32_t *sheetOffset) {
@@ -53,15 +52,6 @@ std::vector<uint8_t> richBook(uint32_t *sheetOffset) {
         .endFile();
     return book.bytes();
 }
-
-struct CompoundBench {
-    CompoundBench() : fake(bench.host) {
-        bench.file.setData(kCompoundHead);
-        bench.readerHost = fake.services();
-    }
-    Workbench bench;
-    FakeOle fake;
-};
 
 TEST(OpenCompound, NovellStreamGivesTheStateOfThePlainStream) {
     uint32_t offset = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "hostkit/record_builder.h"
@@ -260,11 +261,32 @@ TEST(UnusedRecord, BodyIsReadAndNothingKept) {
     EXPECT_EQ(sheet.host().pool().liveBlocks(), 0u);
 }
 
+// Attributes name their colours by a 4-bit index into a fixed table: sixteen
+// distinct colours, the basic ones where the spreadsheet shows them, the same
+// table for text, fill and borders.
 TEST(ColorTable, SixteenFixedEntries) {
-    const uint32_t expected[16] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x000000, 0x0000FF, 0x00FF00,
-                                   0xFF0000, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800080, 0x008000,
-                                   0x008080, 0x800000, 0x000080, 0x808000};
-    for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(wbr::colorTableEntry(i), expected[i]) << i;
+    SheetFixture sheet;
+    RecordBuilder records;
+    for (uint8_t i = 0; i < 16; ++i)
+        records.attribute(attributeBytes(0, 0, uint8_t(i << 4 | i), uint8_t(i << 4 | 1), 0, 0, 0,
+                                         uint8_t(i << 4 | i), uint8_t(i << 4 | i)));
+    ASSERT_EQ(sheet.loadStyles(records.bytes()), 0);
+    std::vector<uint32_t> colours;
+    for (const wbr::AttributeNode *node = sheet.ctx()->styles.attributes; node; node = node->next) {
+        EXPECT_EQ(node->colorA, node->textColor) << node->id;
+        EXPECT_EQ(node->colorB, node->textColor) << node->id;
+        for (uint32_t border : node->borderColors) EXPECT_EQ(border, node->textColor) << node->id;
+        colours.insert(colours.begin(), node->textColor);  // the list is newest first
+    }
+    ASSERT_EQ(colours.size(), 16u);
+    EXPECT_EQ(std::set<uint32_t>(colours.begin(), colours.end()).size(), 16u);
+    // Colours are 0x00BBGGRR.
+    EXPECT_EQ(colours[0], 0xFFFFFFu) << "white";
+    EXPECT_EQ(colours[3], 0x000000u) << "black";
+    EXPECT_EQ(colours[4], 0x0000FFu) << "red";
+    EXPECT_EQ(colours[5], 0x00FF00u) << "green";
+    EXPECT_EQ(colours[6], 0xFF0000u) << "blue";
+    for (uint32_t colour : colours) EXPECT_EQ(colour & 0xFF000000u, 0u);
 }
 
 }  // namespace

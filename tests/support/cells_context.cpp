@@ -62,17 +62,8 @@ SheetFixture::SheetFixture() : ctx_(std::make_unique<SheetContext>()) {
     ctx->input.stream = file_.stream();
     ctx->payloadHandle = arena_.handle();
     ctx->payloadAlloc = hostkit::PayloadArena::allocator();
-    ctx->layout.rowCount = 254;
-    ctx->layout.columnCount = 254;
-    const uint32_t pageValues[5] = {576, 576, 480, 480, 0};
-    std::memcpy(ctx->page.pageValues, pageValues, sizeof pageValues);
-    ctx->layout.defaultColumnWidth = 964;
-    ctx->layout.defaultRowHeight = 244;
-    for (int i = 0; i < wbr::kColumnLimit; ++i) {
-        ctx->layout.columnWidths[i] = -1;
-        ctx->layout.columnFills[i] = -1;
-    }
-    ctx->page.fileVersion = 0x1002;
+    wbr::setOpenValues(ctx->layout);
+    wbr::setOpenValues(ctx->page);
     file_.stream()->open(file_.stream());
 }
 

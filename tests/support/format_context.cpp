@@ -14,7 +14,7 @@ FormatFixture::FormatFixture() : ctx_(std::make_unique<SheetContext>()) {
     ctx->host = host_.services();
     ctx->payloadAlloc = hostkit::PayloadArena::allocator();
     ctx->payloadHandle = arena_.handle();
-    ctx->page.fileVersion = 0x1002;
+    ctx->page.fileVersion = wbr::kOpenFileVersion;
     std::memset(&element_, 0, sizeof element_);
 }
 

@@ -14,6 +14,24 @@ void CsvGrid::add(const SheetElement &element) {
     set(element.cell.row, element.cell.column, text ? std::string_view(text) : std::string_view());
 }
 
+namespace {
+
+// A field known to need quotes, or not.
+void appendField(std::string &out, std::string_view utf8, bool quoted) {
+    if (!quoted) {
+        out.append(utf8);
+        return;
+    }
+    out.push_back('"');
+    for (char ch : utf8) {
+        if (ch == '"') out.push_back('"');
+        out.push_back(ch);
+    }
+    out.push_back('"');
+}
+
+}  // namespace
+
 void appendCsvField(std::string &out, std::string_view utf8) {
     bool plain = true;
     for (char ch : utf8)
@@ -47,8 +65,11 @@ bool CsvGrid::write(const std::function<bool(std::string_view)> &sink) const {
         uint32_t reached = 0;  // the 0-based column the line has come to
         for (const Cell &cell : line.cells) {
             uint32_t column = cell.column;
-            piece.append(column - reached, ',');
-            appendCsvField(piece, line.textOf(cell));
+            if (column - reached == 1)
+                piece.push_back(',');
+            else
+                piece.append(column - reached, ',');
+            appendField(piece, line.textOf(cell), cell.separators);
             reached = column;
         }
         piece.append("\r\n");

@@ -11,6 +11,37 @@ constexpr uint32_t kLastColumn = 256;  // column IV
 // rows are not packed again for every replacement.
 constexpr std::size_t kToleratedWaste = 256;
 
+// What each byte of a text asks of the conversion: bytes from 0x80 become
+// several UTF-8 bytes; a comma, a quote or a line break makes a CSV field
+// quoted.
+constexpr unsigned char kHigh = 1;
+constexpr unsigned char kSeparator = 2;
+
+struct ByteClasses {
+    unsigned char of[256];
+};
+
+constexpr ByteClasses makeByteClasses() {
+    ByteClasses classes{};
+    for (int byte = 0x80; byte < 0x100; ++byte) classes.of[byte] = kHigh;
+    for (unsigned char byte : {',', '"', '\r', '\n'}) classes.of[byte] = kSeparator;
+    return classes;
+}
+
+constexpr ByteClasses kByteClasses = makeByteClasses();
+
+// Appends the UTF-8 form of a Windows-1252 text, most often plain ASCII and
+// then in one piece; returns whether it holds a separator.
+bool appendConverted(std::string &out, std::string_view text1252) {
+    unsigned char seen = 0;
+    for (char ch : text1252) seen |= kByteClasses.of[static_cast<unsigned char>(ch)];
+    if (seen & kHigh)
+        appendUtf8From1252(out, text1252);
+    else
+        out.append(text1252);
+    return (seen & kSeparator) != 0;
+}
+
 }  // namespace
 
 template <typename Tag>
@@ -91,8 +122,8 @@ void TextGrid<Tag>::set(uint32_t row, uint32_t column, std::string_view text1252
     Row &line = *findRow(row, true);
     // A row stays well below 4 GiB: at most 256 live texts of at most 1 MiB
     // each, and no more waste than live bytes.
-    Cell cell{static_cast<uint32_t>(line.text.size()), column0, 0, tag};
-    appendUtf8From1252(line.text, text1252.substr(0, kLongestText1252));
+    Cell cell{static_cast<uint32_t>(line.text.size()), column0, 0, 0, tag};
+    cell.separators = appendConverted(line.text, text1252.substr(0, kLongestText1252));
     cell.length = static_cast<uint32_t>(line.text.size() - cell.offset);
     auto &cells = line.cells;
     if (cells.empty() || cells.back().column < column0) {

@@ -45,7 +45,8 @@ public:
     struct Cell {
         uint32_t offset;
         uint32_t column : 8;  // column - 1, so A to IV
-        uint32_t length : 24;
+        uint32_t length : 23;
+        uint32_t separators : 1;  // the text holds a comma, a quote or a line break
         [[no_unique_address]] Tag tag;
     };
     // A row's texts one after another and its cells in column order. Cells

@@ -10,12 +10,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
+
+#include "cli/file_identity.h"
 
 namespace wbrcli {
 
 namespace {
 
 constexpr std::size_t kFlushBytes = 1 << 16;
+
+std::vector<FileIdentity> &protectedFiles() {
+    static std::vector<FileIdentity> files;
+    return files;
+}
 
 // The temporary file being written, so that an interrupt does not leave it
 // behind. One output file is written at a time.
@@ -66,11 +74,46 @@ mode_t newFileMode() {
 
 }  // namespace
 
+void protectFromOutput(const std::string &path) {
+    FileIdentity identity;
+    if (!identifyFile(path, identity)) return;
+    for (const FileIdentity &known : protectedFiles())
+        if (known == identity) return;
+    protectedFiles().push_back(identity);
+}
+
+namespace {
+
+bool isProtected(const FileIdentity &identity) {
+    for (const FileIdentity &known : protectedFiles())
+        if (known == identity) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string protectedTargetProblem(const std::string &target) {
+    FileIdentity identity;
+    if (protectedFiles().empty()) return std::string();
+    if (target.empty() || target == "-") {
+        // Appending to the workbook through a redirection would change it
+        // while it is read.
+        if (identifyStandardOutput(identity) && isProtected(identity))
+            return "standard output is a workbook being read; nothing is written to it";
+        return std::string();
+    }
+    if (identifyFile(target, identity) && isProtected(identity))
+        return target + ": is a workbook being read; it is not overwritten";
+    return std::string();
+}
+
 AtomicFile::~AtomicFile() { discard(); }
 
 bool AtomicFile::open(const std::string &target, std::string &error) {
     discard();
     target_ = target;
+    error = protectedTargetProblem(target);
+    if (!error.empty()) return false;
     struct stat existing;
     if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
         // Renaming over a device or a FIFO would replace it with a file.
@@ -183,6 +226,8 @@ bool Output::open(const std::string &target, std::string &error) {
     closeInPlace();
     file_.discard();
     buffer_.clear();
+    error = protectedTargetProblem(target);
+    if (!error.empty()) return false;
     if (target.empty() || target == "-") {
         kind_ = Kind::Stdout;
         name_ = "standard output";

@@ -76,6 +76,13 @@ private:
     Kind kind_ = Kind::Stdout;
 };
 
+// Files no output may replace or write into: the workbooks being read. An
+// output whose target leads to one of them (by any name, link or hard link)
+// fails to open, and the file stays as it is.
+void protectFromOutput(const std::string &path);
+// The message for a target that leads to a protected file, else empty.
+std::string protectedTargetProblem(const std::string &target);
+
 // Writes all of data to target ("" or "-" for stdout), atomically for files.
 bool writeWholeOutput(const std::string &target, std::string_view data, std::string &error);
 

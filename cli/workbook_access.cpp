@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "cli/atomic_output.h"
 #include "cli/record_stream_check.h"
 #include "cli/text_encoding.h"
 
@@ -86,6 +87,8 @@ std::unique_ptr<hostkit::Workbook> WorkbookAccess::open(const std::string &path,
         message = "not a Quattro Pro workbook: the file is empty";
         return nullptr;
     }
+    // From here on no output may be written over this file.
+    protectFromOutput(path);
     hostkit::WorkbookError error = hostkit::WorkbookError::None;
     std::unique_ptr<hostkit::Workbook> workbook =
         hostkit::Workbook::openFile(*module_, host_, path, &error, &message);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/file_identity.h"
+#include "cli/unnamed_file.h"
 
 namespace wbrcli {
 
@@ -36,13 +37,27 @@ void removePendingAndExit(int signalNumber) {
     raise(signalNumber);
 }
 
-void watchTemp(const std::string &path) {
-    static bool handlersInstalled = false;
-    if (!handlersInstalled) {
-        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
-            signal(signalNumber, removePendingAndExit);
-        handlersInstalled = true;
+// The signals whose default action ends the process, other than those a
+// program's own faults raise. A signal that the process was started with
+// ignored stays ignored. A file-size limit makes writes fail with EFBIG
+// instead of ending the process, so that it is reported like any failed
+// write.
+void installHandlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
+                             SIGXCPU, SIGVTALRM, SIGPROF}) {
+        struct sigaction current;
+        if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+            continue;
+        signal(signalNumber, removePendingAndExit);
     }
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+void watchTemp(const std::string &path) {
+    installHandlers();
     if (path.size() >= sizeof pendingTemp) return;
     pendingSet = 0;
     std::memcpy(pendingTemp, path.c_str(), path.size() + 1);
@@ -107,6 +122,12 @@ std::string protectedTargetProblem(const std::string &target) {
     return std::string();
 }
 
+namespace {
+bool namedFilesOnly = false;
+}  // namespace
+
+void AtomicFile::useNamedFilesOnly(bool namedOnly) { namedFilesOnly = namedOnly; }
+
 AtomicFile::~AtomicFile() { discard(); }
 
 bool AtomicFile::open(const std::string &target, std::string &error) {
@@ -136,6 +157,9 @@ bool AtomicFile::open(const std::string &target, std::string &error) {
     std::filesystem::path path(destination_);
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
+    installHandlers();
+    fd_ = namedFilesOnly ? -1 : openUnnamedFile(folder.string());
+    if (fd_ >= 0) return true;
     std::string pattern = (folder / ".wbr-partial-XXXXXX").string();
     int fd = mkstemp(pattern.data());
     if (fd < 0) {
@@ -196,6 +220,16 @@ bool AtomicFile::commit(std::string &error) {
     }
     int fd = fd_;
     fd_ = -1;
+    if (tempPath_.empty()) {
+        std::string reason;
+        if (!nameUnnamedFile(fd, destination_, reason)) {
+            ::close(fd);
+            error = "cannot replace " + target_ + ": " + reason;
+            return false;
+        }
+        ::close(fd);
+        return true;
+    }
     if (::close(fd) != 0) {
         error = "cannot write " + target_ + ": " + systemReason(errno);
         return false;

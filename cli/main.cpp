@@ -24,9 +24,11 @@ Output:
   json    one JSON object per sheet element (JSON Lines), UTF-8.
   html    one self-contained page with every sheet, UTF-8.
   Files given with -o (and the files of csv --all) are written to a
-  temporary file and renamed into place when complete; a device or a
-  FIFO is written in place; without -o (or with "-") the output goes to
-  standard output.
+  temporary file that takes the target's place only when complete; it
+  has no name until then where the file system allows, so that nothing
+  is left behind even when wbr is killed. A device or a FIFO is written
+  in place; without -o (or with "-") the output goes to standard output.
+  No output is ever written over a workbook being read.
 
 Memory:
   The reader may hold at most --memory-limit bytes per workbook (default

@@ -1,9 +1,15 @@
-// wbr never writes over the workbook it reads: not by its name, a link, a
-// hard link, a file that csv --all would write, or a redirection.
+// wbr never writes over the workbook it reads (not by its name, a link, a
+// hard link, a file that csv --all would write, or a redirection) and never
+// leaves a partial output, even when it is killed.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "support/cli_fixtures.h"
 #include "support/cli_run.h"
@@ -62,6 +68,46 @@ TEST(WbrInputSafety, AppendingToTheInputThroughStandardOutputIsRefused) {
     EXPECT_NE(run.err.find("standard output is a workbook being read"), std::string::npos)
         << run.err;
     EXPECT_EQ(clitest::readFile(book), original);
+}
+
+// True once the process has a file open in folder other than `except`.
+bool writesInto(pid_t pid, const std::string &folder, const std::string &except) {
+    std::error_code error;
+    for (const auto &entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code unreadable;
+        std::string target = fs::read_symlink(entry.path(), unreadable).string();
+        if (!unreadable && target.rfind(folder + "/", 0) == 0 && target != except) return true;
+    }
+    return false;
+}
+
+TEST(WbrInputSafety, KilledMidWriteLeavesNoFile) {
+    clitest::TempDir dir;
+    clitest::FixtureSheet sheet{"Big", {}};
+    for (uint32_t row = 0; row < 65536; ++row)
+        for (uint8_t column = 0; column < 4; ++column)
+            sheet.labels.push_back({column, static_cast<uint16_t>(row), "label text"});
+    std::string book = dir.file("big.wb2", clitest::labelWorkbook({sheet}));
+    std::string target = dir.join("big.jsonl");
+    const std::string program = testsupport::cliPath();
+    std::vector<std::string> args = {program, "json", book, "-o", target};
+    std::vector<char *> argv;
+    for (std::string &arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    bool seen = false;
+    for (int i = 0; i < 20000 && !seen; ++i) {
+        seen = writesInto(pid, dir.path(), book);
+        if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(seen) << "the output was never seen open";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "wbr finished before it could be killed";
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"big.wb2"});
 }
 
 }  // namespace

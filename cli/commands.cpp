@@ -8,6 +8,7 @@
 #include "cli/file_names.h"
 #include "cli/html_page.h"
 #include "cli/json_lines.h"
+#include "cli/messages.h"
 #include "cli/text_encoding.h"
 
 namespace wbrcli {
@@ -15,17 +16,16 @@ namespace wbrcli {
 namespace {
 
 void fail(const std::string &file, const std::string &message) {
-    std::fprintf(stderr, "wbr: %s: %s\n", file.c_str(), message.c_str());
+    printError(file + ": " + message);
 }
 
-void fail(const std::string &message) { std::fprintf(stderr, "wbr: %s\n", message.c_str()); }
+void fail(const std::string &message) { printError(message); }
 
-// A sheet name on one line of the listing.
-std::string listedName(const std::string &name1252) {
-    std::string name = utf8From1252(name1252);
-    for (char &ch : name)
-        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';
-    return name;
+// Standard output took everything written to it; says so on stderr when not.
+bool flushStdout() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    fail("cannot write to standard output");
+    return false;
 }
 
 std::string sheetLabel(const hostkit::Workbook &workbook, std::size_t index) {
@@ -96,8 +96,9 @@ int writeAllSheets(hostkit::Workbook &workbook, const CsvOptions &options) {
             status = 1;
             continue;
         }
-        std::printf("%s\n", target.c_str());
+        std::printf("%s\n", terminalSafe(target).c_str());
     }
+    if (!flushStdout()) status = 1;
     return status;
 }
 
@@ -114,16 +115,13 @@ int runSheets(WorkbookAccess &access, const std::vector<std::string> &files) {
         const auto &sheets = workbook->sheets();
         std::string lines;
         for (std::size_t i = 0; i < sheets.size(); ++i) {
-            if (files.size() > 1) lines += file + "\t";
-            lines += std::to_string(i + 1) + "\t" + listedName(sheets[i].name) + "\t" +
+            if (files.size() > 1) lines += terminalSafe(file) + "\t";
+            lines += std::to_string(i + 1) + "\t" + sheetNameForTerminal(sheets[i].name) + "\t" +
                      std::to_string(sheets[i].offset) + "\n";
         }
         std::fputs(lines.c_str(), stdout);
     }
-    if (std::fflush(stdout) != 0) {
-        fail("cannot write to standard output");
-        status = 1;
-    }
+    if (!flushStdout()) status = 1;
     return status;
 }
 
@@ -199,7 +197,8 @@ int runHtml(WorkbookAccess &access, const std::string &file, const std::string &
     Output output;
     if (!workbook || !openOutput(output, outputPath)) return 1;
     std::string message;
-    HtmlPage page(std::filesystem::path(file).filename().string());
+    // The page is declared UTF-8; a file name need not be.
+    HtmlPage page(validUtf8(std::filesystem::path(file).filename().string()));
     const auto &sheets = workbook->sheets();
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         page.beginSheet(sheets[i].name);

@@ -3,10 +3,12 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/messages.h"
 
 namespace {
 
@@ -113,7 +115,15 @@ int main(int argc, char **argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
-        return app.exit(e) == 0 ? 0 : 2;
+        // Help and version go out as they are; errors repeat what was typed,
+        // so they reach the terminal made safe, line by line.
+        std::ostringstream out, err;
+        const int code = app.exit(e, out, err);
+        std::fputs(out.str().c_str(), stdout);
+        std::istringstream lines(err.str());
+        for (std::string line; std::getline(lines, line);)
+            std::fprintf(stderr, "%s\n", wbrcli::terminalSafe(line).c_str());
+        return code == 0 ? 0 : 2;
     }
 
     // Running out of memory outside the reader (in a writer's buffers) ends
@@ -122,7 +132,7 @@ int main(int argc, char **argv) {
         wbrcli::WorkbookAccess access;
         std::string error;
         if (!access.load(modulePath, oleLibraryPath, error)) {
-            std::fprintf(stderr, "wbr: %s (set --module or WBR_MODULE)\n", error.c_str());
+            wbrcli::printError(error + " (set --module or WBR_MODULE)");
             return 1;
         }
         std::size_t limit = 0;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "cli/atomic_output.h"
+#include "cli/messages.h"
 #include "cli/record_stream_check.h"
 #include "cli/text_encoding.h"
 
@@ -130,13 +131,14 @@ long findSheet(const hostkit::Workbook &workbook, const std::string &wanted, std
         match = static_cast<long>(i);
     }
     if (match >= 0) return match;
-    std::string names;
-    for (const auto &sheet : sheets)
-        names += (names.empty() ? "" : ", ") + utf8From1252(sheet.name);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < sheets.size() && i < kListedNames; ++i)
+        names.push_back(utf8From1252(sheets[i].name));
     message = "no sheet \"" + wanted + "\"";
     if (match == -2) message += " (several sheets match it ignoring case)";
     message += "; the workbook has " + std::to_string(sheets.size()) +
-               (sheets.size() == 1 ? " sheet: " : " sheets: ") + names;
+               (sheets.size() == 1 ? " sheet: " : " sheets: ") +
+               shortNameList(names, sheets.size());
     return -1;
 }
 

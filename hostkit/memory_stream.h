@@ -22,9 +22,9 @@ public:
     // A failing open makes open() return 0.
     void setOpenFails(bool fails) { openFails_ = fails; }
 
-    int calls() const { return calls_; }
-    int opens() const { return opens_; }
-    int closes() const { return closes_; }
+    uint64_t calls() const { return calls_; }
+    uint64_t opens() const { return opens_; }
+    uint64_t closes() const { return closes_; }
     bool isOpen() const { return open_; }
 
 private:
@@ -40,9 +40,9 @@ private:
     std::size_t position_ = 0;
     bool openFails_ = false;
     bool open_ = false;
-    int calls_ = 0;
-    int opens_ = 0;
-    int closes_ = 0;
+    uint64_t calls_ = 0;  // 64 bits: a long run makes billions of calls
+    uint64_t opens_ = 0;
+    uint64_t closes_ = 0;
 };
 
 }  // namespace hostkit

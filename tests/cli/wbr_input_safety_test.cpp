@@ -70,6 +70,20 @@ TEST(WbrInputSafety, AppendingToTheInputThroughStandardOutputIsRefused) {
     EXPECT_EQ(clitest::readFile(book), original);
 }
 
+TEST(WbrInputSafety, AListingThatCannotBeWrittenIsAFailure) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    clitest::TempDir dir;
+    std::string book = dir.file("book.wb2", clitest::labelWorkbook({{"A", {{0, 0, "x"}}}}));
+    for (const std::string command :
+         {"csv \"$1\" --all \"$2\"", "sheets \"$1\"", "json \"$1\"", "csv \"$1\""}) {
+        clitest::RunResult run =
+            clitest::runProgram("/bin/sh", {"-c", "exec \"$0\" " + command + " > /dev/full",
+                                            testsupport::cliPath(), book, dir.join("out")});
+        EXPECT_EQ(run.exitCode, 1) << command;
+        EXPECT_NE(run.err.find("standard output"), std::string::npos) << run.err;
+    }
+}
+
 // True once the process has a file open in folder other than `except`.
 bool writesInto(pid_t pid, const std::string &folder, const std::string &except) {
     std::error_code error;

@@ -4,6 +4,7 @@
 #include <gsf/gsf-utils.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 
@@ -40,14 +41,14 @@ protected:
     hostkit::MemoryStream file;
 };
 
-TEST_F(OleStorageTest, TableFillsTheSixSlotsTheReaderCallsAndNoOther) {
+TEST_F(OleStorageTest, TableFillsTheSixSlotsTheReaderCallsTheEntryNamesAndNoOther) {
     const OleStorageApi &t = api();
+    EXPECT_NE(t.entryName, nullptr);
     EXPECT_NE(t.openStream, nullptr);
     EXPECT_NE(t.closeStorage, nullptr);
     EXPECT_NE(t.closeStream, nullptr);
     EXPECT_NE(t.streamObject, nullptr);
     EXPECT_NE(t.releaseStreamObject, nullptr);
-    EXPECT_EQ(t.slot1, nullptr);
     for (void *slot : t.slot3) EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(t.slot9, nullptr);
     for (void *slot : t.slot13) EXPECT_EQ(slot, nullptr);
@@ -64,8 +65,7 @@ TEST_F(OleStorageTest, OpensEitherWorkbookStreamAndDeliversItsBytes) {
                 open(writeCompoundFile({{"Other", pattern(30)}, {name, content}}));
             ASSERT_NE(storage, nullptr);
             EXPECT_EQ(file.opens(), opens + 1) << "the storage opens the file stream itself";
-            EXPECT_EQ(file.closes(), closes + 1);
-            EXPECT_FALSE(file.isOpen());
+            EXPECT_TRUE(file.isOpen()) << "and reads it while it lives";
             ASSERT_EQ(api().openStream(storage, name), 1);
             ByteStream *stream = api().streamObject(storage);
             ASSERT_NE(stream, nullptr);
@@ -73,8 +73,22 @@ TEST_F(OleStorageTest, OpensEitherWorkbookStreamAndDeliversItsBytes) {
             EXPECT_EQ(api().releaseStreamObject(storage), nullptr);
             EXPECT_EQ(api().closeStream(storage, name), 1);
             EXPECT_EQ(api().closeStorage(storage), 1);
+            EXPECT_EQ(file.closes(), closes + 1);
+            EXPECT_FALSE(file.isOpen());
         }
     }
+}
+
+TEST_F(OleStorageTest, EntryNamesListTheRootStorage) {
+    OleStorage *storage = open(writeCompoundFile({{"Alpha", pattern(8)}, {"Beta", pattern(9)}}));
+    ASSERT_NE(storage, nullptr);
+    std::vector<std::string> names;
+    for (int32_t i = 0; const char *name = api().entryName(storage, i); ++i) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta"}));
+    EXPECT_EQ(api().entryName(storage, -1), nullptr);
+    EXPECT_EQ(api().entryName(nullptr, 0), nullptr);
+    api().closeStorage(storage);
 }
 
 TEST_F(OleStorageTest, CompoundFileWithoutWorkbookStreamOpensNeither) {

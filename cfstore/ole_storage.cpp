@@ -1,10 +1,11 @@
 // Compound files for the reader, read with libgsf through the host's file
 // stream itself: libgsf reads the header, the sector tables and the directory
 // when the storage opens, and after that only the sectors of the stream the
-// reader reads, so opening the storage once per sheet costs the tables, not
-// the file. The stream object serves reads and seeks with the exact semantics
-// of a host stream (a seek past the end is allowed and reads there give
-// nothing) from a small window of the open stream.
+// reader reads. The tables are kept while the host's stream is the same and
+// still holds the bytes they were built from, so opening the storage once
+// per sheet costs a comparison of those bytes, not the file. The stream object serves reads and
+// seeks with the exact semantics of a host stream (a seek past the end is allowed and reads there
+// give nothing) from a small window of the open stream.
 #include <gsf/gsf-infile-impl.h>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <new>
 
 #include "wbr_ole.h"
@@ -39,6 +41,85 @@ struct StreamObject {
     uint64_t position;
 };
 
+// --- What libgsf based its tables on -------------------------------------
+
+// Every byte range that libgsf read to build a storage's tables (everything
+// but the open stream's data, which is read afresh each time). While the host
+// keeps the same file stream open and those ranges still hold the same bytes,
+// libgsf would build the same tables again, so the tables are kept and only
+// those ranges are compared when the next storage opens over the stream.
+struct ReadRecord {
+    uint64_t offset;
+    uint32_t length;
+    uint8_t *bytes;
+};
+
+struct Recorder {
+    ReadRecord *records = nullptr;
+    std::size_t count = 0;
+    std::size_t capacity = 0;
+    uint64_t bytes = 0;
+    bool paused = false;    // reads of the open stream's data
+    bool overflow = false;  // too much to keep, or no memory: nothing is kept
+
+    static constexpr std::size_t kMostRecords = 1 << 14;
+    static constexpr uint64_t kMostBytes = uint64_t{16} << 20;
+
+    void note(uint64_t offset, const uint8_t *data, std::size_t length) {
+        if (paused || overflow || length == 0) return;
+        for (std::size_t i = 0; i < count; ++i)
+            if (records[i].offset <= offset &&
+                offset + length <= records[i].offset + records[i].length)
+                return;  // read before
+        if (count == kMostRecords || bytes + length > kMostBytes || length > UINT32_MAX) {
+            overflow = true;
+            return;
+        }
+        // A read that goes on where the last one ended (libgsf reads its
+        // tables sector by sector) extends it, so that a comparison reads
+        // each run of sectors at once.
+        if (count > 0) {
+            ReadRecord &last = records[count - 1];
+            if (last.offset + last.length == offset && last.length + length <= UINT32_MAX) {
+                void *grown = std::realloc(last.bytes, last.length + length);
+                if (!grown) {
+                    overflow = true;
+                    return;
+                }
+                last.bytes = static_cast<uint8_t *>(grown);
+                std::memcpy(last.bytes + last.length, data, length);
+                last.length += static_cast<uint32_t>(length);
+                bytes += length;
+                return;
+            }
+        }
+        if (count == capacity) {
+            std::size_t grown = capacity ? capacity * 2 : 64;
+            void *block = std::realloc(records, grown * sizeof *records);
+            if (!block) {
+                overflow = true;
+                return;
+            }
+            records = static_cast<ReadRecord *>(block);
+            capacity = grown;
+        }
+        auto *copy = static_cast<uint8_t *>(std::malloc(length));
+        if (!copy) {
+            overflow = true;
+            return;
+        }
+        std::memcpy(copy, data, length);
+        records[count++] = {offset, static_cast<uint32_t>(length), copy};
+        bytes += length;
+    }
+
+    void clear() {
+        for (std::size_t i = 0; i < count; ++i) std::free(records[i].bytes);
+        std::free(records);
+        *this = Recorder();
+    }
+};
+
 // --- The host's file stream as a GsfInput ---------------------------------
 
 // Every read seeks the host stream first, so the inputs that libgsf
@@ -46,8 +127,9 @@ struct StreamObject {
 struct HostInput {
     GsfInput base;
     ByteStream *file;
-    uint64_t patchAt;  // 8 bytes read there as 0xFF (see cutRootEntrySiblings)
-    uint8_t *buffer;   // for reads that libgsf makes without a buffer of its own
+    uint64_t patchAt;    // 8 bytes read there as 0xFF (see rootEntrySiblings)
+    Recorder *recorder;  // of the storage's tables, when they are kept; else null
+    uint8_t *buffer;     // for reads that libgsf makes without a buffer of its own
     std::size_t capacity;
 };
 
@@ -72,18 +154,19 @@ bool readFileAt(ByteStream *file, uint64_t offset, uint8_t *out, std::size_t cou
     return true;
 }
 
-GsfInput *makeHostInput(ByteStream *file, gsf_off_t size, uint64_t patchAt) {
+GsfInput *makeHostInput(ByteStream *file, gsf_off_t size, uint64_t patchAt, Recorder *recorder) {
     auto *input = static_cast<HostInput *>(g_object_new(hostInputType(), nullptr));
     if (!input) return nullptr;
     input->file = file;
     input->patchAt = patchAt;
+    input->recorder = recorder;
     gsf_input_set_size(&input->base, size);
     return &input->base;
 }
 
 GsfInput *hostInputDup(GsfInput *source, GError **) {
     HostInput *from = hostInputOf(source);
-    return makeHostInput(from->file, gsf_input_size(source), from->patchAt);
+    return makeHostInput(from->file, gsf_input_size(source), from->patchAt, from->recorder);
 }
 
 const guint8 *hostInputRead(GsfInput *input, size_t count, guint8 *optionalBuffer) {
@@ -100,6 +183,7 @@ const guint8 *hostInputRead(GsfInput *input, size_t count, guint8 *optionalBuffe
     }
     const auto offset = static_cast<uint64_t>(gsf_input_tell(input));
     if (!readFileAt(self->file, offset, out, count)) return nullptr;
+    if (self->recorder) self->recorder->note(offset, out, count);
     if (self->patchAt != kNoPatch)
         for (uint64_t at = self->patchAt; at < self->patchAt + 8; ++at)
             if (at >= offset && at < offset + count) out[at - offset] = 0xFF;
@@ -132,6 +216,7 @@ void hostInputInit(GTypeInstance *instance, gpointer) {
     HostInput *self = reinterpret_cast<HostInput *>(instance);
     self->file = nullptr;
     self->patchAt = kNoPatch;
+    self->recorder = nullptr;
     self->buffer = nullptr;
     self->capacity = 0;
 }
@@ -149,6 +234,8 @@ GType hostInputType() {
 
 struct OleStorage {
     ByteStream *file;  // open from openStorage to closeStorage
+    bool kept;         // its tables are the kept ones (see Recorder)
+    Recorder *recorder;
     GsfInput *input;
     GsfInfile *root;
     char *streamName;  // name that opened the open stream, null when none is open
@@ -286,6 +373,16 @@ bool fillWindow(OleStorage *storage, uint64_t at) {
     storage->windowStart = start;
     storage->windowLength = 0;
     GsfInput *stream = storage->stream;
+    // The stream's data is not part of the tables.
+    struct Pause {
+        Recorder *recorder;
+        explicit Pause(Recorder *r) : recorder(r) {
+            if (recorder) recorder->paused = true;
+        }
+        ~Pause() {
+            if (recorder) recorder->paused = false;
+        }
+    } pause(storage->recorder);
     if (gsf_input_seek(stream, static_cast<gsf_off_t>(start), G_SEEK_SET)) return false;
     if (gsf_input_read(stream, wanted, storage->window)) {
         storage->windowLength = wanted;
@@ -370,32 +467,114 @@ uint64_t rootEntrySiblings(ByteStream *file, uint64_t size) {
     return root + kLeftSibling;
 }
 
+// The tables of the last storage, kept for the next one over the same host
+// stream. One is enough: hosts read one workbook at a time.
+struct KeptTables {
+    ByteStream *file = nullptr;
+    uint64_t size = 0;
+    GsfInput *input = nullptr;
+    GsfInfile *root = nullptr;
+    // The last stream opened through these tables, and its entry: its chain
+    // of sectors is part of the tables.
+    GsfInput *child = nullptr;
+    int childIndex = -1;
+    Recorder recorder;
+    bool inUse = false;
+
+    void drop() {
+        if (child) g_object_unref(child);
+        if (root) g_object_unref(root);
+        if (input) g_object_unref(input);
+        recorder.clear();
+        *this = KeptTables();
+    }
+
+    // The file still holds every byte the tables were built from.
+    bool stillHold(ByteStream *stream, uint64_t streamSize) const {
+        if (!root || inUse || recorder.overflow || stream != file || streamSize != size)
+            return false;
+        uint8_t *scratch = nullptr;
+        std::size_t scratchSize = 0;
+        bool same = true;
+        for (std::size_t i = 0; same && i < recorder.count; ++i) {
+            const ReadRecord &record = recorder.records[i];
+            if (record.length > scratchSize) {
+                void *grown = std::realloc(scratch, record.length);
+                if (!grown) {
+                    same = false;
+                    break;
+                }
+                scratch = static_cast<uint8_t *>(grown);
+                scratchSize = record.length;
+            }
+            same = readFileAt(stream, record.offset, scratch, record.length) &&
+                   std::memcmp(scratch, record.bytes, record.length) == 0;
+        }
+        std::free(scratch);
+        return same;
+    }
+};
+
+KeptTables kept;
+// Hosts on several threads may open storages at once; the kept tables serve
+// one storage at a time.
+std::mutex keptLock;
+
 // The host pool goes unused: this library's memory is its own, and bounded by
-// libgsf's tables (a few bytes per sector) and one window.
+// libgsf's tables (a few bytes per sector), the copy of the bytes they were
+// built from, and one window.
 OleStorage *openStorage(ByteStream *file, HostPool *) {
     if (!file || !file->open || !file->read || !file->seek || !file->close) return nullptr;
     prepareLibrary();
+    std::lock_guard<std::mutex> guard(keptLock);
     if (!file->open(file)) return nullptr;
     auto *storage = new (std::nothrow) OleStorage();
     const uint64_t size = storage ? fileSize(file) : 0;
-    GsfInput *input = nullptr;
-    GsfInfile *root = nullptr;
-    if (size >= kSmallestFile)
-        input = makeHostInput(file, static_cast<gsf_off_t>(size), rootEntrySiblings(file, size));
-    if (input) {
-        GError *failure = nullptr;
-        root = gsf_infile_msole_new(input, &failure);
-        if (failure) g_error_free(failure);
-    }
-    if (!root) {
-        if (input) g_object_unref(input);
-        delete storage;
+    if (storage && kept.stillHold(file, size)) {
+        kept.inUse = true;
+        storage->file = file;
+        storage->kept = true;
+        storage->recorder = &kept.recorder;
+        storage->input = GSF_INPUT(g_object_ref(kept.input));
+        storage->root = GSF_INFILE(g_object_ref(kept.root));
+    } else if (storage) {
+        // New tables, recorded to be kept, unless the kept ones are in use.
+        const bool keep = !kept.inUse;
+        if (keep) kept.drop();
+        Recorder *recorder = keep ? &kept.recorder : nullptr;
+        GsfInput *input = nullptr;
+        GsfInfile *root = nullptr;
+        if (size >= kSmallestFile)
+            input = makeHostInput(file, static_cast<gsf_off_t>(size), rootEntrySiblings(file, size),
+                                  recorder);
+        if (input) {
+            GError *failure = nullptr;
+            root = gsf_infile_msole_new(input, &failure);
+            if (failure) g_error_free(failure);
+        }
+        if (!root) {
+            if (input) g_object_unref(input);
+            if (keep) kept.drop();
+            delete storage;
+            file->close(file);
+            return nullptr;
+        }
+        storage->file = file;
+        storage->input = input;
+        storage->root = root;
+        if (keep) {
+            kept.file = file;
+            kept.size = size;
+            kept.input = GSF_INPUT(g_object_ref(input));
+            kept.root = GSF_INFILE(g_object_ref(root));
+            kept.inUse = true;
+            storage->kept = true;
+            storage->recorder = &kept.recorder;
+        }
+    } else {
         file->close(file);
         return nullptr;
     }
-    storage->file = file;
-    storage->input = input;
-    storage->root = root;
     StreamObject &object = storage->object;
     object.base.open = &streamOpen;
     object.base.read = &streamRead;
@@ -406,10 +585,25 @@ OleStorage *openStorage(ByteStream *file, HostPool *) {
     return storage;
 }
 
+// The stream at that entry of the storage, from the kept tables when they
+// hold it.
+GsfInput *openChild(OleStorage *storage, int index) {
+    std::lock_guard<std::mutex> guard(keptLock);
+    if (storage->kept && kept.child && kept.childIndex == index)
+        return GSF_INPUT(g_object_ref(kept.child));
+    GsfInput *child = streamAt(storage->root, index);
+    if (child && storage->kept) {
+        if (kept.child) g_object_unref(kept.child);
+        kept.child = GSF_INPUT(g_object_ref(child));
+        kept.childIndex = index;
+    }
+    return child;
+}
+
 int32_t openStream(OleStorage *storage, const char *name) {
     if (!storage || !name) return 0;
     int index = findEntry(storage->root, name);
-    GsfInput *child = index < 0 ? nullptr : streamAt(storage->root, index);
+    GsfInput *child = index < 0 ? nullptr : openChild(storage, index);
     if (!child) return 0;
     // A stream that claims more bytes than the file holds is damaged.
     const gsf_off_t size = gsf_input_size(child);
@@ -457,6 +651,10 @@ int32_t closeStorage(OleStorage *storage) {
     closeOpenStream(storage);
     g_object_unref(storage->root);
     g_object_unref(storage->input);
+    if (storage->kept) {
+        std::lock_guard<std::mutex> guard(keptLock);
+        kept.inUse = false;
+    }
     storage->file->close(storage->file);
     delete storage;
     return 1;

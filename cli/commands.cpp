@@ -10,6 +10,7 @@
 #include "cli/json_lines.h"
 #include "cli/standard_input.h"
 #include "cli/text_encoding.h"
+#include "cli/utf8_path.h"
 #include "cli/workbook_writers.h"
 
 namespace wbrcli {
@@ -69,12 +70,13 @@ bool writeGrid(const CsvGrid &grid, Output &output, std::string &message) {
 
 int writeAllSheets(hostkit::Workbook &workbook, const CsvOptions &options) {
     std::error_code error;
-    std::filesystem::file_status existing = std::filesystem::status(options.allDir, error);
+    std::filesystem::file_status existing =
+        std::filesystem::status(utf8Path(options.allDir), error);
     if (std::filesystem::exists(existing) && !std::filesystem::is_directory(existing)) {
         fail(options.allDir, "is not a folder");
         return 1;
     }
-    std::filesystem::create_directories(options.allDir, error);
+    std::filesystem::create_directories(utf8Path(options.allDir), error);
     if (error) {
         fail(options.allDir, "cannot create the folder: " + error.message());
         return 1;
@@ -84,7 +86,8 @@ int writeAllSheets(hostkit::Workbook &workbook, const CsvOptions &options) {
     const auto &sheets = workbook.sheets();
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         std::string stem = safeFileStem(sheets[i].name, "sheet-" + std::to_string(i + 1));
-        std::string target = (std::filesystem::path(options.allDir) / names.claim(stem, ".csv"));
+        std::string target =
+            utf8String(utf8Path(options.allDir) / utf8Path(names.claim(stem, ".csv")));
         CsvGrid grid;
         std::string message;
         if (!readGrid(workbook, i, grid, message)) {
@@ -194,7 +197,7 @@ int runJson(WorkbookAccess &access, const WriterOptions &options) {
 int runHtml(WorkbookAccess &access, const WriterOptions &options) {
     std::string title = isStandardInput(options.file)
                             ? inputName(options.file)
-                            : std::filesystem::path(options.file).filename().string();
+                            : utf8String(utf8Path(options.file).filename());
     return runWriter(access, options,
                      [&](hostkit::Workbook &workbook, const std::vector<std::size_t> &indices,
                          Output &output, WriteResult &result) {

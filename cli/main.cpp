@@ -11,7 +11,7 @@
 #include "cli/convert_workbook.h"
 #include "cli/help_text.h"
 #include "cli/manual_page.h"
-#include "hostkit/self_location.h"
+#include "cli/program_platform.h"
 
 namespace {
 
@@ -60,24 +60,19 @@ int main(int argc, char **argv) {
     app.footer(kFooter);
     app.require_subcommand(1);
     app.fallthrough();
+    // Options are -x and --name everywhere: "/path" is a file, also on Windows.
+    app.allow_windows_style_options(false);
 
-    // The installed layout: <prefix>/bin/wbr and <prefix>/lib/libwbreader.so.1
-    // (the build tree has it too); no path of the building machine is kept.
-    const std::string installed = WBR_LIBDIR_FROM_BINDIR "/";
-    std::string programFolder = hostkit::programDirectory();
-    std::string modulePath, oleLibraryPath;
-    if (!programFolder.empty()) {
-        modulePath = programFolder + "/" + installed + WBR_MODULE_FILE;
-        oleLibraryPath = programFolder + "/" + installed + WBR_OLE_FILE;
-    }
+    std::string modulePath = wbrcli::defaultModulePath();
+    std::string oleLibraryPath = wbrcli::defaultOleLibraryPath();
     app.add_option("--module", modulePath, "the reader module")
         ->type_name("PATH")
         ->envname("WBR_MODULE")
-        ->default_str("WBR'S FOLDER/" + installed + WBR_MODULE_FILE);
+        ->default_str(wbrcli::defaultModuleDescription());
     app.add_option("--ole-library", oleLibraryPath, "the compound-file helper for .wb3 files")
         ->type_name("PATH")
         ->envname("WBR_OLE_LIBRARY")
-        ->default_str("WBR'S FOLDER/" + installed + WBR_OLE_FILE);
+        ->default_str(wbrcli::defaultOleLibraryDescription());
 
     std::string memoryLimit = "64M";
     app.add_option("--memory-limit", memoryLimit,
@@ -178,8 +173,11 @@ int main(int argc, char **argv) {
     for (CLI::App *sub : app.get_subcommands({}))
         sub->footer(wbrcli::subcommandFooter(sub->get_name()));
 
+    std::vector<std::string> arguments = wbrcli::prepareProgram(argc, argv);
+    std::vector<char *> pointers;
+    for (std::string &argument : arguments) pointers.push_back(argument.data());
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::ParseError &e) {
         return app.exit(e) == 0 ? 0 : 2;
     }

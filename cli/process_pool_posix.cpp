@@ -1,5 +1,7 @@
 // Workers as child processes started with posix_spawn on /proc/self/exe,
 // talking over two pipes each.
+#include "cli/process_pool.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -11,8 +13,6 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
-
-#include "cli/process_pool.h"
 
 extern char **environ;
 

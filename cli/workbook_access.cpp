@@ -1,7 +1,5 @@
 #include "cli/workbook_access.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -9,7 +7,9 @@
 #include <filesystem>
 
 #include "cli/text_encoding.h"
+#include "cli/utf8_path.h"
 #include "hostkit/record_stream_check.h"
+#include "hostkit/system_file.h"
 
 namespace wbrcli {
 
@@ -17,8 +17,8 @@ namespace {
 
 std::string absolutePath(const std::string &path) {
     std::error_code ignored;
-    std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-    return absolute.empty() ? path : absolute.string();
+    std::filesystem::path absolute = std::filesystem::absolute(utf8Path(path), ignored);
+    return absolute.empty() ? path : utf8String(absolute);
 }
 
 bool equalIgnoringAsciiCase(const std::string &a, const std::string &b) {
@@ -74,16 +74,18 @@ bool WorkbookAccess::load(const std::string &modulePath, const std::string &oleL
 
 std::unique_ptr<hostkit::Workbook> WorkbookAccess::open(const std::string &path,
                                                         std::string &message) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0) {
-        message = std::string("cannot open the file: ") + std::strerror(errno);
+    uint64_t size = 0;
+    std::string reason;
+    hostkit::FileKind kind = hostkit::fileKindAt(path, &size, &reason);
+    if (kind == hostkit::FileKind::Unknown) {
+        message = "cannot open the file: " + reason;
         return nullptr;
     }
-    if (S_ISDIR(info.st_mode)) {
+    if (kind == hostkit::FileKind::Directory) {
         message = "cannot open the file: it is a directory";
         return nullptr;
     }
-    if (S_ISREG(info.st_mode) && info.st_size == 0) {
+    if (kind == hostkit::FileKind::Regular && size == 0) {
         message = "not a Quattro Pro workbook: the file is empty";
         return nullptr;
     }

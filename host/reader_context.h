@@ -20,6 +20,8 @@ ReaderContext *createReader(uint32_t hostValue1, uint32_t unusedArg, ByteStream 
 void destroyReader(ReaderContext *reader);
 int32_t getTextCode(ReaderContext *reader, uint32_t *out);
 int32_t enumerateSheets(ReaderContext *reader, SheetList *list, int32_t flag);
+SheetContext *openReaderSheet(ReaderContext *reader, uint32_t payloadHandle, uint32_t sheetOffset,
+                              PayloadAllocFn payloadAlloc, uint32_t openValue);
 
 }  // namespace wbr
 

@@ -1,10 +1,5 @@
 #include "hostkit/file_stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 namespace hostkit {
@@ -34,34 +29,18 @@ void copySmall(uint8_t *out, const uint8_t *from, std::size_t count) {
 }  // namespace
 
 std::unique_ptr<FileStream> FileStream::open(const std::string &path, std::string *error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        setError(error, std::strerror(errno));
+    std::string reason;
+    SystemFile file = SystemFile::openForReading(path, kLargestOffset, &reason);
+    if (!file.isOpen()) {
+        setError(error, reason);
         return nullptr;
     }
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        setError(error, std::strerror(errno));
-        ::close(fd);
-        return nullptr;
-    }
-    // Opening a directory read-only succeeds on POSIX; reading it does not.
-    const char *refusal = nullptr;
-    if (S_ISDIR(info.st_mode))
-        refusal = std::strerror(EISDIR);
-    else if (!S_ISREG(info.st_mode))
-        refusal = "not a regular file";
-    else if (info.st_size > kLargestOffset)
-        refusal = std::strerror(EFBIG);
-    if (refusal) {
-        setError(error, refusal);
-        ::close(fd);
-        return nullptr;
-    }
-    return std::unique_ptr<FileStream>(new FileStream(fd, static_cast<uint32_t>(info.st_size)));
+    auto size = static_cast<uint32_t>(file.size());
+    return std::unique_ptr<FileStream>(new FileStream(std::move(file), size));
 }
 
-FileStream::FileStream(int fd, uint32_t size) : fd_(fd), size_(size), buffer_(kBufferSize) {
+FileStream::FileStream(SystemFile file, uint32_t size)
+    : file_(std::move(file)), size_(size), buffer_(kBufferSize) {
     stream_.hostSlot0[0] = this;
     stream_.open = &FileStream::openMethod;
     stream_.read = &FileStream::readMethod;
@@ -70,10 +49,10 @@ FileStream::FileStream(int fd, uint32_t size) : fd_(fd), size_(size), buffer_(kB
     stream_.close = &FileStream::closeMethod;
 }
 
-FileStream::~FileStream() { ::close(fd_); }
+FileStream::~FileStream() = default;
 
 std::string FileStream::readError() const {
-    return readErrno_ ? std::strerror(readErrno_) : std::string();
+    return readErrno_ ? SystemFile::errorText(readErrno_) : std::string();
 }
 
 FileStream &FileStream::of(ByteStream *stream) {
@@ -84,9 +63,9 @@ std::size_t FileStream::readAt(uint64_t offset, uint8_t *out, std::size_t count)
     std::size_t done = 0;
     while (done < count) {
         ++systemReads_;
-        ssize_t got = pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) readErrno_ = errno;
+        int reason = 0;
+        long got = file_.readAt(offset + done, out + done, count - done, &reason);
+        if (got < 0) readErrno_ = reason;
         if (got <= 0) break;
         done += static_cast<std::size_t>(got);
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/system_file.h"
 #include "wbr_host.h"
 
 namespace hostkit {
@@ -43,7 +44,7 @@ public:
     static constexpr std::size_t kBufferSize = 64 * 1024;
 
 private:
-    FileStream(int fd, uint32_t size);
+    FileStream(SystemFile file, uint32_t size);
     static FileStream &of(ByteStream *stream);
     static int32_t openMethod(ByteStream *stream);
     static uint32_t readMethod(ByteStream *stream, void *buffer, uint32_t count);
@@ -57,7 +58,7 @@ private:
     bool fill(uint64_t offset);
 
     ByteStream stream_{};
-    int fd_;
+    SystemFile file_;
     uint32_t size_;
     uint64_t position_ = 0;
     std::vector<uint8_t> buffer_;

@@ -55,7 +55,7 @@ private:
     static const char *lowerCase(HostServices *host, const char *text);
     static const char *upperCase(HostServices *host, const char *text);
     int32_t load(const char *fileName, void **outHandle);
-    const char *convertCase(const char *text, unsigned char (*map)(unsigned char));
+    const char *convertCase(const char *text, bool upper);
 
     static constexpr std::size_t kCaseBufferBytes = 8192;
 

@@ -1,8 +1,8 @@
 #include "hostkit/reader_module.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
+
+#include "hostkit/shared_library.h"
 
 namespace hostkit {
 
@@ -23,17 +23,16 @@ void setError(std::string *error, std::string text) {
 }  // namespace
 
 std::unique_ptr<ReaderModule> ReaderModule::load(const std::string &path, std::string *error) {
-    dlerror();
-    void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string reason;
+    void *library = loadSharedLibrary(path, &reason);
     if (!library) {
-        const char *reason = dlerror();
-        setError(error,
-                 "cannot load the reader module: " + std::string(reason ? reason : path.c_str()));
+        setError(error, "cannot load the reader module: " + reason);
         return nullptr;
     }
-    void *entry = dlsym(library, kExportName);
+    // By name, as on every platform; on Windows ordinal 10 is the same entry.
+    void *entry = sharedLibraryEntry(library, kExportName);
     if (!entry) {
-        dlclose(library);
+        freeSharedLibrary(library);
         setError(error, "the reader module " + path + " does not export " + kExportName);
         return nullptr;
     }
@@ -56,7 +55,7 @@ std::unique_ptr<ReaderModule> ReaderModule::linked(GetInterfaceFn getInterface) 
 }
 
 ReaderModule::~ReaderModule() {
-    if (library_) dlclose(library_);
+    if (library_) freeSharedLibrary(library_);
 }
 
 }  // namespace hostkit

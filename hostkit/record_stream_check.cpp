@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "hostkit/compound_stream.h"
 #include "hostkit/file_stream.h"
 #include "hostkit/memory_stream.h"
 #include "records/record_types.h"
@@ -19,67 +20,6 @@ std::string hex(uint32_t value) {
     std::snprintf(text, sizeof text, "0x%02X", value);
     return text;
 }
-
-// The workbook stream of a compound file, through the helper library in the
-// way the reader itself uses it; released again on destruction.
-class CompoundWorkbookStream {
-public:
-    CompoundWorkbookStream(HostEnvironment &host, ByteStream *file) : services_(host.services()) {
-        if (!services_->loadLibrary(services_, WBR_OLE_LIBRARY_NAME, &library_) || !library_) {
-            library_ = nullptr;
-            problem_ = "the compound-file helper cannot be loaded: " + host.lastLoadError();
-            error_ = WorkbookError::NoCompoundHelper;
-            return;
-        }
-        auto entry = reinterpret_cast<OleGetInterfaceFn>(
-            services_->getEntryPoint(services_, library_, WBR_OLE_ENTRY_NAME));
-        if (entry) entry(&api_);
-        if (!api_.openStorage || !api_.openStream || !api_.closeStream || !api_.closeStorage ||
-            !api_.streamObject || !api_.releaseStreamObject) {
-            problem_ = "the compound-file helper has no usable " WBR_OLE_ENTRY_NAME;
-            error_ = WorkbookError::NoCompoundHelper;
-            return;
-        }
-        storage_ = api_.openStorage(file, &services_->pool);
-        if (!storage_) {
-            problem_ = "a damaged compound file";
-            error_ = WorkbookError::NotAWorkbook;
-            return;
-        }
-        for (const char *name : wbr::kWorkbookStreamNames) {
-            if (!api_.openStream(storage_, name)) continue;
-            streamName_ = name;
-            stream_ = api_.streamObject(storage_);
-            break;
-        }
-        if (!stream_) {
-            problem_ = "a compound file without a workbook stream";
-            error_ = WorkbookError::NoWorkbookStream;
-        }
-    }
-    ~CompoundWorkbookStream() {
-        if (stream_) api_.releaseStreamObject(storage_);
-        if (!streamName_.empty()) api_.closeStream(storage_, streamName_.c_str());
-        if (storage_) api_.closeStorage(storage_);
-        if (library_) services_->freeLibrary(services_, library_);
-    }
-    CompoundWorkbookStream(const CompoundWorkbookStream &) = delete;
-    CompoundWorkbookStream &operator=(const CompoundWorkbookStream &) = delete;
-
-    ByteStream *stream() const { return stream_; }
-    const std::string &problem() const { return problem_; }
-    WorkbookError error() const { return error_; }
-
-private:
-    HostServices *services_;
-    void *library_ = nullptr;
-    OleStorageApi api_{};
-    OleStorage *storage_ = nullptr;
-    std::string streamName_;
-    ByteStream *stream_ = nullptr;
-    std::string problem_;
-    WorkbookError error_ = WorkbookError::None;
-};
 
 void setError(WorkbookError *error, WorkbookError code) {
     if (error) *error = code;
@@ -106,10 +46,21 @@ std::string streamProblem(HostEnvironment &host, ByteStream *stream, ReadError r
         return problem.empty() ? problem : "truncated: " + problem;
     }
     stream->close(stream);
-    CompoundWorkbookStream workbook(host, stream);
-    if (!workbook.stream()) {
-        setError(error, workbook.error());
-        return workbook.problem();
+    CompoundStream workbook(host, stream);
+    switch (workbook.status()) {
+        case CompoundStream::Status::Open: break;
+        case CompoundStream::Status::NoHelper:
+            setError(error, WorkbookError::NoCompoundHelper);
+            return "the compound-file helper cannot be loaded: " + workbook.loadError();
+        case CompoundStream::Status::NoUsableEntry:
+            setError(error, WorkbookError::NoCompoundHelper);
+            return "the compound-file helper has no usable " WBR_OLE_ENTRY_NAME;
+        case CompoundStream::Status::Damaged:
+            setError(error, WorkbookError::NotAWorkbook);
+            return "a damaged compound file";
+        case CompoundStream::Status::NoWorkbookStream:
+            setError(error, WorkbookError::NoWorkbookStream);
+            return "a compound file without a workbook stream";
     }
     std::string problem = recordStreamProblem(workbook.stream());
     setError(error, problem.empty() ? WorkbookError::None : WorkbookError::Truncated);

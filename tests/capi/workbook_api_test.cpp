@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hostkit/compound_writer.h"
@@ -264,6 +265,26 @@ TEST(WorkbookApi, ElementFieldsComeAcross) {
     }
     EXPECT_EQ(wbr_sheet_next(sheet, &e), WBR_DONE);
     // Closing the workbook closes its open sheet too.
+}
+
+TEST(WorkbookApi, WorkbooksOnSeveralThreadsReadAsAlone) {
+    std::vector<uint8_t> bytes = pricesWorkbook();
+    wbr_workbook *raw = nullptr;
+    ASSERT_EQ(wbr_open_memory(bytes.data(), bytes.size(), &raw), WBR_OK);
+    std::vector<Seen> expected = readAll(raw, 0);
+    wbr_close(raw);
+
+    std::vector<int> agreed(4, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < agreed.size(); ++t)
+        threads.emplace_back([&, t] {
+            wbr_workbook *book = nullptr;
+            if (wbr_open_memory(bytes.data(), bytes.size(), &book) != WBR_OK) return;
+            for (int round = 0; round < 50; ++round) agreed[t] += readAll(book, 0) == expected;
+            wbr_close(book);
+        });
+    for (std::thread &thread : threads) thread.join();
+    for (int count : agreed) EXPECT_EQ(count, 50);
 }
 
 TEST(WorkbookApi, SampleWorkbooksGiveTheReferenceHostsCells) {

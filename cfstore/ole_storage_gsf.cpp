@@ -1,9 +1,6 @@
-// Compound files for the reader, read with libgsf: the whole file is taken
-// into memory at openStorage, and the one open stream at openStream, so the
-// stream object serves reads and seeks from memory with the exact semantics of
-// a host stream (a seek past the end is allowed and reads there give nothing),
-// and a damaged sector chain shows when the stream opens, not in the middle of
-// the reader's walk.
+// Compound files for the reader on Linux, read with libgsf: the whole file is
+// taken into memory at openStorage, and the one open stream at openStream
+// (cfstore/storage_common.h says why).
 #include <gsf/gsf-infile-impl.h>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -17,55 +14,17 @@
 #include <initializer_list>
 #include <new>
 
-#include "wbr_ole.h"
+#include "cfstore/storage_common.h"
 
-namespace {
-
-// Offsets of a host stream are signed 32-bit; no larger file can be addressed.
-constexpr std::size_t kLargestFile = INT32_MAX;
-constexpr uint32_t kChunk = 64 * 1024;
-// Smaller than one header sector: never a compound file.
-constexpr std::size_t kSmallestFile = 512;
-
-struct StreamObject {
-    ByteStream base;  // first, so that the reader's pointer is the object's
-    OleStorage *owner;
-    uint64_t position;
-};
-
-// A growable block from malloc, so that a refused allocation is a result and
-// not an exception crossing the C boundary.
-struct Bytes {
-    uint8_t *data = nullptr;
-    std::size_t size = 0;
-    std::size_t capacity = 0;
-
-    bool reserve(std::size_t wanted) {
-        if (wanted <= capacity) return true;
-        std::size_t grown = capacity ? capacity : kChunk;
-        while (grown < wanted) grown = grown > kLargestFile / 2 ? wanted : grown * 2;
-        void *block = std::realloc(data, grown);
-        if (!block) return false;
-        data = static_cast<uint8_t *>(block);
-        capacity = grown;
-        return true;
-    }
-    void release() {
-        std::free(data);
-        data = nullptr;
-        size = capacity = 0;
-    }
-};
-
-}  // namespace
+using cfstore::Bytes;
+using cfstore::kChunk;
+using cfstore::kSmallestFile;
 
 struct OleStorage {
     Bytes file;  // libgsf reads from these bytes for as long as the storage lives
     GsfInput *input;
     GsfInfile *root;
-    char *streamName;  // name that opened the open stream, null when none is open
-    Bytes stream;
-    StreamObject object;
+    cfstore::OpenStream open;
 };
 
 namespace {
@@ -87,41 +46,6 @@ void prepareLibrary() {
         return true;
     }();
     (void)prepared;
-}
-
-bool readWholeFile(ByteStream *file, Bytes *out) {
-    if (!file->open || !file->read || !file->open(file)) return false;
-    bool ok = true;
-    for (;;) {
-        if (!out->reserve(out->size + kChunk)) {
-            ok = false;
-            break;
-        }
-        uint32_t got = file->read(file, out->data + out->size, kChunk);
-        if (got > kChunk) got = kChunk;
-        out->size += got;
-        if (out->size > kLargestFile) {
-            ok = false;
-            break;
-        }
-        if (got < kChunk) break;
-    }
-    if (file->close) file->close(file);
-    // Growth doubled the block; keep no more than the file itself.
-    if (ok && out->size && out->size < out->capacity) {
-        if (void *fitted = std::realloc(out->data, out->size)) {
-            out->data = static_cast<uint8_t *>(fitted);
-            out->capacity = out->size;
-        }
-    }
-    return ok;
-}
-
-void closeOpenStream(OleStorage *storage) {
-    std::free(storage->streamName);
-    storage->streamName = nullptr;
-    storage->stream.release();
-    storage->object.position = 0;
 }
 
 // The index of the root storage's entry of that name: exact first, then
@@ -170,37 +94,6 @@ bool readStream(GsfInput *child, std::size_t limit, Bytes *out) {
     return true;
 }
 
-StreamObject &objectOf(ByteStream *stream) { return *reinterpret_cast<StreamObject *>(stream); }
-
-int32_t streamOpen(ByteStream *stream) {
-    objectOf(stream).position = 0;
-    return 1;
-}
-
-uint32_t streamRead(ByteStream *stream, void *buffer, uint32_t count) {
-    StreamObject &self = objectOf(stream);
-    const Bytes &data = self.owner->stream;
-    if (!buffer || self.position >= data.size) return 0;
-    std::size_t left = data.size - static_cast<std::size_t>(self.position);
-    std::size_t taken = count < left ? count : left;
-    std::memcpy(buffer, data.data + self.position, taken);
-    self.position += taken;
-    return static_cast<uint32_t>(taken);
-}
-
-int32_t streamSeek(ByteStream *stream, int32_t offset, int32_t origin) {
-    StreamObject &self = objectOf(stream);
-    if (origin != 0 && origin != 1) return 0;
-    int64_t target = (origin == 0 ? 0 : static_cast<int64_t>(self.position)) + offset;
-    if (target < 0 || target > static_cast<int64_t>(kLargestFile)) return 0;
-    self.position = static_cast<uint64_t>(target);
-    return 1;
-}
-
-int32_t streamTell(ByteStream *stream) { return static_cast<int32_t>(objectOf(stream).position); }
-
-int32_t streamClose(ByteStream *) { return 1; }
-
 uint32_t littleEndian32(const uint8_t *bytes) {
     return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
            uint32_t{bytes[3]} << 24;
@@ -226,6 +119,10 @@ void cutRootEntrySiblings(Bytes *file) {
     std::memset(siblings, 0xFF, 8);
 }
 
+}  // namespace
+
+namespace cfstore {
+
 // The host pool goes unused: this library's memory is its own, and bounded by
 // the file's size (twice at most while the file is read) plus libgsf's tables.
 OleStorage *openStorage(ByteStream *file, HostPool *) {
@@ -250,13 +147,7 @@ OleStorage *openStorage(ByteStream *file, HostPool *) {
         delete storage;
         return nullptr;
     }
-    StreamObject &object = storage->object;
-    object.base.open = &streamOpen;
-    object.base.read = &streamRead;
-    object.base.seek = &streamSeek;
-    object.base.tell = &streamTell;
-    object.base.close = &streamClose;
-    object.owner = storage;
+    initOpenStream(&storage->open);
     return storage;
 }
 
@@ -266,42 +157,19 @@ int32_t openStream(OleStorage *storage, const char *name) {
     GsfInput *child = index < 0 ? nullptr : streamAt(storage->root, index);
     if (!child) return 0;
     Bytes data;
-    char *copy = nullptr;
-    bool ok = readStream(child, storage->file.size, &data) && (copy = strdup(name)) != nullptr;
+    bool ok = readStream(child, storage->file.size, &data);
     g_object_unref(child);
     if (!ok) {
         data.release();
         return 0;
     }
     // The stream that opens replaces any stream still open.
-    closeOpenStream(storage);
-    storage->stream = data;
-    storage->streamName = copy;
-    return 1;
-}
-
-int32_t closeStream(OleStorage *storage, const char *name) {
-    if (!storage || !storage->streamName) return 0;
-    if (name && g_ascii_strcasecmp(name, storage->streamName) != 0) return 0;
-    // A stream object still handed out stays valid and now reads nothing.
-    closeOpenStream(storage);
-    return 1;
-}
-
-ByteStream *streamObject(OleStorage *storage) {
-    if (!storage || !storage->streamName) return nullptr;
-    storage->object.position = 0;
-    return &storage->object.base;
-}
-
-ByteStream *releaseStreamObject(OleStorage *storage) {
-    if (storage) storage->object.position = 0;
-    return nullptr;
+    return replaceOpenStream(&storage->open, name, data) ? 1 : 0;
 }
 
 int32_t closeStorage(OleStorage *storage) {
     if (!storage) return 0;
-    closeOpenStream(storage);
+    closeOpenStream(&storage->open);
     g_object_unref(storage->root);
     g_object_unref(storage->input);
     storage->file.release();
@@ -309,15 +177,6 @@ int32_t closeStorage(OleStorage *storage) {
     return 1;
 }
 
-}  // namespace
+OpenStream *openStreamOf(OleStorage *storage) { return &storage->open; }
 
-extern "C" __attribute__((visibility("default"))) void GetOLEInterface(OleStorageApi *table) {
-    if (!table) return;
-    std::memset(table, 0, sizeof *table);
-    table->openStorage = &openStorage;
-    table->openStream = &openStream;
-    table->closeStorage = &closeStorage;
-    table->closeStream = &closeStream;
-    table->streamObject = &streamObject;
-    table->releaseStreamObject = &releaseStreamObject;
-}
+}  // namespace cfstore

@@ -42,7 +42,7 @@ int32_t enumerateSheets(ReaderContext *reader, SheetList *list, int32_t flag) {
 
 }  // namespace wbr
 
-extern "C" WBR_EXPORT void wbrGetSheetReaderInterface(SheetReaderInterface *table) {
+extern "C" WBR_EXPORT void WBR_CALL wbrGetSheetReaderInterface(SheetReaderInterface *table) {
     if (!table) return;
     table->createReader = &wbr::createReader;
     table->destroyReader = &wbr::destroyReader;

@@ -13,7 +13,8 @@ namespace {
 const char kFooter[] = R"(Reader module and compound-file helper:
   Each is loaded from its path only: the option, else the environment
   variable WBR_MODULE or WBR_OLE_LIBRARY, else the build that made this
-  wbr (a relative path counts from the current folder). wbr never looks
+  wbr (on Windows wbreader.dll and cfstore.dll beside wbr.exe; a relative
+  path counts from the current folder). wbr never looks
   for them in the current folder, the workbook's folder or the system's
   library search path.
 

@@ -1,6 +1,7 @@
 // The reference host's services table: the reader's memory comes from a
-// CountingPool, libraries load through dlopen, case conversion is
-// Windows-1252.
+// CountingPool, libraries load through the platform's loader
+// (hostkit/shared_library.h), case conversion is Windows-1252
+// (hostkit/text_case.h).
 #ifndef HOSTKIT_HOST_ENVIRONMENT_H
 #define HOSTKIT_HOST_ENVIRONMENT_H
 

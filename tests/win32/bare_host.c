@@ -7,8 +7,10 @@
  *
  * Usage: wbr-bare-host WORKBOOK. Prints one line per sheet ("sheet", number,
  * name, offset) and one per cell ("cell", sheet, row, column, display text
- * in hex), tab-separated. Exit status 0 when the workbook was read and every
- * block went back to the pool, else 1 with a line on stderr.
+ * in hex), tab-separated. It reads the workbook three times and prints the
+ * first: exit status 0 when every block went back to the pool and the later
+ * readings left nothing in the heaps (the helper library's and the system's
+ * storage memory included), else 1 with a line on stderr.
  * Its functions that the DLL calls are declared WBR_CALL (__cdecl), as a host
  * built with another default convention must. */
 #include <stdio.h>
@@ -16,6 +18,7 @@
 #include <string.h>
 #include <windows.h>
 
+#include "heap_usage.h"
 #include "wbr_reader.h"
 
 typedef struct StdioStream {
@@ -127,6 +130,57 @@ static int fail(const char *what) {
     return 1;
 }
 
+/* Reads every sheet of the workbook; prints what it reads when `print`. */
+static int readWorkbook(const SheetReaderInterface *table, HostServices *host, ByteStream *stream,
+                        int print) {
+    ReaderContext *reader;
+    SheetList list;
+    SheetElement element;
+    uint32_t i, number;
+
+    reader = table->createReader(0, 0, stream, host, 0, 0);
+    if (!reader) return fail("createReader failed");
+    memset(&list, 0, sizeof list);
+    if (!table->enumerateSheets(reader, &list, 0)) return fail("enumerateSheets failed");
+    /* Entries left unfilled (kind other than 0x4000) stand for sheets
+     * without data: no name, no offset, no number. */
+    for (i = 0, number = 0; print && i < list.count; ++i) {
+        const SheetEntry *entry = &list.entries[i];
+        if (entry->kind == 0x4000)
+            printf("sheet\t%u\t%s\t%u\n", (unsigned)++number, entry->name, (unsigned)entry->offset);
+    }
+    for (i = 0, number = 0; i < list.count; ++i) {
+        SheetContext *sheet;
+        if (list.entries[i].kind != 0x4000) continue;
+        ++number;
+        sheet = table->openSheet(reader, 0, list.entries[i].offset, payloadAlloc, 0);
+        if (!sheet) return fail("openSheet failed");
+        /* One record per sheet, zero-filled once and reused. */
+        memset(&element, 0, sizeof element);
+        while (table->readSheetElement(sheet, &element) == 0) {
+            if (element.kind == 15) {
+                const unsigned char *text = (const unsigned char *)element.cell.displayText;
+                if (print) {
+                    printf("cell\t%u\t%u\t%u\t", (unsigned)number, (unsigned)element.cell.row,
+                           (unsigned)element.cell.column);
+                    for (; text && *text; ++text) printf("%02x", *text);
+                    printf("\n");
+                }
+                element.cell.displayText = NULL;
+            } else if ((element.kind == 13 || element.kind == 14) && element.page.text) {
+                host->free(&host->pool, element.page.text);
+                element.page.text = NULL;
+            }
+            while (payloadCount) free(payloads[--payloadCount]);
+        }
+        if (table->closeSheet(sheet) != 0) return fail("closeSheet failed");
+    }
+    table->destroyReader(reader);
+    if (payloadsLost) return fail("more than 64 texts in one element");
+    if (liveBlocks != 0) return fail("blocks of the pool were not given back");
+    return 0;
+}
+
 int __cdecl main(int argc, char **argv) {
     typedef void(WBR_CALL * GetInterface)(SheetReaderInterface *);
     char path[MAX_PATH * 2];
@@ -135,10 +189,7 @@ int __cdecl main(int argc, char **argv) {
     SheetReaderInterface table;
     HostServices host;
     StdioStream stream;
-    ReaderContext *reader;
-    SheetList list;
-    SheetElement element;
-    uint32_t i, number;
+    HeapUsage once, thrice;
     char *slash;
 
     if (argc != 2) return fail("usage: wbr-bare-host WORKBOOK");
@@ -176,45 +227,21 @@ int __cdecl main(int argc, char **argv) {
     stream.file = fopen(argv[1], "rb");
     if (!stream.file) return fail("cannot open the workbook");
 
-    reader = table.createReader(0, 0, &stream.base, &host, 0, 0);
-    if (!reader) return fail("createReader failed");
-    memset(&list, 0, sizeof list);
-    if (!table.enumerateSheets(reader, &list, 0)) return fail("enumerateSheets failed");
-    /* Entries left unfilled (kind other than 0x4000) stand for sheets
-     * without data: no name, no offset, no number. */
-    for (i = 0, number = 0; i < list.count; ++i) {
-        const SheetEntry *entry = &list.entries[i];
-        if (entry->kind == 0x4000)
-            printf("sheet\t%u\t%s\t%u\n", (unsigned)++number, entry->name, (unsigned)entry->offset);
-    }
-    for (i = 0, number = 0; i < list.count; ++i) {
-        SheetContext *sheet;
-        if (list.entries[i].kind != 0x4000) continue;
-        ++number;
-        sheet = table.openSheet(reader, 0, list.entries[i].offset, payloadAlloc, 0);
-        if (!sheet) return fail("openSheet failed");
-        /* One record per sheet, zero-filled once and reused. */
-        memset(&element, 0, sizeof element);
-        while (table.readSheetElement(sheet, &element) == 0) {
-            if (element.kind == 15) {
-                const unsigned char *text = (const unsigned char *)element.cell.displayText;
-                printf("cell\t%u\t%u\t%u\t", (unsigned)number, (unsigned)element.cell.row,
-                       (unsigned)element.cell.column);
-                for (; text && *text; ++text) printf("%02x", *text);
-                printf("\n");
-                element.cell.displayText = NULL;
-            } else if ((element.kind == 13 || element.kind == 14) && element.page.text) {
-                host.free(&host.pool, element.page.text);
-                element.page.text = NULL;
-            }
-            while (payloadCount) free(payloads[--payloadCount]);
-        }
-        if (table.closeSheet(sheet) != 0) return fail("closeSheet failed");
-    }
-    table.destroyReader(reader);
+    if (readWorkbook(&table, &host, &stream.base, 1)) return 1;
+    fflush(stdout);
+    once = heapUsage();
+    if (readWorkbook(&table, &host, &stream.base, 0) ||
+        readWorkbook(&table, &host, &stream.base, 0))
+        return 1;
+    thrice = heapUsage();
     fclose(stream.file);
     FreeLibrary(module);
-    if (payloadsLost) return fail("more than 64 texts in one element");
-    if (liveBlocks != 0) return fail("blocks of the pool were not given back");
+    if (!sameHeapUsage(once, thrice)) {
+        fprintf(stderr,
+                "wbr-bare-host: reading again left %ld block(s) in the C runtime heap and %ld in "
+                "the process heap\n",
+                thrice.crtBlocks - once.crtBlocks, thrice.processBlocks - once.processBlocks);
+        return 1;
+    }
     return 0;
 }

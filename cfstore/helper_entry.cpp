@@ -4,13 +4,14 @@
 
 #include "cfstore/storage_slots.h"
 
-// Exported by name (and on Windows at ordinal 26, see cfstore.def).
-extern "C"
-#if !defined(_WIN32)
-    __attribute__((visibility("default")))
+// Exported by name; on Windows cfstore.def gives it ordinal 26 too.
+#if defined(_WIN32)
+#define CFSTORE_EXPORT
+#else
+#define CFSTORE_EXPORT __attribute__((visibility("default")))
 #endif
-    void
-    GetOLEInterface(OleStorageApi *table) {
+
+extern "C" CFSTORE_EXPORT void WBR_CALL GetOLEInterface(OleStorageApi *table) {
     if (!table) return;
     std::memset(table, 0, sizeof *table);
     table->openStorage = &cfstore::openStorage;

@@ -5,6 +5,7 @@
 // why), so both platforms' helpers serve the reader alike.
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -90,11 +91,15 @@ OleStorage *openStorage(ByteStream *file, HostPool *) {
     std::size_t fileSize = bytes.size;
     bytes.release();
     if (!root) return nullptr;
-    auto *storage = new (std::nothrow) OleStorage();
-    if (!storage) {
+    // From calloc rather than operator new: the library links no C++
+    // runtime support beyond what the compiler inlines, and so nothing of it
+    // takes memory at load that FreeLibrary would not give back.
+    void *block = std::calloc(1, sizeof(OleStorage));
+    if (!block) {
         root->Release();
         return nullptr;
     }
+    auto *storage = new (block) OleStorage();
     storage->root = root;
     storage->fileSize = fileSize;
     initOpenStream(&storage->open);
@@ -129,7 +134,8 @@ int32_t closeStorage(OleStorage *storage) {
     if (!storage) return 0;
     closeOpenStream(&storage->open);
     storage->root->Release();
-    delete storage;
+    storage->~OleStorage();
+    std::free(storage);
     return 1;
 }
 

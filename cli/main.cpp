@@ -20,9 +20,10 @@ namespace {
 const char kFooter[] = R"(Reader module and compound-file helper:
   Each is loaded from its path only: the option, else the environment
   variable WBR_MODULE or WBR_OLE_LIBRARY, else the one installed with
-  wbr, found from wbr's own folder (a relative path given counts from the
-  current folder). wbr never looks for them in the current folder, the
-  workbook's folder or the system's library search path.
+  wbr, found from wbr's own folder (on Windows wbreader.dll and cfstore.dll
+  beside wbr.exe; a relative path given counts from the current folder).
+  wbr never looks for them in the current folder, the workbook's folder or
+  the system's library search path.
 
 Output:
   sheets  one line per sheet: number, name, stream offset, tab-separated;

@@ -49,7 +49,7 @@ SheetContext *openReaderSheet(ReaderContext *reader, uint32_t payloadHandle, uin
 
 }  // namespace wbr
 
-extern "C" WBR_EXPORT void wbrGetSheetReaderInterface(SheetReaderInterface *table) {
+extern "C" WBR_EXPORT void WBR_CALL wbrGetSheetReaderInterface(SheetReaderInterface *table) {
     if (!table) return;
     table->createReader = &wbr::createReader;
     table->destroyReader = &wbr::destroyReader;

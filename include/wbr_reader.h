@@ -56,16 +56,17 @@ typedef struct SheetReaderInterface {
      * hostValue2, hostValue3: the host's own values, kept in the reader and
      * never read; unusedArg: neither kept nor read. Hosts pass 0 for all
      * four. */
-    ReaderContext *(*createReader)(uint32_t hostValue1, uint32_t unusedArg, ByteStream *stream,
-                                   HostServices *host, uint32_t hostValue2, uint32_t hostValue3);
+    ReaderContext *(WBR_CALL *createReader)(uint32_t hostValue1, uint32_t unusedArg,
+                                            ByteStream *stream, HostServices *host,
+                                            uint32_t hostValue2, uint32_t hostValue3);
     /* 1: frees the reader and its sheet array. */
-    void (*destroyReader)(ReaderContext *reader);
+    void(WBR_CALL *destroyReader)(ReaderContext *reader);
     /* 2: writes 0 through out and returns 7, the code pair of every cell. */
-    int32_t (*getTextCode)(ReaderContext *reader, uint32_t *out);
+    int32_t(WBR_CALL *getTextCode)(ReaderContext *reader, uint32_t *out);
     void *reserved3;
     /* 4: fills list with the sheets that hold data: 1 success, 0 failure.
      * A non-zero flag returns 1 at once. */
-    int32_t (*enumerateSheets)(ReaderContext *reader, SheetList *list, int32_t flag);
+    int32_t(WBR_CALL *enumerateSheets)(ReaderContext *reader, SheetList *list, int32_t flag);
     void *reserved5;
     /* 6: opens the sheet whose beginning-of-sheet record is at sheetOffset
      * (a SheetEntry.offset of enumerateSheets); null on failure.
@@ -73,12 +74,13 @@ typedef struct SheetReaderInterface {
      * (payloadHandle, 0, size, 0); payloadHandle is the host's, for it to
      * tell its allocations apart. openValue: the host's, kept and never read
      * (hosts pass 0). */
-    SheetContext *(*openSheet)(ReaderContext *reader, uint32_t payloadHandle, uint32_t sheetOffset,
-                               PayloadAllocFn payloadAlloc, uint32_t openValue);
+    SheetContext *(WBR_CALL *openSheet)(ReaderContext *reader, uint32_t payloadHandle,
+                                        uint32_t sheetOffset, PayloadAllocFn payloadAlloc,
+                                        uint32_t openValue);
     /* 7: 0 when element was filled, 1 at the end of the sheet or on failure. */
-    int32_t (*readSheetElement)(SheetContext *sheet, SheetElement *element);
+    int32_t(WBR_CALL *readSheetElement)(SheetContext *sheet, SheetElement *element);
     /* 8: 0, or -1 for a null sheet. */
-    int32_t (*closeSheet)(SheetContext *sheet);
+    int32_t(WBR_CALL *closeSheet)(SheetContext *sheet);
 } SheetReaderInterface;
 
 #if defined(_WIN32)
@@ -87,7 +89,7 @@ typedef struct SheetReaderInterface {
 #define WBR_EXPORT __attribute__((visibility("default")))
 #endif
 
-WBR_EXPORT void wbrGetSheetReaderInterface(SheetReaderInterface *table);
+WBR_EXPORT void WBR_CALL wbrGetSheetReaderInterface(SheetReaderInterface *table);
 
 #ifdef __cplusplus
 }

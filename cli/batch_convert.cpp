@@ -260,8 +260,11 @@ int runConvert(WorkbookAccess &access, const ConvertOptions &options) {
     bool singleInputFile =
         !several && (stdinGiven || !fs::is_directory(fs::status(options.inputs.front(), error)));
 
+    bool toStdout = output == "-";
+    if (toStdout && (several || !singleInputFile || !options.format))
+        return usageError("standard output (-o -) takes one workbook and --to");
     if (singleInputFile && !folderNamed &&
-        (fs::path(output).has_extension() || (stdinGiven && options.format))) {
+        (toStdout || fs::path(output).has_extension() || (stdinGiven && options.format))) {
         std::optional<OutputFormat> format =
             options.format ? options.format : formatOfFileName(output);
         if (!format)

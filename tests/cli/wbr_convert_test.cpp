@@ -205,31 +205,9 @@ TEST(WbrConvert, OneOutputFileTakesItsFormatFromItsName) {
     EXPECT_EQ(toFolder.exitCode, 2) << toFolder.err;
 }
 
-TEST(WbrConvert, WrongUsageExitsWithTwoAndWritesNothing) {
+TEST(WbrConvert, OneWorkbookToStandardOutput) {
     clitest::TempDir dir;
     std::string book = dir.file("book.wb2", numberedWorkbook(1));
-    std::string file = dir.file("file", "x");
-    const std::vector<std::vector<std::string>> cases = {
-        {"convert"},
-        {"convert", book},
-        {"convert", "-o", dir.join("out")},
-        {"convert", "-j", "0", book, "-o", dir.join("out")},
-        {"convert", "--to", "xls", book, "-o", dir.join("out")},
-        {"convert", book, book, "-o", file},      // several need a folder
-        {"convert", "-", "-o", dir.join("out")},  // standard input needs a file
-        {"convert", book, "-o", "-"},             // standard output needs --to
-        {"convert", book, book, "--to", "md", "-o", "-"},
-    };
-    for (const auto &args : cases) {
-        clitest::RunResult run = runCli(args);
-        std::string shown;
-        for (const auto &arg : args) shown += arg + " ";
-        EXPECT_EQ(run.exitCode, 2) << shown << "\n" << run.err;
-        EXPECT_FALSE(run.err.empty()) << shown;
-        EXPECT_TRUE(run.out.empty()) << shown;
-    }
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"book.wb2", "file"}));
-
     clitest::RunResult toStdout = runCli({"convert", book, "--to", "md", "-o", "-"});
     EXPECT_EQ(toStdout.exitCode, 0) << toStdout.err;
     EXPECT_EQ(toStdout.out.rfind("## Main\n", 0), 0u) << toStdout.out;

@@ -1,6 +1,5 @@
 #include "cli/batch_convert.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,16 +59,13 @@ void walkFolder(const fs::path &folder, const fs::path &outFolder, std::vector<F
     }
 }
 
-bool modifiedAtOrAfter(const struct stat &a, const struct stat &b) {
-    if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
-    return a.st_mtim.tv_nsec >= b.st_mtim.tv_nsec;
-}
-
-// The output is there and was written no earlier than the workbook changed.
+// The output is there and was written no earlier than the workbook changed
+// (as make judges a target; equal times count as up to date).
 bool upToDate(const BatchJob &job) {
-    struct stat input, target;
-    return ::stat(job.input.c_str(), &input) == 0 && ::stat(job.target.c_str(), &target) == 0 &&
-           modifiedAtOrAfter(target, input);
+    std::error_code inputError, targetError;
+    fs::file_time_type input = fs::last_write_time(job.input, inputError);
+    fs::file_time_type target = fs::last_write_time(job.target, targetError);
+    return !inputError && !targetError && target >= input;
 }
 
 void report(ProgressBar &progress, const std::string &message) {

@@ -22,6 +22,7 @@ TEST(WbrUsage, WrongUsageExitsWithTwo) {
         {"json", book, "--no-such-option"},
         {"html", book, "extra"},
         {"sheets"},
+        {"md", book, "--sheet", "A", "B"},  // one sheet for each --sheet
         {"convert"},
         {"convert", book},
         {"convert", "-o", dir.join("out")},

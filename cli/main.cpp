@@ -123,7 +123,9 @@ int main(int argc, char **argv) {
     wbrcli::WriterOptions jsonOptions;
     CLI::App *json = app.add_subcommand("json", "every element of every sheet as JSON Lines");
     json->add_option("FILE", jsonOptions.file, "the workbook")->required()->type_name("FILE");
-    json->add_option("--sheet", jsonOptions.sheets, sheetsHelp)->type_name("NAME|NUMBER");
+    json->add_option("--sheet", jsonOptions.sheets, sheetsHelp)
+        ->type_name("NAME|NUMBER")
+        ->allow_extra_args(false);
     json->add_option("-o,--output", jsonOptions.output, "the JSON Lines file to write")
         ->type_name("OUT");
     json->add_flag("--full", jsonOptions.full,
@@ -132,13 +134,17 @@ int main(int argc, char **argv) {
     wbrcli::WriterOptions htmlOptions;
     CLI::App *html = app.add_subcommand("html", "every sheet on one self-contained HTML page");
     html->add_option("FILE", htmlOptions.file, "the workbook")->required()->type_name("FILE");
-    html->add_option("--sheet", htmlOptions.sheets, sheetsHelp)->type_name("NAME|NUMBER");
+    html->add_option("--sheet", htmlOptions.sheets, sheetsHelp)
+        ->type_name("NAME|NUMBER")
+        ->allow_extra_args(false);
     html->add_option("-o,--output", htmlOptions.output, "the HTML file to write")->type_name("OUT");
 
     wbrcli::WriterOptions mdOptions;
     CLI::App *md = app.add_subcommand("md", "every sheet as a Markdown heading and table");
     md->add_option("FILE", mdOptions.file, "the workbook")->required()->type_name("FILE");
-    md->add_option("--sheet", mdOptions.sheets, sheetsHelp)->type_name("NAME|NUMBER");
+    md->add_option("--sheet", mdOptions.sheets, sheetsHelp)
+        ->type_name("NAME|NUMBER")
+        ->allow_extra_args(false);
     md->add_option("-o,--output", mdOptions.output, "the Markdown file to write")->type_name("OUT");
 
     wbrcli::ConvertOptions convertOptions;
@@ -218,8 +224,9 @@ int main(int argc, char **argv) {
         if (convertWorker->parsed()) return wbrcli::serveConversions(access);
         if (convert->parsed()) {
             if (!convertFormat.empty()) convertOptions.format = wbrcli::formatNamed(convertFormat);
-            convertOptions.workerArguments = {"--module", access.modulePath(), "--ole-library",
-                                              access.oleLibraryPath()};
+            convertOptions.workerArguments = {"--module",       access.modulePath(),
+                                              "--ole-library",  access.oleLibraryPath(),
+                                              "--memory-limit", memoryLimit};
             return wbrcli::runConvert(access, convertOptions);
         }
         return wbrcli::runHtml(access, htmlOptions);

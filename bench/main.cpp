@@ -42,7 +42,7 @@ struct Options {
 };
 
 // The module's aims in cells per second, one core.
-double aimFor(WorkbookMix mix) { return mix == WorkbookMix::Typical ? 2.0e6 : 1.5e6; }
+double aimFor(WorkbookMix mix) { return mix == WorkbookMix::Typical ? 10.0e6 : 8.0e6; }
 
 std::string cpuModel() {
     std::ifstream cpuinfo("/proc/cpuinfo");
@@ -186,10 +186,25 @@ void printTool(const std::string &what, const std::string &label, std::size_t ce
         cells ? megaPerSecond(static_cast<double>(cells), figures.seconds).c_str() : "-",
         floorSeconds > 0 ? figures.seconds / floorSeconds : 0.0, figures.maxRssKiB,
         static_cast<double>(figures.outputBytes) / (1024.0 * 1024.0));
-    if (cells)
-        std::printf("  %6.1f B/cell out  %5.1f B/cell RSS",
-                    static_cast<double>(figures.outputBytes) / static_cast<double>(cells),
-                    static_cast<double>(figures.maxRssKiB) * 1024.0 / static_cast<double>(cells));
+    if (cells) {
+        const double outPerCell =
+            static_cast<double>(figures.outputBytes) / static_cast<double>(cells);
+        const double rssBytes = static_cast<double>(figures.maxRssKiB) * 1024.0;
+        std::printf("  %6.1f B/cell out  %5.1f B/cell RSS", outPerCell,
+                    rssBytes / static_cast<double>(cells));
+        // The aims: csv within 2x the floor in 32 bytes a cell and a few MB;
+        // lean JSON within 6x in 100 bytes a cell; html under 48 MB.
+        const double ratio = floorSeconds > 0 ? figures.seconds / floorSeconds : 0;
+        const double fewMiB = 8.0 * 1024 * 1024;
+        int met = -1;
+        if (what == "csv")
+            met = ratio <= 2.0 && rssBytes <= 32.0 * static_cast<double>(cells) + fewMiB;
+        else if (what == "json")
+            met = ratio <= 6.0 && outPerCell <= 100.0;
+        else if (what == "html")
+            met = rssBytes < 48.0 * 1024 * 1024;
+        if (met >= 0 && cells >= 100000) std::printf("  %s", met ? "aim met" : "AIM MISSED");
+    }
     std::printf("\n");
 }
 

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "cfstore/storage_common.h"
+#include "cfstore/storage_slots.h"
 
 using cfstore::Bytes;
 using cfstore::kChunk;
@@ -132,6 +133,28 @@ int32_t closeStorage(OleStorage *storage) {
     return 1;
 }
 
-OpenStream *openStreamOf(OleStorage *storage) { return &storage->open; }
+int32_t closeStream(OleStorage *storage, const char *name) {
+    OpenStream *open = storage ? &storage->open : nullptr;
+    if (!open || !open->name) return 0;
+    if (name && !equalNamesIgnoringCase(name, open->name)) return 0;
+    closeOpenStream(open);
+    return 1;
+}
+
+ByteStream *streamObject(OleStorage *storage) {
+    OpenStream *open = storage ? &storage->open : nullptr;
+    if (!open || !open->name) return nullptr;
+    open->position = 0;
+    return &open->base;
+}
+
+ByteStream *releaseStreamObject(OleStorage *storage) {
+    if (storage) storage->open.position = 0;
+    return nullptr;
+}
+
+// The host asks it to say what a compound file holds instead of a workbook
+// stream; this helper does not list the storage's entries.
+const char *entryName(OleStorage *, int32_t) { return nullptr; }
 
 }  // namespace cfstore

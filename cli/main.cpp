@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "cli/convert_workbook.h"
 #include "cli/help_text.h"
 #include "cli/manual_page.h"
+#include "cli/messages.h"
 #include "cli/program_platform.h"
 
 namespace {
@@ -36,9 +38,11 @@ Output:
   convert files and folders of workbooks into a folder, in parallel.
   "wbr COMMAND --help" tells more of each command.
   Files given with -o (and the files of csv --all) are written to a
-  temporary file and renamed into place when complete; a device or a
-  FIFO is written in place; without -o (or with "-") the output goes to
-  standard output.
+  temporary file that takes the target's place only when complete; it
+  has no name until then where the file system allows, so that nothing
+  is left behind even when wbr is killed. A device or a FIFO is written
+  in place; without -o (or with "-") the output goes to standard output.
+  No output is ever written over a workbook being read.
 
 Memory:
   The reader may hold at most --memory-limit bytes per workbook (default
@@ -179,7 +183,15 @@ int main(int argc, char **argv) {
     try {
         app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::ParseError &e) {
-        return app.exit(e) == 0 ? 0 : 2;
+        // Help and version go out as they are; errors repeat what was typed,
+        // so they reach the terminal made safe, line by line.
+        std::ostringstream out, err;
+        const int code = app.exit(e, out, err);
+        std::fputs(out.str().c_str(), stdout);
+        std::istringstream lines(err.str());
+        for (std::string line; std::getline(lines, line);)
+            std::fprintf(stderr, "%s\n", wbrcli::terminalSafe(line).c_str());
+        return code == 0 ? 0 : 2;
     }
     if (manualPage->parsed()) {
         std::fputs(wbrcli::manualPage(app, WBR_VERSION).c_str(), stdout);
@@ -192,7 +204,7 @@ int main(int argc, char **argv) {
         wbrcli::WorkbookAccess access;
         std::string error;
         if (!access.load(modulePath, oleLibraryPath, error)) {
-            std::fprintf(stderr, "wbr: %s (set --module or WBR_MODULE)\n", error.c_str());
+            wbrcli::printError(error + " (set --module or WBR_MODULE)");
             return 1;
         }
         std::size_t limit = 0;

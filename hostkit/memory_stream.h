@@ -29,9 +29,9 @@ public:
     uint64_t reads() const { return reads_; }
     uint64_t seeks() const { return seeks_; }
 
-    int calls() const { return calls_; }
-    int opens() const { return opens_; }
-    int closes() const { return closes_; }
+    uint64_t calls() const { return calls_; }
+    uint64_t opens() const { return opens_; }
+    uint64_t closes() const { return closes_; }
     bool isOpen() const { return open_; }
 
 private:
@@ -47,13 +47,13 @@ private:
     std::size_t position_ = 0;
     bool openFails_ = false;
     bool open_ = false;
-    int calls_ = 0;
+    uint64_t calls_ = 0;  // 64 bits: a long run makes billions of calls
     uint64_t reads_ = 0;
     uint64_t seeks_ = 0;
     uint64_t failReadAt_ = 0;
     uint64_t failSeekAt_ = 0;
-    int opens_ = 0;
-    int closes_ = 0;
+    uint64_t opens_ = 0;
+    uint64_t closes_ = 0;
 };
 
 }  // namespace hostkit

@@ -13,10 +13,14 @@ typedef struct OleStorage OleStorage;
 
 /* Fifteen pointer-sized slots filled by the library's entry point. */
 typedef struct OleStorageApi {
-    /* 0: opens the file stream itself, reads the compound file and returns a
-     * storage handle, or null when the file is not a compound file. */
+    /* 0: opens the file stream itself (it stays open, and is read whenever
+     * a stream is, until closeStorage closes it), reads the compound file's
+     * tables and returns a storage handle, or null when the file is not a
+     * compound file. */
     OleStorage *(*openStorage)(ByteStream *file, HostPool *pool);
-    void *slot1;
+    /* 1: the name of the root storage's entry at index (0-based), or null
+     * past the last; hosts ask it, the reader never does. */
+    const char *(*entryName)(OleStorage *storage, int32_t index);
     /* 2: non-zero when the named stream of the root storage exists and is
      * now the storage's open stream. */
     int32_t (*openStream)(OleStorage *storage, const char *name);

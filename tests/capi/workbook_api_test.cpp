@@ -267,6 +267,31 @@ TEST(WorkbookApi, ElementFieldsComeAcross) {
     // Closing the workbook closes its open sheet too.
 }
 
+TEST(WorkbookApi, ASheetBeyondTheMemoryLimitEndsInAnError) {
+    // Each row-height record over every row makes a node per row: 1.3 million.
+    RecordBuilder b;
+    b.beginFile().beginSheet(0).extent(0, 0);
+    for (int i = 0; i < 20; ++i) b.record(0x105, Body().u16(0).u16(65535).u16(300));
+    b.number(0, 0, 1.5).endSheet().endFile();
+    std::vector<uint8_t> bytes = b.bytes();
+    wbr_workbook *raw = nullptr;
+    ASSERT_EQ(wbr_open_memory(bytes.data(), bytes.size(), &raw), WBR_OK) << wbr_error_message();
+    Book book(raw);
+    // The sheet opens and yields what the reader kept; its end tells that
+    // this was not all.
+    wbr_sheet *sheet = nullptr;
+    ASSERT_EQ(wbr_sheet_open(book.get(), 0, &sheet), WBR_OK) << wbr_error_message();
+    wbr_element e;
+    int status;
+    while ((status = wbr_sheet_next(sheet, &e)) == WBR_OK) {
+    }
+    EXPECT_EQ(status, WBR_ERROR_NO_MEMORY) << wbr_status_name(status);
+    EXPECT_EQ(wbr_sheet_next(sheet, &e), WBR_ERROR_NO_MEMORY) << "the end stays an error";
+    wbr_sheet_close(sheet);
+    EXPECT_NE(std::string(wbr_error_message()).find("memory limit of 64 MiB"), std::string::npos)
+        << wbr_error_message();
+}
+
 TEST(WorkbookApi, WorkbooksOnSeveralThreadsReadAsAlone) {
     std::vector<uint8_t> bytes = pricesWorkbook();
     wbr_workbook *raw = nullptr;

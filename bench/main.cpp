@@ -39,6 +39,7 @@ struct Options {
     std::string mix = "all";
     bool byFamily = false;
     std::string order = "rows";
+    bool digest = false;
 };
 
 // The module's aims in cells per second, one core.
@@ -138,6 +139,10 @@ bool measureModule(const BenchWorkbook &book, const Options &options, bool showS
         sound = false;
     }
     if (best.textless) std::printf("    %zu cells without display text\n", best.textless);
+    if (options.digest)
+        std::printf(
+            "    element stream digest %016llx\n",
+            static_cast<unsigned long long>(bench::readFirstSheet(book.bytes, 0, true).digest));
     if (best.leakedBlocks) {
         std::printf("    %zu pool blocks still live after destroyReader\n", best.leakedBlocks);
         sound = false;
@@ -265,6 +270,8 @@ int main(int argc, char **argv) {
                    "Cell records row by row, column by column (as the spreadsheet writes "
                    "them), or both")
         ->check(CLI::IsMember({"rows", "columns", "both"}));
+    app.add_flag("--digest", options.digest,
+                 "Also print a hash of each workbook's whole element stream");
     app.add_flag("--by-family", options.byFamily,
                  "Also read one workbook per format family (the first --cells count)");
     app.add_option("--cpu", options.cpu, "Pin the benchmark, and wbr with it, to this CPU");

@@ -1,5 +1,5 @@
-// Month and weekday names and month lengths shared by the date forms and
-// the date-time pictures.
+// Month and weekday names shared by the date forms and the date-time
+// pictures.
 #ifndef WBR_FORMAT_NAME_TABLES_H
 #define WBR_FORMAT_NAME_TABLES_H
 

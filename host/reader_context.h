@@ -5,12 +5,12 @@
 #include "wbr_reader.h"
 
 struct ReaderContext {
-    uint32_t hostValue1;  // kept for the host, never read
+    uint32_t hostValue1;  // createReader's first argument: the host's, kept, never read
     ByteStream *stream;   // the input file
     HostServices *host;
     SheetList sheets;     // copy of the last successful enumeration; owns entries
-    uint32_t hostValue3;  // kept, never read
-    uint32_t hostValue2;  // kept, never read
+    uint32_t hostValue3;  // createReader's sixth argument: the host's, kept, never read
+    uint32_t hostValue2;  // createReader's fifth argument: the host's, kept, never read
 };
 
 namespace wbr {

@@ -16,8 +16,8 @@ struct PageSetup {
     uint32_t inPrintSettings;  // 1 between the print-settings bracket records
     uint32_t printFlag1;       // 1 when the last print-flag-1 record in a bracket held 0
     uint32_t printFlag2;       // the same for print-flag-2 records
-    // Page layout values for the host (margins and sizes in the file's unit);
-    // no record changes them.
+    // Page layout values handed to the host in the sheet-info element, in
+    // the file's unit; no record changes them.
     uint32_t pageValues[5];
     char *headerText;  // owned; null until a header record in a bracket
     char *footerText;  // owned

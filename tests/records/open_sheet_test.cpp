@@ -195,8 +195,11 @@ TEST(OpenSheet, OverlongBeginningOfFileIsPassedOver) {
 }
 
 TEST(OpenSheet, FailedHandlersInTheWorkbookRecordsStopTheOpen) {
-    const uint16_t types[] = {0x06, 0x25, 0x26, 0x4C,  0xCE,  0xCF,
-                              0xD0, 0xE6, 0xE8, 0x101, 0x102, 0x109};
+    namespace R = wbr::record;
+    const uint16_t types[] = {R::kDimensions,  R::kPageFooter, R::kPageHeader,
+                              R::kRefusalFlag, R::kAttribute,  R::kFont,
+                              R::kNamedStyle,  R::kFormat,     R::kWorkbookUnused,
+                              R::kPrintFlag1,  R::kPrintFlag2, R::kPrintSettingsBegin};
     for (uint16_t type : types) {
         SCOPED_TRACE(type);
         RecordBuilder workbookRecords;

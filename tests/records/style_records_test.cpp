@@ -215,7 +215,8 @@ TEST(StyleRecords, FailuresStoreNothingAndLostTextsStayNull) {
     using Handler = int (*)(SheetContext *);
     const Handler handlers[] = {wbr::readFontRecord, wbr::readNamedStyleRecord,
                                 wbr::readAttributeRecord, wbr::readFormatRecord};
-    const uint16_t types[] = {0xCF, 0xD0, 0xCE, 0xE6};
+    namespace R = wbr::record;
+    const uint16_t types[] = {R::kFont, R::kNamedStyle, R::kAttribute, R::kFormat};
     for (int i = 0; i < 4; ++i) {
         SheetFixture sheet;
         const std::vector<uint8_t> body = Body().u16(1).u16(2).text("abc").zeros(4);

@@ -13,6 +13,7 @@
 #include <gsf/gsf-input.h>
 #include <gsf/gsf-utils.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -401,6 +402,10 @@ bool fillWindow(OleStorage *storage, uint64_t at) {
     return got > 0;
 }
 
+std::atomic<uint64_t> streamCallCount{0};
+
+uint64_t streamCalls() { return streamCallCount.load(std::memory_order_relaxed); }
+
 StreamObject &objectOf(ByteStream *stream) { return *reinterpret_cast<StreamObject *>(stream); }
 
 int32_t streamOpen(ByteStream *stream) {
@@ -409,6 +414,7 @@ int32_t streamOpen(ByteStream *stream) {
 }
 
 uint32_t streamRead(ByteStream *stream, void *buffer, uint32_t count) {
+    streamCallCount.fetch_add(1, std::memory_order_relaxed);
     StreamObject &self = objectOf(stream);
     OleStorage *storage = self.owner;
     if (!buffer || !storage->stream) return 0;
@@ -431,6 +437,7 @@ uint32_t streamRead(ByteStream *stream, void *buffer, uint32_t count) {
 }
 
 int32_t streamSeek(ByteStream *stream, int32_t offset, int32_t origin) {
+    streamCallCount.fetch_add(1, std::memory_order_relaxed);
     StreamObject &self = objectOf(stream);
     if (origin != 0 && origin != 1) return 0;
     int64_t target = (origin == 0 ? 0 : static_cast<int64_t>(self.position)) + offset;
@@ -672,4 +679,5 @@ extern "C" __attribute__((visibility("default"))) void GetOLEInterface(OleStorag
     table->closeStream = &closeStream;
     table->streamObject = &streamObject;
     table->releaseStreamObject = &releaseStreamObject;
+    table->streamCalls = &streamCalls;
 }

@@ -96,6 +96,7 @@ const char *workbookErrorName(WorkbookError error) {
         case WorkbookError::OutOfMemory: return "out-of-memory";
         case WorkbookError::CannotOpenSheet: return "cannot-open-sheet";
         case WorkbookError::NoCompoundHelper: return "no-compound-helper";
+        case WorkbookError::ReadBudget: return "read-budget";
     }
     return "unknown";
 }
@@ -106,13 +107,31 @@ struct Workbook::Source {
     std::unique_ptr<MemoryStream> memory;
 
     ByteStream *stream() { return file ? file->stream() : memory->stream(); }
+    uint64_t calls() const { return file ? file->calls() : memory->calls(); }
+    uint64_t size() const { return file ? file->size() : memory->data().size(); }
     // The system's reason when reading the file failed, else empty.
     std::string readError() const { return file ? file->readError() : std::string(); }
 };
 
 Workbook::Workbook(const ReaderModule &module, HostEnvironment &host,
                    std::unique_ptr<Source> source)
-    : table_(module.table()), host_(host), source_(std::move(source)) {}
+    : table_(module.table()),
+      host_(host),
+      source_(std::move(source)),
+      readBudget_(readBudgetFor(source_->size())),
+      compoundCallsBefore_(host.compoundStreamCalls()) {}
+
+uint64_t Workbook::streamCallsUsed() const {
+    return source_->calls() + (host_.compoundStreamCalls() - compoundCallsBefore_);
+}
+
+std::string Workbook::budgetMessage(std::size_t index) const {
+    return "reading stopped at sheet " + std::to_string(index + 1) + " of " +
+           std::to_string(sheets_.size()) + ": the workbook used up its read budget of " +
+           std::to_string(readBudget_) +
+           " reads and seeks (each sheet re-reads every record before the first sheet, and "
+           "this workbook has too many of them for its number of sheets)";
+}
 
 Workbook::~Workbook() {
     if (reader_) table_.destroyReader(reader_);
@@ -226,6 +245,10 @@ bool Workbook::readSheet(std::size_t index,
                "a sheet of this workbook is already being read");
         return false;
     }
+    if (overBudget()) {
+        report(error, message, WorkbookError::ReadBudget, budgetMessage(index));
+        return false;
+    }
     HostServices *services = host_.services();
     uint64_t refusals = host_.pool().failures();
     uint64_t limitRefusals = host_.pool().limitRefusals();
@@ -266,6 +289,10 @@ bool Workbook::readSheet(std::size_t index,
     SheetElement element;
     std::memset(&element, 0, sizeof element);
     for (;;) {
+        if (overBudget()) {
+            report(error, message, WorkbookError::ReadBudget, budgetMessage(index));
+            return false;
+        }
         if (element.kind != static_cast<uint32_t>(SheetElementKind::Cell))
             resetCellFields(element.cell);
         if (table_.readSheetElement(sheet, &element) != 0) break;

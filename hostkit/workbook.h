@@ -31,7 +31,21 @@ enum class WorkbookError {
     OutOfMemory,       // the host pool refused an allocation
     CannotOpenSheet,   // no such sheet, or the module could not open it
     NoCompoundHelper,  // a compound file, but the helper library cannot be loaded
+    ReadBudget,        // reading the workbook took more stream calls than its budget
 };
+
+// The read budget of one workbook: the stream calls (reads and seeks of the
+// file, or of the compound file's workbook stream) that all its opens together
+// may make. Every sheet's open re-reads the records before the first sheet,
+// so a workbook of very many such records and very many sheets costs their
+// product; the budget stops it. The real workbooks at hand make 700 to 1,200
+// calls in all, a built workbook of 256 sheets 8,200 (21,900 as a compound
+// file): the budget is some 8,000 times that.
+constexpr uint64_t kReadBudgetFloor = uint64_t{1} << 26;
+constexpr uint64_t kReadBudgetPerByte = 4;
+constexpr uint64_t readBudgetFor(uint64_t fileBytes) {
+    return kReadBudgetFloor + kReadBudgetPerByte * fileBytes;
+}
 
 // A short name of the error, such as "not-a-workbook", for logs and tests.
 const char *workbookErrorName(WorkbookError error);
@@ -70,6 +84,14 @@ public:
     bool readSheet(std::size_t index, const std::function<bool(const SheetElement &)> &onElement,
                    WorkbookError *error, std::string *message);
 
+    // Stream calls this workbook has made so far, and the most it may make
+    // (readBudgetFor the file's size unless set; 0: no budget). readSheet
+    // fails with ReadBudget once they are used up: before it opens a sheet,
+    // after the open, and between elements.
+    uint64_t streamCallsUsed() const;
+    uint64_t readBudget() const { return readBudget_; }
+    void setReadBudget(uint64_t calls) { readBudget_ = calls; }
+
     // The payload arena whose handle goes to openSheet; tests use it to make
     // payload allocations fail.
     PayloadArena &payloadArena() { return arena_; }
@@ -78,6 +100,8 @@ private:
     struct Source;
     Workbook(const ReaderModule &module, HostEnvironment &host, std::unique_ptr<Source> source);
     bool enumerate(WorkbookError *error, std::string *message);
+    bool overBudget() const { return readBudget_ && streamCallsUsed() > readBudget_; }
+    std::string budgetMessage(std::size_t index) const;
 
     const SheetReaderInterface &table_;
     HostEnvironment &host_;
@@ -86,6 +110,8 @@ private:
     PayloadArena arena_;
     std::vector<SheetInfo> sheets_;
     bool reading_ = false;  // a sheet is open; the reader serves one at a time
+    uint64_t readBudget_ = 0;
+    uint64_t compoundCallsBefore_ = 0;  // the helper's count when the workbook opened
 };
 
 }  // namespace hostkit

@@ -34,7 +34,11 @@ typedef struct OleStorageApi {
     ByteStream *(*streamObject)(OleStorage *storage);
     /* 12: releases that stream object; returns null. */
     ByteStream *(*releaseStreamObject)(OleStorage *storage);
-    void *slot13[2];
+    /* 13: calls made on stream objects of this library since it was loaded
+     * (reads and seeks), for hosts that bound the work of one workbook; the
+     * reader never calls it. */
+    uint64_t (*streamCalls)(void);
+    void *slot14;
 } OleStorageApi;
 
 /* The library's entry, exported as "GetOLEInterface": fills the table. */

@@ -41,9 +41,10 @@ protected:
     hostkit::MemoryStream file;
 };
 
-TEST_F(OleStorageTest, TableFillsTheSixSlotsTheReaderCallsTheEntryNamesAndNoOther) {
+TEST_F(OleStorageTest, TableFillsTheSixSlotsTheReaderCallsTheTwoForHostsAndNoOther) {
     const OleStorageApi &t = api();
     EXPECT_NE(t.entryName, nullptr);
+    EXPECT_NE(t.streamCalls, nullptr);
     EXPECT_NE(t.openStream, nullptr);
     EXPECT_NE(t.closeStorage, nullptr);
     EXPECT_NE(t.closeStream, nullptr);
@@ -51,7 +52,7 @@ TEST_F(OleStorageTest, TableFillsTheSixSlotsTheReaderCallsTheEntryNamesAndNoOthe
     EXPECT_NE(t.releaseStreamObject, nullptr);
     for (void *slot : t.slot3) EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(t.slot9, nullptr);
-    for (void *slot : t.slot13) EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(t.slot14, nullptr);
 }
 
 TEST_F(OleStorageTest, OpensEitherWorkbookStreamAndDeliversItsBytes) {

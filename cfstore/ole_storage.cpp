@@ -242,6 +242,7 @@ struct OleStorage {
     char *streamName;  // name that opened the open stream, null when none is open
     GsfInput *stream;  // the open stream
     uint64_t streamSize;
+    bool streamBroken;  // its chain ended before its declared size
     uint8_t window[kWindowBytes];
     uint64_t windowStart;
     uint32_t windowLength;
@@ -329,6 +330,7 @@ void closeOpenStream(OleStorage *storage) {
     if (storage->stream) g_object_unref(storage->stream);
     storage->stream = nullptr;
     storage->streamSize = 0;
+    storage->streamBroken = false;
     storage->windowStart = 0;
     storage->windowLength = 0;
     storage->object.position = 0;
@@ -399,6 +401,7 @@ bool fillWindow(OleStorage *storage, uint64_t at) {
     }
     storage->windowLength = got;
     storage->streamSize = start + got;
+    storage->streamBroken = true;
     return got > 0;
 }
 
@@ -653,6 +656,8 @@ const char *entryName(OleStorage *storage, int32_t index) {
     return gsf_infile_name_by_index(storage->root, index);
 }
 
+int32_t streamBroken(OleStorage *storage) { return storage && storage->streamBroken ? 1 : 0; }
+
 int32_t closeStorage(OleStorage *storage) {
     if (!storage) return 0;
     closeOpenStream(storage);
@@ -680,4 +685,5 @@ extern "C" __attribute__((visibility("default"))) void GetOLEInterface(OleStorag
     table->streamObject = &streamObject;
     table->releaseStreamObject = &releaseStreamObject;
     table->streamCalls = &streamCalls;
+    table->streamBroken = &streamBroken;
 }

@@ -59,6 +59,8 @@ public:
 
     ByteStream *stream() const { return stream_; }
     const std::string &problem() const { return problem_; }
+    // Reading the stream met the end of its sectors before its size.
+    bool broken() const { return stream_ && api_.streamBroken && api_.streamBroken(storage_); }
 
 private:
     HostServices *services_;
@@ -115,7 +117,11 @@ std::string workbookFileProblem(hostkit::HostEnvironment &host, const std::strin
     CompoundStream workbook(host, stream);
     if (!workbook.stream()) return workbook.problem();
     std::string problem = recordStreamProblem(workbook.stream());
-    return problem.empty() ? problem : "truncated workbook stream: " + problem;
+    if (problem.empty()) return problem;
+    if (workbook.broken())
+        return "a damaged compound file: the workbook stream's sectors end before its size (" +
+               problem + ")";
+    return "truncated workbook stream: " + problem;
 }
 
 }  // namespace wbrcli

@@ -53,13 +53,70 @@ bool isCompoundSignature(const uint8_t *bytes) {
 // What a compound file holds, asked of the helper library directly: the
 // reader's results alone cannot tell a compound file without a workbook stream
 // from a damaged one.
-enum class CompoundContents { NoHelper, Damaged, NoWorkbookStream, WorkbookStream };
+enum class CompoundContents {
+    NoHelper,
+    Damaged,        // the file's own tables cannot be read
+    DamagedStream,  // a workbook stream that cannot be opened or read whole
+    LaterFormat,    // a stream named as workbook streams of later versions are
+    NoWorkbookStream,
+    WorkbookStream,
+};
 
-CompoundContents probeCompoundFile(HostEnvironment &host, ByteStream *file, std::string *reason) {
+bool endsWithIgnoringCase(const std::string &text, const char *suffix) {
+    const std::size_t length = std::strlen(suffix);
+    if (text.size() < length) return false;
+    for (std::size_t i = 0; i < length; ++i)
+        if (lowerCase1252(static_cast<unsigned char>(text[text.size() - length + i])) !=
+            lowerCase1252(static_cast<unsigned char>(suffix[i])))
+            return false;
+    return true;
+}
+
+// Reads the open stream to its end; true when its chain broke off first.
+bool streamBreaksOff(const OleStorageApi &api, OleStorage *storage) {
+    ByteStream *stream = api.streamObject ? api.streamObject(storage) : nullptr;
+    if (!stream || !api.streamBroken) return false;
+    uint8_t chunk[4096];
+    while (stream->read(stream, chunk, sizeof chunk) == sizeof chunk) {
+    }
+    const bool broken = api.streamBroken(storage) != 0;
+    if (api.releaseStreamObject) api.releaseStreamObject(storage);
+    return broken;
+}
+
+// A directory entry names one of the workbook streams: its name in UTF-16LE
+// stands at a 128-byte boundary. Asked only of a file in which the helper
+// found no such stream, to tell a damaged entry (one the helper passes over,
+// such as a stream that claims more bytes than the file holds) from none.
+bool namesAWorkbookStream(ByteStream *file, std::string *name) {
+    std::vector<std::string> patterns;
+    for (const char *known : {kPerfectOfficeStream, kNovellStream}) {
+        std::string wide;
+        for (const char *c = known; *c; ++c) wide += {*c, '\0'};
+        patterns.push_back(wide + std::string(2, '\0'));
+    }
+    constexpr uint32_t kEntry = 128;
+    std::string chunk(64 * kEntry, '\0');
+    if (!file->open(file)) return false;
+    bool found = false;
+    for (uint32_t got; !found && (got = file->read(file, chunk.data(), 64 * kEntry)) != 0;) {
+        for (uint32_t at = 0; !found && at + kEntry <= got; at += kEntry)
+            for (std::size_t i = 0; i < patterns.size() && !found; ++i)
+                if (chunk.compare(at, patterns[i].size(), patterns[i]) == 0) {
+                    found = true;
+                    *name = i == 0 ? kPerfectOfficeStream : kNovellStream;
+                }
+        if (got < 64 * kEntry) break;
+    }
+    file->close(file);
+    return found;
+}
+
+CompoundContents probeCompoundFile(HostEnvironment &host, ByteStream *file, std::string *detail) {
     HostServices *services = host.services();
     void *library = nullptr;
     if (!services->loadLibrary(services, WBR_OLE_LIBRARY_NAME, &library) || !library) {
-        *reason = host.lastLoadError();
+        *detail = host.lastLoadError();
         return CompoundContents::NoHelper;
     }
     CompoundContents contents = CompoundContents::NoHelper;
@@ -68,16 +125,39 @@ CompoundContents probeCompoundFile(HostEnvironment &host, ByteStream *file, std:
     OleStorageApi api{};
     if (entry) entry(&api);
     if (!api.openStorage || !api.openStream || !api.closeStream || !api.closeStorage) {
-        *reason = "the library has no usable " WBR_OLE_ENTRY_NAME;
+        *detail = "the library has no usable " WBR_OLE_ENTRY_NAME;
     } else if (OleStorage *storage = api.openStorage(file, &services->pool)) {
         contents = CompoundContents::NoWorkbookStream;
         for (const char *name : {kPerfectOfficeStream, kNovellStream}) {
             if (!api.openStream(storage, name)) continue;
+            contents = streamBreaksOff(api, storage) ? CompoundContents::DamagedStream
+                                                     : CompoundContents::WorkbookStream;
+            *detail = name;
             api.closeStream(storage, name);
-            contents = CompoundContents::WorkbookStream;
             break;
         }
+        // What the root storage lists tells a stream that would not open from
+        // none, and a later version's workbook stream from other files.
+        for (int32_t i = 0; contents == CompoundContents::NoWorkbookStream && api.entryName; ++i) {
+            const char *name = api.entryName(storage, i);
+            if (!name) break;
+            const std::string entryName(name);
+            for (const char *known : {kPerfectOfficeStream, kNovellStream}) {
+                if (entryName.size() == std::strlen(known) &&
+                    endsWithIgnoringCase(entryName, known)) {
+                    contents = CompoundContents::DamagedStream;
+                    *detail = entryName;
+                }
+            }
+            if (contents == CompoundContents::NoWorkbookStream &&
+                endsWithIgnoringCase(entryName, "_MAIN")) {
+                contents = CompoundContents::LaterFormat;
+                *detail = entryName;
+            }
+        }
         api.closeStorage(storage);
+        if (contents == CompoundContents::NoWorkbookStream && namesAWorkbookStream(file, detail))
+            contents = CompoundContents::DamagedStream;
     } else {
         contents = CompoundContents::Damaged;
     }
@@ -97,6 +177,7 @@ const char *workbookErrorName(WorkbookError error) {
         case WorkbookError::CannotOpenSheet: return "cannot-open-sheet";
         case WorkbookError::NoCompoundHelper: return "no-compound-helper";
         case WorkbookError::ReadBudget: return "read-budget";
+        case WorkbookError::LaterFormat: return "later-format";
     }
     return "unknown";
 }
@@ -218,6 +299,17 @@ bool Workbook::enumerate(WorkbookError *error, std::string *message) {
             break;
         case CompoundContents::Damaged:
             report(error, message, WorkbookError::NotAWorkbook, "a damaged compound file");
+            break;
+        case CompoundContents::DamagedStream:
+            report(error, message, WorkbookError::NotAWorkbook,
+                   "a damaged compound file: its workbook stream \"" + reason +
+                       "\" cannot be read whole (its sectors end before its size, or it "
+                       "claims more bytes than the file holds)");
+            break;
+        case CompoundContents::LaterFormat:
+            report(error, message, WorkbookError::LaterFormat,
+                   "a workbook of a later format version (its workbook stream is named \"" +
+                       reason + "\"), which this reader does not read");
             break;
         case CompoundContents::NoWorkbookStream:
             report(error, message, WorkbookError::NoWorkbookStream,

@@ -32,6 +32,7 @@ enum class WorkbookError {
     CannotOpenSheet,   // no such sheet, or the module could not open it
     NoCompoundHelper,  // a compound file, but the helper library cannot be loaded
     ReadBudget,        // reading the workbook took more stream calls than its budget
+    LaterFormat,       // a compound file whose workbook stream has a later version's name
 };
 
 // The read budget of one workbook: the stream calls (reads and seeks of the

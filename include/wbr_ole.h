@@ -38,7 +38,9 @@ typedef struct OleStorageApi {
      * (reads and seeks), for hosts that bound the work of one workbook; the
      * reader never calls it. */
     uint64_t (*streamCalls)(void);
-    void *slot14;
+    /* 14: non-zero once reading the open stream met the end of its sector
+     * chain before its declared size (a damaged file); for hosts. */
+    int32_t (*streamBroken)(OleStorage *storage);
 } OleStorageApi;
 
 /* The library's entry, exported as "GetOLEInterface": fills the table. */

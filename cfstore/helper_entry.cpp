@@ -21,4 +21,6 @@ extern "C" CFSTORE_EXPORT void WBR_CALL GetOLEInterface(OleStorageApi *table) {
     table->closeStream = &cfstore::closeStream;
     table->streamObject = &cfstore::streamObject;
     table->releaseStreamObject = &cfstore::releaseStreamObject;
+    table->streamCalls = &cfstore::streamCalls;
+    table->streamBroken = &cfstore::streamBroken;
 }

@@ -13,6 +13,7 @@
 #include <gsf/gsf-input.h>
 #include <gsf/gsf-utils.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -241,6 +242,7 @@ struct OleStorage {
     char *streamName;  // name that opened the open stream, null when none is open
     GsfInput *stream;  // the open stream
     uint64_t streamSize;
+    bool streamBroken;  // its chain ended before its declared size
     uint8_t window[kWindowBytes];
     uint64_t windowStart;
     uint32_t windowLength;
@@ -328,6 +330,7 @@ void closeOpenStream(OleStorage *storage) {
     if (storage->stream) g_object_unref(storage->stream);
     storage->stream = nullptr;
     storage->streamSize = 0;
+    storage->streamBroken = false;
     storage->windowStart = 0;
     storage->windowLength = 0;
     storage->object.position = 0;
@@ -398,8 +401,13 @@ bool fillWindow(OleStorage *storage, uint64_t at) {
     }
     storage->windowLength = got;
     storage->streamSize = start + got;
+    storage->streamBroken = true;
     return got > 0;
 }
+
+std::atomic<uint64_t> streamCallCount{0};
+
+uint64_t streamCallsSoFar() { return streamCallCount.load(std::memory_order_relaxed); }
 
 StreamObject &objectOf(ByteStream *stream) { return *reinterpret_cast<StreamObject *>(stream); }
 
@@ -409,6 +417,7 @@ int32_t streamOpen(ByteStream *stream) {
 }
 
 uint32_t streamRead(ByteStream *stream, void *buffer, uint32_t count) {
+    streamCallCount.fetch_add(1, std::memory_order_relaxed);
     StreamObject &self = objectOf(stream);
     OleStorage *storage = self.owner;
     if (!buffer || !storage->stream) return 0;
@@ -431,6 +440,7 @@ uint32_t streamRead(ByteStream *stream, void *buffer, uint32_t count) {
 }
 
 int32_t streamSeek(ByteStream *stream, int32_t offset, int32_t origin) {
+    streamCallCount.fetch_add(1, std::memory_order_relaxed);
     StreamObject &self = objectOf(stream);
     if (origin != 0 && origin != 1) return 0;
     int64_t target = (origin == 0 ? 0 : static_cast<int64_t>(self.position)) + offset;
@@ -649,6 +659,10 @@ const char *entryName(OleStorage *storage, int32_t index) {
     if (!storage || index < 0 || index >= gsf_infile_num_children(storage->root)) return nullptr;
     return gsf_infile_name_by_index(storage->root, index);
 }
+
+int32_t streamBroken(OleStorage *storage) { return storage && storage->streamBroken ? 1 : 0; }
+
+uint64_t streamCalls() { return streamCallsSoFar(); }
 
 int32_t closeStorage(OleStorage *storage) {
     if (!storage) return 0;

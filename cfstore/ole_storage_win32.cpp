@@ -163,4 +163,10 @@ ByteStream *releaseStreamObject(OleStorage *storage) {
 // stream; this helper does not list the storage's entries.
 const char *entryName(OleStorage *, int32_t) { return nullptr; }
 
+uint64_t streamCalls() { return openStreamCalls(); }
+
+// The whole stream is read at openStream, where a broken sector chain fails
+// the open itself.
+int32_t streamBroken(OleStorage *) { return 0; }
+
 }  // namespace cfstore

@@ -1,5 +1,6 @@
 #include "cfstore/storage_common.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,6 +53,9 @@ bool readWholeFile(ByteStream *file, Bytes *out) {
 
 namespace {
 
+// Reads and seeks of every stream object, for hosts that bound a workbook's work.
+std::atomic<uint64_t> streamCallCount{0};
+
 OpenStream &objectOf(ByteStream *stream) { return *reinterpret_cast<OpenStream *>(stream); }
 
 int32_t streamOpen(ByteStream *stream) {
@@ -60,6 +64,7 @@ int32_t streamOpen(ByteStream *stream) {
 }
 
 uint32_t streamRead(ByteStream *stream, void *buffer, uint32_t count) {
+    streamCallCount.fetch_add(1, std::memory_order_relaxed);
     OpenStream &self = objectOf(stream);
     const Bytes &data = self.data;
     if (!buffer || self.position >= data.size) return 0;
@@ -71,6 +76,7 @@ uint32_t streamRead(ByteStream *stream, void *buffer, uint32_t count) {
 }
 
 int32_t streamSeek(ByteStream *stream, int32_t offset, int32_t origin) {
+    streamCallCount.fetch_add(1, std::memory_order_relaxed);
     OpenStream &self = objectOf(stream);
     if (origin != 0 && origin != 1) return 0;
     int64_t target = (origin == 0 ? 0 : static_cast<int64_t>(self.position)) + offset;
@@ -125,5 +131,7 @@ bool equalNamesIgnoringCase(const char *a, const char *b) {
             return false;
     return *a == *b;
 }
+
+uint64_t openStreamCalls() { return streamCallCount.load(std::memory_order_relaxed); }
 
 }  // namespace cfstore

@@ -54,6 +54,9 @@ bool replaceOpenStream(OpenStream *stream, const char *name, Bytes data);
 // A stream object still handed out stays valid and then reads nothing.
 void closeOpenStream(OpenStream *stream);
 
+// Reads and seeks made on every stream object so far.
+uint64_t openStreamCalls();
+
 // ASCII letters compared without case, as compound files compare names.
 bool equalNamesIgnoringCase(const char *a, const char *b);
 

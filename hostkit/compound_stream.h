@@ -35,6 +35,14 @@ public:
     ByteStream *stream() const { return stream_; }
     // The name that opened, or empty.
     const std::string &streamName() const { return streamName_; }
+    // Reading the stream met the end of its sectors before its declared size
+    // (a damaged file), as far as the helper tells.
+    bool broken() const { return stream_ && api_.streamBroken && api_.streamBroken(storage_); }
+    // The name of the root storage's entry at index, or null past the last or
+    // when the helper does not list entries.
+    const char *entryName(int32_t index) const {
+        return storage_ && api_.entryName ? api_.entryName(storage_, index) : nullptr;
+    }
     // Why the helper could not be loaded (NoHelper), else empty.
     const std::string &loadError() const { return loadError_; }
 

@@ -85,6 +85,15 @@ int32_t HostEnvironment::load(const char *fileName, void **outHandle) {
     env.lastLoadError_.clear();
     ++env.libraryLoads_;
     *outHandle = handle;
+    if (!env.streamCalls_) {
+        // The helper's count of stream calls, for the read budget.
+        if (auto entry = reinterpret_cast<OleGetInterfaceFn>(
+                sharedLibraryEntry(handle, WBR_OLE_ENTRY_NAME))) {
+            OleStorageApi api{};
+            entry(&api);
+            env.streamCalls_ = api.streamCalls;
+        }
+    }
     return 1;
 }
 

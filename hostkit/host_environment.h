@@ -40,6 +40,9 @@ public:
     int libraryFrees() const { return libraryFrees_; }
     int liveLibraries() const { return libraryLoads_ - libraryFrees_; }
     int caseConversions() const { return caseConversions_; }
+    // Calls made on the helper library's stream objects since it was first
+    // loaded; 0 while it never was, or when it does not count them.
+    uint64_t compoundStreamCalls() const { return streamCalls_ ? streamCalls_() : 0; }
     // Why the last load of the helper failed; empty after a successful one.
     const std::string &lastLoadError() const { return lastLoadError_; }
 
@@ -65,6 +68,7 @@ private:
     std::string oleLibraryPath_;
     std::string caseBuffer_;
     std::string lastLoadError_;
+    uint64_t (*streamCalls_)() = nullptr;
     int libraryLoads_ = 0;
     int libraryFrees_ = 0;
     int caseConversions_ = 0;

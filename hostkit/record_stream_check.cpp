@@ -63,8 +63,17 @@ std::string streamProblem(HostEnvironment &host, ByteStream *stream, ReadError r
             return "a compound file without a workbook stream";
     }
     std::string problem = recordStreamProblem(workbook.stream());
-    setError(error, problem.empty() ? WorkbookError::None : WorkbookError::Truncated);
-    return problem.empty() ? problem : "truncated workbook stream: " + problem;
+    if (problem.empty()) {
+        setError(error, WorkbookError::None);
+        return problem;
+    }
+    if (workbook.broken()) {
+        setError(error, WorkbookError::NotAWorkbook);
+        return "a damaged compound file: the workbook stream's sectors end before its size (" +
+               problem + ")";
+    }
+    setError(error, WorkbookError::Truncated);
+    return "truncated workbook stream: " + problem;
 }
 
 }  // namespace

@@ -50,6 +50,109 @@ bool isCompoundSignature(const uint8_t *bytes) {
     return std::memcmp(bytes, wbr::kCompoundFileSignature, sizeof wbr::kCompoundFileSignature) == 0;
 }
 
+// What a compound file holds, asked of the helper library directly: the
+// reader's results alone cannot tell a compound file without a workbook stream
+// from a damaged one.
+enum class CompoundContents {
+    NoHelper,
+    Damaged,        // the file's own tables cannot be read
+    DamagedStream,  // a workbook stream that cannot be opened or read whole
+    LaterFormat,    // a stream named as workbook streams of later versions are
+    NoWorkbookStream,
+    WorkbookStream,
+};
+
+bool endsWithIgnoringCase(const std::string &text, const char *suffix) {
+    const std::size_t length = std::strlen(suffix);
+    if (text.size() < length) return false;
+    for (std::size_t i = 0; i < length; ++i)
+        if (lowerCase1252(static_cast<unsigned char>(text[text.size() - length + i])) !=
+            lowerCase1252(static_cast<unsigned char>(suffix[i])))
+            return false;
+    return true;
+}
+
+// Reads the open workbook stream to its end; true when its chain broke off
+// first.
+bool streamBreaksOff(const CompoundStream &compound) {
+    ByteStream *stream = compound.stream();
+    uint8_t chunk[4096];
+    while (stream->read(stream, chunk, sizeof chunk) == sizeof chunk) {
+    }
+    return compound.broken();
+}
+
+// A directory entry names one of the workbook streams: its name in UTF-16LE
+// stands at a 128-byte boundary. Asked only of a file in which the helper
+// found no such stream, to tell a damaged entry (one the helper passes over,
+// such as a stream that claims more bytes than the file holds) from none.
+bool namesAWorkbookStream(ByteStream *file, std::string *name) {
+    std::vector<std::string> patterns;
+    for (const char *known : wbr::kWorkbookStreamNames) {
+        std::string wide;
+        for (const char *c = known; *c; ++c) wide += {*c, '\0'};
+        patterns.push_back(wide + std::string(2, '\0'));
+    }
+    constexpr uint32_t kEntry = 128;
+    std::string chunk(64 * kEntry, '\0');
+    if (!file->open(file)) return false;
+    bool found = false;
+    for (uint32_t got; !found && (got = file->read(file, chunk.data(), 64 * kEntry)) != 0;) {
+        for (uint32_t at = 0; !found && at + kEntry <= got; at += kEntry)
+            for (std::size_t i = 0; i < patterns.size() && !found; ++i)
+                if (chunk.compare(at, patterns[i].size(), patterns[i]) == 0) {
+                    found = true;
+                    *name = wbr::kWorkbookStreamNames[i];
+                }
+        if (got < 64 * kEntry) break;
+    }
+    file->close(file);
+    return found;
+}
+
+CompoundContents probeCompoundFile(HostEnvironment &host, ByteStream *file, std::string *detail) {
+    CompoundContents contents = CompoundContents::NoWorkbookStream;
+    {
+        const CompoundStream compound(host, file);
+        switch (compound.status()) {
+            case CompoundStream::Status::NoHelper:
+                *detail = compound.loadError();
+                return CompoundContents::NoHelper;
+            case CompoundStream::Status::NoUsableEntry:
+                *detail = "the library has no usable " WBR_OLE_ENTRY_NAME;
+                return CompoundContents::NoHelper;
+            case CompoundStream::Status::Damaged: return CompoundContents::Damaged;
+            case CompoundStream::Status::Open:
+                *detail = compound.streamName();
+                return streamBreaksOff(compound) ? CompoundContents::DamagedStream
+                                                 : CompoundContents::WorkbookStream;
+            case CompoundStream::Status::NoWorkbookStream: break;
+        }
+        // What the root storage lists tells a stream that would not open from
+        // none, and a later version's workbook stream from other files.
+        for (int32_t i = 0; contents == CompoundContents::NoWorkbookStream; ++i) {
+            const char *name = compound.entryName(i);
+            if (!name) break;
+            const std::string entryName(name);
+            for (const char *known : wbr::kWorkbookStreamNames) {
+                if (entryName.size() == std::strlen(known) &&
+                    endsWithIgnoringCase(entryName, known)) {
+                    contents = CompoundContents::DamagedStream;
+                    *detail = entryName;
+                }
+            }
+            if (contents == CompoundContents::NoWorkbookStream &&
+                endsWithIgnoringCase(entryName, "_MAIN")) {
+                contents = CompoundContents::LaterFormat;
+                *detail = entryName;
+            }
+        }
+    }
+    if (contents == CompoundContents::NoWorkbookStream && namesAWorkbookStream(file, detail))
+        contents = CompoundContents::DamagedStream;
+    return contents;
+}
+
 }  // namespace
 
 const char *workbookErrorName(WorkbookError error) {
@@ -62,6 +165,8 @@ const char *workbookErrorName(WorkbookError error) {
         case WorkbookError::CannotOpenSheet: return "cannot-open-sheet";
         case WorkbookError::NoCompoundHelper: return "no-compound-helper";
         case WorkbookError::Truncated: return "truncated";
+        case WorkbookError::ReadBudget: return "read-budget";
+        case WorkbookError::LaterFormat: return "later-format";
     }
     return "unknown";
 }
@@ -72,13 +177,31 @@ struct Workbook::Source {
     std::unique_ptr<MemoryStream> memory;
 
     ByteStream *stream() { return file ? file->stream() : memory->stream(); }
+    uint64_t calls() const { return file ? file->calls() : memory->calls(); }
+    uint64_t size() const { return file ? file->size() : memory->data().size(); }
     // The system's reason when reading the file failed, else empty.
     std::string readError() const { return file ? file->readError() : std::string(); }
 };
 
 Workbook::Workbook(const ReaderModule &module, HostEnvironment &host,
                    std::unique_ptr<Source> source)
-    : table_(module.table()), host_(host), source_(std::move(source)) {}
+    : table_(module.table()),
+      host_(host),
+      source_(std::move(source)),
+      readBudget_(readBudgetFor(source_->size())),
+      compoundCallsBefore_(host.compoundStreamCalls()) {}
+
+uint64_t Workbook::streamCallsUsed() const {
+    return source_->calls() + (host_.compoundStreamCalls() - compoundCallsBefore_);
+}
+
+std::string Workbook::budgetMessage(std::size_t index) const {
+    return "reading stopped at sheet " + std::to_string(index + 1) + " of " +
+           std::to_string(sheets_.size()) + ": the workbook used up its read budget of " +
+           std::to_string(readBudget_) +
+           " reads and seeks (each sheet re-reads every record before the first sheet, and "
+           "this workbook has too many of them for its number of sheets)";
+}
 
 Workbook::~Workbook() {
     if (reader_) table_.destroyReader(reader_);
@@ -157,29 +280,31 @@ bool Workbook::enumerate(WorkbookError *error, std::string *message) {
                         : "not a Quattro Pro workbook");
         return false;
     }
-    // What the compound file holds, asked of the helper library directly: the
-    // reader's results alone cannot tell a compound file without a workbook
-    // stream from a damaged one.
-    const CompoundStream compound(host_, stream);
-    const std::string cannotLoad =
-        "a compound file, but the compound-file helper cannot be loaded: ";
-    switch (compound.status()) {
-        case CompoundStream::Status::NoHelper:
+    std::string reason;
+    switch (probeCompoundFile(host_, stream, &reason)) {
+        case CompoundContents::NoHelper:
             report(error, message, WorkbookError::NoCompoundHelper,
-                   cannotLoad + compound.loadError());
+                   "a compound file, but the compound-file helper cannot be loaded: " + reason);
             break;
-        case CompoundStream::Status::NoUsableEntry:
-            report(error, message, WorkbookError::NoCompoundHelper,
-                   cannotLoad + "the library has no usable " WBR_OLE_ENTRY_NAME);
-            break;
-        case CompoundStream::Status::Damaged:
+        case CompoundContents::Damaged:
             report(error, message, WorkbookError::NotAWorkbook, "a damaged compound file");
             break;
-        case CompoundStream::Status::NoWorkbookStream:
+        case CompoundContents::DamagedStream:
+            report(error, message, WorkbookError::NotAWorkbook,
+                   "a damaged compound file: its workbook stream \"" + reason +
+                       "\" cannot be read whole (its sectors end before its size, or it "
+                       "claims more bytes than the file holds)");
+            break;
+        case CompoundContents::LaterFormat:
+            report(error, message, WorkbookError::LaterFormat,
+                   "a workbook of a later format version (its workbook stream is named \"" +
+                       reason + "\"), which this reader does not read");
+            break;
+        case CompoundContents::NoWorkbookStream:
             report(error, message, WorkbookError::NoWorkbookStream,
                    "a compound file without a workbook stream");
             break;
-        case CompoundStream::Status::Open:
+        case CompoundContents::WorkbookStream:
             report(error, message, WorkbookError::NotAWorkbook,
                    "the workbook stream of the compound file is not a Quattro Pro workbook");
             break;
@@ -212,6 +337,10 @@ std::unique_ptr<SheetCursor> Workbook::openSheet(std::size_t index, WorkbookErro
                "a sheet of this workbook is already being read");
         return nullptr;
     }
+    if (overBudget()) {
+        report(error, message, WorkbookError::ReadBudget, budgetMessage(index));
+        return nullptr;
+    }
     uint64_t refusals = host_.pool().failures();
     uint64_t limitRefusals = host_.pool().limitRefusals();
     arena_.releaseAll();
@@ -227,12 +356,17 @@ std::unique_ptr<SheetCursor> Workbook::openSheet(std::size_t index, WorkbookErro
         return nullptr;
     }
     report(error, message, WorkbookError::None, std::string());
-    return std::unique_ptr<SheetCursor>(new SheetCursor(*this, sheet, refusals, limitRefusals));
+    return std::unique_ptr<SheetCursor>(
+        new SheetCursor(*this, sheet, index, refusals, limitRefusals));
 }
 
-SheetCursor::SheetCursor(Workbook &workbook, SheetContext *sheet, uint64_t refusals,
-                         uint64_t limitRefusals)
-    : workbook_(workbook), sheet_(sheet), refusals_(refusals), limitRefusals_(limitRefusals) {
+SheetCursor::SheetCursor(Workbook &workbook, SheetContext *sheet, std::size_t index,
+                         uint64_t refusals, uint64_t limitRefusals)
+    : workbook_(workbook),
+      sheet_(sheet),
+      index_(index),
+      refusals_(refusals),
+      limitRefusals_(limitRefusals) {
     workbook_.reading_ = true;
     // One record for the whole sheet, as the module's hosts keep it: the
     // module writes only the fields of the element at hand, and cells take the
@@ -250,6 +384,10 @@ SheetCursor::~SheetCursor() {
 const SheetElement *SheetCursor::next() {
     releaseTexts();
     if (ended_) return nullptr;
+    if (workbook_.overBudget()) {
+        ended_ = overBudget_ = true;
+        return nullptr;
+    }
     // Until the first cell the record holds the sheet-level elements' bytes,
     // which mean nothing as cell fields; the cell fields are set to their
     // neutral values before each call that may yield the first cell, never
@@ -264,6 +402,10 @@ const SheetElement *SheetCursor::next() {
 }
 
 bool SheetCursor::complete(WorkbookError *error, std::string *message) const {
+    if (overBudget_) {
+        report(error, message, WorkbookError::ReadBudget, workbook_.budgetMessage(index_));
+        return false;
+    }
     const CountingPool &pool = workbook_.host_.pool();
     if (pool.failures() != refusals_) {
         report(error, message, WorkbookError::OutOfMemory, memoryMessage(pool, limitRefusals_));

@@ -32,7 +32,22 @@ enum class WorkbookError {
     CannotOpenSheet,   // no such sheet, or the module could not open it
     NoCompoundHelper,  // a compound file, but the helper library cannot be loaded
     Truncated,         // the record stream stops before its end-of-file record
+    ReadBudget,        // reading the workbook took more stream calls than its budget
+    LaterFormat,       // a compound file whose workbook stream has a later version's name
 };
+
+// The read budget of one workbook: the stream calls (reads and seeks of the
+// file, or of the compound file's workbook stream) that all its opens together
+// may make. Every sheet's open re-reads the records before the first sheet,
+// so a workbook of very many such records and very many sheets costs their
+// product; the budget stops it. The real workbooks at hand make 700 to 1,200
+// calls in all, a built workbook of 256 sheets 8,200 (21,900 as a compound
+// file): the budget is some 8,000 times that.
+constexpr uint64_t kReadBudgetFloor = uint64_t{1} << 26;
+constexpr uint64_t kReadBudgetPerByte = 4;
+constexpr uint64_t readBudgetFor(uint64_t fileBytes) {
+    return kReadBudgetFloor + kReadBudgetPerByte * fileBytes;
+}
 
 // A short name of the error, such as "not-a-workbook", for logs and tests.
 const char *workbookErrorName(WorkbookError error);
@@ -54,23 +69,26 @@ public:
     // the cells before them.
     const SheetElement *next();
 
-    // True when the pool refused nothing since the sheet was opened; else
-    // false with OutOfMemory and why in *error and *message (each when
-    // given): the module goes on without what it could not keep, so the
-    // elements were incomplete.
+    // True when the pool refused nothing since the sheet was opened and the
+    // read budget lasted; else false with OutOfMemory (the module goes on
+    // without what it could not keep, so the elements were incomplete) or
+    // ReadBudget and why in *error and *message (each when given).
     bool complete(WorkbookError *error, std::string *message) const;
 
 private:
     friend class Workbook;
-    SheetCursor(Workbook &workbook, SheetContext *sheet, uint64_t refusals, uint64_t limitRefusals);
+    SheetCursor(Workbook &workbook, SheetContext *sheet, std::size_t index, uint64_t refusals,
+                uint64_t limitRefusals);
     void releaseTexts();
 
     Workbook &workbook_;
     SheetContext *sheet_;
     SheetElement element_;
+    std::size_t index_;       // the sheet's index in the workbook
     uint64_t refusals_;       // the pool's refusals when the sheet was opened
     uint64_t limitRefusals_;  // of which at its limit
     bool ended_ = false;
+    bool overBudget_ = false;  // ended because the read budget was used up
 };
 
 class Workbook {
@@ -111,6 +129,13 @@ public:
     // and *message set as for readSheet.
     std::unique_ptr<SheetCursor> openSheet(std::size_t index, WorkbookError *error,
                                            std::string *message);
+    // Stream calls this workbook has made so far, and the most it may make
+    // (readBudgetFor the file's size unless set; 0: no budget). readSheet
+    // fails with ReadBudget once they are used up: before it opens a sheet,
+    // after the open, and between elements.
+    uint64_t streamCallsUsed() const;
+    uint64_t readBudget() const { return readBudget_; }
+    void setReadBudget(uint64_t calls) { readBudget_ = calls; }
 
     // The payload arena whose handle goes to openSheet; tests use it to make
     // payload allocations fail.
@@ -121,6 +146,8 @@ private:
     struct Source;
     Workbook(const ReaderModule &module, HostEnvironment &host, std::unique_ptr<Source> source);
     bool enumerate(WorkbookError *error, std::string *message);
+    bool overBudget() const { return readBudget_ && streamCallsUsed() > readBudget_; }
+    std::string budgetMessage(std::size_t index) const;
 
     const SheetReaderInterface &table_;
     HostEnvironment &host_;
@@ -129,6 +156,8 @@ private:
     PayloadArena arena_;
     std::vector<SheetInfo> sheets_;
     bool reading_ = false;  // a sheet is open; the reader serves one at a time
+    uint64_t readBudget_ = 0;
+    uint64_t compoundCallsBefore_ = 0;  // the helper's count when the workbook opened
 };
 
 }  // namespace hostkit

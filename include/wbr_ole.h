@@ -34,7 +34,13 @@ typedef struct OleStorageApi {
     ByteStream *(WBR_CALL *streamObject)(OleStorage *storage);
     /* 12: releases that stream object; returns null. */
     ByteStream *(WBR_CALL *releaseStreamObject)(OleStorage *storage);
-    void *slot13[2];
+    /* 13: calls made on stream objects of this library since it was loaded
+     * (reads and seeks), for hosts that bound the work of one workbook; the
+     * reader never calls it. */
+    uint64_t(WBR_CALL *streamCalls)(void);
+    /* 14: non-zero once reading the open stream met the end of its sector
+     * chain before its declared size (a damaged file); for hosts. */
+    int32_t(WBR_CALL *streamBroken)(OleStorage *storage);
 } OleStorageApi;
 
 /* The library's entry, exported as "GetOLEInterface": fills the table. */

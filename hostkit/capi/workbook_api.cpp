@@ -56,6 +56,8 @@ int statusOf(hostkit::WorkbookError error) {
         case WorkbookError::CannotOpenSheet: return WBR_ERROR_CANNOT_OPEN_SHEET;
         case WorkbookError::NoCompoundHelper: return WBR_ERROR_NO_READER;
         case WorkbookError::Truncated: return WBR_ERROR_TRUNCATED;
+        case WorkbookError::ReadBudget: return WBR_ERROR_READ_BUDGET;
+        case WorkbookError::LaterFormat: return WBR_ERROR_LATER_FORMAT;
     }
     return WBR_ERROR_NOT_A_WORKBOOK;
 }
@@ -296,6 +298,8 @@ const char *wbr_status_name(int status) {
         case WBR_ERROR_CANNOT_OPEN_SHEET: return "cannot-open-sheet";
         case WBR_ERROR_BUSY: return "busy";
         case WBR_ERROR_NO_READER: return "no-reader";
+        case WBR_ERROR_READ_BUDGET: return "read-budget";
+        case WBR_ERROR_LATER_FORMAT: return "later-format";
     }
     return "unknown";
 }

@@ -41,9 +41,10 @@ protected:
     hostkit::MemoryStream file;
 };
 
-TEST_F(OleStorageTest, TableFillsTheSixSlotsTheReaderCallsTheEntryNamesAndNoOther) {
+TEST_F(OleStorageTest, TableFillsTheSixSlotsTheReaderCallsTheThreeForHostsAndNoOther) {
     const OleStorageApi &t = api();
     EXPECT_NE(t.entryName, nullptr);
+    EXPECT_NE(t.streamCalls, nullptr);
     EXPECT_NE(t.openStream, nullptr);
     EXPECT_NE(t.closeStorage, nullptr);
     EXPECT_NE(t.closeStream, nullptr);
@@ -51,7 +52,7 @@ TEST_F(OleStorageTest, TableFillsTheSixSlotsTheReaderCallsTheEntryNamesAndNoOthe
     EXPECT_NE(t.releaseStreamObject, nullptr);
     for (void *slot : t.slot3) EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(t.slot9, nullptr);
-    for (void *slot : t.slot13) EXPECT_EQ(slot, nullptr);
+    EXPECT_NE(t.streamBroken, nullptr);
 }
 
 TEST_F(OleStorageTest, OpensEitherWorkbookStreamAndDeliversItsBytes) {
@@ -137,6 +138,39 @@ TEST_F(OleStorageTest, ReopeningCostsTheSameForEveryOpen) {
     const double small = callsPerOpen(200000, 50);
     const double large = callsPerOpen(3200000, 50);
     EXPECT_LT(large / small, 1.5) << small << " and " << large << " stream calls per open";
+}
+
+// A sector chain that leads back to an earlier sector ends the stream there,
+// like a cut file, and the storage says that the stream broke off.
+TEST_F(OleStorageTest, AChainThatBreaksOffEndsTheStreamAndIsReported) {
+    std::vector<uint8_t> bytes = writeCompoundFile({{"PerfectOffice_MAIN", pattern(10000)}});
+    auto word = [&](std::size_t at) {
+        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24;
+    };
+    const std::size_t directory = (word(0x30) + 1) * 512, table = (word(0x4C) + 1) * 512;
+    const std::size_t entry = directory + 128;  // after the root entry
+    ASSERT_EQ(bytes[entry], 'P');
+    const uint32_t first = word(entry + 0x74);
+    const uint32_t second = word(table + 4 * first);
+    for (int i = 0; i < 4; ++i)
+        bytes[table + 4 * second + i] = static_cast<uint8_t>(first >> (8 * i));
+
+    OleStorage *storage = open(bytes);
+    ASSERT_NE(storage, nullptr);
+    ASSERT_EQ(api().openStream(storage, "PerfectOffice_MAIN"), 1);
+    EXPECT_EQ(api().streamBroken(storage), 0) << "not known before the reading gets there";
+    std::vector<uint8_t> got = testsupport::readAll(api().streamObject(storage));
+    EXPECT_LT(got.size(), 10000u);
+    const std::vector<uint8_t> whole = pattern(10000);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin())) << "the bytes before the break";
+    EXPECT_EQ(api().streamBroken(storage), 1);
+    api().closeStorage(storage);
+
+    storage = open(writeCompoundFile({{"PerfectOffice_MAIN", pattern(10000)}}));
+    ASSERT_EQ(api().openStream(storage, "PerfectOffice_MAIN"), 1);
+    EXPECT_EQ(testsupport::readAll(api().streamObject(storage)).size(), 10000u);
+    EXPECT_EQ(api().streamBroken(storage), 0);
+    api().closeStorage(storage);
 }
 
 TEST_F(OleStorageTest, EntryNamesListTheRootStorage) {

@@ -3,6 +3,7 @@
 // output or temporary file is left.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,28 @@ TEST(WbrHostLimits, TheMemoryLimitStopsARowRangeBombCleanly) {
         clitest::RunResult usage = runCli({"--memory-limit", wrong, "sheets", small});
         EXPECT_EQ(usage.exitCode, 2) << wrong;
     }
+}
+
+// Every sheet re-reads the records before the first sheet: 60,000 of them
+// before 600 sheets would take 72 million record reads; the read budget of a
+// file of this size stops it early.
+TEST(WbrHostLimits, TheReadBudgetStopsEndlessRereading) {
+    RecordBuilder b;
+    b.beginFile();
+    for (int i = 0; i < 60000; ++i) b.record(0x999, {0});
+    for (int sheet = 0; sheet < 600; ++sheet)
+        b.beginSheet(0).extent(0, 0).number(0, 0, sheet).endSheet();
+    b.endFile();
+    clitest::TempDir dir;
+    std::string book = dir.file("rereads.wb2", b.bytes());
+    clitest::RunResult run = runCli({"html", book, "-o", dir.join("out.html")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("read budget"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("of 600"), std::string::npos) << run.err;
+    clitest::RunResult json = runCli({"json", book, "-o", dir.join("out.jsonl")});
+    EXPECT_EQ(json.exitCode, 1);
+    EXPECT_TRUE(clitest::isOneLineNaming(json.err, book)) << json.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.join("out.jsonl")));
 }
 
 // Under an address-space limit the pool's own bookkeeping runs out too: the

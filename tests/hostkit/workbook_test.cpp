@@ -486,3 +486,39 @@ TEST_F(WorkbookTest, CellFieldsStartNeutralAtTheFirstCellOnly) {
     EXPECT_EQ(cells[2].hasFont, 1u) << "not reset between cells";
     EXPECT_EQ(cells[2].fillColor, cells[1].fillColor);
 }
+
+// Many records before the first sheet, re-read by every sheet's open: the
+// read budget stops the reading with a message that says why.
+TEST_F(WorkbookTest, TheReadBudgetStopsAWorkbookThatRereadsTooMuch) {
+    RecordBuilder b;
+    b.beginFile();
+    for (int i = 0; i < 2000; ++i) b.record(0x999, {0});
+    for (int sheet = 0; sheet < 40; ++sheet)
+        b.beginSheet(0).extent(0, 0).label(0, 0, "x").endSheet();
+    b.endFile();
+    auto workbook = open(b.bytes());
+    ASSERT_NE(workbook, nullptr);
+    ASSERT_EQ(workbook->sheets().size(), 40u);
+    EXPECT_EQ(workbook->readBudget(), hostkit::readBudgetFor(b.bytes().size()));
+    const uint64_t listing = workbook->streamCallsUsed();
+    ASSERT_TRUE(workbook->readSheet(
+        0, [](const SheetElement &) { return true; }, nullptr, nullptr));
+    const uint64_t perSheet = workbook->streamCallsUsed() - listing;
+    EXPECT_GT(perSheet, 4000u) << "the records before the first sheet, read again";
+
+    workbook->setReadBudget(workbook->streamCallsUsed() + 10 * perSheet);
+    std::size_t read = 1;
+    for (; read < 40; ++read)
+        if (!workbook->readSheet(
+                read, [](const SheetElement &) { return true; }, &error, &message))
+            break;
+    EXPECT_EQ(error, WorkbookError::ReadBudget);
+    EXPECT_GE(read, 10u);
+    EXPECT_LE(read, 12u);
+    EXPECT_NE(message.find("read budget"), std::string::npos) << message;
+    EXPECT_NE(message.find("of 40"), std::string::npos) << message;
+    workbook->setReadBudget(0);
+    EXPECT_TRUE(workbook->readSheet(
+        39, [](const SheetElement &) { return true; }, nullptr, nullptr))
+        << "0: no budget";
+}

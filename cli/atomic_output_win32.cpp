@@ -109,6 +109,8 @@ bool AtomicFile::open(const std::string &target, std::string &error) {
     discard();
     target_ = target;
     destination_ = target;
+    error = protectedTargetProblem(target);
+    if (!error.empty()) return false;
     std::wstring wideTarget = hostkit::widePath(target);
     DWORD attributes = GetFileAttributesW(wideTarget.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
@@ -228,6 +230,8 @@ bool Output::open(const std::string &target, std::string &error) {
     closeInPlace();
     file_.discard();
     buffer_.clear();
+    error = protectedTargetProblem(target);
+    if (!error.empty()) return false;
     if (target.empty() || target == "-") {
         kind_ = Kind::Stdout;
         name_ = "standard output";

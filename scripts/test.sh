@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole test run: style, the native build with its tests and export check,
 # the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# 32-bit build with its tests, bounded fuzzing, and memcheck over the samples.
-# Phases can be named to run only some: style native asan m32 fuzz memcheck.
+# 32-bit build with its tests, the Python package installed into a temporary
+# prefix with its pytest suite, bounded fuzzing, and memcheck over the samples.
+# Phases can be named to run only some: style native asan m32 python fuzz memcheck.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -11,7 +12,7 @@ cd "$root"
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 phases=("$@")
-[ ${#phases[@]} -eq 0 ] && phases=(style native asan m32 fuzz memcheck)
+[ ${#phases[@]} -eq 0 ] && phases=(style native asan m32 python fuzz memcheck)
 want() { local p; for p in "${phases[@]}"; do [ "$p" = "$1" ] && return 0; done; return 1; }
 
 build() {  # build DIR [cmake options...]
@@ -46,6 +47,35 @@ if want m32; then
   echo "== 32-bit build and tests"
   build build-32 -DWBR_M32=ON -DWBR_BENCH=OFF
   ctest --test-dir build-32 -j "$jobs" --output-on-failure
+fi
+
+if want python; then
+  echo "== Python package, installed into a temporary prefix"
+  build build
+  prefix="$(mktemp -d)"
+  trap 'rm -rf "$prefix"' EXIT
+  cmake --install build --prefix "$prefix" >/dev/null
+  site="$prefix/lib/python3/dist-packages"
+  installed=$(cd / && PYTHONPATH="$site" /usr/bin/python3 -c 'import wbreader; print(wbreader.__file__)')
+  case "$installed" in
+    "$site"/*) ;;
+    *) echo "the installed package is not the one imported: $installed"; exit 1 ;;
+  esac
+  if [ -e "$site/wbreader/_build_paths.py" ]; then
+    echo "the installed package holds the build tree's paths"; exit 1
+  fi
+  # The reader's libraries from the prefix when the install rules put them
+  # there, else from the build tree.
+  if ! ls "$prefix"/lib*/libwbreader.so* >/dev/null 2>&1; then
+    export WBR_MODULE="$root/build/libwbreader.so" WBR_OLE_LIBRARY="$root/build/cfstore/libcfstore.so"
+  fi
+  status=0
+  PYTHONPATH="$site" WBR_BUILD_DIR="$root/build" \
+    /usr/bin/python3 -m pytest -q -p no:cacheprovider "$root/python/tests" || status=$?
+  # 5: pytest collected no tests, which here means the suite was not found.
+  [ "$status" -eq 5 ] && echo "pytest found no tests in python/tests"
+  [ "$status" -ne 0 ] && exit "$status"
+  unset WBR_MODULE WBR_OLE_LIBRARY
 fi
 
 if want fuzz && [ -x "$root/fuzz/run.sh" ]; then

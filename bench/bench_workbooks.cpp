@@ -75,7 +75,7 @@ void writeAttributes(RecordBuilder &book, const std::vector<AttributePlan> &attr
 }
 
 void writeColumnWidth(RecordBuilder &book, uint16_t column, uint16_t width) {
-    book.record(0xD8, Body().u16(column).u16(width));
+    book.columnWidth(column, width);
 }
 
 // Column kinds of the typical sheet.

@@ -39,9 +39,11 @@ std::string readAll(int fd) {
 }  // namespace
 
 ChildRun runChild(const std::string &helper, const std::string &program,
-                  const std::vector<std::string> &arguments) {
+                  const std::vector<std::string> &arguments, const std::string &outputFile) {
     ChildRun run;
-    std::vector<std::string> words{helper, program};
+    std::vector<std::string> words{helper};
+    if (!outputFile.empty()) words.insert(words.end(), {"-o", outputFile});
+    words.push_back(program);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;
     for (std::string &word : words) argv.push_back(word.data());

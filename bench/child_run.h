@@ -17,9 +17,10 @@ struct ChildRun {
 };
 
 // Runs program with arguments through the helper; the tool's standard output
-// goes to /dev/null, its standard error stays the caller's.
+// goes to /dev/null (or to outputFile when given), its standard error stays
+// the caller's.
 ChildRun runChild(const std::string &helper, const std::string &program,
-                  const std::vector<std::string> &arguments);
+                  const std::vector<std::string> &arguments, const std::string &outputFile = {});
 
 }  // namespace bench
 

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "bench/bench_workbooks.h"
 #include "bench/child_run.h"
+#include "bench/floor_walk.h"
 #include "bench/module_run.h"
 
 namespace {
@@ -27,6 +29,8 @@ struct Options {
     int cliRuns = 3;
     std::string wbr = WBR_CLI_PATH;
     std::string helper = WBR_BENCH_MEASURE_PATH;
+    std::string floor = WBR_BENCH_FLOOR_PATH;
+    std::vector<std::string> commands{"csv", "json", "json --full", "html"};
     bool noCli = false;
     std::string workDir;
     bool keepFiles = false;
@@ -69,6 +73,33 @@ std::string kibText(double bytes) {
     return text;
 }
 
+// The floor in this process: best of several walks of the workbook's bytes.
+double floorSeconds(const BenchWorkbook &book, int runs) {
+    double best = 1e300;
+    for (int run = 0; run < runs; ++run) {
+        std::size_t seen = 0;
+        const auto start = std::chrono::steady_clock::now();
+        bench::floorWalk(book.bytes.data(), book.bytes.size(),
+                         [&](std::string_view piece) { seen += piece.size(); });
+        const auto stop = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double>(stop - start).count());
+        if (seen == 0) std::printf("    the floor wrote nothing\n");
+    }
+    return best;
+}
+
+std::vector<std::string> wordsOf(const std::string &command) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < command.size()) {
+        std::size_t end = command.find(' ', at);
+        if (end == std::string::npos) end = command.size();
+        if (end > at) words.push_back(command.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
 // Module alone: best of several reads; returns false when a read failed or
 // the cell count is not the one the workbook was built with.
 bool measureModule(const BenchWorkbook &book, const Options &options, bool showSamples,
@@ -91,8 +122,10 @@ bool measureModule(const BenchWorkbook &book, const Options &options, bool showS
         if (now.seconds < best.seconds) best = now;
     }
     const double rate = static_cast<double>(best.cells) / best.seconds;
-    std::printf("  %-26s %8zu cells  %8.4f s  %10s  pool peak %11s  %s%s\n", book.name.c_str(),
-                best.cells, best.seconds, megaPerSecond(best.cells, best.seconds).c_str(),
+    const double floor = floorSeconds(book, options.runs);
+    std::printf("  %-26s %8zu cells  %8.4f s  %10s  %5.2fx floor (%.4f s)  pool peak %11s  %s%s\n",
+                book.name.c_str(), best.cells, best.seconds,
+                megaPerSecond(best.cells, best.seconds).c_str(), best.seconds / floor, floor,
                 kibText(static_cast<double>(best.peakPoolBytes)).c_str(),
                 !judge                     ? ""
                 : rate >= aimFor(book.mix) ? "aim met"
@@ -111,27 +144,74 @@ bool measureModule(const BenchWorkbook &book, const Options &options, bool showS
     return sound;
 }
 
-// The tool: best wall time and highest peak RSS over several runs.
-bool measureTool(const Options &options, const std::string &command, const fs::path &file,
-                 std::size_t cells, const std::string &label) {
-    bench::ChildRun best;
-    best.seconds = 1e300;
-    long maxRss = 0;
+// A program run through the measuring helper: best wall time and highest
+// peak RSS over several runs, and the bytes it writes (one more run).
+struct ToolFigures {
+    bool ok = false;
+    double seconds = 0;
+    long maxRssKiB = 0;
+    std::size_t outputBytes = 0;
+};
+
+ToolFigures runTool(const Options &options, const std::string &program,
+                    const std::vector<std::string> &arguments, const fs::path &outputFile,
+                    const std::string &label) {
+    ToolFigures figures;
+    figures.seconds = 1e300;
     for (int run = 0; run < options.cliRuns; ++run) {
-        bench::ChildRun now =
-            bench::runChild(options.helper, options.wbr, {command, file.string()});
+        bench::ChildRun now = bench::runChild(options.helper, program, arguments);
         if (!now.ok) {
-            std::printf("  %-5s %-24s %s\n", command.c_str(), label.c_str(), now.error.c_str());
-            return false;
+            std::printf("  %-24s %s\n", label.c_str(), now.error.c_str());
+            return figures;
         }
-        best.seconds = std::min(best.seconds, now.seconds);
-        maxRss = std::max(maxRss, now.maxRssKiB);
+        figures.seconds = std::min(figures.seconds, now.seconds);
+        figures.maxRssKiB = std::max(figures.maxRssKiB, now.maxRssKiB);
     }
-    std::printf("  %-5s %-26s %8zu cells  %8.4f s  %10s  max RSS %8ld KiB\n", command.c_str(),
-                label.c_str(), cells, best.seconds,
-                cells ? megaPerSecond(static_cast<double>(cells), best.seconds).c_str() : "-",
-                maxRss);
-    return true;
+    bench::ChildRun sized = bench::runChild(options.helper, program, arguments, outputFile);
+    std::error_code failure;
+    if (sized.ok)
+        figures.outputBytes = static_cast<std::size_t>(fs::file_size(outputFile, failure));
+    fs::remove(outputFile, failure);
+    figures.ok = sized.ok;
+    return figures;
+}
+
+void printTool(const std::string &what, const std::string &label, std::size_t cells,
+               const ToolFigures &figures, double floorSeconds) {
+    std::printf(
+        "  %-12s %-24s %8zu cells  %8.4f s  %10s  %6.2fx floor  max RSS %8ld KiB"
+        "  %7.1f MiB out",
+        what.c_str(), label.c_str(), cells, figures.seconds,
+        cells ? megaPerSecond(static_cast<double>(cells), figures.seconds).c_str() : "-",
+        floorSeconds > 0 ? figures.seconds / floorSeconds : 0.0, figures.maxRssKiB,
+        static_cast<double>(figures.outputBytes) / (1024.0 * 1024.0));
+    if (cells)
+        std::printf("  %6.1f B/cell out  %5.1f B/cell RSS",
+                    static_cast<double>(figures.outputBytes) / static_cast<double>(cells),
+                    static_cast<double>(figures.maxRssKiB) * 1024.0 / static_cast<double>(cells));
+    std::printf("\n");
+}
+
+// The floor and then each wbr command on one file, each as a ratio to the
+// floor of this run.
+bool measureTools(const Options &options, const fs::path &file, std::size_t cells,
+                  const std::string &label) {
+    const fs::path out = file.string() + ".out";
+    ToolFigures floor = runTool(options, options.floor, {file.string()}, out, label);
+    if (!floor.ok) return false;
+    printTool("floor", label, cells, floor, floor.seconds);
+    bool sound = true;
+    for (const std::string &command : options.commands) {
+        std::vector<std::string> arguments = wordsOf(command);
+        arguments.insert(arguments.begin() + 1, file.string());
+        ToolFigures figures = runTool(options, options.wbr, arguments, out, label);
+        if (!figures.ok) {
+            sound = false;
+            continue;
+        }
+        printTool(command, label, cells, figures, floor.seconds);
+    }
+    return sound;
 }
 
 bool writeFile(const fs::path &path, const std::vector<uint8_t> &bytes) {
@@ -154,6 +234,9 @@ int main(int argc, char **argv) {
     app.add_option("--cli-runs", options.cliRuns, "Runs of each wbr command (best time counts)")
         ->check(CLI::PositiveNumber);
     app.add_option("--wbr", options.wbr, "The wbr tool to time");
+    app.add_option("--commands", options.commands,
+                   "The wbr commands to time, such as \"json --full\" (comma-separated)")
+        ->delimiter(',');
     app.add_flag("--no-cli", options.noCli, "Measure the module alone");
     app.add_option("--work-dir", options.workDir,
                    "Where the workbook files go (default: a new temporary folder)");
@@ -233,21 +316,21 @@ int main(int argc, char **argv) {
         return path;
     };
 
-    std::printf("\n%s: best wall time of %d runs, output to /dev/null; max RSS over the runs\n",
-                options.wbr.c_str(), options.cliRuns);
+    std::printf(
+        "\n%s: best wall time of %d runs, output to /dev/null; max RSS over the runs; bytes\n"
+        "written by one more run; ratios to the floor (%s) on the same file\n",
+        options.wbr.c_str(), options.cliRuns, options.floor.c_str());
     // A one-row workbook shows what the process costs before any cell.
     const fs::path tiny =
         place("baseline", bench::buildBenchWorkbook(WorkbookMix::Typical, 16).bytes);
-    for (const char *command : {"csv", "json"})
-        sound = measureTool(options, command, tiny, 0, "baseline (16 cells)") && sound;
+    sound = measureTools(options, tiny, 0, "baseline (16 cells)") && sound;
     for (const BenchWorkbook &book : books) {
         const fs::path path = place(book.name, book.bytes);
         if (path.empty()) {
             std::fprintf(stderr, "wbr-bench: cannot write %s\n", book.name.c_str());
             return 1;
         }
-        for (const char *command : {"csv", "json"})
-            sound = measureTool(options, command, path, book.cells, book.name) && sound;
+        sound = measureTools(options, path, book.cells, book.name) && sound;
     }
 
     if (options.keepFiles) {

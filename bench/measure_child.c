@@ -1,5 +1,5 @@
-/* wbr-bench-measure PROGRAM [ARGUMENT...]: runs the program with its standard
- * output sent to /dev/null, waits for it and prints
+/* wbr-bench-measure [-o FILE] PROGRAM [ARGUMENT...]: runs the program with its
+ * standard output sent to /dev/null (or to FILE), waits for it and prints
  * "<wait status> <seconds> <max RSS KiB>" on standard output.
  *
  * The kernel starts a child's peak resident set at the peak of the process
@@ -26,13 +26,20 @@ static double now(void) {
 }
 
 int main(int argc, char **argv) {
+    const char *out = "/dev/null";
+    if (argc > 2 && strcmp(argv[1], "-o") == 0) {
+        out = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 2) {
-        fprintf(stderr, "usage: wbr-bench-measure PROGRAM [ARGUMENT...]\n");
+        fprintf(stderr, "usage: wbr-bench-measure [-o FILE] PROGRAM [ARGUMENT...]\n");
         return 2;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     pid_t child = 0;
     const double start = now();
     const int spawned = posix_spawn(&child, argv[1], &actions, NULL, argv + 1, environ);

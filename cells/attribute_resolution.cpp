@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "records/text_copies.h"
+
 namespace wbr {
 
 namespace {
@@ -96,13 +98,7 @@ void replaceCustomFormat(SheetContext *ctx, const char *text) {
         ctx->host->free(&ctx->host->pool, ctx->customFormat);
         ctx->customFormat = nullptr;
     }
-    if (!text) return;
-    const std::size_t length = std::strlen(text);
-    char *copy =
-        static_cast<char *>(ctx->host->alloc(&ctx->host->pool, static_cast<uint32_t>(length + 1)));
-    if (!copy) return;
-    std::memcpy(copy, text, length + 1);
-    ctx->customFormat = copy;
+    if (text) ctx->customFormat = copyToPool(ctx->host, text, std::strlen(text));
 }
 
 uint32_t blendBytes(uint32_t colorA, uint32_t colorB, uint32_t weightA, uint32_t weightB) {

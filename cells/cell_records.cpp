@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "cells/attribute_resolution.h"
+#include "format/format_codes.h"
 #include "format/format_value.h"
 #include "records/record_reader.h"
+#include "records/record_types.h"
+#include "records/text_copies.h"
 
 namespace wbr {
 
@@ -14,42 +17,25 @@ namespace {
 
 constexpr uint32_t kTextCell = 1;
 constexpr uint32_t kNumericCell = 2;
-constexpr uint8_t kHiddenFormat = 4;
-
-constexpr uint32_t kTextOffset = 7;
-constexpr uint32_t kValueOffset = 6;
-
-// Formula results that are not a plain double, told by the value's top word.
-constexpr uint16_t kStringResult = 0x7FF8;
-constexpr uint16_t kSpecialResult = 0x7FF0;
-constexpr uint16_t kSpecialResultNegative = 0xFFF0;
-constexpr uint16_t kErrorTag = 0;
-constexpr uint16_t kIntegerTag = 3;
 
 // Sets the cell kind and reads the body: 0, or 1 when the body read fails.
 int readCellBody(SheetContext *ctx, uint32_t cellKind) {
     ctx->cellKind = cellKind;
-    if (readRecordBody(ctx) < 0) return 1;
-    ctx->cursor = ctx->recordBuffer;
-    return 0;
+    return readBody(ctx) ? 0 : 1;
 }
 
 // Position and attribute of the common head.
 void placeCell(SheetContext *ctx, SheetElement *element) {
-    element->cell.column = static_cast<uint32_t>(bodyByte(ctx, 0)) + 1;
-    element->cell.row = static_cast<uint32_t>(bodyWord(ctx, 2)) + 1;
-    const uint16_t index = attributeIndexOf(bodyWord(ctx, 4));
+    element->cell.column = static_cast<uint32_t>(bodyByte(ctx, cell::kColumn)) + 1;
+    element->cell.row = static_cast<uint32_t>(bodyWord(ctx, cell::kRow)) + 1;
+    const uint16_t index = attributeIndexOf(bodyWord(ctx, cell::kAttributeWord));
     ctx->attributeIndex = index ? index : 1;
     resolveCellAttributes(ctx, element);
 }
 
 // A copy of `length` bytes of text for the host, or null.
 char *copyCellText(SheetContext *ctx, const char *text, uint32_t length) {
-    auto *block = static_cast<char *>(ctx->payloadAlloc(ctx->payloadHandle, 0, length + 1, 0));
-    if (!block) return nullptr;
-    std::memcpy(block, text, length);
-    block[length] = '\0';
-    return block;
+    return copyToPayload(ctx->payloadAlloc, ctx->payloadHandle, text, length);
 }
 
 char *numericText(SheetContext *ctx, SheetElement *element, double value) {
@@ -61,7 +47,7 @@ char *numericText(SheetContext *ctx, SheetElement *element, double value) {
 char *bodyTextCopy(SheetContext *ctx) {
     if (ctx->formatCode == kHiddenFormat) return nullptr;
     uint32_t length = 0;
-    const char *text = bodyText(ctx, kTextOffset, &length);
+    const char *text = bodyText(ctx, cell::kText, &length);
     return copyCellText(ctx, text, length);
 }
 
@@ -90,7 +76,7 @@ int readBlankCell(SheetContext *ctx, SheetElement *element) {
 int readIntegerCell(SheetContext *ctx, SheetElement *element) {
     if (readCellBody(ctx, kNumericCell)) return 1;
     placeCell(ctx, element);
-    const auto value = static_cast<int16_t>(bodyWord(ctx, kValueOffset));
+    const auto value = static_cast<int16_t>(bodyWord(ctx, cell::kValue));
     element->cell.displayText = numericText(ctx, element, static_cast<double>(value));
     return 0;
 }
@@ -98,7 +84,7 @@ int readIntegerCell(SheetContext *ctx, SheetElement *element) {
 int readNumberCell(SheetContext *ctx, SheetElement *element) {
     if (readCellBody(ctx, kNumericCell)) return 1;
     placeCell(ctx, element);
-    element->cell.displayText = numericText(ctx, element, bodyDouble(ctx, kValueOffset));
+    element->cell.displayText = numericText(ctx, element, bodyDouble(ctx, cell::kValue));
     return 0;
 }
 
@@ -110,14 +96,14 @@ int readFormulaCell(SheetContext *ctx, SheetElement *element) {
     if (readCellBody(ctx, kNumericCell)) return 1;
     ctx->formulaPending = 0;
 
-    const uint16_t top = bodyWord(ctx, 12);
-    if (top == kStringResult) {
+    const uint16_t top = bodyWord(ctx, formula::kResultTop);
+    if (top == formula::kStringResult) {
         ctx->formulaPending = 1;
         return 0;
     }
-    if (top == kSpecialResult || top == kSpecialResultNegative) {
-        const uint16_t tag = bodyWord(ctx, 10);
-        if (tag == kErrorTag) {
+    if (top == formula::kSpecialResult || top == formula::kSpecialResultNegative) {
+        const uint16_t tag = bodyWord(ctx, formula::kResultTag);
+        if (tag == formula::kErrorTag) {
             placeCell(ctx, element);
             static const char kErrorText[] = "ERR";
             element->cell.displayText = ctx->formatCode == kHiddenFormat
@@ -125,10 +111,10 @@ int readFormulaCell(SheetContext *ctx, SheetElement *element) {
                                             : copyCellText(ctx, kErrorText, sizeof kErrorText - 1);
             return 0;
         }
-        if (tag == kIntegerTag) {
+        if (tag == formula::kIntegerTag) {
             // The whole number sits in the low four bytes of the value.
             uint8_t bytes[4];
-            copyBodyBytes(ctx, 8, bytes, sizeof bytes);
+            copyBodyBytes(ctx, formula::kWholeResult, bytes, sizeof bytes);
             const auto whole = static_cast<int32_t>(readLong(ctx, bytes));
             placeCell(ctx, element);
             element->cell.displayText = numericText(ctx, element, static_cast<double>(whole));
@@ -139,7 +125,7 @@ int readFormulaCell(SheetContext *ctx, SheetElement *element) {
     }
 
     placeCell(ctx, element);
-    element->cell.displayText = numericText(ctx, element, bodyDouble(ctx, kValueOffset));
+    element->cell.displayText = numericText(ctx, element, bodyDouble(ctx, cell::kValue));
     return 0;
 }
 

@@ -8,6 +8,8 @@
 
 #include "cells/cell_records.h"
 #include "records/record_reader.h"
+#include "records/record_types.h"
+#include "records/text_copies.h"
 
 namespace wbr {
 
@@ -111,11 +113,7 @@ int32_t yieldRowHeight(SheetContext *ctx, SheetElement *element) {
 // Hands the host its own copy of a page text and empties the sheet's, so that
 // the text is yielded once.
 int32_t yieldPageText(SheetContext *ctx, SheetElement *element, char *text, SheetElementKind kind) {
-    const std::size_t length = std::strlen(text);
-    auto *copy =
-        static_cast<char *>(ctx->host->alloc(&ctx->host->pool, static_cast<uint32_t>(length + 1)));
-    if (copy) std::memcpy(copy, text, length + 1);
-    element->page.text = copy;
+    element->page.text = copyToPool(ctx->host, text, std::strlen(text));
     text[0] = '\0';
     element->kind = static_cast<uint32_t>(kind);
     return kMore;
@@ -131,21 +129,25 @@ int32_t finishCell(SheetElement *element) {
 
 int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
     for (;;) {
-        if (readRecordHeader(ctx) != 0 || ctx->recordType == 0x01) return kEnd;
+        if (readRecordHeader(ctx) != 0 || ctx->recordType == record::kEndOfFile) return kEnd;
         switch (ctx->recordType) {
-            case 0x0C:
+            case record::kBlankCell:
                 if (readBlankCell(ctx, element) == 0) return finishCell(element);
                 if (passOverlongBody(ctx) != 0) return kEnd;
                 break;
-            case 0x0D: return readIntegerCell(ctx, element) == 0 ? finishCell(element) : kEnd;
-            case 0x0E: return readNumberCell(ctx, element) == 0 ? finishCell(element) : kEnd;
-            case 0x0F: return readLabelCell(ctx, element) == 0 ? finishCell(element) : kEnd;
-            case 0x33: return readStringCell(ctx, element) == 0 ? finishCell(element) : kEnd;
-            case 0x10:
+            case record::kIntegerCell:
+                return readIntegerCell(ctx, element) == 0 ? finishCell(element) : kEnd;
+            case record::kNumberCell:
+                return readNumberCell(ctx, element) == 0 ? finishCell(element) : kEnd;
+            case record::kLabelCell:
+                return readLabelCell(ctx, element) == 0 ? finishCell(element) : kEnd;
+            case record::kStringCell:
+                return readStringCell(ctx, element) == 0 ? finishCell(element) : kEnd;
+            case record::kFormulaCell:
                 if (readFormulaCell(ctx, element) != 0) return kEnd;
                 if (!ctx->formulaPending) return finishCell(element);
                 break;
-            case 0xCB: readRecordBody(ctx); return kEnd;
+            case record::kEndOfSheet: readRecordBody(ctx); return kEnd;
             default:
                 if (skipRecordBody(ctx) != 0) return kEnd;
                 break;

@@ -159,7 +159,8 @@ int runCsv(WorkbookAccess &access, const CsvOptions &options) {
     return 0;
 }
 
-int runJson(WorkbookAccess &access, const std::string &file, const std::string &outputPath) {
+int runJson(WorkbookAccess &access, const std::string &file, const std::string &outputPath,
+            bool full) {
     std::unique_ptr<hostkit::Workbook> workbook = openWorkbook(access, file);
     Output output;
     if (!workbook || !openOutput(output, outputPath)) return 1;
@@ -167,14 +168,27 @@ int runJson(WorkbookAccess &access, const std::string &file, const std::string &
     const auto &sheets = workbook->sheets();
     std::string writeError;
     std::string line;
+    LeanJson lean;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         auto number = static_cast<uint32_t>(i + 1);
+        if (!full) {
+            line.clear();
+            LeanJson::appendSheet(line, number, sheets[i].name);
+            if (!output.write(line, writeError)) {
+                fail(writeError);
+                return 1;
+            }
+        }
         bool read = readSheet(
             *workbook, i,
             [&](const SheetElement &element) {
                 line.clear();
-                appendElementJson(line, number, sheets[i].name, element);
-                line.push_back('\n');
+                if (full) {
+                    appendElementJson(line, number, sheets[i].name, element);
+                    line.push_back('\n');
+                } else {
+                    lean.appendElement(line, number, sheets[i].name, element);
+                }
                 return output.write(line, writeError);
             },
             message);

@@ -22,7 +22,10 @@ struct CsvOptions {
 };
 int runCsv(WorkbookAccess &access, const CsvOptions &options);
 
-int runJson(WorkbookAccess &access, const std::string &file, const std::string &output);
+// full: every field of every cell on its line; else the lean lines of
+// LeanJson, each style once.
+int runJson(WorkbookAccess &access, const std::string &file, const std::string &output,
+            bool full = false);
 int runHtml(WorkbookAccess &access, const std::string &file, const std::string &output);
 
 }  // namespace wbrcli

@@ -51,11 +51,23 @@ std::map<uint32_t, CsvGrid::Row>::iterator CsvGrid::startRow(uint32_t row) {
     return rows_.emplace(row, std::move(fresh)).first;
 }
 
+// Cells come row after row or column after column; either way the row of
+// the cell before is the likeliest.
+std::map<uint32_t, CsvGrid::Row>::iterator CsvGrid::findRow(uint32_t row) {
+    if (recentRow_ == row) return recent_;
+    auto found = rows_.find(row);
+    if (found != rows_.end()) {
+        recentRow_ = row;
+        recent_ = found;
+    }
+    return found;
+}
+
 void CsvGrid::set(uint32_t row, uint32_t column, std::string_view text1252) {
     if (row == 0 || column == 0 || column > kLastColumn) return;
     auto column0 = column - 1;
     auto byColumn = [](const Cell &cell, uint32_t c) { return cell.column < c; };
-    auto found = rows_.find(row);
+    auto found = findRow(row);
     if (text1252.empty()) {
         if (found == rows_.end()) return;
         auto &cells = found->second.cells;
@@ -67,10 +79,15 @@ void CsvGrid::set(uint32_t row, uint32_t column, std::string_view text1252) {
             return;
         }
         if (row == newestRow_) newestRow_ = 0;
+        if (row == recentRow_) recentRow_ = 0;
         rows_.erase(found);
         return;
     }
-    if (found == rows_.end()) found = startRow(row);
+    if (found == rows_.end()) {
+        found = startRow(row);
+        recentRow_ = row;
+        recent_ = found;
+    }
     Row &line = found->second;
     // A row stays well below 4 GiB: at most 256 live texts of at most 1 MiB
     // each, and no more waste than live bytes.
@@ -104,7 +121,13 @@ std::size_t CsvGrid::textBytes() const {
 }
 
 void appendCsvField(std::string &out, std::string_view utf8) {
-    if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
+    bool plain = true;
+    for (char ch : utf8)
+        if (ch == ',' || ch == '"' || ch == '\r' || ch == '\n') {
+            plain = false;
+            break;
+        }
+    if (plain) {
         out.append(utf8);
         return;
     }

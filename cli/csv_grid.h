@@ -56,9 +56,12 @@ private:
     static void compactIfWasteful(Row &row);
 
     std::map<uint32_t, Row>::iterator startRow(uint32_t row);
+    std::map<uint32_t, Row>::iterator findRow(uint32_t row);
 
     std::map<uint32_t, Row> rows_;
     uint32_t newestRow_ = 0;  // the row made last; 0 for none
+    uint32_t recentRow_ = 0;  // the row found or made last, at recent_; 0 for none
+    std::map<uint32_t, Row>::iterator recent_;
 };
 
 // One field: quoted only when it holds a comma, a quote or a line break, with

@@ -151,14 +151,8 @@ void appendRange(JsonObject &object, const RangePayload &range) {
     object.signedNumber("rangeSize", range.rangeSize);
 }
 
-void appendCell(JsonObject &object, const CellPayload &cell) {
-    object.number("column", cell.column);
-    object.number("row", cell.row);
-    std::string &ref = object.key("ref");
-    ref.push_back('"');
-    appendCellReference(ref, cell.column, cell.row);
-    ref.push_back('"');
-    object.text1252("displayText", cell.displayText);
+// Every field of a cell but its place and text: what a style line holds.
+void appendCellStyle(JsonObject &object, const CellPayload &cell) {
     Alignment align = decodeAlignment(cell.alignFlags);
     object.number("alignFlags", cell.alignFlags);
     object.word("horizontal", horizontalName(align.horizontal));
@@ -187,7 +181,122 @@ void appendCell(JsonObject &object, const CellPayload &cell) {
     object.number("cellSubCode", cell.cellSubCode);
 }
 
+void appendCell(JsonObject &object, const CellPayload &cell) {
+    object.number("column", cell.column);
+    object.number("row", cell.row);
+    std::string &ref = object.key("ref");
+    ref.push_back('"');
+    appendCellReference(ref, cell.column, cell.row);
+    ref.push_back('"');
+    object.text1252("displayText", cell.displayText);
+    appendCellStyle(object, cell);
+}
+
+template <typename Integer>
+void appendDigits(std::string &out, Integer value) {
+    char digits[24];
+    auto written = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, written.ptr);
+}
+
+// The style fields of a cell packed into a fixed key: equal keys, equal style
+// lines. The face counts up to its NUL only.
+LeanJson::StyleKey styleKeyOf(const CellPayload &cell) {
+    LeanJson::StyleKey key{};
+    unsigned char *at = key.bytes.data();
+    auto put = [&](const auto &value) {
+        std::memcpy(at, &value, sizeof value);
+        at += sizeof value;
+    };
+    put(cell.fillColor);
+    put(cell.textColor);
+    put(cell.hasBorders);
+    for (const ElementBorder &border : cell.borders) put(border.color);
+    put(cell.hasFont);
+    put(cell.font.size);
+    put(cell.auxValue);
+    put(cell.cellCode);
+    put(cell.cellSubCode);
+    put(cell.alignFlags);
+    for (const ElementBorder &border : cell.borders) put(border.style);
+    put(cell.font.bold);
+    put(cell.font.italic);
+    put(cell.font.underline);
+    put(cell.font.strikeout);
+    put(cell.font.extra1);
+    put(cell.font.extra2);
+    put(cell.auxFlag);
+    std::string_view face = faceOf(cell.font);
+    std::memcpy(at, face.data(), face.size());
+    return key;
+}
+
 }  // namespace
+
+std::size_t LeanJson::KeyHash::operator()(const StyleKey &key) const {
+    uint64_t hash = 0x9E3779B97F4A7C15ull;
+    for (std::size_t i = 0; i < key.bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, key.bytes.data() + i, sizeof word);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 29;
+    }
+    return static_cast<std::size_t>(hash);
+}
+
+uint32_t LeanJson::styleOf(std::string &out, const CellPayload &cell) {
+    StyleKey key = styleKeyOf(cell);
+    const std::size_t hash = KeyHash()(key);
+    Recent &recent = recent_[hash % recent_.size()];
+    if (recent.id && recent.key == key) return recent.id;
+    auto [found, added] = styles_.emplace(key, static_cast<uint32_t>(styles_.size() + 1));
+    if (added) {
+        JsonObject object(out);
+        object.word("kind", "style");
+        object.number("id", found->second);
+        appendCellStyle(object, cell);
+        object.close();
+        out.push_back('\n');
+    }
+    recent.key = key;
+    recent.id = found->second;
+    return found->second;
+}
+
+void LeanJson::appendSheet(std::string &out, uint32_t sheetNumber, std::string_view sheetName1252) {
+    JsonObject object(out);
+    object.number("sheetNumber", sheetNumber);
+    appendJsonString1252(object.key("sheet"), sheetName1252);
+    object.word("kind", "sheet");
+    object.close();
+    out.push_back('\n');
+}
+
+void LeanJson::appendElement(std::string &out, uint32_t sheetNumber, std::string_view sheetName1252,
+                             const SheetElement &element) {
+    if (element.kind != static_cast<uint32_t>(SheetElementKind::Cell)) {
+        appendElementJson(out, sheetNumber, sheetName1252, element);
+        out.push_back('\n');
+        return;
+    }
+    const CellPayload &cell = element.cell;
+    const uint32_t style = styleOf(out, cell);
+    out.append("{\"sheetNumber\":");
+    appendDigits(out, sheetNumber);
+    out.append(",\"kind\":\"cell\",\"ref\":\"");
+    appendCellReference(out, cell.column, cell.row);
+    out.append("\",\"row\":");
+    appendDigits(out, cell.row);
+    out.append(",\"column\":");
+    appendDigits(out, cell.column);
+    out.append(",\"text\":");
+    appendJsonText1252(out, cell.displayText);
+    out.append(",\"style\":");
+    appendDigits(out, style);
+    out.append("}\n");
+}
+
+namespace {}  // namespace
 
 // Converted to UTF-8 and escaped in one pass; most texts need neither and go
 // in with one append.

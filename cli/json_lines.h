@@ -2,9 +2,11 @@
 #ifndef WBR_CLI_JSON_LINES_H
 #define WBR_CLI_JSON_LINES_H
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "wbr_element.h"
 
@@ -26,6 +28,46 @@ std::string elementJson(uint32_t sheetNumber, std::string_view sheetName1252,
 // The same line appended to out.
 void appendElementJson(std::string &out, uint32_t sheetNumber, std::string_view sheetName1252,
                        const SheetElement &element);
+
+// The lean form of the same lines. A cell line holds its sheet's number, its
+// place, its text and the id of its style:
+//   {"sheetNumber":1,"kind":"cell","ref":"B3","row":3,"column":2,"text":"12.50","style":4}
+// and every other field of the full form stands once in the style line of
+// that id, written before the first cell that names it:
+//   {"kind":"style","id":4,"alignFlags":...,"cellSubCode":0}
+// Ids count from 1 over the whole output. Each sheet starts with a line that
+// names it ({"sheetNumber":1,"sheet":"Orders","kind":"sheet"}); the other
+// elements keep the full form.
+class LeanJson {
+public:
+    static void appendSheet(std::string &out, uint32_t sheetNumber, std::string_view sheetName1252);
+    // The element's line, after its style's line when that is new; each
+    // line ends with a newline.
+    void appendElement(std::string &out, uint32_t sheetNumber, std::string_view sheetName1252,
+                       const SheetElement &element);
+    std::size_t styleCount() const { return styles_.size(); }
+
+    struct StyleKey {
+        std::array<unsigned char, 96> bytes;
+        bool operator==(const StyleKey &other) const { return bytes == other.bytes; }
+    };
+
+private:
+    struct KeyHash {
+        std::size_t operator()(const StyleKey &key) const;
+    };
+    // The style last seen for each of a few hash buckets, so that cells of
+    // the few styles a run of cells uses skip the table.
+    struct Recent {
+        StyleKey key{};
+        uint32_t id = 0;
+    };
+
+    uint32_t styleOf(std::string &out, const CellPayload &cell);
+
+    std::unordered_map<StyleKey, uint32_t, KeyHash> styles_;
+    std::array<Recent, 64> recent_{};
+};
 
 }  // namespace wbrcli
 

@@ -20,7 +20,11 @@ Output:
   sheets  one line per sheet: number, name, stream offset, tab-separated;
           with several files each line starts with the file name.
   csv     rows from row 1 and columns from A, CRLF line ends, UTF-8.
-  json    one JSON object per sheet element (JSON Lines), UTF-8.
+  json    one JSON object per line (JSON Lines), UTF-8: a "sheet" line
+          naming each sheet, its elements, and a "style" line with an id
+          before the first cell of each style; a cell line holds its
+          place, text and style id. With --full every cell's line holds
+          every field instead, and there are no sheet or style lines.
   html    one self-contained page with every sheet, UTF-8.
   Files given with -o (and the files of csv --all) are written to a
   temporary file and renamed into place when complete; a device or a
@@ -77,9 +81,12 @@ int main(int argc, char **argv) {
         ->excludes(csvOutput);
 
     std::string jsonFile, jsonOutput;
+    bool jsonFull = false;
     CLI::App *json = app.add_subcommand("json", "every element of every sheet as JSON Lines");
     json->add_option("FILE", jsonFile, "the workbook")->required()->type_name("FILE");
     json->add_option("-o,--output", jsonOutput, "the JSON Lines file to write")->type_name("OUT");
+    json->add_flag("--full", jsonFull,
+                   "every field on every cell's line, instead of each style once on a style line");
 
     std::string htmlFile, htmlOutput;
     CLI::App *html = app.add_subcommand("html", "every sheet on one self-contained HTML page");
@@ -100,6 +107,6 @@ int main(int argc, char **argv) {
     }
     if (sheets->parsed()) return wbrcli::runSheets(access, sheetFiles);
     if (csv->parsed()) return wbrcli::runCsv(access, csvOptions);
-    if (json->parsed()) return wbrcli::runJson(access, jsonFile, jsonOutput);
+    if (json->parsed()) return wbrcli::runJson(access, jsonFile, jsonOutput, jsonFull);
     return wbrcli::runHtml(access, htmlFile, htmlOutput);
 }

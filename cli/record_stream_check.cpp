@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "hostkit/file_stream.h"
+#include "records/record_types.h"
 #include "wbr_ole.h"
 
 namespace wbrcli {
@@ -40,7 +42,7 @@ public:
             problem_ = "a damaged compound file";
             return;
         }
-        for (const char *name : {"PerfectOffice_MAIN", "NOVELL_MAIN"}) {
+        for (const char *name : wbr::kWorkbookStreamNames) {
             if (!api_.openStream(storage_, name)) continue;
             streamName_ = name;
             stream_ = api_.streamObject(storage_);
@@ -76,7 +78,7 @@ std::string recordStreamProblem(ByteStream *stream) {
     std::vector<uint8_t> body(0x10000);
     uint64_t offset = 0;
     for (;;) {
-        uint8_t header[4];
+        uint8_t header[wbr::kRecordHeaderSize];
         uint32_t got = stream->read(stream, header, sizeof header);
         if (got == 0)
             return "the records end at byte " + std::to_string(offset) +
@@ -89,8 +91,8 @@ std::string recordStreamProblem(ByteStream *stream) {
         if (got < length)
             return "record " + hex(type) + " at byte " + std::to_string(offset) + " needs " +
                    std::to_string(length) + " bytes, " + std::to_string(got) + " remain";
-        if (type == 0x01) return {};
-        offset += 4 + length;
+        if (type == wbr::record::kEndOfFile) return {};
+        offset += wbr::kRecordHeaderSize + length;
     }
 }
 
@@ -98,8 +100,8 @@ std::string workbookStreamProblem(hostkit::HostEnvironment &host, ByteStream *st
     if (!stream->open(stream)) return "cannot read the file";
     uint8_t signature[4] = {};
     uint32_t got = stream->read(stream, signature, sizeof signature);
-    bool compound = got == sizeof signature && signature[0] == 0xD0 && signature[1] == 0xCF &&
-                    signature[2] == 0x11 && signature[3] == 0xE0;
+    bool compound = got == sizeof signature &&
+                    std::memcmp(signature, wbr::kCompoundFileSignature, sizeof signature) == 0;
     if (!compound) {
         if (!stream->seek(stream, 0, 0)) {
             stream->close(stream);

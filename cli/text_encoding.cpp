@@ -36,14 +36,17 @@ void appendUtf8(std::string &out, char32_t c) {
     }
 }
 
+// ASCII runs, nearly every text, go in with one append.
 void appendUtf8From1252(std::string &out, std::string_view bytes) {
-    for (char ch : bytes) {
-        auto byte = static_cast<unsigned char>(ch);
-        if (byte < 0x80)
-            out.push_back(ch);
-        else
-            appendUtf8(out, codePointFrom1252(byte));
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80) continue;
+        out.append(bytes.data() + start, i - start);
+        appendUtf8(out, codePointFrom1252(byte));
+        start = i + 1;
     }
+    out.append(bytes.data() + start, bytes.size() - start);
 }
 
 std::string utf8From1252(std::string_view bytes) {

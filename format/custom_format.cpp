@@ -43,7 +43,7 @@ const BuiltInPicture BuiltInPictures[] = {
 // "%.2d %.2d %.2d %.2d:%.2d:%.2d AM": month, day, year (two digits in the
 // 1900s, else four), hour on the 12-hour clock, minute, second.
 void appendDateAndTime(TextBuffer *text, const CalendarDate &date, const ClockTime &time) {
-    const bool shortYear = date.year >= 1900 && date.year <= 1999;
+    const bool shortYear = inTwentiethCentury(date.year);
     int32_t hour = 0;
     const bool pm = twelveHourClock(time.hour, &hour);
     appendInteger(text, date.month, 2);

@@ -2,38 +2,21 @@
 
 #include <cstring>
 
+#include "format/format_codes.h"
 #include "format/name_tables.h"
 
 namespace wbr {
 
 namespace {
 
-constexpr uint16_t kOverflowAlign = 0x001C;
 constexpr uint16_t kTwelveHourVersion = 0x1007;
 
 // Codes 5 to 9 show 1 January 1600 to 31 December 3199.
 constexpr double kFirstShownSerial = -109571.0;
 constexpr double kLastShownSerial = 474816.0;
 
-enum DateCodes : uint8_t {
-    kDayMonthYear = 5,
-    kDayMonth = 6,
-    kMonthYear = 7,
-    kSlashedDate = 8,
-    kMonthDay = 9,
-    kClockSeconds12 = 10,
-    kClockMinutes12 = 11,
-    kClockSeconds24 = 12,
-    kClockMinutes24 = 13,
-    kYearOnly = 14,
-    kMonthName = 15,
-    kNumericDate = 0x60,
-};
-
 // Codes 5 and 8 shorten every year from 1900 on.
 int32_t shortYearFrom1900(int32_t year) { return year >= 1900 ? year % 100 : year; }
-
-bool inTwentiethCentury(int32_t year) { return year >= 1900 && year <= 1999; }
 
 void appendClock(TextBuffer *text, const ClockTime &time, bool withSeconds, bool twelveHour) {
     int32_t hour = twentyFourHourClock(time.hour);

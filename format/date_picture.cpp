@@ -108,7 +108,7 @@ void appendToken(TextBuffer *out, HostServices *host, const PictureToken &token,
         case kSecond: return appendInteger(out, f.time.second, digits);
         case kFullYear: return appendInteger(out, f.date.year, digits);
         case kShortYear: {
-            const bool shortened = f.date.year >= 1900 && f.date.year <= 1999;
+            const bool shortened = inTwentiethCentury(f.date.year);
             return appendInteger(out, shortened ? f.date.year % 100 : f.date.year, digits);
         }
         default: return;

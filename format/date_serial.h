@@ -39,6 +39,9 @@ bool twelveHourClock(int32_t hour, int32_t *shown);
 // The hour on the 24-hour clock: 24 is midnight, 0.
 int32_t twentyFourHourClock(int32_t hour);
 
+// Years that the two-digit forms shorten: 1900 to 1999.
+constexpr bool inTwentiethCentury(int32_t year) { return year >= 1900 && year <= 1999; }
+
 }  // namespace wbr
 
 #endif

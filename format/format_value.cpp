@@ -6,10 +6,12 @@
 #include "format/custom_format.h"
 #include "format/date_forms.h"
 #include "format/double_rounding.h"
+#include "format/format_codes.h"
 #include "format/general_form.h"
 #include "format/number_forms.h"
 #include "format/number_text.h"
 #include "format/text_buffer.h"
+#include "records/text_copies.h"
 
 namespace wbr {
 
@@ -22,24 +24,10 @@ constexpr size_t kWorkAreaSize = 4096;
 
 constexpr double kDefaultPointSize = 10.0;
 
-enum FormatCodes : uint8_t {
-    kBar = 1,
-    kHidden = 4,
-    kFirstDate = 5,
-    kLastDate = 9,
-    kFirstTime = 10,
-    kLastTime = 13,
-    kYearOnly = 14,
-    kMonthName = 15,
-    kFixed = 0x10,
-    kScientific = 0x20,
-    kCurrency = 0x30,
-    kPercent = 0x40,
-    kComma = 0x50,
-    kNumericDate = 0x60,
-    kLongDate = 0x70,
-    kFirstCustom = 0x71,
-};
+constexpr uint8_t kFirstDate = kDayMonthYear;
+constexpr uint8_t kLastDate = kMonthDay;
+constexpr uint8_t kFirstTime = kClockSeconds12;
+constexpr uint8_t kLastTime = kClockMinutes24;
 
 // Characters the column holds at the cell's font size. A font of size 0
 // counts as the default size.
@@ -58,14 +46,14 @@ void formatByCode(TextBuffer *text, SheetContext *ctx, SheetElement *element, ui
         code == kNumericDate)
         return formatDateCode(text, element, code, value);
     if (code >= kFirstTime && code <= kLastTime) return formatTimeCode(text, ctx, code, value);
-    if (code >= kFirstCustom) return formatCustom(text, ctx, element, value, fitWidth);
+    if (code >= kFirstCustomFormat) return formatCustom(text, ctx, element, value, fitWidth);
     switch (code) {
-        case kBar: return formatBar(text, element, value, fitWidth);
-        case kFixed: return formatFixed(text, value, decimals);
-        case kScientific: return formatScientific(text, value, decimals);
-        case kCurrency: return formatCurrency(text, value, decimals);
-        case kPercent: return formatPercent(text, value, decimals);
-        case kComma: return formatComma(text, value, decimals);
+        case kBarFormat: return formatBar(text, element, value, fitWidth);
+        case kFixedFormat: return formatFixed(text, value, decimals);
+        case kScientificFormat: return formatScientific(text, value, decimals);
+        case kCurrencyFormat: return formatCurrency(text, value, decimals);
+        case kPercentFormat: return formatPercent(text, value, decimals);
+        case kCommaFormat: return formatComma(text, value, decimals);
         case kLongDate:
             if (hasDateStyle(ctx)) return formatLongDate(text, element, value);
             return formatGeneral(text, value, fitWidth);
@@ -77,7 +65,7 @@ void formatByCode(TextBuffer *text, SheetContext *ctx, SheetElement *element, ui
 
 char *formatValue(SheetContext *ctx, SheetElement *element, uint8_t formatCode, double value,
                   uint8_t decimals, int32_t columnWidth) {
-    if (columnWidth == 0 || formatCode == kHidden) return nullptr;
+    if (columnWidth == 0 || formatCode == kHiddenFormat) return nullptr;
     const int32_t fitWidth = fitWidthOf(element, columnWidth);
     char storage[kWorkAreaSize];
     TextBuffer text = textOver(storage, sizeof storage);
@@ -91,13 +79,7 @@ char *formatValue(SheetContext *ctx, SheetElement *element, uint8_t formatCode, 
 
 char *copyDisplayText(SheetContext *ctx, const char *text) {
     if (!text) return nullptr;
-    const size_t length = std::strlen(text);
-    if (length >= UINT32_MAX) return nullptr;
-    auto *block = static_cast<char *>(
-        ctx->payloadAlloc(ctx->payloadHandle, 0, static_cast<uint32_t>(length + 1), 0));
-    if (!block) return nullptr;
-    std::memcpy(block, text, length + 1);
-    return block;
+    return copyToPayload(ctx->payloadAlloc, ctx->payloadHandle, text, std::strlen(text));
 }
 
 }  // namespace wbr

@@ -3,14 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "format/format_codes.h"
 #include "format/number_text.h"
 
 namespace wbr {
 
 namespace {
-
-constexpr uint16_t kBarAlign = 0x000C;
-constexpr uint16_t kOverflowAlign = 0x001C;
 
 // Holds "%.*f" of the largest double with 255 decimals, grouped.
 constexpr size_t kGroupedSize = 1024;

@@ -2,12 +2,11 @@
 
 #include <cstring>
 
+#include "records/record_types.h"
+
 namespace wbr {
 
 namespace {
-
-const char kPerfectOfficeName[] = "PerfectOffice_MAIN";
-const char kNovellName[] = "NOVELL_MAIN";
 
 // Every slot the reader calls must be there before the first call: a storage
 // that could be opened but not closed again would be worse than none.
@@ -20,8 +19,8 @@ bool hasNeededSlots(const OleStorageApi &api) {
 
 const char *oleStreamName(uint32_t streamKind) {
     switch (streamKind) {
-        case kPerfectOfficeStream: return kPerfectOfficeName;
-        case kNovellStream: return kNovellName;
+        case kPerfectOfficeStream: return kPerfectOfficeStreamName;
+        case kNovellStream: return kNovellStreamName;
         default: return nullptr;
     }
 }
@@ -51,9 +50,9 @@ int openOleWorkbook(HostServices *host, ByteStream *file, OleEntryLookup lookup,
         releaseOleWorkbook(host, out, false);
         return 1;
     }
-    if (out->api.openStream(out->storage, kPerfectOfficeName))
+    if (out->api.openStream(out->storage, kPerfectOfficeStreamName))
         out->streamKind = kPerfectOfficeStream;
-    else if (out->api.openStream(out->storage, kNovellName))
+    else if (out->api.openStream(out->storage, kNovellStreamName))
         out->streamKind = kNovellStream;
     else {
         releaseOleWorkbook(host, out, false);

@@ -98,6 +98,17 @@ uint32_t FileStream::readMethod(ByteStream *stream, void *buffer, uint32_t count
     FileStream &self = of(stream);
     ++self.calls_;
     auto *out = static_cast<uint8_t *>(buffer);
+    // Most reads are a record header or a small body inside the buffer.
+    const uint64_t inBuffer = self.position_ - self.bufferStart_;
+    if (self.position_ >= self.bufferStart_ && inBuffer + count <= self.bufferLength_) {
+        const uint8_t *from = self.buffer_.data() + inBuffer;
+        if (count == 4)
+            std::memcpy(out, from, 4);
+        else
+            std::memcpy(out, from, count);
+        self.position_ += count;
+        return count;
+    }
     std::size_t done = 0;
     while (done < count) {
         uint64_t at = self.position_;

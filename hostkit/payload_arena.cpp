@@ -3,18 +3,42 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define WBR_ARENA_POISON(at, size) ASAN_POISON_MEMORY_REGION(at, size)
+#define WBR_ARENA_UNPOISON(at, size) ASAN_UNPOISON_MEMORY_REGION(at, size)
+#else
+#define WBR_ARENA_POISON(at, size) ((void)(at), (void)(size))
+#define WBR_ARENA_UNPOISON(at, size) ((void)(at), (void)(size))
+#endif
+
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#else
+#define VALGRIND_MAKE_MEM_NOACCESS(at, size) ((void)(at), (void)(size))
+#define VALGRIND_MAKE_MEM_UNDEFINED(at, size) ((void)(at), (void)(size))
+#endif
+
 namespace hostkit {
 
 namespace {
 
 // The callback receives a 32-bit handle, not a pointer, so live arenas are
-// found by handle. Hosts drive one sheet at a time on one thread.
+// found by handle. Hosts drive one sheet at a time on one thread, so the
+// arena found last is almost always the one asked for.
 std::unordered_map<uint32_t, PayloadArena *> &registry() {
     static std::unordered_map<uint32_t, PayloadArena *> arenas;
     return arenas;
 }
 
 uint32_t nextHandle = 1;
+uint32_t lastHandle = 0;
+PayloadArena *lastArena = nullptr;
+
+constexpr std::size_t kAlignment = 16;
+constexpr std::size_t kGuardBytes = 16;  // after each piece
+
+std::size_t roundUp(std::size_t size) { return (size + kAlignment - 1) & ~(kAlignment - 1); }
 
 }  // namespace
 
@@ -22,22 +46,70 @@ PayloadArena::PayloadArena() : handle_(nextHandle++) { registry()[handle_] = thi
 
 PayloadArena::~PayloadArena() {
     releaseAll();
+    for (unsigned char *chunk : chunks_) {
+        WBR_ARENA_UNPOISON(chunk, kChunkBytes);
+        std::free(chunk);
+    }
     registry().erase(handle_);
+    if (lastHandle == handle_) {
+        lastHandle = 0;
+        lastArena = nullptr;
+    }
 }
 
 void PayloadArena::releaseAll() {
-    for (void *block : blocks_) std::free(block);
-    blocks_.clear();
+    for (void *block : large_) std::free(block);
+    large_.clear();
+    // Pieces of the chunks in use become unaddressable again.
+    for (std::size_t i = 0; i <= chunk_ && i < chunks_.size(); ++i) {
+        WBR_ARENA_POISON(chunks_[i], kChunkBytes);
+        VALGRIND_MAKE_MEM_NOACCESS(chunks_[i], kChunkBytes);
+    }
+    chunk_ = 0;
+    used_ = 0;
+    live_ = 0;
+}
+
+void *PayloadArena::take(std::size_t size) {
+    const std::size_t rounded = roundUp(size ? size : 1);
+    if (rounded > kLargestPiece) {
+        void *block = std::malloc(size ? size : 1);
+        if (block) large_.push_back(block);
+        return block;
+    }
+    const std::size_t step = rounded + kGuardBytes;
+    if (chunk_ < chunks_.size() && used_ + step > kChunkBytes) {
+        ++chunk_;
+        used_ = 0;
+    }
+    if (chunk_ == chunks_.size()) {
+        auto *chunk = static_cast<unsigned char *>(std::malloc(kChunkBytes));
+        if (!chunk) return nullptr;
+        WBR_ARENA_POISON(chunk, kChunkBytes);
+        VALGRIND_MAKE_MEM_NOACCESS(chunk, kChunkBytes);
+        chunks_.push_back(chunk);
+        used_ = 0;
+    }
+    unsigned char *piece = chunks_[chunk_] + used_;
+    used_ += step;
+    WBR_ARENA_UNPOISON(piece, size ? size : 1);
+    VALGRIND_MAKE_MEM_UNDEFINED(piece, size ? size : 1);
+    return piece;
 }
 
 void *PayloadArena::allocate(uint32_t handle, uint32_t, uint32_t size, uint32_t) {
-    auto found = registry().find(handle);
-    if (found == registry().end()) return nullptr;
-    PayloadArena &arena = *found->second;
-    ++arena.attempts_;
-    if (arena.failAt_ && arena.attempts_ == arena.failAt_) return nullptr;
-    void *block = std::malloc(size ? size : 1);
-    if (block) arena.blocks_.push_back(block);
+    PayloadArena *arena = handle == lastHandle ? lastArena : nullptr;
+    if (!arena) {
+        auto found = registry().find(handle);
+        if (found == registry().end()) return nullptr;
+        arena = found->second;
+        lastHandle = handle;
+        lastArena = arena;
+    }
+    ++arena->attempts_;
+    if (arena->failAt_ && arena->attempts_ == arena->failAt_) return nullptr;
+    void *block = arena->take(size);
+    if (block) ++arena->live_;
     return block;
 }
 

@@ -1,6 +1,14 @@
 // The host's side of the element-payload allocator: texts that the reader
 // places in elements come from here, and the host frees them once it has used
 // the element.
+//
+// A host frees every text of an element right after it has used the element,
+// so the arena hands out pieces of a few kept chunks and forgets them all at
+// once in releaseAll(), which costs nothing per text. A piece is followed by a
+// guard gap that AddressSanitizer and memcheck see as unaddressable, and every
+// piece is unaddressable again after releaseAll(), so that overruns and late
+// uses are caught as with separate heap blocks. Large texts get heap blocks of
+// their own.
 #ifndef HOSTKIT_PAYLOAD_ARENA_H
 #define HOSTKIT_PAYLOAD_ARENA_H
 
@@ -23,19 +31,29 @@ public:
     uint32_t handle() const { return handle_; }
     static PayloadAllocFn allocator() { return &PayloadArena::allocate; }
 
-    // Frees every block handed out so far.
+    // Forgets every block handed out so far.
     void releaseAll();
     // The nth allocation from now on (1-based) returns null; 0 turns it off.
     void failAllocation(uint64_t nth) { failAt_ = nth ? attempts_ + nth : 0; }
 
-    std::size_t liveBlocks() const { return blocks_.size(); }
+    // Blocks handed out since the last releaseAll().
+    std::size_t liveBlocks() const { return live_; }
     uint64_t attempts() const { return attempts_; }
+
+    static constexpr std::size_t kChunkBytes = 64 * 1024;
+    // Larger blocks come from the heap one by one.
+    static constexpr std::size_t kLargestPiece = 4 * 1024;
 
 private:
     static void *allocate(uint32_t handle, uint32_t reserved1, uint32_t size, uint32_t reserved2);
+    void *take(std::size_t size);
 
     uint32_t handle_;
-    std::vector<void *> blocks_;
+    std::vector<unsigned char *> chunks_;  // kept from one release to the next
+    std::size_t chunk_ = 0;                // the chunk pieces come from now
+    std::size_t used_ = 0;                 // bytes of it handed out
+    std::vector<void *> large_;            // heap blocks, freed on release
+    std::size_t live_ = 0;
     uint64_t attempts_ = 0;
     uint64_t failAt_ = 0;
 };

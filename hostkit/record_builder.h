@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "records/record_types.h"
+
 namespace hostkit {
 
 // A record body assembled field by field, little-endian.
@@ -27,6 +29,9 @@ private:
     std::vector<uint8_t> data_;
 };
 
+// Record types are named in records/record_types.h (wbr::record::k...); the
+// named methods below build well-formed records of the common types, and
+// record(type, body) any record at all.
 class RecordBuilder {
 public:
     // Any record. The length field is the body's size (at most 65535; a larger
@@ -68,6 +73,28 @@ public:
                               const std::string &name);                     // 0xD0
     RecordBuilder &attribute(const std::vector<uint8_t> &elevenBytes);      // 0xCE
     RecordBuilder &customFormat(uint16_t number, const std::string &text);  // 0xE6
+
+    // Page setup. The print-settings bracket records take any body.
+    RecordBuilder &refusalFlag(uint16_t value);                                // 0x4C
+    RecordBuilder &printSettingsBegin(const std::vector<uint8_t> &body = {});  // 0x109
+    RecordBuilder &printSettingsEnd(const std::vector<uint8_t> &body = {});    // 0x10A
+    RecordBuilder &printFlag1(uint8_t value);                                  // 0x101
+    RecordBuilder &printFlag2(uint8_t value);                                  // 0x102
+    RecordBuilder &pageHeader(const std::string &text, bool withNul = true);   // 0x26
+    RecordBuilder &pageFooter(const std::string &text, bool withNul = true);   // 0x25
+
+    // Sheet layout; sizes are size words as in the file (bit 15 marks the
+    // low 12 bits as the size), columns and rows 0-based.
+    RecordBuilder &dimensions(uint8_t lastColumn, uint16_t lastRow);                    // 0x06
+    RecordBuilder &defaultRowHeight(uint16_t sizeWord);                                 // 0xD2
+    RecordBuilder &defaultColumnWidth(uint16_t sizeWord);                               // 0xD4
+    RecordBuilder &rowHeight(uint16_t row, uint16_t sizeWord);                          // 0xD6
+    RecordBuilder &rowHeights(uint16_t firstRow, uint16_t lastRow, uint16_t sizeWord);  // 0x105
+    RecordBuilder &columnWidth(uint16_t column, uint16_t sizeWord);                     // 0xD8
+    // Bit b of byte i hides row 8i + b + 1 (1-based) or column 8i + b (0-based).
+    RecordBuilder &hiddenRows(const std::vector<uint8_t> &bitmap);          // 0xDC
+    RecordBuilder &hiddenColumns(const std::vector<uint8_t> &bitmap);       // 0xDE
+    RecordBuilder &columnAttribute(uint16_t column, uint16_t attributeId);  // 0xE7
 
 private:
     std::vector<uint8_t> data_;

@@ -4,13 +4,12 @@
 
 #include "hostkit/file_stream.h"
 #include "hostkit/memory_stream.h"
+#include "records/record_types.h"
 
 namespace hostkit {
 
 namespace {
 
-const char kPerfectOfficeStream[] = "PerfectOffice_MAIN";
-const char kNovellStream[] = "NOVELL_MAIN";
 constexpr uint32_t kFilledEntry = 0x4000;
 
 void report(WorkbookError *error, std::string *message, WorkbookError code, std::string text) {
@@ -19,7 +18,7 @@ void report(WorkbookError *error, std::string *message, WorkbookError code, std:
 }
 
 bool isCompoundSignature(const uint8_t *bytes) {
-    return bytes[0] == 0xD0 && bytes[1] == 0xCF && bytes[2] == 0x11 && bytes[3] == 0xE0;
+    return std::memcmp(bytes, wbr::kCompoundFileSignature, sizeof wbr::kCompoundFileSignature) == 0;
 }
 
 // What a compound file holds, asked of the helper library directly: the
@@ -43,7 +42,7 @@ CompoundContents probeCompoundFile(HostEnvironment &host, ByteStream *file, std:
         *reason = "the library has no usable " WBR_OLE_ENTRY_NAME;
     } else if (OleStorage *storage = api.openStorage(file, &services->pool)) {
         contents = CompoundContents::NoWorkbookStream;
-        for (const char *name : {kPerfectOfficeStream, kNovellStream}) {
+        for (const char *name : wbr::kWorkbookStreamNames) {
             if (!api.openStream(storage, name)) continue;
             api.closeStream(storage, name);
             contents = CompoundContents::WorkbookStream;

@@ -1,5 +1,6 @@
 #include "cells/attribute_resolution.h"
 #include "records/record_reader.h"
+#include "records/record_types.h"
 #include "records/settings_records.h"
 
 namespace wbr {
@@ -9,15 +10,8 @@ namespace {
 constexpr uint32_t kLastColumn = kColumnLimit - 1;
 constexpr uint32_t kLastRow = 0xFFFF;  // 1-based row numbers are 16-bit
 
-bool readBody(SheetContext *ctx) {
-    if (readRecordBody(ctx) < 0) {
-        // The open reads on after a failed row record: from after its body.
-        passOverlongBody(ctx);
-        return false;
-    }
-    ctx->cursor = ctx->recordBuffer;
-    return true;
-}
+// Every handler here reads its body with readBodyOrPassOver: the open reads
+// on after a failed row record, from after its body.
 
 // Puts a (row, height) node at the head of the row-height list; 1 when the
 // node cannot be allocated. The new node is the first that a walk from the
@@ -71,20 +65,21 @@ int markRowHidden(SheetContext *ctx, uint16_t row) {
 }
 
 int readDimensionsRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
-    ctx->columnCount = static_cast<uint16_t>(bodyByte(ctx, 4) + 1);
-    ctx->rowCount = static_cast<uint16_t>(bodyWord(ctx, 6) + 1);
+    if (!readBodyOrPassOver(ctx)) return 1;
+    ctx->columnCount = static_cast<uint16_t>(bodyByte(ctx, dimensions::kLastColumn) + 1);
+    ctx->rowCount = static_cast<uint16_t>(bodyWord(ctx, dimensions::kLastRow) + 1);
     return 0;
 }
 
 int readSheetExtentRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
+    if (!readBodyOrPassOver(ctx)) return 1;
     uint16_t columns = 0;
     uint16_t rows = 0;
     // Only whole entries count, and the last of them decides.
-    for (uint32_t entry = 0; entry + 6 <= ctx->recordLength; entry += 6) {
-        columns = static_cast<uint16_t>(bodyWord(ctx, entry) + 1);
-        rows = static_cast<uint16_t>(bodyWord(ctx, entry + 4) + 1);
+    for (uint32_t entry = 0; entry + sheetExtent::kEntrySize <= ctx->recordLength;
+         entry += sheetExtent::kEntrySize) {
+        columns = static_cast<uint16_t>(bodyWord(ctx, entry + sheetExtent::kLastColumn) + 1);
+        rows = static_cast<uint16_t>(bodyWord(ctx, entry + sheetExtent::kLastRow) + 1);
     }
     ctx->columnCount = columns;
     ctx->rowCount = rows;
@@ -92,32 +87,32 @@ int readSheetExtentRecord(SheetContext *ctx) {
 }
 
 int readDefaultRowHeightRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
-    ctx->defaultRowHeight = decodeSizeWord(bodyWord(ctx, 0));
+    if (!readBodyOrPassOver(ctx)) return 1;
+    ctx->defaultRowHeight = decodeSizeWord(bodyWord(ctx, sizeRecord::kSize));
     return 0;
 }
 
 int readDefaultColumnWidthRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
-    ctx->defaultColumnWidth = decodeSizeWord(bodyWord(ctx, 0));
+    if (!readBodyOrPassOver(ctx)) return 1;
+    ctx->defaultColumnWidth = decodeSizeWord(bodyWord(ctx, sizeRecord::kSize));
     return 0;
 }
 
 int readRowHeightRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
-    uint16_t height = decodeSizeWord(bodyWord(ctx, 2));
+    if (!readBodyOrPassOver(ctx)) return 1;
+    uint16_t height = decodeSizeWord(bodyWord(ctx, rowHeight::kHeight));
     if (height == ctx->defaultRowHeight) return 1;
-    uint32_t row = bodyWord(ctx, 0) + 1u;
+    uint32_t row = bodyWord(ctx, rowHeight::kRow) + 1u;
     if (row > kLastRow) return 0;
     return prependRowHeight(ctx, static_cast<uint16_t>(row), height);
 }
 
 int readRowHeightRangeRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
-    uint16_t height = decodeSizeWord(bodyWord(ctx, 4));
+    if (!readBodyOrPassOver(ctx)) return 1;
+    uint16_t height = decodeSizeWord(bodyWord(ctx, rowHeightRange::kHeight));
     if (height == ctx->defaultRowHeight) return 1;
-    uint32_t first = bodyWord(ctx, 0) + 1u;
-    uint32_t last = bodyWord(ctx, 2) + 1u;
+    uint32_t first = bodyWord(ctx, rowHeightRange::kFirstRow) + 1u;
+    uint32_t last = bodyWord(ctx, rowHeightRange::kLastRow) + 1u;
     if (last > kLastRow) last = kLastRow;
     for (uint32_t row = first; row <= last; ++row)
         if (prependRowHeight(ctx, static_cast<uint16_t>(row), height) != 0) return 1;
@@ -168,7 +163,7 @@ void hideRowsByWalking(SheetContext *ctx) {
 }  // namespace
 
 int readHiddenRowsRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
+    if (!readBodyOrPassOver(ctx)) return 1;
     // The row index finds each row; a list that starts empty needs none, and
     // without one the list is walked twice for the whole record.
     if (ctx->rowHeights && ctx->recordLength > 0) makeRowHeightIndex(ctx);
@@ -188,14 +183,15 @@ int readHiddenRowsRecord(SheetContext *ctx) {
 }
 
 int readColumnWidthRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
-    uint16_t column = bodyWord(ctx, 0);
-    if (column <= kLastColumn) ctx->columnWidths[column] = decodeSizeWord(bodyWord(ctx, 2));
+    if (!readBodyOrPassOver(ctx)) return 1;
+    uint16_t column = bodyWord(ctx, columnWidth::kColumn);
+    if (column <= kLastColumn)
+        ctx->columnWidths[column] = decodeSizeWord(bodyWord(ctx, columnWidth::kWidth));
     return 0;
 }
 
 int readHiddenColumnsRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
+    if (!readBodyOrPassOver(ctx)) return 1;
     for (uint32_t i = 0; i < ctx->recordLength && 8 * i <= kLastColumn; ++i) {
         uint8_t bits = ctx->recordBuffer[i];
         for (uint32_t b = 0; b < 8; ++b)
@@ -205,9 +201,9 @@ int readHiddenColumnsRecord(SheetContext *ctx) {
 }
 
 int readColumnAttributeRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
-    ctx->fillColumn = bodyWord(ctx, 0);
-    uint16_t id = bodyWord(ctx, 2);
+    if (!readBodyOrPassOver(ctx)) return 1;
+    ctx->fillColumn = bodyWord(ctx, columnAttribute::kColumn);
+    uint16_t id = bodyWord(ctx, columnAttribute::kAttributeId);
     ctx->attributeIndex = id ? id : 1;
 
     // Through the sheet's style index: many such records over a long list

@@ -1,31 +1,20 @@
-#include <cstring>
-
 #include "records/record_reader.h"
+#include "records/record_types.h"
 #include "records/settings_records.h"
+#include "records/text_copies.h"
 
 namespace wbr {
 
 namespace {
-
-bool readBody(SheetContext *ctx) {
-    if (readRecordBody(ctx) < 0) return false;
-    ctx->cursor = ctx->recordBuffer;
-    return true;
-}
 
 // Replaces *slot with a copy of the body's text; null when the copy cannot
 // be allocated.
 void replaceText(SheetContext *ctx, char **slot) {
     HostServices *host = ctx->host;
     if (*slot) host->free(&host->pool, *slot);
-    *slot = nullptr;
     uint32_t length = 0;
-    const char *text = bodyText(ctx, 0, &length);
-    auto *copy = static_cast<char *>(host->alloc(&host->pool, length + 1));
-    if (!copy) return;
-    std::memcpy(copy, text, length);
-    copy[length] = '\0';
-    *slot = copy;
+    const char *text = bodyText(ctx, pageText::kText, &length);
+    *slot = copyToPool(host, text, length);
 }
 
 int readPageText(SheetContext *ctx, char **slot) {
@@ -38,20 +27,20 @@ int readPageText(SheetContext *ctx, char **slot) {
 
 int readBeginningOfFileRecord(SheetContext *ctx) {
     if (!readBody(ctx)) return 1;
-    ctx->fileVersion = bodyWord(ctx, 0);
+    ctx->fileVersion = bodyWord(ctx, beginningOfFile::kVersion);
     return 0;
 }
 
 int readRefusalFlagRecord(SheetContext *ctx) {
     if (!readBody(ctx)) return 1;
-    return bodyWord(ctx, 0) != 0 ? 1 : 0;
+    return bodyWord(ctx, refusalFlag::kValue) != 0 ? 1 : 0;
 }
 
 int readPrintFlagRecord(SheetContext *ctx) {
     if (!readBody(ctx)) return 1;
     if (ctx->inPrintSettings) {
-        uint32_t flag = bodyByte(ctx, 0) == 0 ? 1 : 0;
-        if (ctx->recordType == 0x101)
+        uint32_t flag = bodyByte(ctx, printFlag::kValue) == 0 ? 1 : 0;
+        if (ctx->recordType == record::kPrintFlag1)
             ctx->printFlag1 = flag;
         else
             ctx->printFlag2 = flag;

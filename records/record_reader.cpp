@@ -5,7 +5,6 @@
 namespace wbr {
 
 int readRecordHeader(SheetContext *ctx) {
-    ctx->cursor = ctx->recordBuffer;
     int result = 0;
     if (ctx->stream->read(ctx->stream, ctx->recordBuffer, 4) < 4) {
         static const uint8_t endOfFile[4] = {0x01, 0x00, 0x00, 0x00};
@@ -33,6 +32,12 @@ int skipRecordBody(SheetContext *ctx) {
 
 int passOverlongBody(SheetContext *ctx) {
     return ctx->recordLength > kRecordBufferSize ? skipRecordBody(ctx) : 0;
+}
+
+bool readBodyOrPassOver(SheetContext *ctx) {
+    if (readBody(ctx)) return true;
+    passOverlongBody(ctx);
+    return false;
 }
 
 uint32_t readLong(const SheetContext *ctx, const uint8_t *bytes) {

@@ -14,6 +14,12 @@ int readRecordHeader(SheetContext *ctx);
 // Reads recordLength bytes into the buffer: the length, or -1 when fewer bytes
 // arrive or the body would not fit the buffer.
 int readRecordBody(SheetContext *ctx);
+// Reads the current body for a record handler: true, or false when it could
+// not be read (a short stream, or a body too long for the buffer).
+inline bool readBody(SheetContext *ctx) { return readRecordBody(ctx) >= 0; }
+// The same, and a body too long for the buffer is passed over, so that a
+// reading that goes on after the failure starts at the next header.
+bool readBodyOrPassOver(SheetContext *ctx);
 // Passes over the current body without reading it: 0, or 1 on a failed seek.
 int skipRecordBody(SheetContext *ctx);
 // Passes over a body too long for the buffer, which readRecordBody never

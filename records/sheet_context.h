@@ -7,11 +7,11 @@
 #include <cstdint>
 
 #include "host/reader_context.h"
+#include "records/record_types.h"
 #include "wbr_reader.h"
 
 namespace wbr {
 
-constexpr std::size_t kRecordBufferSize = 5120;
 constexpr int kColumnLimit = 256;
 
 // Lists are singly linked, newest first; lookups take the first match.
@@ -107,7 +107,6 @@ struct SheetContext {
     uint32_t oleStreamKind;  // 0 plain, 1 "PerfectOffice_MAIN", 2 "NOVELL_MAIN"
     void *oleLibrary;
     OleStorageApi ole;
-    uint8_t *cursor;
     uint8_t recordBuffer[wbr::kRecordBufferSize];  // header, then body
     uint32_t sheetOffset;
     uint16_t recordType;

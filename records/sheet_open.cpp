@@ -5,13 +5,12 @@
 #include "cells/attribute_resolution.h"
 #include "host/ole_access.h"
 #include "records/record_reader.h"
+#include "records/record_types.h"
 #include "records/settings_records.h"
 
 namespace wbr {
 
 namespace {
-
-const uint8_t kCompoundFileMagic[4] = {0xD0, 0xCF, 0x11, 0xE0};
 
 template <typename Node>
 void freeList(HostServices *host, Node *head) {
@@ -90,7 +89,6 @@ void setFirstValues(SheetContext *ctx, ReaderContext *reader, uint32_t payloadHa
     ctx->host = reader->host;
     ctx->payloadAlloc = payloadAlloc;
     ctx->stream = reader->stream;
-    ctx->cursor = ctx->recordBuffer;
     ctx->sheetOffset = sheetOffset;
     ctx->rowCount = 254;
     ctx->columnCount = 254;
@@ -110,36 +108,36 @@ void setFirstValues(SheetContext *ctx, ReaderContext *reader, uint32_t payloadHa
 int readWorkbookRecords(SheetContext *ctx) {
     bool beginningOfFileSeen = false;
     for (;;) {
-        if (readRecordHeader(ctx) != 0 || ctx->recordType == 0x01) return 1;
+        if (readRecordHeader(ctx) != 0 || ctx->recordType == record::kEndOfFile) return 1;
         int failed = 0;
         switch (ctx->recordType) {
-            case 0x00:
+            case record::kBeginningOfFile:
                 if (beginningOfFileSeen) return 1;
                 beginningOfFileSeen = true;
                 // A short body shows up at the next header.
                 if (readBeginningOfFileRecord(ctx) != 0) failed = passOverlongBody(ctx);
                 break;
-            case 0x06: failed = readDimensionsRecord(ctx); break;
-            case 0x25: failed = readPageFooterRecord(ctx); break;
-            case 0x26: failed = readPageHeaderRecord(ctx); break;
-            case 0x4C: failed = readRefusalFlagRecord(ctx); break;
-            case 0xCA:
-            case 0x136:
+            case record::kDimensions: failed = readDimensionsRecord(ctx); break;
+            case record::kPageFooter: failed = readPageFooterRecord(ctx); break;
+            case record::kPageHeader: failed = readPageHeaderRecord(ctx); break;
+            case record::kRefusalFlag: failed = readRefusalFlagRecord(ctx); break;
+            case record::kBeginningOfSheet:
+            case record::kSheetsStart:
                 return ctx->stream->seek(ctx->stream, static_cast<int32_t>(ctx->sheetOffset), 0)
                            ? 0
                            : 1;
-            case 0xCE: failed = readAttributeRecord(ctx); break;
-            case 0xCF: failed = readFontRecord(ctx); break;
-            case 0xD0: failed = readNamedStyleRecord(ctx); break;
-            case 0xE6: failed = readFormatRecord(ctx); break;
-            case 0xE8: failed = readUnusedRecord(ctx); break;
-            case 0x101:
-            case 0x102: failed = readPrintFlagRecord(ctx); break;
-            case 0x109:
+            case record::kAttribute: failed = readAttributeRecord(ctx); break;
+            case record::kFont: failed = readFontRecord(ctx); break;
+            case record::kNamedStyle: failed = readNamedStyleRecord(ctx); break;
+            case record::kFormat: failed = readFormatRecord(ctx); break;
+            case record::kWorkbookUnused: failed = readUnusedRecord(ctx); break;
+            case record::kPrintFlag1:
+            case record::kPrintFlag2: failed = readPrintFlagRecord(ctx); break;
+            case record::kPrintSettingsBegin:
                 ctx->inPrintSettings = 1;
                 failed = readRecordBody(ctx) < 0;
                 break;
-            case 0x10A:
+            case record::kPrintSettingsEnd:
                 ctx->inPrintSettings = 0;
                 failed = skipRecordBody(ctx);
                 break;
@@ -153,27 +151,27 @@ int readWorkbookRecords(SheetContext *ctx) {
 // cell or its end. 0, or 1 on failure.
 int readSheetRecords(SheetContext *ctx) {
     for (;;) {
-        if (readRecordHeader(ctx) != 0 || ctx->recordType == 0x01) return 1;
+        if (readRecordHeader(ctx) != 0 || ctx->recordType == record::kEndOfFile) return 1;
         int failed = 0;
         switch (ctx->recordType) {
-            case 0x0C:
-            case 0x0D:
-            case 0x0E:
-            case 0x0F:
-            case 0x10:
-            case 0x33:
-            case 0xCB: return 0;
-            case 0x96: failed = readSheetExtentRecord(ctx); break;
-            case 0xD2: failed = readDefaultRowHeightRecord(ctx); break;
-            case 0xD4: failed = readDefaultColumnWidthRecord(ctx); break;
+            case record::kBlankCell:
+            case record::kIntegerCell:
+            case record::kNumberCell:
+            case record::kLabelCell:
+            case record::kFormulaCell:
+            case record::kStringCell:
+            case record::kEndOfSheet: return 0;
+            case record::kSheetExtent: failed = readSheetExtentRecord(ctx); break;
+            case record::kDefaultRowHeight: failed = readDefaultRowHeightRecord(ctx); break;
+            case record::kDefaultColumnWidth: failed = readDefaultColumnWidthRecord(ctx); break;
             // A row that could not be taken costs that row only.
-            case 0xD6: readRowHeightRecord(ctx); break;
-            case 0xD8: failed = readColumnWidthRecord(ctx); break;
-            case 0xDC: readHiddenRowsRecord(ctx); break;
-            case 0xDE: failed = readHiddenColumnsRecord(ctx); break;
-            case 0xE0: failed = readUnusedRecord(ctx); break;
-            case 0xE7: failed = readColumnAttributeRecord(ctx); break;
-            case 0x105: readRowHeightRangeRecord(ctx); break;
+            case record::kRowHeight: readRowHeightRecord(ctx); break;
+            case record::kColumnWidth: failed = readColumnWidthRecord(ctx); break;
+            case record::kHiddenRows: readHiddenRowsRecord(ctx); break;
+            case record::kHiddenColumns: failed = readHiddenColumnsRecord(ctx); break;
+            case record::kSheetUnused: failed = readUnusedRecord(ctx); break;
+            case record::kColumnAttribute: failed = readColumnAttributeRecord(ctx); break;
+            case record::kRowHeightRange: readRowHeightRangeRecord(ctx); break;
             default: failed = skipRecordBody(ctx); break;
         }
         if (failed) return 1;
@@ -204,7 +202,7 @@ SheetContext *openSheet(ReaderContext *reader, uint32_t payloadHandle, uint32_t 
     if (file->read(file, magic, sizeof magic) < sizeof magic) return failOpen(ctx);
     if (!file->seek(file, -static_cast<int32_t>(sizeof magic), 1)) return failOpen(ctx);
 
-    if (std::memcmp(magic, kCompoundFileMagic, sizeof kCompoundFileMagic) == 0) {
+    if (std::memcmp(magic, kCompoundFileSignature, sizeof kCompoundFileSignature) == 0) {
         // The helper library reopens the file itself.
         file->close(file);
         ctx->stream = nullptr;

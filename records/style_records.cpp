@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "records/record_reader.h"
+#include "records/record_types.h"
 #include "records/settings_records.h"
+#include "records/text_copies.h"
 
 namespace wbr {
 
@@ -22,31 +24,22 @@ constexpr uint32_t kFaceLimit = 32;
 
 // Reads the current body and takes a node of `size` bytes from the host.
 void *readBodyIntoNode(SheetContext *ctx, uint32_t size) {
-    if (readRecordBody(ctx) < 0) return nullptr;
-    ctx->cursor = ctx->recordBuffer;
+    if (!readBody(ctx)) return nullptr;
     return ctx->host->alloc(&ctx->host->pool, size);
 }
 
-// A host copy of the body text at offset; null when the copy cannot be had.
+// A pool copy of the body text at offset; null when the copy cannot be had.
 char *copyBodyText(SheetContext *ctx, uint32_t offset) {
     uint32_t length = 0;
     const char *text = bodyText(ctx, offset, &length);
-    char *copy = static_cast<char *>(ctx->host->alloc(&ctx->host->pool, length + 1));
-    if (!copy) return nullptr;
-    std::memcpy(copy, text, length);
-    copy[length] = '\0';
-    return copy;
+    return copyToPool(ctx->host, text, length);
 }
 
 }  // namespace
 
 uint32_t colorTableEntry(unsigned index) { return kColorTable[index & 0x0F]; }
 
-int readUnusedRecord(SheetContext *ctx) {
-    if (readRecordBody(ctx) < 0) return 1;
-    ctx->cursor = ctx->recordBuffer;
-    return 0;
-}
+int readUnusedRecord(SheetContext *ctx) { return readBody(ctx) ? 0 : 1; }
 
 int readFontRecord(SheetContext *ctx) {
     auto *node = static_cast<FontNode *>(readBodyIntoNode(ctx, sizeof(FontNode)));
@@ -55,14 +48,14 @@ int readFontRecord(SheetContext *ctx) {
     node->next = ctx->fonts;
     ctx->fonts = node;
 
-    node->size = bodyByte(ctx, 0);
-    const uint8_t style = bodyByte(ctx, 2);
-    node->bold = (style & 0x01) ? 1 : 0;
-    node->italic = (style & 0x02) ? 1 : 0;
-    node->underline = (style & 0x04) ? 1 : 0;
-    node->strikeout = (style & 0x20) ? 1 : 0;
+    node->size = bodyByte(ctx, font::kSize);
+    const uint8_t style = bodyByte(ctx, font::kStyle);
+    node->bold = (style & font::kBold) ? 1 : 0;
+    node->italic = (style & font::kItalic) ? 1 : 0;
+    node->underline = (style & font::kUnderline) ? 1 : 0;
+    node->strikeout = (style & font::kStrikeout) ? 1 : 0;
     uint32_t length = 0;
-    const char *face = bodyText(ctx, 4, &length);
+    const char *face = bodyText(ctx, font::kFace, &length);
     if (length > kFaceLimit) length = kFaceLimit;
     std::memset(node->face, 0, sizeof node->face);
     std::memcpy(node->face, face, length);
@@ -75,9 +68,10 @@ int readNamedStyleRecord(SheetContext *ctx) {
     node->next = ctx->namedStyles;
     ctx->namedStyles = node;
 
-    node->id = bodyWord(ctx, 0);
-    node->attributeIndex = static_cast<uint16_t>(attributeIndexOf(bodyWord(ctx, 2)) + 1);
-    node->name = copyBodyText(ctx, 4);
+    node->id = bodyWord(ctx, namedStyle::kNumber);
+    node->attributeIndex =
+        static_cast<uint16_t>(attributeIndexOf(bodyWord(ctx, namedStyle::kAttributeWord)) + 1);
+    node->name = copyBodyText(ctx, namedStyle::kName);
     return 0;
 }
 
@@ -88,7 +82,7 @@ int readAttributeRecord(SheetContext *ctx) {
     node->next = ctx->attributes;
     ctx->attributes = node;
 
-    const uint8_t format = bodyByte(ctx, 0);
+    const uint8_t format = bodyByte(ctx, attribute::kFormat);
     if (format >= 0x10 && format <= 0x70) {
         node->formatCode = format & 0xF0;
         node->decimals = format & 0x0F;
@@ -97,27 +91,27 @@ int readAttributeRecord(SheetContext *ctx) {
         node->decimals = 0;
     }
 
-    const uint8_t align = bodyByte(ctx, 1);
+    const uint8_t align = bodyByte(ctx, attribute::kAlign);
     node->horizontalAlign = kHorizontalAlign[align & 0x07];
     node->verticalAlign = kVerticalAlign[(align >> 3) & 0x03];
     node->wrap = (align & 0x80) ? 0x20 : 0x80;
 
-    const uint8_t fillColors = bodyByte(ctx, 2);
-    const uint8_t patternAndText = bodyByte(ctx, 3);
+    const uint8_t fillColors = bodyByte(ctx, attribute::kFillColors);
+    const uint8_t patternAndText = bodyByte(ctx, attribute::kPatternAndText);
     node->colorA = colorTableEntry(fillColors & 0x0F);
     node->colorB = colorTableEntry(fillColors >> 4);
     node->pattern = patternAndText & 0x07;
     node->textColor = colorTableEntry(patternAndText >> 4);
 
-    node->fontId = bodyByte(ctx, 4);
+    node->fontId = bodyByte(ctx, attribute::kFont);
 
-    const uint8_t borders = bodyByte(ctx, 5);
+    const uint8_t borders = bodyByte(ctx, attribute::kBorders);
     for (int i = 0; i < 4; ++i) node->borderStyles[i] = kBorderStyle[(borders >> (2 * i)) & 0x03];
 
-    node->namedStyleIndex = bodyByte(ctx, 7);
+    node->namedStyleIndex = bodyByte(ctx, attribute::kNamedStyle);
 
-    const uint8_t borderColors12 = bodyByte(ctx, 8);
-    const uint8_t borderColors34 = bodyByte(ctx, 9);
+    const uint8_t borderColors12 = bodyByte(ctx, attribute::kBorderColors12);
+    const uint8_t borderColors34 = bodyByte(ctx, attribute::kBorderColors34);
     node->borderColors[0] = colorTableEntry(borderColors12 & 0x0F);
     node->borderColors[1] = colorTableEntry(borderColors12 >> 4);
     node->borderColors[2] = colorTableEntry(borderColors34 & 0x0F);
@@ -131,10 +125,10 @@ int readFormatRecord(SheetContext *ctx) {
     node->next = ctx->formats;
     ctx->formats = node;
 
-    const uint16_t number = bodyWord(ctx, 0);
+    const uint16_t number = bodyWord(ctx, customFormat::kNumber);
     ctx->formatCode = static_cast<uint8_t>(number & 0xFF);
     node->id = static_cast<uint16_t>(number + 0x70);
-    node->text = copyBodyText(ctx, 2);
+    node->text = copyBodyText(ctx, customFormat::kText);
     return 0;
 }
 

@@ -3,29 +3,20 @@
 #include <cstring>
 
 #include "host/ole_access.h"
+#include "records/record_types.h"
 
 namespace wbr {
 
 namespace {
 
-constexpr uint16_t kBeginningOfFile = 0x00;
-constexpr uint16_t kEndOfFile = 0x01;
-constexpr uint16_t kBeginningOfSheet = 0xCA;
-constexpr uint16_t kEndOfSheet = 0xCB;
-constexpr uint16_t kSheetName = 0xCC;
-constexpr uint16_t kSheetExtent = 0x96;
-
 constexpr uint32_t kEntryKind = 0x4000;
 constexpr uint32_t kEntryMarker = 0xFFFFFFFF;
 constexpr uint32_t kNameBufferSize = 64;
-constexpr uint32_t kBodyBufferSize = 5120;
 // A name record this long or longer is shown as " ... " and its tail.
 constexpr uint32_t kLongNameTail = 58;
 // The fallback entry's offset when the walk met no beginning-of-sheet record:
 // the start of the workbook stream.
 constexpr uint32_t kNoSheetOffset = 0;
-
-const uint8_t kCompoundFileMagic[4] = {0xD0, 0xCF, 0x11, 0xE0};
 
 struct SheetWalk {
     ByteStream *stream;
@@ -37,7 +28,7 @@ struct SheetWalk {
     uint32_t lastSheetOffset;  // header offset of the last beginning-of-sheet record
     bool growthFailed;         // the walk ended because the array could not grow
     char name[kNameBufferSize];
-    uint8_t body[kBodyBufferSize];
+    uint8_t body[kRecordBufferSize];
 };
 
 bool readHeader(ByteStream *stream, uint16_t *type, uint16_t *length) {
@@ -53,7 +44,7 @@ bool skipForward(ByteStream *stream, uint16_t count) {
 }
 
 bool readBody(SheetWalk *walk, uint16_t length) {
-    if (length > kBodyBufferSize) return false;
+    if (length > kRecordBufferSize) return false;
     return length == 0 || walk->stream->read(walk->stream, walk->body, length) == length;
 }
 
@@ -152,20 +143,20 @@ void walkSheets(SheetWalk *walk, SheetList *list, uint16_t firstSkip) {
     uint16_t length = 0;
     for (;;) {
         if (!skipForward(stream, skip) || !readHeader(stream, &type, &length)) return;
-        if (type == kEndOfFile) return;
+        if (type == record::kEndOfFile) return;
         skip = length;
-        if (type != kBeginningOfSheet) continue;
+        if (type != record::kBeginningOfSheet) continue;
 
-        walk->lastSheetOffset = static_cast<uint32_t>(stream->tell(stream)) - 4u;
+        walk->lastSheetOffset = static_cast<uint32_t>(stream->tell(stream)) - kRecordHeaderSize;
         if (!readBody(walk, length)) return;
-        defaultSheetName(length > 0 ? walk->body[0] : 0, walk->name);
+        defaultSheetName(length > 0 ? walk->body[beginningOfSheet::kNumber] : 0, walk->name);
 
         // The sheet's own records, up to its first extent record.
         skip = 0;
         for (;;) {
             if (!skipForward(stream, skip) || !readHeader(stream, &type, &length)) return;
-            if (type == kEndOfFile) return;
-            if (type == kSheetExtent) {
+            if (type == record::kEndOfFile) return;
+            if (type == record::kSheetExtent) {
                 ++walk->sheetCount;
                 if (length != 0 && !addEntry(walk, list)) {
                     walk->growthFailed = true;
@@ -174,17 +165,17 @@ void walkSheets(SheetWalk *walk, SheetList *list, uint16_t firstSkip) {
                 skip = length;
                 break;
             }
-            if (type == kBeginningOfSheet) {
+            if (type == record::kBeginningOfSheet) {
                 // The next sheet: let the outer loop read this header again.
                 if (!stream->seek(stream, -4, 1)) return;
                 skip = 0;
                 break;
             }
-            if (type == kEndOfSheet) {
+            if (type == record::kEndOfSheet) {
                 skip = length;
                 break;
             }
-            if (type == kSheetName) {
+            if (type == record::kSheetName) {
                 if (!readBody(walk, length)) return;
                 takeNameRecord(walk, length);
                 skip = 0;
@@ -247,7 +238,7 @@ int enumerateSheetList(ReaderContext *reader, SheetList *list) {
     uint8_t first[4];
     if (file->read(file, first, sizeof first) == sizeof first) {
         bool haveHeader = true;
-        if (std::memcmp(first, kCompoundFileMagic, sizeof first) == 0) {
+        if (std::memcmp(first, kCompoundFileSignature, sizeof first) == 0) {
             // The helper library reopens the file itself.
             file->close(file);
             fileOpen = false;
@@ -260,7 +251,7 @@ int enumerateSheetList(ReaderContext *reader, SheetList *list) {
         if (haveHeader) {
             type = static_cast<uint16_t>(first[0] | first[1] << 8);
             length = static_cast<uint16_t>(first[2] | first[3] << 8);
-            if (type == kBeginningOfFile) {
+            if (type == record::kBeginningOfFile) {
                 walkSheets(&walk, list, length);
                 result = finishList(reader, &walk, list);
             }

@@ -61,17 +61,17 @@ std::vector<uint8_t> buildStream(uint16_t version) {
     book.attribute(attribute(0x50, 0x00, 0x00, 0x30, 2, 0x08));
 
     // Print settings: the page header and footer.
-    book.record(0x109);
-    book.record(0x26, Body().text("Quarterly sales"));
-    book.record(0x25, Body().text("Sample workbook written by wbr-make-sample"));
-    book.record(0x10A);
+    book.printSettingsBegin();
+    book.pageHeader("Quarterly sales");
+    book.pageFooter("Sample workbook written by wbr-make-sample");
+    book.printSettingsEnd();
 
     book.beginSheet(0);
     book.sheetName("Sales");
     book.extent(3, 5);
-    book.record(0xD8, Body().u16(0).u16(2000));  // column A: 100 points
-    book.record(0xD8, Body().u16(3).u16(1300));  // column D
-    book.record(0xD6, Body().u16(0).u16(400));   // row 1: 20 points
+    book.columnWidth(0, 2000);  // column A: 100 points
+    book.columnWidth(3, 1300);  // column D
+    book.rowHeight(0, 400);     // row 1: 20 points
     book.label(0, 0, "Region", attributeWordFor(kHeading));
     book.label(1, 0, "Q1", attributeWordFor(kHeading));
     book.label(2, 0, "Q2", attributeWordFor(kHeading));

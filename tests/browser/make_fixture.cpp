@@ -44,16 +44,16 @@ int main(int argc, char **argv) {
     book.attribute(attribute(0x02, 0x09, 0x31, 1, 0x00));  // 3 yellow fill (colour 9)
     book.attribute(attribute(0x02, 0x00, 0x30, 1, 0x40));  // 4 thin line below
     book.attribute(attribute(0x12, 0x00, 0x30, 1, 0x00));  // 5 fixed, 2 decimals
-    book.record(0x109);
-    book.record(0x26, Body().text("Browser check"));
-    book.record(0x10A);
+    book.printSettingsBegin();
+    book.pageHeader("Browser check");
+    book.printSettingsEnd();
 
     book.beginSheet(0);
     book.sheetName("Look");
     book.extent(2, 3);
-    book.record(0xD8, Body().u16(0).u16(2000));  // column A: 100 points
-    book.record(0xDE, Body().u8(0x02));          // column B hidden
-    book.record(0xD6, Body().u16(3).u16(600));   // row 4: 30 points
+    book.columnWidth(0, 2000);            // column A: 100 points
+    book.hiddenColumns(Body().u8(0x02));  // column B hidden
+    book.rowHeight(3, 600);               // row 4: 30 points
     book.label(0, 0, "Bold", attributeWordFor(2));
     book.label(1, 0, "Secret", attributeWordFor(1));
     book.number(2, 0, 1234.5, attributeWordFor(5));

@@ -62,12 +62,18 @@ TEST(CellRecords, StringAndLabelTextsEndAtNulOrBody) {
         const char *text;
     } cases[] = {
         {RecordBuilder().stringResult(3, 4, "abc").bytes(), wbr::readStringCell, "abc"},
-        {RecordBuilder().record(0x0F, Body().zeros(6).u8('"').text("no end", false)).bytes(),
+        {RecordBuilder()
+             .record(wbr::record::kLabelCell, Body().zeros(6).u8('"').text("no end", false))
+             .bytes(),
          wbr::readLabelCell, "no end"},
-        {RecordBuilder().record(0x0F, Body().zeros(6).u8('\'').text("a\r\nb").text("c")).bytes(),
+        {RecordBuilder()
+             .record(wbr::record::kLabelCell, Body().zeros(6).u8('\'').text("a\r\nb").text("c"))
+             .bytes(),
          wbr::readLabelCell, "a\r\nb"},
-        {RecordBuilder().record(0x0F, Body().zeros(7)).bytes(), wbr::readLabelCell, ""},
-        {RecordBuilder().record(0x0F, {2, 0, 9}).bytes(), wbr::readLabelCell, ""},
+        {RecordBuilder().record(wbr::record::kLabelCell, Body().zeros(7)).bytes(),
+         wbr::readLabelCell, ""},
+        {RecordBuilder().record(wbr::record::kLabelCell, {2, 0, 9}).bytes(), wbr::readLabelCell,
+         ""},
     };
     for (const Case &c : cases) {
         SheetFixture sheet;
@@ -85,8 +91,8 @@ TEST(CellRecords, ShortHeadReadsMissingBytesAsZero) {
     ASSERT_EQ(sheet.feedCell(RecordBuilder().label(9, 0x1234, "long text", 0x00F8).bytes(),
                              wbr::readLabelCell, &element),
               0);
-    ASSERT_EQ(sheet.feedCell(RecordBuilder().record(0x0F, {2, 0, 9}).bytes(), wbr::readLabelCell,
-                             &element),
+    ASSERT_EQ(sheet.feedCell(RecordBuilder().record(wbr::record::kLabelCell, {2, 0, 9}).bytes(),
+                             wbr::readLabelCell, &element),
               0);
     EXPECT_EQ(element.cell.column, 3u);
     EXPECT_EQ(element.cell.row, 10u);
@@ -200,10 +206,13 @@ TEST(CellRecords, NumericValuesReachTheFormatter) {
         CellReader reader;
         const char *text;
     } cases[] = {
-        {RecordBuilder().record(0x0D, Body().zeros(6).u8(0xFF).u8(0xFF)).bytes(),
+        {RecordBuilder()
+             .record(wbr::record::kIntegerCell, Body().zeros(6).u8(0xFF).u8(0xFF))
+             .bytes(),
          wbr::readIntegerCell, "-1"},
         {RecordBuilder()
-             .record(0x0E, Body().zeros(6).bytes({0, 0, 0, 0, 0, 0, 0xF8, 0x3F}))
+             .record(wbr::record::kNumberCell,
+                     Body().zeros(6).bytes({0, 0, 0, 0, 0, 0, 0xF8, 0x3F}))
              .bytes(),
          wbr::readNumberCell, "1.5"},
         {RecordBuilder().formula(0, 0, 100.25).bytes(), wbr::readFormulaCell, "100.25"},
@@ -214,7 +223,9 @@ TEST(CellRecords, NumericValuesReachTheFormatter) {
         {RecordBuilder().formulaRaw(0, 0, Body().u16(0).u16(0xFFFF).u16(3).u16(0xFFF0)).bytes(),
          wbr::readFormulaCell, "262143"},
         // A number record cut after two value bytes: the rest reads as 0.
-        {RecordBuilder().record(0x0E, Body().zeros(6).u8(0x00).u8(0x00)).bytes(),
+        {RecordBuilder()
+             .record(wbr::record::kNumberCell, Body().zeros(6).u8(0x00).u8(0x00))
+             .bytes(),
          wbr::readNumberCell, "0"},
     };
     for (const Case &c : cases) {

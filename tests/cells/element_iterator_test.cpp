@@ -272,7 +272,7 @@ TEST(ElementIterator, UnknownRecordsAreSkippedByLengthNeverRead) {
     RecordBuilder records;
     records.beginSheet(0).label(0, 0, "a");
     records.record(0x0777, std::vector<uint8_t>(77, 0x0C));
-    records.recordWithLength(0xD6, 77, std::vector<uint8_t>(77, 0x0F));
+    records.recordWithLength(wbr::record::kRowHeight, 77, std::vector<uint8_t>(77, 0x0F));
     records.label(0, 1, "b").endSheet();
     sheet.setRecords(records.bytes());
     cellstest::PoisonedStream poisoned(sheet.file(), 77);
@@ -297,20 +297,24 @@ TEST(ElementIterator, EndsOfTheStream) {
          RecordBuilder().beginSheet(0).label(0, 0, "a"),
          {kInfo, kCell}},
         {"a label cut short ends the stream",
-         RecordBuilder().beginSheet(0).recordWithLength(0x0F, 40, {0, 0, 0, 0, 0, 0, 0x27, 'x'}),
+         RecordBuilder().beginSheet(0).recordWithLength(wbr::record::kLabelCell, 40,
+                                                        {0, 0, 0, 0, 0, 0, 0x27, 'x'}),
          {kInfo}},
         {"a number too long for the buffer ends it",
-         RecordBuilder().beginSheet(0).recordWithLength(0x0E, 6000, {}).label(0, 0, "a"),
+         RecordBuilder()
+             .beginSheet(0)
+             .recordWithLength(wbr::record::kNumberCell, 6000, {})
+             .label(0, 0, "a"),
          {kInfo}},
         {"a blank too long for the buffer is passed over",
          RecordBuilder()
              .beginSheet(0)
-             .record(0x0C, std::vector<uint8_t>(5200, 0x0F))
+             .record(wbr::record::kBlankCell, std::vector<uint8_t>(5200, 0x0F))
              .label(0, 0, "after")
              .endSheet(),
          {kInfo, kCell}},
         {"a blank cut short at the end",
-         RecordBuilder().beginSheet(0).recordWithLength(0x0C, 6, {1}),
+         RecordBuilder().beginSheet(0).recordWithLength(wbr::record::kBlankCell, 6, {1}),
          {kInfo}},
         {"a header cut short", RecordBuilder().beginSheet(0).raw({0x0F, 0x00}), {kInfo}},
     };

@@ -41,10 +41,10 @@ TwoSheets twoSheets() {
     TwoSheets book;
     RecordBuilder b;
     b.beginFile(0x1002);
-    b.record(0x109, Body().u8(0));
-    b.record(0x26, Body().text("Head"));
-    b.record(0x25, Body().text("Foot"));
-    b.record(0x10A);
+    b.printSettingsBegin(Body().u8(0));
+    b.pageHeader("Head");
+    b.pageFooter("Foot");
+    b.printSettingsEnd();
     book.first = b.offset();
     b.beginSheet(0).sheetName("Data").extent(2, 1);
     b.label(0, 0, "Total").integer(1, 0, 42).label(2, 1, "last");
@@ -251,7 +251,7 @@ TEST_F(WorkbookTest, ASheetCannotBeReadFromInsideAnotherSheetsCallback) {
 
 TEST_F(WorkbookTest, RefusedWorkbookCannotOpenItsSheet) {
     RecordBuilder b;
-    b.beginFile().record(0x4C, Body().u16(1)).beginSheet(0).extent(0, 0).label(0, 0, "x");
+    b.beginFile().refusalFlag(1).beginSheet(0).extent(0, 0).label(0, 0, "x");
     b.endSheet().endFile();
     auto workbook = open(b.bytes());
     ASSERT_NE(workbook, nullptr);

@@ -127,18 +127,18 @@ std::vector<uint8_t> bitmap(std::size_t bytes, uint8_t bits) {
 
 TEST(LayoutIndex, HiddenRowsFindTheNewestNodeOfEachRow) {
     RecordBuilder sheet;
-    sheet.record(0x105, Body().u16(0).u16(99).u16(300));  // rows 1 to 100
-    sheet.record(0xD6, Body().u16(5).u16(400));           // row 6 again, newer
-    sheet.record(0xDC, bitmap(8, 0x55));                  // odd rows 1 to 63
+    sheet.rowHeights(0, 99, 300);       // rows 1 to 100
+    sheet.rowHeight(5, 400);            // row 6 again, newer
+    sheet.hiddenRows(bitmap(8, 0x55));  // odd rows 1 to 63
     // Made after the index: rows 11 to 21 get newer nodes that the next
     // bitmap must find first.
-    sheet.record(0x105, Body().u16(10).u16(20).u16(500));
+    sheet.rowHeights(10, 20, 500);
     // Rows 1 to 32, and rows 121 to 128 that no node holds yet; then the same
     // again, which finds the nodes the first one added.
     std::vector<uint8_t> lowAndHigh(16, 0);
     for (int i : {0, 1, 2, 3, 15}) lowAndHigh[i] = 0xFF;
-    sheet.record(0xDC, lowAndHigh).record(0xDC, lowAndHigh);
-    sheet.record(0xD6, Body().u16(124).u16(700));
+    sheet.hiddenRows(lowAndHigh).hiddenRows(lowAndHigh);
+    sheet.rowHeight(124, 700);
     sheet.integer(0, 0, 1);
 
     Rows expected{{125, 700}};
@@ -158,10 +158,10 @@ TEST(LayoutIndex, HiddenRowsFindTheNewestNodeOfEachRow) {
 TEST(LayoutIndex, HiddenRowsOverAnEmptyListThenOverTheirOwnNodes) {
     RecordBuilder sheet;
     // The first bitmap's list starts empty: it needs no index.
-    sheet.record(0xDC, bitmap(512, 0xA5));  // rows 8i + 1, 3, 6, 8 up to 4096
-    sheet.record(0xDC, bitmap(600, 0x0F));  // rows 8i + 1 to 4 up to 4800
-    sheet.record(0x105, Body().u16(4000).u16(4100).u16(300));
-    sheet.record(0xDC, bitmap(600, 0xFF));  // rows 1 to 4800
+    sheet.hiddenRows(bitmap(512, 0xA5));  // rows 8i + 1, 3, 6, 8 up to 4096
+    sheet.hiddenRows(bitmap(600, 0x0F));  // rows 8i + 1 to 4 up to 4800
+    sheet.rowHeights(4000, 4100, 300);
+    sheet.hiddenRows(bitmap(600, 0xFF));  // rows 1 to 4800
     const Reading reading = readAlikeWithAndWithoutTables({}, sheet.bytes());
 
     std::map<int, int> nodes;
@@ -181,10 +181,10 @@ TEST(LayoutIndex, HiddenRowsOverAnEmptyListThenOverTheirOwnNodes) {
 
 TEST(LayoutIndex, ManyHiddenRowsRecordsOverRanges) {
     RecordBuilder sheet;
-    for (int i = 0; i < 2; ++i) sheet.record(0x105, Body().u16(0).u16(1999).u16(300 + i));
+    for (int i = 0; i < 2; ++i) sheet.rowHeights(0, 1999, 300 + i);
     // Each bitmap hides two rows of every eight, up to row 1600, all of them
     // in the newer range.
-    for (int i = 0; i < 8; ++i) sheet.record(0xDC, bitmap(200, uint8_t(0x11 << i % 4)));
+    for (int i = 0; i < 8; ++i) sheet.hiddenRows(bitmap(200, uint8_t(0x11 << i % 4)));
     Rows expected;
     for (int height : {301, 300})
         for (int row = 2000; row >= 1; --row)
@@ -196,10 +196,10 @@ TEST(LayoutIndex, ManyHiddenRowsRecordsOverRanges) {
 // from it on nothing changes, nodes that exist included.
 TEST(LayoutIndex, HiddenRowsStopAtARefusedNode) {
     RecordBuilder sheet;
-    sheet.record(0x105, Body().u16(40).u16(99).u16(300));  // nodes 1 to 60: rows 41 to 100
-    std::vector<uint8_t> everyOther(20, 0x55);             // odd rows 1 to 159
-    everyOther[9] = 0xFF;                                  // and rows 73 to 80
-    sheet.record(0xDC, everyOther);
+    sheet.rowHeights(40, 99, 300);              // nodes 1 to 60: rows 41 to 100
+    std::vector<uint8_t> everyOther(20, 0x55);  // odd rows 1 to 159
+    everyOther[9] = 0xFF;                       // and rows 73 to 80
+    sheet.hiddenRows(everyOther);
     sheet.integer(0, 0, 1);
     // Rows without a node get nodes 61 to 80 (odd rows 1 to 39), then nodes
     // 81 to 110 (odd rows 101 to 159).
@@ -235,7 +235,7 @@ using ColumnRecords = std::vector<std::pair<uint16_t, uint16_t>>;  // column, at
 
 std::vector<uint8_t> columnAttributes(const ColumnRecords &records) {
     RecordBuilder b;
-    for (auto [column, id] : records) b.record(0xE7, Body().u16(column).u16(id));
+    for (auto [column, id] : records) b.columnAttribute(column, id);
     b.number(0, 0, 40000.5);
     return b.bytes();
 }

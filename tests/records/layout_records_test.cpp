@@ -16,13 +16,13 @@ using structuretest::rowHeightNodes;
 using Rows = std::vector<std::pair<int, int>>;
 
 std::vector<uint8_t> rowHeight(uint16_t row, uint16_t sizeWord) {
-    return RecordBuilder().record(0xD6, Body().u16(row).u16(sizeWord)).bytes();
+    return RecordBuilder().rowHeight(row, sizeWord).bytes();
 }
 std::vector<uint8_t> rowRange(uint16_t first, uint16_t last, uint16_t sizeWord) {
-    return RecordBuilder().record(0x105, Body().u16(first).u16(last).u16(sizeWord)).bytes();
+    return RecordBuilder().rowHeights(first, last, sizeWord).bytes();
 }
 std::vector<uint8_t> columnWidth(uint16_t column, uint16_t sizeWord) {
-    return RecordBuilder().record(0xD8, Body().u16(column).u16(sizeWord)).bytes();
+    return RecordBuilder().columnWidth(column, sizeWord).bytes();
 }
 std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
     std::vector<uint8_t> out;
@@ -37,7 +37,7 @@ TEST(LayoutRecords, SizeWords) {
 }
 
 TEST(LayoutRecords, DimensionsThenExtent) {
-    auto dimensions = RecordBuilder().record(0x06, Body().zeros(4).u8(9).u8(0).u16(99)).bytes();
+    auto dimensions = RecordBuilder().dimensions(9, 99).bytes();
     OpenedSheet withoutExtent(dimensions, {});
     ASSERT_NE(withoutExtent.sheet, nullptr);
     EXPECT_EQ(withoutExtent.sheet->columnCount, 10);
@@ -46,7 +46,7 @@ TEST(LayoutRecords, DimensionsThenExtent) {
     // Three entries and a stray byte: the last whole entry decides.
     auto extent =
         RecordBuilder()
-            .record(0x96,
+            .record(wbr::record::kSheetExtent,
                     Body().u16(7).u16(0).u16(70).u16(1).u16(0).u16(2).u16(4).u16(0).u16(19).u8(9))
             .bytes();
     OpenedSheet withExtent(dimensions, extent);
@@ -54,15 +54,14 @@ TEST(LayoutRecords, DimensionsThenExtent) {
     EXPECT_EQ(withExtent.sheet->columnCount, 5);
     EXPECT_EQ(withExtent.sheet->rowCount, 20);
 
-    OpenedSheet emptyExtent(dimensions, RecordBuilder().record(0x96).bytes());
+    OpenedSheet emptyExtent(dimensions, RecordBuilder().record(wbr::record::kSheetExtent).bytes());
     ASSERT_NE(emptyExtent.sheet, nullptr);
     EXPECT_EQ(emptyExtent.sheet->columnCount, 0);
     EXPECT_EQ(emptyExtent.sheet->rowCount, 0);
 }
 
 TEST(LayoutRecords, DefaultSizes) {
-    auto defaults =
-        RecordBuilder().record(0xD2, Body().u16(0x8120)).record(0xD4, Body().u16(0x0500)).bytes();
+    auto defaults = RecordBuilder().defaultRowHeight(0x8120).defaultColumnWidth(0x0500).bytes();
     OpenedSheet opened({}, defaults);
     ASSERT_NE(opened.sheet, nullptr);
     EXPECT_EQ(opened.sheet->defaultRowHeight, 0x120);
@@ -75,13 +74,13 @@ TEST(LayoutRecords, RowHeightLists) {
         std::vector<uint8_t> records;
         Rows expected;
     };
-    auto hiddenFirstByte05 = RecordBuilder().record(0xDC, Body().u8(0x05)).bytes();
+    auto hiddenFirstByte05 = RecordBuilder().hiddenRows(Body().u8(0x05)).bytes();
     const Case cases[] = {
         {"row 4 at 300", rowHeight(4, 300), {{5, 300}}},
         {"row 4 at the default", rowHeight(4, 0x80F4), {}},
         {"default taken when the record is read",
-         join({rowHeight(1, 300), RecordBuilder().record(0xD2, Body().u16(300)).bytes(),
-               rowHeight(2, 300)}),
+         join(
+             {rowHeight(1, 300), RecordBuilder().defaultRowHeight(300).bytes(), rowHeight(2, 300)}),
          {{2, 300}}},
         {"two records for one row",
          join({rowHeight(4, 300), rowHeight(4, 400)}),
@@ -101,7 +100,7 @@ TEST(LayoutRecords, RowHeightLists) {
          {{3, 0}, {7, 400}, {1, 0}}},
         {"hidden rows with no row heights", hiddenFirstByte05, {{3, 0}, {1, 0}}},
         {"hidden rows, second byte",
-         RecordBuilder().record(0xDC, Body().u8(0).u8(0x80)).bytes(),
+         RecordBuilder().hiddenRows(Body().u8(0).u8(0x80)).bytes(),
          {{16, 0}}},
     };
     for (const Case &c : cases) {
@@ -127,7 +126,7 @@ TEST(LayoutRecords, LostRowNodesCostTheirRowsOnly) {
     range.bench.close(sheet);
 
     range.bench.file.setData(structuretest::oneSheetWorkbook(
-        {}, RecordBuilder().record(0xDC, Body().u8(0x07)).bytes(), &offset));
+        {}, RecordBuilder().hiddenRows(Body().u8(0x07)).bytes(), &offset));
     range.bench.host.pool().failAllocation(3);
     sheet = range.bench.open(offset);
     ASSERT_NE(sheet, nullptr);
@@ -159,7 +158,7 @@ TEST(LayoutRecords, HiddenRowsGiveTheSameListWithOrWithoutTheirIndex) {
     // and 7 hidden. Allocations after the reader: the context, three nodes,
     // then the hidden-rows record's row index.
     auto records = join({rowHeight(0, 300), rowHeight(6, 400), rowHeight(6, 500),
-                         RecordBuilder().record(0xDC, Body().u8(0x45)).bytes()});
+                         RecordBuilder().hiddenRows(Body().u8(0x45)).bytes()});
     const Rows expected{{3, 0}, {7, 0}, {7, 400}, {1, 0}};
     for (bool refuseIndex : {false, true}) {
         SCOPED_TRACE(refuseIndex);
@@ -176,9 +175,9 @@ TEST(LayoutRecords, HiddenRowsGiveTheSameListWithOrWithoutTheirIndex) {
 
     // The longest range and the longest bitmap: every named row is found in
     // the index, none is added.
-    OpenedSheet large(
-        {}, join({rowRange(0, 65534, 300),
-                  RecordBuilder().record(0xDC, std::vector<uint8_t>(5120, 0xFF)).bytes()}));
+    OpenedSheet large({},
+                      join({rowRange(0, 65534, 300),
+                            RecordBuilder().hiddenRows(std::vector<uint8_t>(5120, 0xFF)).bytes()}));
     ASSERT_NE(large.sheet, nullptr);
     Rows nodes = rowHeightNodes(large.sheet);
     ASSERT_EQ(nodes.size(), 65535u);
@@ -190,7 +189,7 @@ TEST(LayoutRecords, HiddenRowsGiveTheSameListWithOrWithoutTheirIndex) {
 
 TEST(LayoutRecords, ColumnWidthsAndHiddenColumns) {
     auto hidden = [](std::vector<uint8_t> bitmap) {
-        return RecordBuilder().record(0xDE, bitmap).bytes();
+        return RecordBuilder().hiddenColumns(bitmap).bytes();
     };
     std::vector<uint8_t> allBits(40, 0xFF);
     struct Case {
@@ -226,7 +225,7 @@ TEST(LayoutRecords, ColumnAttributeGivesFillAndStyleName) {
         .attribute({0, 0, 0x63, 0x00, 0, 0, 0, 2, 0, 0, 0})
         .attribute({0, 0, 0x54, 0x03, 0, 0, 0, 9, 0, 0, 0});
     auto columnAttribute = [](uint16_t column, uint16_t id) {
-        return RecordBuilder().record(0xE7, Body().u16(column).u16(id)).bytes();
+        return RecordBuilder().columnAttribute(column, id).bytes();
     };
     const uint32_t blendOfTwo = wbr::blendFill(0x0000FF, 0x00FF00, 3);
 

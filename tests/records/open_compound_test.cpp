@@ -31,23 +31,23 @@ std::vector<uint8_t> richBook(uint32_t *sheetOffset) {
         .attribute({0x12, 0x8B, 0x63, 0x21, 2, 0xE4, 0, 1, 0x12, 0x34, 0})
         .attribute({0x05, 0x00, 0x00, 0x00, 1, 0x00, 0, 0, 0x00, 0x00, 0})
         .customFormat(3, "N0.00")
-        .record(0x06, Body().zeros(4).u8(9).u8(0).u16(99))
-        .record(0x109, Body().u16(0))
-        .record(0x101, Body().u8(0))
-        .record(0x26, Body().text("Header"))
-        .record(0x25, Body().text("Footer"))
-        .record(0x10A);
+        .dimensions(9, 99)
+        .printSettingsBegin(Body().u16(0))
+        .printFlag1(0)
+        .pageHeader("Header")
+        .pageFooter("Footer")
+        .printSettingsEnd();
     *sheetOffset = book.offset();
     book.beginSheet(0)
         .extent(4, 19)
-        .record(0xD2, Body().u16(300))
-        .record(0xD4, Body().u16(0x8400))
-        .record(0xD6, Body().u16(2).u16(400))
-        .record(0x105, Body().u16(5).u16(6).u16(500))
-        .record(0xDC, Body().u8(0x01))
-        .record(0xD8, Body().u16(1).u16(2000))
-        .record(0xDE, Body().u8(0x04))
-        .record(0xE7, Body().u16(3).u16(1))
+        .defaultRowHeight(300)
+        .defaultColumnWidth(0x8400)
+        .rowHeight(2, 400)
+        .rowHeights(5, 6, 500)
+        .hiddenRows(Body().u8(0x01))
+        .columnWidth(1, 2000)
+        .hiddenColumns(Body().u8(0x04))
+        .columnAttribute(3, 1)
         .number(0, 0, 1.5)
         .endSheet()
         .endFile();
@@ -125,8 +125,7 @@ TEST(OpenCompound, FailedOpensGiveBackWhatWasAcquired) {
          nullptr},
         {"refused workbook",
          [](FakeOle &f) {
-             f.streams["PerfectOffice_MAIN"] =
-                 RecordBuilder().beginFile().record(0x4C, Body().u16(1)).bytes();
+             f.streams["PerfectOffice_MAIN"] = RecordBuilder().beginFile().refusalFlag(1).bytes();
          },
          nullptr},
     };

@@ -75,11 +75,11 @@ TEST(OpenSheet, StopsAtTheFirstCellWithItsBodyUnread) {
 
 TEST(OpenSheet, ReadsWorkbookRecordsThenJumpsToTheRequestedSheet) {
     RecordBuilder book;
-    book.beginFile().record(0x06, Body().zeros(4).u8(9).u8(0).u16(99));
+    book.beginFile().dimensions(9, 99);
     uint32_t first = book.offset();
     book.beginSheet(0).extent(1, 1).endSheet();
     uint32_t second = book.offset();
-    book.beginSheet(1).record(0xD4, Body().u16(500)).endSheet().endFile();
+    book.beginSheet(1).defaultColumnWidth(500).endSheet().endFile();
     Workbench bench(book.bytes());
     SheetContext *sheet = bench.open(second);
     ASSERT_NE(sheet, nullptr);
@@ -112,7 +112,7 @@ TEST(OpenSheet, FailsAndReleasesEverything) {
     RecordBuilder endOfFileInSheet;
     endOfFileInSheet.beginFile().beginSheet(0).extent(1, 1).endFile();
     RecordBuilder shortBodyInWorkbook;
-    shortBodyInWorkbook.beginFile().recordWithLength(0xCF, 40, Body().u16(10));
+    shortBodyInWorkbook.beginFile().recordWithLength(wbr::record::kFont, 40, Body().u16(10));
     const Case cases[] = {
         {"end of file before any sheet", noSheet.bytes()},
         {"end of data before any sheet", endsEarly.bytes()},
@@ -181,10 +181,10 @@ TEST(OpenSheet, OnlySomeFailingSheetHandlersStopTheOpen) {
 TEST(OpenSheet, OverlongBeginningOfFileIsPassedOver) {
     // Inside the body, a refusal record that must not be read as one.
     std::vector<uint8_t> body(6000, 0);
-    const std::vector<uint8_t> refusal = RecordBuilder().record(0x4C, Body().u16(1)).bytes();
+    const std::vector<uint8_t> refusal = RecordBuilder().refusalFlag(1).bytes();
     std::copy(refusal.begin(), refusal.end(), body.begin());
     RecordBuilder book;
-    book.record(0x00, body);
+    book.record(wbr::record::kBeginningOfFile, body);
     const uint32_t offset = book.offset();
     book.beginSheet(0).extent(1, 1).endSheet().endFile();
     Workbench bench(book.bytes());

@@ -11,14 +11,14 @@ using hostkit::Body;
 using hostkit::RecordBuilder;
 using structuretest::OpenedSheet;
 
-const std::vector<uint8_t> kOpenBracket = RecordBuilder().record(0x109, Body().u16(0)).bytes();
-const std::vector<uint8_t> kCloseBracket = RecordBuilder().record(0x10A, Body().u16(0)).bytes();
+const std::vector<uint8_t> kOpenBracket = RecordBuilder().printSettingsBegin(Body().u16(0)).bytes();
+const std::vector<uint8_t> kCloseBracket = RecordBuilder().printSettingsEnd(Body().u16(0)).bytes();
 
 std::vector<uint8_t> header(const std::string &text) {
-    return RecordBuilder().record(0x26, Body().text(text)).bytes();
+    return RecordBuilder().pageHeader(text).bytes();
 }
 std::vector<uint8_t> footer(const std::string &text) {
-    return RecordBuilder().record(0x25, Body().text(text)).bytes();
+    return RecordBuilder().pageFooter(text).bytes();
 }
 std::vector<uint8_t> printFlag(uint16_t type, uint8_t value) {
     return RecordBuilder().record(type, Body().u8(value)).bytes();
@@ -37,7 +37,7 @@ TEST(PageRecords, HeaderAndFooterTakenInsideTheBracketOnly) {
         const char *header;  // null: no header text
         const char *footer;
     };
-    auto headerWithoutNul = RecordBuilder().record(0x26, Body().text("edge", false)).bytes();
+    auto headerWithoutNul = RecordBuilder().pageHeader("edge", false).bytes();
     const Case cases[] = {
         {"outside", join({header("H"), footer("F")}), nullptr, nullptr},
         {"inside", join({kOpenBracket, header("H"), footer("F"), kCloseBracket}), "H", "F"},
@@ -53,7 +53,9 @@ TEST(PageRecords, HeaderAndFooterTakenInsideTheBracketOnly) {
         {"text without NUL", join({kOpenBracket, headerWithoutNul, kCloseBracket}), "edge",
          nullptr},
         {"text up to its NUL",
-         join({kOpenBracket, RecordBuilder().record(0x25, Body().text("a").text("b")).bytes()}),
+         join({kOpenBracket, RecordBuilder()
+                                 .record(wbr::record::kPageFooter, Body().text("a").text("b"))
+                                 .bytes()}),
          nullptr, "a"},
     };
     for (const Case &c : cases) {
@@ -140,7 +142,7 @@ TEST(PageRecords, RefusedWorkbooks) {
     const std::pair<uint16_t, bool> cases[] = {{0, true}, {1, false}, {0x8000, false}};
     for (auto [value, opens] : cases) {
         SCOPED_TRACE(value);
-        OpenedSheet opened(RecordBuilder().record(0x4C, Body().u16(value)).bytes(), {});
+        OpenedSheet opened(RecordBuilder().refusalFlag(value).bytes(), {});
         EXPECT_EQ(opened.sheet != nullptr, opens);
         EXPECT_TRUE(opened.closeAndCheck());
     }

@@ -172,9 +172,10 @@ TEST(NamedStyleRecord, LongNameIsCopiedWholeAndShortBodyGivesEmptyName) {
         0);
     EXPECT_EQ(std::string(sheet.ctx()->namedStyles->name), longName);
 
-    ASSERT_EQ(sheet.feed(RecordBuilder().record(0xD0, {0x07, 0x00, 0x18}).bytes(),
-                         wbr::readNamedStyleRecord),
-              0);
+    ASSERT_EQ(
+        sheet.feed(RecordBuilder().record(wbr::record::kNamedStyle, {0x07, 0x00, 0x18}).bytes(),
+                   wbr::readNamedStyleRecord),
+        0);
     EXPECT_EQ(sheet.ctx()->namedStyles->id, 7);
     EXPECT_EQ(sheet.ctx()->namedStyles->attributeIndex, 4);
     EXPECT_STREQ(sheet.ctx()->namedStyles->name, "");
@@ -199,9 +200,11 @@ TEST(FormatRecord, NumberGivesIdAndSetsSheetFormatCode) {
 
 TEST(FormatRecord, TextWithoutNulEndsWithTheBody) {
     SheetFixture sheet;
-    ASSERT_EQ(sheet.feed(RecordBuilder().record(0xE6, Body().u16(1).text("0.00", false)).bytes(),
-                         wbr::readFormatRecord),
-              0);
+    ASSERT_EQ(
+        sheet.feed(
+            RecordBuilder().record(wbr::record::kFormat, Body().u16(1).text("0.00", false)).bytes(),
+            wbr::readFormatRecord),
+        0);
     EXPECT_STREQ(sheet.ctx()->formats->text, "0.00");
 }
 
@@ -245,8 +248,9 @@ TEST(StyleRecords, FailuresStoreNothingAndLostTextsStayNull) {
 TEST(UnusedRecord, BodyIsReadAndNothingKept) {
     SheetFixture sheet;
     RecordBuilder records;
-    records.record(0xE8, std::vector<uint8_t>(1000, 0x5A)).record(0xE8, {});
-    records.recordWithLength(0xE0, 50, {1, 2});
+    records.record(wbr::record::kWorkbookUnused, std::vector<uint8_t>(1000, 0x5A))
+        .record(wbr::record::kWorkbookUnused, {});
+    records.recordWithLength(wbr::record::kSheetUnused, 50, {1, 2});
     sheet.setRecords(records.bytes());
     ASSERT_EQ(sheet.feed(wbr::readUnusedRecord), 0);
     EXPECT_EQ(sheet.file().stream()->tell(sheet.file().stream()), 1004);

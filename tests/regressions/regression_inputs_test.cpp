@@ -48,8 +48,8 @@ std::vector<uint8_t> hiddenRowsWithoutIndex() {
     b.beginSheet(0);
     b.extent(1, 1);
     // Fills the pool with row nodes until it refuses, so the index is refused.
-    b.record(0x105, Body().u16(0).u16(0xFFFE).u16(300));
-    b.record(0xDC, std::vector<uint8_t>(5120, 0xFF));
+    b.rowHeights(0, 0xFFFE, 300);
+    b.hiddenRows(std::vector<uint8_t>(5120, 0xFF));
     b.integer(0, 0, 1);
     b.endSheet();
     b.endFile();

@@ -21,9 +21,9 @@ std::vector<uint8_t> twoSheetBook(uint32_t *second) {
     RecordBuilder book;
     book.beginFile()
         .font(10, 0x01, "Arial")
-        .record(0x109)
-        .record(0x26, Body().text("Header"))
-        .record(0x10A)
+        .printSettingsBegin()
+        .pageHeader("Header")
+        .printSettingsEnd()
         .beginSheet(0)
         .sheetName("First")
         .extent(1, 1)
@@ -31,8 +31,8 @@ std::vector<uint8_t> twoSheetBook(uint32_t *second) {
     *second = book.offset();
     book.beginSheet(1)
         .extent(4, 19)
-        .record(0xD6, Body().u16(2).u16(400))
-        .record(0xD8, Body().u16(1).u16(2000))
+        .rowHeight(2, 400)
+        .columnWidth(1, 2000)
         .number(0, 0, 1.5)
         .endSheet()
         .endFile();

@@ -86,7 +86,11 @@ TEST(SheetList, NameRecords) {
         RecordBuilder book;
         book.beginFile();
         uint32_t offset = book.offset();
-        book.beginSheet(3).record(0xCC, c.body).extent(1, 1).endSheet().endFile();
+        book.beginSheet(3)
+            .record(wbr::record::kSheetName, c.body)
+            .extent(1, 1)
+            .endSheet()
+            .endFile();
         Workbench bench(book.bytes());
         SheetList list = freshList();
         ASSERT_EQ(bench.enumerate(&list), 1);
@@ -100,7 +104,7 @@ TEST(SheetList, OneEntryPerSheetFromItsFirstExtentRecord) {
     book.beginFile();
     uint32_t first = book.offset();
     book.beginSheet(0).sheetName("Before").extent(1, 1).sheetName("After").extent(2, 2);
-    book.record(0xCC, Body().text("Late")).endSheet();
+    book.record(wbr::record::kSheetName, Body().text("Late")).endSheet();
     uint32_t second = book.offset();
     // A sheet-name record of the next sheet, before its extent, names it.
     book.beginSheet(1).sheetName("Second").extent(1, 1).endSheet().endFile();
@@ -112,7 +116,7 @@ TEST(SheetList, OneEntryPerSheetFromItsFirstExtentRecord) {
 
 TEST(SheetList, SheetsWithoutDataAndTheFallbackEntry) {
     RecordBuilder emptyThenFull;
-    emptyThenFull.beginFile().beginSheet(0).record(0x96).endSheet();
+    emptyThenFull.beginFile().beginSheet(0).record(wbr::record::kSheetExtent).endSheet();
     uint32_t full = emptyThenFull.offset();
     emptyThenFull.beginSheet(1).extent(1, 1).endSheet().endFile();
     Workbench bench(emptyThenFull.bytes());
@@ -126,7 +130,7 @@ TEST(SheetList, SheetsWithoutDataAndTheFallbackEntry) {
 
     // No extent with a body: one entry "A" at the last beginning-of-sheet record.
     RecordBuilder noData;
-    noData.beginFile().beginSheet(4).record(0x96).endSheet();
+    noData.beginFile().beginSheet(4).record(wbr::record::kSheetExtent).endSheet();
     uint32_t last = noData.offset();
     noData.beginSheet(5).sheetName("Named").endSheet().endFile();
     Workbench fallback(noData.bytes());
@@ -294,13 +298,13 @@ TEST(SheetList, ManySheetsListedAsOneByOneGrowthLists) {
         offsets.push_back(book.offset());
         book.beginSheet(uint8_t(n));
         if (n % 7 == 3)
-            book.record(0x96);
+            book.record(wbr::record::kSheetExtent);
         else
             book.extent(1, 1);
         book.endSheet();
     }
     // A trailing sheet without data adds nothing.
-    book.beginSheet(0).record(0x96).endSheet().endFile();
+    book.beginSheet(0).record(wbr::record::kSheetExtent).endSheet().endFile();
     Workbench bench(book.bytes());
     SheetList list = freshList();
     ASSERT_EQ(bench.enumerate(&list), 1);

@@ -61,7 +61,6 @@ SheetFixture::SheetFixture() : ctx_(std::make_unique<SheetContext>()) {
     ctx->stream = file_.stream();
     ctx->payloadHandle = arena_.handle();
     ctx->payloadAlloc = hostkit::PayloadArena::allocator();
-    ctx->cursor = ctx->recordBuffer;
     ctx->rowCount = 254;
     ctx->columnCount = 254;
     const uint32_t pageValues[5] = {576, 576, 480, 480, 0};
@@ -105,10 +104,10 @@ int SheetFixture::loadStyles(const std::vector<uint8_t> &bytes) {
     while (wbr::readRecordHeader(ctx()) == 0) {
         int (*handler)(SheetContext *) = nullptr;
         switch (ctx()->recordType) {
-            case 0xCF: handler = wbr::readFontRecord; break;
-            case 0xD0: handler = wbr::readNamedStyleRecord; break;
-            case 0xCE: handler = wbr::readAttributeRecord; break;
-            case 0xE6: handler = wbr::readFormatRecord; break;
+            case wbr::record::kFont: handler = wbr::readFontRecord; break;
+            case wbr::record::kNamedStyle: handler = wbr::readNamedStyleRecord; break;
+            case wbr::record::kAttribute: handler = wbr::readAttributeRecord; break;
+            case wbr::record::kFormat: handler = wbr::readFormatRecord; break;
             default: return -1;
         }
         if (int result = handler(ctx())) return result;

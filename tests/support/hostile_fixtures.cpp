@@ -42,7 +42,7 @@ void workbookStyles(RecordBuilder &b) {
     b.font(10, 0, "Arial");
     b.font(12, 0x01 | 0x02, "Times New Roman");
     b.font(300, 0x04 | 0x20, std::string(40, 'F'));
-    b.record(0xE8, Body().zeros(7));
+    b.record(wbr::record::kWorkbookUnused, Body().zeros(7));
 
     // Attribute ids count from 1 in record order.
     b.attribute(attribute(0x00));                                            // 1 general
@@ -75,13 +75,13 @@ void workbookStyles(RecordBuilder &b) {
 }
 
 void printSettings(RecordBuilder &b) {
-    b.record(0x4C, Body().u16(0));
-    b.record(0x109, Body().u16(0));
-    b.record(0x101, Body().u8(0));
-    b.record(0x102, Body().u8(1));
-    b.record(0x26, Body().text("Quarterly &P"));
-    b.record(0x25, Body().text("Confidential"));
-    b.record(0x10A);
+    b.refusalFlag(0);
+    b.printSettingsBegin(Body().u16(0));
+    b.printFlag1(0);
+    b.printFlag2(1);
+    b.pageHeader("Quarterly &P");
+    b.pageFooter("Confidential");
+    b.printSettingsEnd();
 }
 
 void styledCells(RecordBuilder &b) {
@@ -103,7 +103,8 @@ void styledCells(RecordBuilder &b) {
     b.label(14, 6, "in a hidden column", attributeWordFor(99));         // attribute not found
     b.number(2, 7, 0.0, attributeWordFor(4));                           // column of width 500
     // A label without its terminating NUL.
-    b.record(0x0F, Body().u8(7).u8(0).u16(8).u16(0).u8('\'').text("open end", false));
+    b.record(wbr::record::kLabelCell,
+             Body().u8(7).u8(0).u16(8).u16(0).u8('\'').text("open end", false));
     b.number(255, 9, 3.25, attributeWordFor(1));
 }
 
@@ -112,25 +113,25 @@ void styledCells(RecordBuilder &b) {
 std::vector<uint8_t> styledStream() {
     RecordBuilder b;
     b.beginFile(0x1002);
-    b.record(0x06, Body().zeros(4).u8(9).u8(0).u16(99));
+    b.dimensions(9, 99);
     workbookStyles(b);
     printSettings(b);
 
     b.beginSheet(0);
     b.sheetName("Data");
     b.extent(20, 60);
-    b.record(0xD2, Body().u16(250));
-    b.record(0xD4, Body().u16(900));
-    b.record(0xD8, Body().u16(2).u16(500));
-    b.record(0xD8, Body().u16(3).u16(500));
-    b.record(0xD8, Body().u16(4).u16(0x8000 | 700));
-    b.record(0xDE, Body().u8(0).u8(0x40));
-    b.record(0xE7, Body().u16(5).u16(2));
-    b.record(0xE7, Body().u16(6).u16(0));
-    b.record(0xD6, Body().u16(4).u16(300));
-    b.record(0x105, Body().u16(10).u16(14).u16(400));
-    b.record(0xDC, Body().u8(0x05).u8(0).u8(0x80));
-    b.record(0xE0, Body().zeros(3));
+    b.defaultRowHeight(250);
+    b.defaultColumnWidth(900);
+    b.columnWidth(2, 500);
+    b.columnWidth(3, 500);
+    b.columnWidth(4, 0x8000 | 700);
+    b.hiddenColumns(Body().u8(0).u8(0x40));
+    b.columnAttribute(5, 2);
+    b.columnAttribute(6, 0);
+    b.rowHeight(4, 300);
+    b.rowHeights(10, 14, 400);
+    b.hiddenRows(Body().u8(0x05).u8(0).u8(0x80));
+    b.record(wbr::record::kSheetUnused, Body().zeros(3));
     styledCells(b);
     b.endSheet();
 
@@ -170,7 +171,7 @@ std::vector<uint8_t> sheetsStream() {
     b.label(0, 0, "one");
     b.endSheet();
     b.beginSheet(1);
-    b.record(0x96);  // empty extent: counted, never filled
+    b.record(wbr::record::kSheetExtent);  // empty extent: counted, never filled
     b.endSheet();
     b.beginSheet(26);
     b.sheetName(std::string(70, 'n'));
@@ -195,8 +196,8 @@ std::vector<Workbook> builtWorkbooks() {
     plain("styled", styledStream());
     plain("bare", bareStream());
     plain("sheets", sheetsStream());
-    compound("styled-compound", styledStream(), "PerfectOffice_MAIN");
-    compound("bare-novell", bareStream(), "NOVELL_MAIN");
+    compound("styled-compound", styledStream(), wbr::kPerfectOfficeStreamName);
+    compound("bare-novell", bareStream(), wbr::kNovellStreamName);
     return out;
 }
 
@@ -214,7 +215,7 @@ std::vector<uint8_t> workbookStreamOf(const std::vector<uint8_t> &compoundFile,
         OleStorage *storage = api.openStorage(file.stream(), &env.services()->pool);
         if (storage) {
             const char *name = nullptr;
-            for (const char *candidate : {"PerfectOffice_MAIN", "NOVELL_MAIN"})
+            for (const char *candidate : wbr::kWorkbookStreamNames)
                 if (!name && api.openStream(storage, candidate)) name = candidate;
             if (name) {
                 if (streamName) *streamName = name;
@@ -250,9 +251,8 @@ std::vector<Workbook> sampleWorkbooks(const std::string &samplesDir,
         Workbook workbook;
         workbook.name = path.filename().string();
         workbook.file.assign(std::istreambuf_iterator<char>(in), {});
-        static const uint8_t magic[4] = {0xD0, 0xCF, 0x11, 0xE0};
-        workbook.compound =
-            workbook.file.size() >= 4 && std::memcmp(workbook.file.data(), magic, 4) == 0;
+        workbook.compound = workbook.file.size() >= 4 &&
+                            std::memcmp(workbook.file.data(), wbr::kCompoundFileSignature, 4) == 0;
         if (workbook.compound) {
             workbook.stream = workbookStreamOf(workbook.file, oleLibraryPath, &workbook.streamName);
         } else {

@@ -45,8 +45,8 @@ std::vector<uint8_t> attribute(uint8_t format = 0, uint8_t namedStyle = 0) {
 std::vector<uint8_t> hiddenRowsAfterRange(uint32_t rows) {
     return oneSheet([](RecordBuilder &) {},
                     [&](RecordBuilder &b) {
-                        b.record(0x105, Body().u16(0).u16(uint16_t(rows - 1)).u16(300));
-                        b.record(0xDC, std::vector<uint8_t>(rows / 8, 0xFF));
+                        b.rowHeights(0, uint16_t(rows - 1), 300);
+                        b.hiddenRows(std::vector<uint8_t>(rows / 8, 0xFF));
                         b.integer(0, 0, 1);
                     });
 }
@@ -55,8 +55,7 @@ std::vector<uint8_t> hiddenRowsAfterRange(uint32_t rows) {
 std::vector<uint8_t> fullRowRanges(uint32_t ranges) {
     return oneSheet([](RecordBuilder &) {},
                     [&](RecordBuilder &b) {
-                        for (uint32_t i = 0; i < ranges; ++i)
-                            b.record(0x105, Body().u16(0).u16(0xFFFE).u16(300));
+                        for (uint32_t i = 0; i < ranges; ++i) b.rowHeights(0, 0xFFFE, 300);
                     });
 }
 
@@ -127,7 +126,7 @@ std::vector<uint8_t> columnAttributes(uint32_t n) {
             for (uint32_t i = 0; i < n; ++i) b.attribute(attribute());
         },
         [&](RecordBuilder &b) {
-            for (uint32_t i = 0; i < n; ++i) b.record(0xE7, Body().u16(uint16_t(i % 256)).u16(1));
+            for (uint32_t i = 0; i < n; ++i) b.columnAttribute(uint16_t(i % 256), 1);
         });
 }
 
@@ -135,10 +134,9 @@ std::vector<uint8_t> columnAttributes(uint32_t n) {
 std::vector<uint8_t> hiddenRowsAfterRanges(uint32_t n) {
     return oneSheet([](RecordBuilder &) {},
                     [&](RecordBuilder &b) {
+                        for (uint32_t i = 0; i < n; ++i) b.rowHeights(0, 0xFFFE, 300);
                         for (uint32_t i = 0; i < n; ++i)
-                            b.record(0x105, Body().u16(0).u16(0xFFFE).u16(300));
-                        for (uint32_t i = 0; i < n; ++i)
-                            b.record(0xDC, std::vector<uint8_t>(64, 0x55));
+                            b.hiddenRows(std::vector<uint8_t>(64, 0x55));
                     });
 }
 
@@ -147,9 +145,9 @@ std::vector<uint8_t> hiddenRowsAfterRanges(uint32_t n) {
 std::vector<uint8_t> hiddenRowsWithoutRowIndex(uint32_t n) {
     return oneSheet([](RecordBuilder &) {},
                     [&](RecordBuilder &b) {
-                        b.record(0x105, Body().u16(0).u16(0xFFFE).u16(300));
+                        b.rowHeights(0, 0xFFFE, 300);
                         for (uint32_t i = 0; i < n; ++i)
-                            b.record(0xDC, std::vector<uint8_t>(5120, 0xFF));
+                            b.hiddenRows(std::vector<uint8_t>(5120, 0xFF));
                         b.integer(0, 0, 1);
                     });
 }

@@ -73,6 +73,7 @@ bool writeCsv(Book &book, const std::string &folder, Conversion &result) {
     return true;
 }
 
+// As `wbr json` writes it: the lean lines, each sheet after a line naming it.
 bool writeJson(Book &book, const std::string &target, Conversion &result) {
     wbrcli::Output output;
     std::string message;
@@ -80,16 +81,19 @@ bool writeJson(Book &book, const std::string &target, Conversion &result) {
     const auto &sheets = book.sheets();
     std::string line;
     std::string writeError;
+    wbrcli::LeanJson lean;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         auto number = static_cast<uint32_t>(i + 1);
+        line.clear();
+        wbrcli::LeanJson::appendSheet(line, number, sheets[i].name);
+        if (!output.write(line, writeError)) return failOutput(result, writeError);
         Failure failure;
         bool read = book.read(
             i,
             [&](const SheetElement &element) {
                 if (isCell(element)) ++result.cells;
                 line.clear();
-                wbrcli::appendElementJson(line, number, sheets[i].name, element);
-                line.push_back('\n');
+                lean.appendElement(line, number, sheets[i].name, element);
                 return output.write(line, writeError);
             },
             &failure);

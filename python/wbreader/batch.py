@@ -1,0 +1,221 @@
+"""Converts many workbooks on a Dask cluster, one task per workbook.
+
+    python3 -m wbreader.batch INPUT... -o OUTDIR [--to csv|json|html]
+                              [--scheduler ADDRESS | --workers N] [--quiet]
+
+An input is a workbook file or a folder searched recursively for .wb1, .wb2
+and .wb3 files (any case). The output tree is the one ``wbr convert`` writes:
+given the folder IN, the workbook IN/a/book.wb3 becomes OUTDIR/a/book.jsonl
+(book.html, or for csv the folder OUTDIR/a/book/ with one file per sheet,
+named as ``wbr csv --all`` names them); a file given directly lands in OUTDIR.
+The files are written by wbr's own writers, so they are byte for byte what
+wbr writes.
+
+Without --scheduler a LocalCluster of N worker processes (default: one per
+processor) runs the tasks; with it, a running cluster does (``dask scheduler``
+and ``dask worker`` on machines that have wbreader installed and see the
+inputs and OUTDIR at the same paths). A workbook that fails is recorded and
+the rest go on. OUTDIR/manifest.jsonl gets one line per workbook: file,
+status ("converted" or "failed"), sheets, cells, seconds, error, output. On a
+terminal a progress bar runs on standard error; a summary ends the run. Exit
+status: 0 all converted, 1 any failed, 2 wrong usage.
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import sys
+import time
+from pathlib import Path
+from typing import Dict, Iterable, List, Optional, Sequence, TextIO, Tuple
+
+__all__ = ["Job", "plan", "convert_one", "run", "main"]
+
+WORKBOOK_SUFFIXES = (".wb1", ".wb2", ".wb3")
+# What each format's output is named: a suffix, or a folder for csv.
+OUTPUT_SUFFIXES = {"csv": "", "json": ".jsonl", "html": ".html"}
+
+Job = Tuple[str, str]  # (input file, output file or folder)
+
+
+def plan(inputs: Sequence[str], outdir: str, format: str) -> Tuple[List[Job], List[Dict]]:
+    """The (input, output) pairs, sorted by output, and the inputs that cannot
+    be read, as failed records. Workbooks whose outputs would coincide
+    (book.wb2 and book.wb3) keep their extension in the name (book.wb2.md)."""
+    found: List[Tuple[Path, Path]] = []  # (workbook, its place below outdir)
+    failures: List[Dict] = []
+    for given in inputs:
+        path = Path(given)
+        if path.is_dir():
+            for folder, folders, files in os.walk(path):
+                folders.sort()
+                for name in sorted(files):
+                    if name.lower().endswith(WORKBOOK_SUFFIXES):
+                        workbook = Path(folder) / name
+                        found.append((workbook, workbook.relative_to(path)))
+        elif path.is_file():
+            found.append((path, Path(path.name)))
+        else:
+            failures.append(_record(given, "", error="cannot open the file: " +
+                                    ("it is not a file" if path.exists()
+                                     else "No such file or directory")))
+    suffix = OUTPUT_SUFFIXES[format]
+    out = Path(outdir)
+    by_target: Dict[Path, List[Tuple[Path, Path]]] = {}
+    for workbook, place in found:
+        by_target.setdefault(out / place.parent / (place.stem + suffix), []).append(
+            (workbook, place))
+    jobs: List[Job] = []
+    for target, sharing in by_target.items():
+        for workbook, place in sharing:
+            own = target if len(sharing) == 1 else out / place.parent / (place.name + suffix)
+            jobs.append((str(workbook), str(own)))
+    jobs.sort(key=lambda job: job[1])
+    return jobs, failures
+
+
+def _record(file: str, output: str, sheets: int = 0, cells: int = 0, seconds: float = 0.0,
+            error: Optional[str] = None) -> Dict:
+    return {"file": file, "status": "failed" if error else "converted", "sheets": sheets,
+            "cells": cells, "seconds": round(seconds, 6), "error": error, "output": output}
+
+
+def convert_one(source: str, target: str, format: str) -> Dict:
+    """Converts one workbook in this process; the task each worker runs."""
+    from . import _library, _wbreader
+
+    start = time.perf_counter()
+    try:
+        Path(target).parent.mkdir(parents=True, exist_ok=True)
+        result = _wbreader.convert(_library.library(), os.path.abspath(source), format,
+                                   os.path.abspath(target))
+        error = result["error"]
+        sheets, cells = result["sheets"], result["cells"]
+    except Exception as problem:  # a worker records, it does not stop the batch
+        error, sheets, cells = str(problem), 0, 0
+    return _record(source, target, sheets, cells, time.perf_counter() - start, error)
+
+
+class Progress:
+    """Files done of total, rate and time left on one line of a terminal."""
+
+    def __init__(self, total: int, stream: TextIO, enabled: bool) -> None:
+        self.total, self.stream, self.enabled = total, stream, enabled
+        self.done = 0
+        self.start = time.monotonic()
+
+    def step(self) -> None:
+        self.done += 1
+        if not self.enabled:
+            return
+        elapsed = max(time.monotonic() - self.start, 1e-9)
+        rate = self.done / elapsed
+        left = (self.total - self.done) / rate if rate else 0
+        width = 30
+        filled = width * self.done // max(self.total, 1)
+        self.stream.write(f"\r[{'#' * filled}{' ' * (width - filled)}] {self.done}/{self.total}"
+                          f"  {rate:.1f} files/s  {int(left) // 60}:{int(left) % 60:02d} left ")
+        self.stream.flush()
+
+    def finish(self) -> None:
+        if self.enabled and self.total:
+            self.stream.write("\n")
+            self.stream.flush()
+
+
+def _client(scheduler: Optional[str], workers: int):
+    from distributed import Client, LocalCluster
+
+    if scheduler:
+        return Client(scheduler), None
+    cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
+                           dashboard_address=None)
+    return Client(cluster), cluster
+
+
+def run(inputs: Sequence[str], outdir: str, format: str = "json",
+        scheduler: Optional[str] = None, workers: Optional[int] = None,
+        progress: Optional[bool] = None, stderr: TextIO = sys.stderr) -> List[Dict]:
+    """Converts the inputs into outdir and writes outdir/manifest.jsonl; gives
+    the manifest's records in the order of the inputs."""
+    from distributed import as_completed
+
+    jobs, records = plan(inputs, outdir, format)
+    Path(outdir).mkdir(parents=True, exist_ok=True)
+    manifest_path = Path(outdir) / "manifest.jsonl"
+    if progress is None:
+        progress = stderr.isatty()
+    bar = Progress(len(jobs), stderr, progress)
+    order = {source: i for i, (source, _) in enumerate(jobs)}
+    with open(manifest_path, "w", encoding="utf-8") as manifest:
+        for record in records:
+            manifest.write(json.dumps(record) + "\n")
+        if jobs:
+            client, cluster = _client(scheduler, workers or os.cpu_count() or 1)
+            try:
+                futures = [client.submit(convert_one, source, target, format, pure=False)
+                           for source, target in jobs]
+                done = []
+                for future in as_completed(futures):
+                    try:
+                        record = future.result()
+                    except Exception as problem:  # the worker itself died
+                        record = _record(jobs[futures.index(future)][0],
+                                         jobs[futures.index(future)][1], error=str(problem))
+                    manifest.write(json.dumps(record) + "\n")
+                    manifest.flush()
+                    done.append(record)
+                    bar.step()
+                records += sorted(done, key=lambda r: order[r["file"]])
+            finally:
+                client.close()
+                if cluster is not None:
+                    cluster.close()
+    bar.finish()
+    return records
+
+
+def _summary(records: Iterable[Dict], seconds: float) -> str:
+    records = list(records)
+    converted = sum(r["status"] == "converted" for r in records)
+    cells = sum(r["cells"] for r in records)
+    return (f"converted {converted}, failed {len(records) - converted}, cells {cells}, "
+            f"{seconds:.2f} s")
+
+
+def main(argv: Optional[Sequence[str]] = None) -> int:
+    parser = argparse.ArgumentParser(
+        prog="python3 -m wbreader.batch",
+        description="Converts Quattro Pro workbooks on a Dask cluster, one task per workbook, "
+                    "into the tree wbr convert writes, with a manifest.jsonl.")
+    parser.add_argument("inputs", nargs="+", metavar="INPUT",
+                        help="workbook files, or folders searched for .wb1, .wb2, .wb3")
+    parser.add_argument("-o", "--output", required=True, metavar="OUTDIR",
+                        help="the folder to write into")
+    parser.add_argument("--to", choices=sorted(OUTPUT_SUFFIXES), default="json",
+                        help="the format to write (default: json)")
+    where = parser.add_mutually_exclusive_group()
+    where.add_argument("--scheduler", metavar="ADDRESS",
+                       help="a running Dask scheduler, such as tcp://host:8786")
+    where.add_argument("--workers", type=int, metavar="N",
+                       help="local worker processes (default: one per processor)")
+    parser.add_argument("-q", "--quiet", action="store_true", help="no progress bar, no summary")
+    args = parser.parse_args(argv)
+    if args.workers is not None and args.workers < 1:
+        parser.error("--workers must be at least 1")
+
+    start = time.monotonic()
+    records = run(args.inputs, args.output, args.to, args.scheduler, args.workers,
+                  progress=False if args.quiet else None)
+    for record in records:
+        if record["error"]:
+            print(f"wbreader.batch: {record['file']}: {record['error']}", file=sys.stderr)
+    if not args.quiet:
+        print(_summary(records, time.monotonic() - start), file=sys.stderr)
+    return 1 if any(r["error"] for r in records) else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -127,6 +127,12 @@ int32_t finishCell(SheetElement *element) {
     return kMore;
 }
 
+// The record whose header was just read is the one at the sheet's offset.
+bool isOwnBeginning(SheetContext *ctx) {
+    const int32_t position = ctx->stream->tell(ctx->stream);
+    return position >= 0 && static_cast<uint32_t>(position) == ctx->sheetOffset + kRecordHeaderSize;
+}
+
 int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
     for (;;) {
         if (readRecordHeader(ctx) != 0 || ctx->recordType == record::kEndOfFile) return kEnd;
@@ -148,6 +154,13 @@ int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
                 if (!ctx->formulaPending) return finishCell(element);
                 break;
             case record::kEndOfSheet: readRecordBody(ctx); return kEnd;
+            case record::kBeginningOfSheet:
+                // Another sheet begins: a sheet without its end-of-sheet
+                // record ends here, as if that record stood here. The sheet's
+                // own beginning record, where the pass starts, is passed over.
+                if (!isOwnBeginning(ctx)) return kEnd;
+                if (skipRecordBody(ctx) != 0) return kEnd;
+                break;
             default:
                 if (skipRecordBody(ctx) != 0) return kEnd;
                 break;

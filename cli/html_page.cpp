@@ -131,7 +131,7 @@ std::string cssPoints(uint32_t twips) {
 
 std::string cellDeclarations(const CellPayload &cell) {
     std::string css;
-    if (cell.hasFont) {
+    if (cell.hasFont == 1) {
         appendFontDeclarations(css, cell.font);
         if (cell.font.bold) css += "font-weight:bold;";
         if (cell.font.italic) css += "font-style:italic;";
@@ -161,7 +161,7 @@ std::string cellDeclarations(const CellPayload &cell) {
         case VerticalAlign::None: break;
     }
     if (align.wrap) css += "white-space:pre-wrap;overflow-wrap:break-word;";
-    if (cell.hasBorders) {
+    if (cell.hasBorders == 1) {
         for (int i = 0; i < 4; ++i) {
             std::string border = borderDeclaration(cell.borders[i]);
             if (!border.empty())

@@ -161,20 +161,23 @@ void appendCellStyle(JsonObject &object, const CellPayload &cell) {
     object.color("fillColor", cell.fillColor);
     object.color("textColor", cell.textColor);
     object.number("hasBorders", cell.hasBorders);
-    std::string &borders = object.key("borders");
-    borders.push_back('[');
-    for (int i = 0; i < 4; ++i) {
-        if (i) borders.push_back(',');
-        JsonObject border(borders);
-        border.word("side", borderSideName(i));
-        border.number("style", cell.borders[i].style);
-        border.word("styleName", borderStyleName(cell.borders[i].style));
-        border.color("color", cell.borders[i].color);
-        border.close();
+    // Borders and font mean something only when their flag says so.
+    if (cell.hasBorders == 1) {
+        std::string &borders = object.key("borders");
+        borders.push_back('[');
+        for (int i = 0; i < 4; ++i) {
+            if (i) borders.push_back(',');
+            JsonObject border(borders);
+            border.word("side", borderSideName(i));
+            border.number("style", cell.borders[i].style);
+            border.word("styleName", borderStyleName(cell.borders[i].style));
+            border.color("color", cell.borders[i].color);
+            border.close();
+        }
+        borders.push_back(']');
     }
-    borders.push_back(']');
     object.number("hasFont", cell.hasFont);
-    appendFont(object.key("font"), cell.font);
+    if (cell.hasFont == 1) appendFont(object.key("font"), cell.font);
     object.number("auxValue", cell.auxValue);
     object.number("auxFlag", cell.auxFlag);
     object.number("cellCode", cell.cellCode);
@@ -208,26 +211,35 @@ LeanJson::StyleKey styleKeyOf(const CellPayload &cell) {
         std::memcpy(at, &value, sizeof value);
         at += sizeof value;
     };
+    // Borders and font count only where the line writes them.
+    const bool borders = cell.hasBorders == 1;
+    const bool font = cell.hasFont == 1;
     put(cell.fillColor);
     put(cell.textColor);
     put(cell.hasBorders);
-    for (const ElementBorder &border : cell.borders) put(border.color);
+    if (borders)
+        for (const ElementBorder &border : cell.borders) put(border.color);
     put(cell.hasFont);
-    put(cell.font.size);
+    if (font) put(cell.font.size);
     put(cell.auxValue);
     put(cell.cellCode);
     put(cell.cellSubCode);
     put(cell.alignFlags);
-    for (const ElementBorder &border : cell.borders) put(border.style);
-    put(cell.font.bold);
-    put(cell.font.italic);
-    put(cell.font.underline);
-    put(cell.font.strikeout);
-    put(cell.font.extra1);
-    put(cell.font.extra2);
+    if (borders)
+        for (const ElementBorder &border : cell.borders) put(border.style);
+    if (font) {
+        put(cell.font.bold);
+        put(cell.font.italic);
+        put(cell.font.underline);
+        put(cell.font.strikeout);
+        put(cell.font.extra1);
+        put(cell.font.extra2);
+    }
     put(cell.auxFlag);
-    std::string_view face = faceOf(cell.font);
-    std::memcpy(at, face.data(), face.size());
+    if (font) {
+        std::string_view face = faceOf(cell.font);
+        std::memcpy(at, face.data(), face.size());
+    }
     return key;
 }
 

@@ -2,19 +2,21 @@
 // JSON Lines or HTML, through the reader module loaded as a plugin.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "hostkit/self_location.h"
 
 namespace {
 
 const char kFooter[] = R"(Reader module and compound-file helper:
   Each is loaded from its path only: the option, else the environment
-  variable WBR_MODULE or WBR_OLE_LIBRARY, else the build that made this
-  wbr (a relative path counts from the current folder). wbr never looks
-  for them in the current folder, the workbook's folder or the system's
-  library search path.
+  variable WBR_MODULE or WBR_OLE_LIBRARY, else the one installed with
+  wbr, found from wbr's own folder (a relative path given counts from the
+  current folder). wbr never looks for them in the current folder, the
+  workbook's folder or the system's library search path.
 
 Output:
   sheets  one line per sheet: number, name, stream offset, tab-separated;
@@ -31,6 +33,12 @@ Output:
   FIFO is written in place; without -o (or with "-") the output goes to
   standard output.
 
+Memory:
+  The reader may hold at most --memory-limit bytes per workbook (default
+  64M; K, M and G count in powers of 1024; 0 for no limit); real
+  workbooks need well under 1M. A workbook that asks for more is not
+  converted: wbr says so and exits with 1, and writes no output file.
+
 Exit status: 0 done, 1 a file could not be read or written (one line on
 standard error for each), 2 wrong usage.)";
 
@@ -46,17 +54,38 @@ int main(int argc, char **argv) {
     app.require_subcommand(1);
     app.fallthrough();
 
-    std::string modulePath = WBR_DEFAULT_MODULE;
-    std::string oleLibraryPath = WBR_DEFAULT_OLE_LIBRARY;
-    app.add_option("--module", modulePath, "the reader module (libwbreader.so)")
+    // The installed layout: <prefix>/bin/wbr and <prefix>/lib/libwbreader.so.1
+    // (the build tree has it too); no path of the building machine is kept.
+    const std::string installed = WBR_LIBDIR_FROM_BINDIR "/";
+    std::string programFolder = hostkit::programDirectory();
+    std::string modulePath, oleLibraryPath;
+    if (!programFolder.empty()) {
+        modulePath = programFolder + "/" + installed + WBR_MODULE_FILE;
+        oleLibraryPath = programFolder + "/" + installed + WBR_OLE_FILE;
+    }
+    app.add_option("--module", modulePath, "the reader module")
         ->type_name("PATH")
         ->envname("WBR_MODULE")
-        ->capture_default_str();
-    app.add_option("--ole-library", oleLibraryPath,
-                   "the compound-file helper for .wb3 files (libcfstore.so)")
+        ->default_str("WBR'S FOLDER/" + installed + WBR_MODULE_FILE);
+    app.add_option("--ole-library", oleLibraryPath, "the compound-file helper for .wb3 files")
         ->type_name("PATH")
         ->envname("WBR_OLE_LIBRARY")
-        ->capture_default_str();
+        ->default_str("WBR'S FOLDER/" + installed + WBR_OLE_FILE);
+
+    std::string memoryLimit = "64M";
+    app.add_option("--memory-limit", memoryLimit,
+                   "most memory the reader may hold per workbook (K, M, G; 0: no limit)")
+        ->type_name("SIZE")
+        ->envname("WBR_MEMORY_LIMIT")
+        ->capture_default_str()
+        ->check(
+            [](const std::string &text) {
+                std::size_t bytes = 0;
+                return wbrcli::parseByteSize(text, bytes)
+                           ? std::string()
+                           : "not a size such as 64M, 512K or 1G: " + text;
+            },
+            "SIZE");
 
     std::vector<std::string> sheetFiles;
     CLI::App *sheets = app.add_subcommand("sheets", "list each sheet's name and offset");
@@ -99,14 +128,24 @@ int main(int argc, char **argv) {
         return app.exit(e) == 0 ? 0 : 2;
     }
 
-    wbrcli::WorkbookAccess access;
-    std::string error;
-    if (!access.load(modulePath, oleLibraryPath, error)) {
-        std::fprintf(stderr, "wbr: %s (set --module or WBR_MODULE)\n", error.c_str());
+    // Running out of memory outside the reader (in a writer's buffers) ends
+    // the run here, after every output file has been dropped on the way.
+    try {
+        wbrcli::WorkbookAccess access;
+        std::string error;
+        if (!access.load(modulePath, oleLibraryPath, error)) {
+            std::fprintf(stderr, "wbr: %s (set --module or WBR_MODULE)\n", error.c_str());
+            return 1;
+        }
+        std::size_t limit = 0;
+        wbrcli::parseByteSize(memoryLimit, limit);
+        access.setMemoryLimit(limit);
+        if (sheets->parsed()) return wbrcli::runSheets(access, sheetFiles);
+        if (csv->parsed()) return wbrcli::runCsv(access, csvOptions);
+        if (json->parsed()) return wbrcli::runJson(access, jsonFile, jsonOutput, jsonFull);
+        return wbrcli::runHtml(access, htmlFile, htmlOutput);
+    } catch (const std::bad_alloc &) {
+        std::fputs("wbr: out of memory\n", stderr);
         return 1;
     }
-    if (sheets->parsed()) return wbrcli::runSheets(access, sheetFiles);
-    if (csv->parsed()) return wbrcli::runCsv(access, csvOptions);
-    if (json->parsed()) return wbrcli::runJson(access, jsonFile, jsonOutput, jsonFull);
-    return wbrcli::runHtml(access, htmlFile, htmlOutput);
 }

@@ -1,21 +1,16 @@
-// Workbook texts are Windows-1252 bytes; everything wbr writes is UTF-8.
+// The writers' names for the Windows-1252 to UTF-8 conversion, which lives in
+// the reference host so that the C API converts texts the same way.
 #ifndef WBR_CLI_TEXT_ENCODING_H
 #define WBR_CLI_TEXT_ENCODING_H
 
-#include <cstdint>
-#include <string>
-#include <string_view>
+#include "hostkit/text_encoding.h"
 
 namespace wbrcli {
 
-// The Unicode code point of one Windows-1252 byte. The five bytes that the
-// code page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1
-// controls of the same value, as the usual conversion tables do.
-char32_t codePointFrom1252(unsigned char byte);
-
-void appendUtf8(std::string &out, char32_t codePoint);
-void appendUtf8From1252(std::string &out, std::string_view bytes);
-std::string utf8From1252(std::string_view bytes);
+using hostkit::appendUtf8;
+using hostkit::appendUtf8From1252;
+using hostkit::codePointFrom1252;
+using hostkit::utf8From1252;
 
 }  // namespace wbrcli
 

@@ -4,11 +4,12 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
-#include "cli/record_stream_check.h"
 #include "cli/text_encoding.h"
+#include "hostkit/record_stream_check.h"
 
 namespace wbrcli {
 
@@ -29,7 +30,33 @@ bool equalIgnoringAsciiCase(const std::string &a, const std::string &b) {
     return true;
 }
 
+// What a refusal by the pool's limit adds to its message.
+void hintAtTheLimit(hostkit::WorkbookError error, std::string &message) {
+    if (error == hostkit::WorkbookError::OutOfMemory && message.rfind("the memory limit", 0) == 0)
+        message += " (raise it with --memory-limit or WBR_MEMORY_LIMIT)";
+}
+
 }  // namespace
+
+bool parseByteSize(const std::string &text, std::size_t &bytes) {
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits == 0 || digits > 19) return false;
+    std::string unit = text.substr(digits);
+    for (char &ch : unit) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    unsigned shift = 0;
+    if (!unit.empty() && unit != "b") {
+        const char prefix = unit[0];
+        shift = prefix == 'k' ? 10 : prefix == 'm' ? 20 : prefix == 'g' ? 30 : 64;
+        const std::string rest = unit.substr(1);
+        if (shift == 64 || !(rest.empty() || rest == "b" || rest == "ib")) return false;
+    }
+    const unsigned long long value = std::stoull(text.substr(0, digits));
+    const unsigned long long largest = static_cast<unsigned long long>(SIZE_MAX) >> shift;
+    if (value > largest) return false;
+    bytes = static_cast<std::size_t>(value << shift);
+    return true;
+}
 
 bool WorkbookAccess::load(const std::string &modulePath, const std::string &oleLibraryPath,
                           std::string &error) {
@@ -65,6 +92,7 @@ std::unique_ptr<hostkit::Workbook> WorkbookAccess::open(const std::string &path,
     if (!workbook) {
         if (error == hostkit::WorkbookError::NoCompoundHelper)
             message += " (set --ole-library or WBR_OLE_LIBRARY)";
+        hintAtTheLimit(error, message);
         return nullptr;
     }
     message = workbookFileProblem(host_, path);
@@ -75,7 +103,9 @@ std::unique_ptr<hostkit::Workbook> WorkbookAccess::open(const std::string &path,
 bool readSheet(hostkit::Workbook &workbook, std::size_t index,
                const std::function<bool(const SheetElement &)> &onElement, std::string &message) {
     hostkit::WorkbookError error = hostkit::WorkbookError::None;
-    return workbook.readSheet(index, onElement, &error, &message);
+    if (workbook.readSheet(index, onElement, &error, &message)) return true;
+    hintAtTheLimit(error, message);
+    return false;
 }
 
 long findSheet(const hostkit::Workbook &workbook, const std::string &wanted, std::string &message) {

@@ -4,6 +4,7 @@
 #ifndef WBR_CLI_WORKBOOK_ACCESS_H
 #define WBR_CLI_WORKBOOK_ACCESS_H
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@ public:
     // path. False with a message when the module cannot be loaded.
     bool load(const std::string &modulePath, const std::string &oleLibraryPath, std::string &error);
 
+    // Live bytes the reader may hold per workbook; 0 for no limit.
+    void setMemoryLimit(std::size_t bytes) { host_.pool().setByteLimit(bytes); }
+
     // The workbook, its sheets listed and its record stream checked to be
     // whole; null with a message without the file name.
     std::unique_ptr<hostkit::Workbook> open(const std::string &path, std::string &message);
@@ -29,6 +33,11 @@ private:
     std::unique_ptr<hostkit::ReaderModule> module_;
     hostkit::HostEnvironment host_;
 };
+
+// A size such as "64M", "512K", "1G" or "1048576" (K, M, G: powers of
+// 1024, an optional "iB" or "B" after them, any case); false when it is not
+// one or does not fit.
+bool parseByteSize(const std::string &text, std::size_t &bytes);
 
 // Reads sheet `index` to its end, or until onElement returns false; false
 // with a message when the sheet cannot be read.

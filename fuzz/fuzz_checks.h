@@ -26,14 +26,21 @@ inline void requireSound(const hostile::RunResult &run) {
     std::abort();
 }
 
+// Set in the environment (fuzz/run.sh does, for one pass over each corpus):
+// the host's own pool with its default limit instead of the small one.
+inline bool withHostDefaultPool() {
+    static const bool set = std::getenv("WBR_FUZZ_HOST_DEFAULT_POOL") != nullptr;
+    return set;
+}
+
 inline hostile::RunOptions fuzzOptions(const uint8_t *data, std::size_t size) {
     hostile::RunOptions options;
     options.keepElements = false;
-    options.poolByteLimit = kPoolByteLimit;
-    // The lookup tables (65,536 pointers each) never fit this pool; inputs of
-    // odd length are granted them, so both ways of finding rows and
+    options.poolByteLimit = withHostDefaultPool() ? 0 : kPoolByteLimit;
+    // The lookup tables (65,536 pointers each) never fit the small pool;
+    // inputs of odd length are granted them, so both ways of finding rows and
     // attributes are fuzzed.
-    options.lookupTablesBeyondLimit = size % 2 == 1;
+    options.lookupTablesBeyondLimit = !withHostDefaultPool() && size % 2 == 1;
     options.extraOffsets = hostile::offsetsFromInput(data, size);
     return options;
 }

@@ -8,6 +8,8 @@
 #                  one number for every target, or per target as in
 #                  "plain=2 compound_stream=4 compound_file=3 format=1"
 # WBR_FUZZ_TARGETS targets to run (default: plain compound_stream compound_file format)
+# After the fuzzing, every target runs once more over its corpus and seeds
+# with the host's own pool and its default limit (the fuzzing uses a small one).
 set -euo pipefail
 seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -82,6 +84,25 @@ for i in "${!targets[@]}"; do
     echo "---- $log (tail)"
     tail -n 60 "$log"
     find "$work/findings" -name "$target-*" -type f -printf '  finding: %p\n'
+  fi
+done
+
+# One pass over what the fuzzing found, under the pool a real host has.
+for target in "${targets[@]}"; do
+  [ "$target" = format ] && continue  # no pool involved
+  log="$work/logs/$target-host-pool.log"
+  status=0
+  WBR_FUZZ_HOST_DEFAULT_POOL=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    "$build/fuzz/fuzz_$target" -runs=0 -timeout=30 -rss_limit_mb=2048 -max_len=65536 \
+    -artifact_prefix="$work/findings/$target-host-pool-" \
+    "$work/corpus/$target" "$work/seeds/$target" >"$log" 2>&1 || status=$?
+  inputs=$(grep -o 'INITED.*' "$log" | head -1 || true)
+  printf 'fuzz %-16s one pass with the host pool, exit %d (%s)\n' "$target" "$status" "$inputs"
+  if [ "$status" -ne 0 ]; then
+    failed=1
+    echo "---- $log (tail)"
+    tail -n 60 "$log"
   fi
 done
 exit "$failed"

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "wbr_ole.h"
 
@@ -36,6 +37,23 @@ HostEnvironment::HostEnvironment() {
     services_.calloc = &HostEnvironment::poolCalloc;
     services_.lowerCase = &HostEnvironment::lowerCase;
     services_.upperCase = &HostEnvironment::upperCase;
+    pool_.setByteLimit(kDefaultPoolByteLimit);
+    // Room for any text of one record, so that case conversion does not
+    // allocate while the reader waits for it.
+    caseBuffer_.reserve(kCaseBufferBytes);
+}
+
+const char *HostEnvironment::convertCase(const char *text, unsigned char (*map)(unsigned char)) {
+    ++caseConversions_;
+    if (!text) text = "";
+    try {
+        caseBuffer_.assign(text);
+    } catch (const std::bad_alloc &) {
+        // No room for the copy: the text as it stands is still a text.
+        return text;
+    }
+    for (char &c : caseBuffer_) c = static_cast<char>(map(static_cast<unsigned char>(c)));
+    return caseBuffer_.c_str();
 }
 
 HostEnvironment &HostEnvironment::of(HostServices *services) {
@@ -43,7 +61,15 @@ HostEnvironment &HostEnvironment::of(HostServices *services) {
 }
 
 int32_t HostEnvironment::loadLibrary(HostServices *host, const char *fileName, void **outHandle) {
-    HostEnvironment &env = of(host);
+    try {
+        return of(host).load(fileName, outHandle);
+    } catch (const std::bad_alloc &) {
+        return 0;  // the message could not be kept; the load fails all the same
+    }
+}
+
+int32_t HostEnvironment::load(const char *fileName, void **outHandle) {
+    HostEnvironment &env = *this;
     // Only the one helper name is honoured, and only at its configured path:
     // the host never searches the working directory or the workbook's folder.
     if (!fileName || !outHandle || !equalsIgnoringCase(fileName, WBR_OLE_LIBRARY_NAME)) {
@@ -101,21 +127,11 @@ void *HostEnvironment::poolCalloc(HostPool *pool, uint32_t count, uint32_t size)
 }
 
 const char *HostEnvironment::lowerCase(HostServices *host, const char *text) {
-    HostEnvironment &env = of(host);
-    ++env.caseConversions_;
-    env.caseBuffer_.assign(text ? text : "");
-    for (char &c : env.caseBuffer_)
-        c = static_cast<char>(lowerCase1252(static_cast<unsigned char>(c)));
-    return env.caseBuffer_.c_str();
+    return of(host).convertCase(text, &lowerCase1252);
 }
 
 const char *HostEnvironment::upperCase(HostServices *host, const char *text) {
-    HostEnvironment &env = of(host);
-    ++env.caseConversions_;
-    env.caseBuffer_.assign(text ? text : "");
-    for (char &c : env.caseBuffer_)
-        c = static_cast<char>(upperCase1252(static_cast<unsigned char>(c)));
-    return env.caseBuffer_.c_str();
+    return of(host).convertCase(text, &upperCase1252);
 }
 
 unsigned char lowerCase1252(unsigned char c) {

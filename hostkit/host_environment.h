@@ -1,15 +1,25 @@
 // The reference host's services table: the reader's memory comes from a
-// CountingPool, libraries load through dlopen, case conversion is
-// Windows-1252.
+// CountingPool with a limit, libraries load through dlopen, case conversion
+// is Windows-1252. No service throws: the reader that calls them is built
+// without exceptions.
 #ifndef HOSTKIT_HOST_ENVIRONMENT_H
 #define HOSTKIT_HOST_ENVIRONMENT_H
 
+#include <cstddef>
 #include <string>
 
 #include "hostkit/counting_pool.h"
 #include "wbr_host.h"
 
 namespace hostkit {
+
+// The pool's limit unless the host sets another: 64 MiB of live blocks. The
+// real workbooks at hand peak near 80 KiB and a workbook of 256 sheets near
+// 220 KiB; the largest tables the reader makes (65,536 entries each) take
+// 512 KiB. A hostile file that asks for more (a row-height range repeated
+// makes a node per row each time) meets refusals instead of taking the
+// machine's memory.
+constexpr std::size_t kDefaultPoolByteLimit = std::size_t{64} << 20;
 
 class HostEnvironment {
 public:
@@ -44,6 +54,10 @@ private:
     static void *poolCalloc(HostPool *pool, uint32_t count, uint32_t size);
     static const char *lowerCase(HostServices *host, const char *text);
     static const char *upperCase(HostServices *host, const char *text);
+    int32_t load(const char *fileName, void **outHandle);
+    const char *convertCase(const char *text, unsigned char (*map)(unsigned char));
+
+    static constexpr std::size_t kCaseBufferBytes = 8192;
 
     HostServices services_{};
     CountingPool pool_;

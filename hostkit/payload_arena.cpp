@@ -1,6 +1,7 @@
 #include "hostkit/payload_arena.h"
 
 #include <cstdlib>
+#include <new>
 #include <unordered_map>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -74,7 +75,14 @@ void *PayloadArena::take(std::size_t size) {
     const std::size_t rounded = roundUp(size ? size : 1);
     if (rounded > kLargestPiece) {
         void *block = std::malloc(size ? size : 1);
-        if (block) large_.push_back(block);
+        if (!block) return nullptr;
+        try {
+            large_.push_back(block);
+        } catch (const std::bad_alloc &) {
+            // The module is built without exceptions: a full list is a refusal.
+            std::free(block);
+            return nullptr;
+        }
         return block;
     }
     const std::size_t step = rounded + kGuardBytes;
@@ -85,9 +93,14 @@ void *PayloadArena::take(std::size_t size) {
     if (chunk_ == chunks_.size()) {
         auto *chunk = static_cast<unsigned char *>(std::malloc(kChunkBytes));
         if (!chunk) return nullptr;
+        try {
+            chunks_.push_back(chunk);
+        } catch (const std::bad_alloc &) {
+            std::free(chunk);
+            return nullptr;
+        }
         WBR_ARENA_POISON(chunk, kChunkBytes);
         VALGRIND_MAKE_MEM_NOACCESS(chunk, kChunkBytes);
-        chunks_.push_back(chunk);
         used_ = 0;
     }
     unsigned char *piece = chunks_[chunk_] + used_;

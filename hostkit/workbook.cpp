@@ -12,6 +12,34 @@ namespace {
 
 constexpr uint32_t kFilledEntry = 0x4000;
 
+// The cell fields as a sheet without attributes leaves them: no fill, text
+// colour 0, the default alignment word, no borders, no font.
+void resetCellFields(CellPayload &cell) {
+    constexpr uint16_t kDefaultAlignment = 0x008E;
+    cell.alignFlags = kDefaultAlignment;
+    cell.fillColor = 0xFFFFFFFF;
+    cell.textColor = 0;
+    cell.hasBorders = 0;
+    std::memset(cell.borders, 0, sizeof cell.borders);
+    cell.hasFont = 0;
+    std::memset(&cell.font, 0, sizeof cell.font);
+    cell.auxValue = 0;
+}
+
+std::string byteCountText(std::size_t bytes) {
+    constexpr std::size_t kMebi = std::size_t{1} << 20, kKibi = std::size_t{1} << 10;
+    if (bytes >= kMebi && bytes % kMebi == 0) return std::to_string(bytes / kMebi) + " MiB";
+    if (bytes >= kKibi && bytes % kKibi == 0) return std::to_string(bytes / kKibi) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// Why the pool refused, given its count of limit refusals before the work.
+std::string memoryMessage(const CountingPool &pool, uint64_t limitRefusalsBefore) {
+    if (pool.limitRefusals() != limitRefusalsBefore)
+        return "the memory limit of " + byteCountText(pool.byteLimit()) + " was reached";
+    return "out of memory";
+}
+
 void report(WorkbookError *error, std::string *message, WorkbookError code, std::string text) {
     if (error) *error = code;
     if (message) *message = std::move(text);
@@ -67,6 +95,7 @@ const char *workbookErrorName(WorkbookError error) {
         case WorkbookError::OutOfMemory: return "out-of-memory";
         case WorkbookError::CannotOpenSheet: return "cannot-open-sheet";
         case WorkbookError::NoCompoundHelper: return "no-compound-helper";
+        case WorkbookError::Truncated: return "truncated";
     }
     return "unknown";
 }
@@ -118,9 +147,11 @@ bool Workbook::enumerate(WorkbookError *error, std::string *message) {
     ByteStream *stream = source_->stream();
     HostServices *services = host_.services();
     uint64_t refusals = host_.pool().failures();
+    uint64_t limitRefusals = host_.pool().limitRefusals();
     reader_ = table_.createReader(0, 0, stream, services, 0, 0);
     if (!reader_) {
-        report(error, message, WorkbookError::OutOfMemory, "out of memory");
+        report(error, message, WorkbookError::OutOfMemory,
+               memoryMessage(host_.pool(), limitRefusals));
         return false;
     }
     SheetList list;
@@ -139,7 +170,8 @@ bool Workbook::enumerate(WorkbookError *error, std::string *message) {
     }
 
     if (host_.pool().failures() != refusals) {
-        report(error, message, WorkbookError::OutOfMemory, "out of memory");
+        report(error, message, WorkbookError::OutOfMemory,
+               memoryMessage(host_.pool(), limitRefusals));
         return false;
     }
     std::string readError = source_->readError();
@@ -183,73 +215,102 @@ bool Workbook::enumerate(WorkbookError *error, std::string *message) {
 bool Workbook::readSheet(std::size_t index,
                          const std::function<bool(const SheetElement &)> &onElement,
                          WorkbookError *error, std::string *message) {
+    // The cursor closes the sheet and frees every text even when the
+    // callback throws.
+    std::unique_ptr<SheetCursor> cursor = openSheet(index, error, message);
+    if (!cursor) return false;
+    while (const SheetElement *element = cursor->next())
+        if (!onElement(*element)) break;
+    return cursor->complete(error, message);
+}
+
+std::unique_ptr<SheetCursor> Workbook::openSheet(std::size_t index, WorkbookError *error,
+                                                 std::string *message) {
     if (index >= sheets_.size()) {
         report(error, message, WorkbookError::CannotOpenSheet,
                "no sheet " + std::to_string(index + 1) + ": the workbook has " +
                    std::to_string(sheets_.size()));
-        return false;
+        return nullptr;
     }
     if (reading_) {
         report(error, message, WorkbookError::CannotOpenSheet,
                "a sheet of this workbook is already being read");
-        return false;
+        return nullptr;
     }
-    HostServices *services = host_.services();
     uint64_t refusals = host_.pool().failures();
+    uint64_t limitRefusals = host_.pool().limitRefusals();
     arena_.releaseAll();
     SheetContext *sheet = table_.openSheet(reader_, arena_.handle(), sheets_[index].offset,
                                            PayloadArena::allocator(), 0);
     if (!sheet) {
         if (host_.pool().failures() != refusals)
-            report(error, message, WorkbookError::OutOfMemory, "out of memory");
+            report(error, message, WorkbookError::OutOfMemory,
+                   memoryMessage(host_.pool(), limitRefusals));
         else
             report(error, message, WorkbookError::CannotOpenSheet,
                    "cannot open sheet \"" + sheets_[index].name + "\"");
-        return false;
+        return nullptr;
     }
+    report(error, message, WorkbookError::None, std::string());
+    return std::unique_ptr<SheetCursor>(new SheetCursor(*this, sheet, refusals, limitRefusals));
+}
 
-    // The sheet is closed and every text freed even when the callback throws.
-    struct OpenSheet {
-        const SheetReaderInterface &table;
-        SheetContext *sheet;
-        PayloadArena &arena;
-        bool &reading;
-        ~OpenSheet() {
-            table.closeSheet(sheet);
-            arena.releaseAll();
-            reading = false;
-        }
-    } open{table_, sheet, arena_, reading_};
-    reading_ = true;
-
+SheetCursor::SheetCursor(Workbook &workbook, SheetContext *sheet, uint64_t refusals,
+                         uint64_t limitRefusals)
+    : workbook_(workbook), sheet_(sheet), refusals_(refusals), limitRefusals_(limitRefusals) {
+    workbook_.reading_ = true;
     // One record for the whole sheet, as the module's hosts keep it: the
     // module writes only the fields of the element at hand, and cells take the
     // rest from the cells before them.
-    SheetElement element;
-    std::memset(&element, 0, sizeof element);
-    while (table_.readSheetElement(sheet, &element) == 0) {
-        // The texts are freed and their pointers cleared whatever the callback
-        // does, so that no later element shows a freed block.
-        struct ElementTexts {
-            SheetElement &element;
-            HostServices *services;
-            PayloadArena &arena;
-            ~ElementTexts() {
-                uint32_t kind = element.kind;
-                if (kind == static_cast<uint32_t>(SheetElementKind::HeaderText) ||
-                    kind == static_cast<uint32_t>(SheetElementKind::FooterText)) {
-                    if (element.page.text) services->free(&services->pool, element.page.text);
-                    element.page.text = nullptr;
-                } else if (kind == static_cast<uint32_t>(SheetElementKind::Cell)) {
-                    element.cell.displayText = nullptr;
-                }
-                arena.releaseAll();
-            }
-        } texts{element, services, arena_};
-        if (!onElement(element)) break;
+    std::memset(&element_, 0, sizeof element_);
+}
+
+SheetCursor::~SheetCursor() {
+    releaseTexts();
+    workbook_.table_.closeSheet(sheet_);
+    workbook_.arena_.releaseAll();
+    workbook_.reading_ = false;
+}
+
+const SheetElement *SheetCursor::next() {
+    releaseTexts();
+    if (ended_) return nullptr;
+    // Until the first cell the record holds the sheet-level elements' bytes,
+    // which mean nothing as cell fields; the cell fields are set to their
+    // neutral values before each call that may yield the first cell, never
+    // between cells.
+    if (element_.kind != static_cast<uint32_t>(SheetElementKind::Cell))
+        resetCellFields(element_.cell);
+    if (workbook_.table_.readSheetElement(sheet_, &element_) != 0) {
+        ended_ = true;
+        return nullptr;
+    }
+    return &element_;
+}
+
+bool SheetCursor::complete(WorkbookError *error, std::string *message) const {
+    const CountingPool &pool = workbook_.host_.pool();
+    if (pool.failures() != refusals_) {
+        report(error, message, WorkbookError::OutOfMemory, memoryMessage(pool, limitRefusals_));
+        return false;
     }
     report(error, message, WorkbookError::None, std::string());
     return true;
+}
+
+// The texts are freed and their pointers cleared, so that no later element
+// shows a freed block.
+void SheetCursor::releaseTexts() {
+    HostServices *services = workbook_.host_.services();
+    uint32_t kind = element_.kind;
+    if (kind == static_cast<uint32_t>(SheetElementKind::HeaderText) ||
+        kind == static_cast<uint32_t>(SheetElementKind::FooterText)) {
+        if (element_.page.text) services->free(&services->pool, element_.page.text);
+        element_.page.text = nullptr;
+    } else if (kind == static_cast<uint32_t>(SheetElementKind::Cell)) {
+        element_.cell.displayText = nullptr;
+    }
+    workbook_.arena_.releaseAll();
 }
 
 }  // namespace hostkit

@@ -31,10 +31,47 @@ enum class WorkbookError {
     OutOfMemory,       // the host pool refused an allocation
     CannotOpenSheet,   // no such sheet, or the module could not open it
     NoCompoundHelper,  // a compound file, but the helper library cannot be loaded
+    Truncated,         // the record stream stops before its end-of-file record
 };
 
 // A short name of the error, such as "not-a-workbook", for logs and tests.
 const char *workbookErrorName(WorkbookError error);
+
+class Workbook;
+
+// One open sheet, read element by element. The workbook must outlive it;
+// while it lives no other sheet of the workbook can be opened.
+class SheetCursor {
+public:
+    SheetCursor(const SheetCursor &) = delete;
+    SheetCursor &operator=(const SheetCursor &) = delete;
+    ~SheetCursor();  // closeSheet, and the last element's texts freed
+
+    // The next element, or null at the end of the sheet. The texts of the
+    // element returned before (display text, header and footer copies) are
+    // freed first, so copy what must outlive the next call. The record is the
+    // sheet's one element record: cells take the fields they do not set from
+    // the cells before them.
+    const SheetElement *next();
+
+    // True when the pool refused nothing since the sheet was opened; else
+    // false with OutOfMemory and why in *error and *message (each when
+    // given): the module goes on without what it could not keep, so the
+    // elements were incomplete.
+    bool complete(WorkbookError *error, std::string *message) const;
+
+private:
+    friend class Workbook;
+    SheetCursor(Workbook &workbook, SheetContext *sheet, uint64_t refusals, uint64_t limitRefusals);
+    void releaseTexts();
+
+    Workbook &workbook_;
+    SheetContext *sheet_;
+    SheetElement element_;
+    uint64_t refusals_;       // the pool's refusals when the sheet was opened
+    uint64_t limitRefusals_;  // of which at its limit
+    bool ended_ = false;
+};
 
 class Workbook {
 public:
@@ -63,15 +100,24 @@ public:
     // copy what must outlive it. True when the sheet was opened and read to its
     // end or until the callback stopped; false with *error and *message set
     // when the index is out of range, the sheet cannot be opened, or the call
-    // comes from inside another readSheet's callback.
+    // comes from inside another readSheet's callback; false with OutOfMemory
+    // also when the pool refused an allocation while the sheet was read (the
+    // module then goes on without the rows or texts it could not keep, so the
+    // elements handed out were incomplete).
     bool readSheet(std::size_t index, const std::function<bool(const SheetElement &)> &onElement,
                    WorkbookError *error, std::string *message);
+
+    // Opens sheet `index` for reading element by element; null with *error
+    // and *message set as for readSheet.
+    std::unique_ptr<SheetCursor> openSheet(std::size_t index, WorkbookError *error,
+                                           std::string *message);
 
     // The payload arena whose handle goes to openSheet; tests use it to make
     // payload allocations fail.
     PayloadArena &payloadArena() { return arena_; }
 
 private:
+    friend class SheetCursor;
     struct Source;
     Workbook(const ReaderModule &module, HostEnvironment &host, std::unique_ptr<Source> source);
     bool enumerate(WorkbookError *error, std::string *message);

@@ -29,9 +29,13 @@ fi
 if want native; then
   echo "== native build and tests"
   build build
-  exported=$(nm -D --defined-only build/libwbreader.so | awk '{print $3}')
+  exported=$(nm -D --defined-only build/lib/libwbreader.so.1 | awk '{print $3}')
   if [ "$exported" != "wbrGetSheetReaderInterface" ]; then
     echo "libwbreader.so exports more than wbrGetSheetReaderInterface:"; echo "$exported"; exit 1
+  fi
+  exported=$(nm -D --defined-only build/lib/libwbreader-workbook.so.1 | awk '{print $3}')
+  if echo "$exported" | grep -v '^wbr_'; then
+    echo "libwbreader-workbook.so exports more than its wbr_ functions"; exit 1
   fi
   ctest --test-dir build -j "$jobs" --output-on-failure
 fi

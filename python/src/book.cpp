@@ -6,8 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "cli/record_stream_check.h"
 #include "hostkit/memory_stream.h"
+#include "hostkit/record_stream_check.h"
 
 namespace wbrpy {
 
@@ -128,7 +128,7 @@ std::unique_ptr<Book> Book::openFile(std::shared_ptr<Library> library, const std
     book->workbook_ =
         hostkit::Workbook::openFile(book->library_->module(), *book->host_, path, &error, &message);
     Book &opened = *book;
-    auto check = [&] { return wbrcli::workbookFileProblem(*opened.host_, path); };
+    auto check = [&] { return hostkit::workbookFileProblem(*opened.host_, path); };
     if (!book->finishOpen(error, std::move(message), check, failure)) return nullptr;
     return book;
 }
@@ -142,7 +142,7 @@ std::unique_ptr<Book> Book::openBytes(std::shared_ptr<Library> library, std::vec
     std::unique_ptr<Book> book(new Book());
     book->library_ = std::move(library);
     // The check reads the bytes again after the reader has listed the sheets.
-    hostkit::MemoryStream check(bytes);
+    std::vector<uint8_t> checkCopy(bytes);
     std::lock_guard<std::mutex> lock(readerLock());
     book->host_ = std::make_unique<hostkit::HostEnvironment>();
     book->host_->setOleLibraryPath(book->library_->oleLibraryPath());
@@ -151,7 +151,7 @@ std::unique_ptr<Book> Book::openBytes(std::shared_ptr<Library> library, std::vec
     book->workbook_ = hostkit::Workbook::openBytes(book->library_->module(), *book->host_,
                                                    std::move(bytes), &error, &message);
     Book &opened = *book;
-    auto checkBytes = [&] { return wbrcli::workbookStreamProblem(*opened.host_, check.stream()); };
+    auto checkBytes = [&] { return hostkit::workbookBytesProblem(*opened.host_, checkCopy); };
     if (!book->finishOpen(error, std::move(message), checkBytes, failure)) return nullptr;
     return book;
 }

@@ -357,3 +357,42 @@ TEST(ElementIterator, RunElementWritesOnlyItsFields) {
 }
 
 }  // namespace
+
+// A sheet without its end-of-sheet record ends where the next sheet begins,
+// as if the record stood there; with it nothing changes.
+TEST(ElementIterator, SheetEndsAtTheNextBeginningOfSheet) {
+    struct Case {
+        const char *what;
+        bool endRecords;
+        bool ownBeginningFirst;  // the pass starts at the sheet's own 0xCA
+    } cases[] = {
+        {"without end-of-sheet records", false, true},
+        {"with end-of-sheet records", true, true},
+        {"an offset that is not the beginning record", false, false},
+    };
+    for (const Case &c : cases) {
+        RecordBuilder records;
+        records.beginFile();
+        const uint32_t first = records.offset();
+        records.beginSheet(0).label(0, 0, "a1");
+        if (c.endRecords) records.endSheet();
+        const uint32_t second = records.offset();
+        records.beginSheet(1).label(0, 0, "b1").label(0, 1, "b2");
+        if (c.endRecords) records.endSheet();
+        records.beginSheet(2).label(0, 0, "c1");
+        records.endFile();
+        const std::vector<std::pair<uint32_t, std::vector<std::string>>> expected = {
+            {first, {"a1"}}, {second, {"b1", "b2"}}};
+        for (const auto &[offset, texts] : expected) {
+            SheetFixture sheet;
+            // An offset just past the sheet's 6-byte beginning record: the
+            // next sheet's beginning record still ends the pass.
+            const uint32_t start = c.ownBeginningFirst ? offset : offset + 6;
+            useSheet(sheet, records, start);
+            std::vector<std::string> got;
+            for (const SheetElement &element : drain(sheet))
+                if (element.kind == kCell) got.push_back(element.cell.displayText);
+            EXPECT_EQ(got, texts) << c.what << " at " << offset;
+        }
+    }
+}

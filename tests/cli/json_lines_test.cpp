@@ -65,6 +65,21 @@ TEST(JsonLines, CellCarriesEveryFieldWithColoursAndAlignmentDecoded) {
     EXPECT_EQ(v["cellCode"].number, 7);
 }
 
+// Bytes in the borders and the font block mean nothing unless their flag is 1.
+TEST(JsonLines, BordersAndFontOnlyWhenTheirFlagIsSet) {
+    SheetElement element = clitest::cellElement(1, 1, "x");
+    std::memset(element.cell.borders, 0x6C, sizeof element.cell.borders);
+    std::memcpy(element.cell.font.face, "Arial", 6);
+    for (uint32_t flag : {0u, 2u}) {
+        element.cell.hasBorders = flag;
+        element.cell.hasFont = flag;
+        JsonValue v = parsed(element);
+        EXPECT_FALSE(v.has("borders")) << flag;
+        EXPECT_FALSE(v.has("font")) << flag;
+        EXPECT_EQ(v["hasBorders"].number, flag);
+    }
+}
+
 TEST(JsonLines, MissingTextAndFillAreNull) {
     JsonValue v = parsed(clitest::cellElement(1, 1, nullptr));
     EXPECT_TRUE(v["displayText"].isNull());
@@ -83,6 +98,7 @@ TEST(JsonLines, EscapesAndConvertsTexts) {
 
 TEST(JsonLines, FaceOfAFullFontFieldStopsAtItsEnd) {
     SheetElement element = clitest::cellElement(1, 1, "x");
+    element.cell.hasFont = 1;
     std::memset(element.cell.font.face, 'F', sizeof element.cell.font.face);
     JsonValue v = parsed(element);
     EXPECT_EQ(v["font"]["face"].text, std::string(32, 'F'));

@@ -84,3 +84,45 @@ TEST(HostPool, ServicesReachThePoolAndCallocRefusesOverflow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Charged size of `count` blocks of `size` bytes under the limit.
+constexpr std::size_t charged(std::size_t count, std::size_t size) {
+    return count * (size + CountingPool::kBlockOverhead);
+}
+
+}  // namespace
+
+TEST(CountingPool, LimitRefusesWhatWouldPassItAndGrowthWithin) {
+    CountingPool pool;
+    pool.setByteLimit(charged(2, 100));
+    void *a = pool.allocate(100, false);
+    void *b = pool.allocate(100, true);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(pool.allocate(1, false), nullptr) << "a third block passes the limit";
+    EXPECT_EQ(pool.reallocate(a, 101), nullptr) << "growth past the limit";
+    void *shrunk = pool.reallocate(a, 40);
+    ASSERT_NE(shrunk, nullptr);
+    void *grown = pool.reallocate(shrunk, 100);
+    ASSERT_NE(grown, nullptr) << "growth back within the limit";
+    EXPECT_EQ(pool.limitRefusals(), 2u);
+    EXPECT_EQ(pool.failures(), 2u);
+    EXPECT_LE(pool.peakBytes(), 200u);
+    pool.release(grown);
+    pool.release(b);
+    pool.setByteLimit(0);
+    void *large = pool.allocate(std::size_t{1} << 20, false);
+    EXPECT_NE(large, nullptr) << "0: no limit";
+    pool.release(large);
+}
+
+TEST(CountingPool, TheHostsPoolHasTheDefaultLimit) {
+    hostkit::HostEnvironment host;
+    EXPECT_EQ(host.pool().byteLimit(), hostkit::kDefaultPoolByteLimit);
+    HostServices *services = host.services();
+    EXPECT_EQ(services->alloc(&services->pool, UINT32_MAX), nullptr);
+    EXPECT_EQ(services->calloc(&services->pool, 1 << 16, 1 << 12), nullptr) << "256 MiB";
+    EXPECT_EQ(host.pool().limitRefusals(), 2u);
+}

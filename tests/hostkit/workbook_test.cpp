@@ -201,6 +201,33 @@ TEST_F(WorkbookTest, StoppingEarlyClosesTheSheetAndAllowsAnotherRead) {
     EXPECT_EQ(cells(read(*workbook, 0)).size(), 3u);
 }
 
+TEST_F(WorkbookTest, ACursorReadsTheSameElementsAndHoldsTheSheetUntilItGoes) {
+    auto workbook = open(twoSheets().bytes);
+    ASSERT_NE(workbook, nullptr);
+    std::size_t baseline = host.pool().liveBlocks();
+    std::vector<Seen> expected = read(*workbook, 0);
+
+    auto cursor = workbook->openSheet(0, &error, &message);
+    ASSERT_NE(cursor, nullptr) << message;
+    EXPECT_EQ(workbook->openSheet(1, &error, &message), nullptr);
+    EXPECT_EQ(error, WorkbookError::CannotOpenSheet);
+    std::size_t count = 0;
+    while (const SheetElement *element = cursor->next()) {
+        ASSERT_LT(count, expected.size());
+        EXPECT_EQ(element->kind, expected[count].kind) << count;
+        if (element->kind == static_cast<uint32_t>(SheetElementKind::Cell) &&
+            element->cell.displayText) {
+            EXPECT_EQ(element->cell.displayText, expected[count].text);
+        }
+        ++count;
+    }
+    EXPECT_EQ(count, expected.size());
+    EXPECT_EQ(cursor->next(), nullptr) << "the end stays the end";
+    cursor.reset();
+    EXPECT_EQ(host.pool().liveBlocks(), baseline) << host.pool().report();
+    EXPECT_EQ(cells(read(*workbook, 1)).size(), 1u);
+}
+
 TEST_F(WorkbookTest, AnExceptionFromTheCallbackStillClosesTheSheet) {
     auto workbook = open(twoSheets().bytes);
     ASSERT_NE(workbook, nullptr);
@@ -414,3 +441,48 @@ TEST_F(WorkbookTest, SampleWorkbooksListAndReadTheirSheet) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CellFields {
+    uint16_t alignFlags;
+    uint32_t fillColor, textColor, hasBorders, hasFont;
+};
+
+}  // namespace
+
+// The sheet-level elements leave bytes in the shared record; the host sets
+// the cell fields to a sheet without attributes' values before the first
+// cell, once: later cells keep what the cells before them left, as the
+// module expects.
+TEST_F(WorkbookTest, CellFieldsStartNeutralAtTheFirstCellOnly) {
+    RecordBuilder b;
+    b.beginFile().font(12, 0, "Courier").attribute({0, 0, 0x11, 0x20, 1, 0, 0, 0, 0, 0, 0});
+    b.beginSheet(0).extent(0, 2).record(0xD8, Body().u16(0).u16(3000));  // column A width
+    b.number(0, 0, 1, hostkit::attributeWordFor(9));                     // no such attribute
+    b.number(0, 1, 2, hostkit::attributeWordFor(1));
+    b.number(0, 2, 3, hostkit::attributeWordFor(9));
+    b.endSheet().endFile();
+    auto workbook = open(b.bytes());
+    ASSERT_NE(workbook, nullptr);
+    std::vector<CellFields> cells;
+    ASSERT_TRUE(workbook->readSheet(
+        0,
+        [&](const SheetElement &element) {
+            if (element.kind == static_cast<uint32_t>(SheetElementKind::Cell))
+                cells.push_back({element.cell.alignFlags, element.cell.fillColor,
+                                 element.cell.textColor, element.cell.hasBorders,
+                                 element.cell.hasFont});
+            return true;
+        },
+        nullptr, nullptr));
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_EQ(cells[0].alignFlags, 0x008E);
+    EXPECT_EQ(cells[0].fillColor, 0xFFFFFFFFu);
+    EXPECT_EQ(cells[0].textColor, 0u);
+    EXPECT_EQ(cells[0].hasBorders, 0u);
+    EXPECT_EQ(cells[0].hasFont, 0u);
+    EXPECT_EQ(cells[1].hasFont, 1u);
+    EXPECT_EQ(cells[2].hasFont, 1u) << "not reset between cells";
+    EXPECT_EQ(cells[2].fillColor, cells[1].fillColor);
+}

@@ -26,7 +26,7 @@ const Pinned kSamples[] = {
 
 const Pinned kBuilt[] = {
     {"styled", "40fc46bc915d214d"},      {"bare", "eb2783ad56688320"},
-    {"sheets", "9b453a71b0a119a8"},      {"styled-compound", "40fc46bc915d214d"},
+    {"sheets", "a328a6ba9d1cd961"},      {"styled-compound", "40fc46bc915d214d"},
     {"bare-novell", "eb2783ad56688320"},
 };
 

@@ -1,6 +1,6 @@
-#include "cli/text_encoding.h"
+#include "hostkit/text_encoding.h"
 
-namespace wbrcli {
+namespace hostkit {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::string utf8From1252(std::string_view bytes) {
     return out;
 }
 
-}  // namespace wbrcli
+}  // namespace hostkit

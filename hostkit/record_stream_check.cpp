@@ -1,4 +1,4 @@
-#include "cli/record_stream_check.h"
+#include "hostkit/record_stream_check.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "hostkit/file_stream.h"
+#include "hostkit/memory_stream.h"
 #include "records/record_types.h"
 #include "wbr_ole.h"
 
-namespace wbrcli {
+namespace hostkit {
 
 namespace {
 
@@ -21,12 +22,13 @@ std::string hex(uint32_t value) {
 
 // The workbook stream of a compound file, through the helper library in the
 // way the reader itself uses it; released again on destruction.
-class CompoundStream {
+class CompoundWorkbookStream {
 public:
-    CompoundStream(hostkit::HostEnvironment &host, ByteStream *file) : services_(host.services()) {
+    CompoundWorkbookStream(HostEnvironment &host, ByteStream *file) : services_(host.services()) {
         if (!services_->loadLibrary(services_, WBR_OLE_LIBRARY_NAME, &library_) || !library_) {
             library_ = nullptr;
             problem_ = "the compound-file helper cannot be loaded: " + host.lastLoadError();
+            error_ = WorkbookError::NoCompoundHelper;
             return;
         }
         auto entry = reinterpret_cast<OleGetInterfaceFn>(
@@ -35,11 +37,13 @@ public:
         if (!api_.openStorage || !api_.openStream || !api_.closeStream || !api_.closeStorage ||
             !api_.streamObject || !api_.releaseStreamObject) {
             problem_ = "the compound-file helper has no usable " WBR_OLE_ENTRY_NAME;
+            error_ = WorkbookError::NoCompoundHelper;
             return;
         }
         storage_ = api_.openStorage(file, &services_->pool);
         if (!storage_) {
             problem_ = "a damaged compound file";
+            error_ = WorkbookError::NotAWorkbook;
             return;
         }
         for (const char *name : wbr::kWorkbookStreamNames) {
@@ -48,19 +52,23 @@ public:
             stream_ = api_.streamObject(storage_);
             break;
         }
-        if (!stream_) problem_ = "a compound file without a workbook stream";
+        if (!stream_) {
+            problem_ = "a compound file without a workbook stream";
+            error_ = WorkbookError::NoWorkbookStream;
+        }
     }
-    ~CompoundStream() {
+    ~CompoundWorkbookStream() {
         if (stream_) api_.releaseStreamObject(storage_);
         if (!streamName_.empty()) api_.closeStream(storage_, streamName_.c_str());
         if (storage_) api_.closeStorage(storage_);
         if (library_) services_->freeLibrary(services_, library_);
     }
-    CompoundStream(const CompoundStream &) = delete;
-    CompoundStream &operator=(const CompoundStream &) = delete;
+    CompoundWorkbookStream(const CompoundWorkbookStream &) = delete;
+    CompoundWorkbookStream &operator=(const CompoundWorkbookStream &) = delete;
 
     ByteStream *stream() const { return stream_; }
     const std::string &problem() const { return problem_; }
+    WorkbookError error() const { return error_; }
 
 private:
     HostServices *services_;
@@ -70,7 +78,43 @@ private:
     std::string streamName_;
     ByteStream *stream_ = nullptr;
     std::string problem_;
+    WorkbookError error_ = WorkbookError::None;
 };
+
+void setError(WorkbookError *error, WorkbookError code) {
+    if (error) *error = code;
+}
+
+// The check of a workbook's bytes through its stream; readError gives the
+// system's reason when reading the file failed.
+template <typename ReadError>
+std::string streamProblem(HostEnvironment &host, ByteStream *stream, ReadError readError,
+                          WorkbookError *error) {
+    setError(error, WorkbookError::CannotOpen);
+    if (!stream->open(stream)) return "cannot read the file";
+    uint8_t signature[4] = {};
+    uint32_t got = stream->read(stream, signature, sizeof signature);
+    bool compound = got == sizeof signature &&
+                    std::memcmp(signature, wbr::kCompoundFileSignature, sizeof signature) == 0;
+    if (!compound) {
+        if (!stream->seek(stream, 0, 0)) return "cannot read the file";
+        std::string problem = recordStreamProblem(stream);
+        stream->close(stream);
+        std::string reason = readError();
+        if (!reason.empty()) return "cannot read the file: " + reason;
+        setError(error, problem.empty() ? WorkbookError::None : WorkbookError::Truncated);
+        return problem.empty() ? problem : "truncated: " + problem;
+    }
+    stream->close(stream);
+    CompoundWorkbookStream workbook(host, stream);
+    if (!workbook.stream()) {
+        setError(error, workbook.error());
+        return workbook.problem();
+    }
+    std::string problem = recordStreamProblem(workbook.stream());
+    setError(error, problem.empty() ? WorkbookError::None : WorkbookError::Truncated);
+    return problem.empty() ? problem : "truncated workbook stream: " + problem;
+}
 
 }  // namespace
 
@@ -96,35 +140,23 @@ std::string recordStreamProblem(ByteStream *stream) {
     }
 }
 
-std::string workbookStreamProblem(hostkit::HostEnvironment &host, ByteStream *stream) {
-    if (!stream->open(stream)) return "cannot read the file";
-    uint8_t signature[4] = {};
-    uint32_t got = stream->read(stream, signature, sizeof signature);
-    bool compound = got == sizeof signature &&
-                    std::memcmp(signature, wbr::kCompoundFileSignature, sizeof signature) == 0;
-    if (!compound) {
-        if (!stream->seek(stream, 0, 0)) {
-            stream->close(stream);
-            return "cannot read the file";
-        }
-        std::string problem = recordStreamProblem(stream);
-        stream->close(stream);
-        return problem.empty() ? problem : "truncated: " + problem;
-    }
-    stream->close(stream);
-    CompoundStream workbook(host, stream);
-    if (!workbook.stream()) return workbook.problem();
-    std::string problem = recordStreamProblem(workbook.stream());
-    return problem.empty() ? problem : "truncated workbook stream: " + problem;
-}
-
-std::string workbookFileProblem(hostkit::HostEnvironment &host, const std::string &path) {
+std::string workbookFileProblem(HostEnvironment &host, const std::string &path,
+                                WorkbookError *error) {
     std::string reason;
-    std::unique_ptr<hostkit::FileStream> file = hostkit::FileStream::open(path, &reason);
-    if (!file) return "cannot open the file: " + reason;
-    std::string problem = workbookStreamProblem(host, file->stream());
-    if (!file->readError().empty()) return "cannot read the file: " + file->readError();
-    return problem;
+    std::unique_ptr<FileStream> file = FileStream::open(path, &reason);
+    if (!file) {
+        setError(error, WorkbookError::CannotOpen);
+        return "cannot open the file: " + reason;
+    }
+    return streamProblem(
+        host, file->stream(), [&file] { return file->readError(); }, error);
 }
 
-}  // namespace wbrcli
+std::string workbookBytesProblem(HostEnvironment &host, std::vector<uint8_t> bytes,
+                                 WorkbookError *error) {
+    MemoryStream memory(std::move(bytes));
+    return streamProblem(
+        host, memory.stream(), [] { return std::string(); }, error);
+}
+
+}  // namespace hostkit

@@ -1,10 +1,10 @@
-#include "cli/text_encoding.h"
+#include "hostkit/text_encoding.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-namespace wbrcli {
+namespace hostkit {
 namespace {
 
 TEST(TextEncoding, ConvertsWindows1252ToUtf8) {
@@ -39,4 +39,4 @@ TEST(TextEncoding, KeepsAsciiAndMixedTextInOrder) {
 }
 
 }  // namespace
-}  // namespace wbrcli
+}  // namespace hostkit

@@ -1,0 +1,299 @@
+// The C face of the reference host: wbreader/workbook.h over hostkit's
+// Workbook and SheetCursor, with texts turned into UTF-8 and every failure
+// into a status and a message. Nothing may throw across the C boundary.
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hostkit/host_environment.h"
+#include "hostkit/reader_module.h"
+#include "hostkit/record_stream_check.h"
+#include "hostkit/self_location.h"
+#include "hostkit/text_encoding.h"
+#include "hostkit/workbook.h"
+#include "wbreader/workbook.h"
+
+struct wbr_workbook {
+    hostkit::HostEnvironment host;
+    std::unique_ptr<hostkit::ReaderModule> module;
+    std::unique_ptr<hostkit::Workbook> workbook;
+    std::vector<std::string> names;  // UTF-8
+    wbr_sheet *openSheet = nullptr;
+};
+
+struct wbr_sheet {
+    wbr_workbook *book;
+    std::unique_ptr<hostkit::SheetCursor> cursor;
+    // The UTF-8 texts of the element handed out last.
+    std::string text;
+    std::string face;
+};
+
+namespace {
+
+thread_local std::string lastError;
+
+// The module keeps module-wide work areas during a call, so calls from
+// different workbooks on different threads go in one at a time.
+std::mutex readerLock;
+
+int fail(int status, std::string message) {
+    lastError = std::move(message);
+    return status;
+}
+
+int statusOf(hostkit::WorkbookError error) {
+    using hostkit::WorkbookError;
+    switch (error) {
+        case WorkbookError::None: return WBR_OK;
+        case WorkbookError::CannotOpen: return WBR_ERROR_CANNOT_OPEN;
+        case WorkbookError::NotAWorkbook: return WBR_ERROR_NOT_A_WORKBOOK;
+        case WorkbookError::NoWorkbookStream: return WBR_ERROR_NO_WORKBOOK_STREAM;
+        case WorkbookError::OutOfMemory: return WBR_ERROR_NO_MEMORY;
+        case WorkbookError::CannotOpenSheet: return WBR_ERROR_CANNOT_OPEN_SHEET;
+        case WorkbookError::NoCompoundHelper: return WBR_ERROR_NO_READER;
+        case WorkbookError::Truncated: return WBR_ERROR_TRUNCATED;
+    }
+    return WBR_ERROR_NOT_A_WORKBOOK;
+}
+
+// Runs body, turning an exception into a status: none may leave a C call.
+template <typename Body>
+int guarded(Body body) {
+    try {
+        return body();
+    } catch (...) {
+        // std::bad_alloc in practice; a lock or a string can only fail for
+        // want of memory or system resources too.
+        return fail(WBR_ERROR_NO_MEMORY, "out of memory");
+    }
+}
+
+// The module and the helper lie beside this library, as installed and in
+// the build tree alike.
+std::string besideThisLibrary(const char *fileName) {
+    std::string folder = hostkit::libraryDirectory(reinterpret_cast<const void *>(&wbr_version));
+    return folder.empty() ? std::string() : folder + "/" + fileName;
+}
+
+// A workbook ready for opening its source: module loaded, helper path set.
+int prepare(std::unique_ptr<wbr_workbook> &book) {
+    book = std::make_unique<wbr_workbook>();
+    std::string modulePath = besideThisLibrary(WBR_MODULE_FILE);
+    std::string error;
+    if (!modulePath.empty()) book->module = hostkit::ReaderModule::load(modulePath, &error);
+    if (!book->module)
+        return fail(WBR_ERROR_NO_READER,
+                    error.empty() ? "cannot find the folder of the reader module" : error);
+    book->host.setOleLibraryPath(besideThisLibrary(WBR_OLE_FILE));
+    return WBR_OK;
+}
+
+// Finishes an open: the sheet names, or the failure of the open or of the
+// check that the record stream is whole.
+int finish(std::unique_ptr<wbr_workbook> &book, hostkit::WorkbookError error,
+           const std::string &message, const std::string &problem,
+           hostkit::WorkbookError problemError, wbr_workbook **out) {
+    if (!book->workbook) return fail(statusOf(error), message);
+    if (!problem.empty()) return fail(statusOf(problemError), problem);
+    for (const hostkit::SheetInfo &sheet : book->workbook->sheets())
+        book->names.push_back(hostkit::utf8From1252(sheet.name));
+    *out = book.release();
+    return WBR_OK;
+}
+
+void fillFont(wbr_font &out, const ElementFont &in, std::string &face) {
+    face = hostkit::utf8From1252(std::string_view(in.face, strnlen(in.face, sizeof in.face)));
+    out.face = face.c_str();
+    out.size = in.size;
+    out.bold = in.bold;
+    out.italic = in.italic;
+    out.underline = in.underline;
+    out.strikeout = in.strikeout;
+}
+
+void fillElement(wbr_sheet &sheet, const SheetElement &in, wbr_element &out) {
+    std::memset(&out, 0, sizeof out);
+    out.kind = in.kind;
+    switch (static_cast<SheetElementKind>(in.kind)) {
+        case SheetElementKind::SheetInfo: {
+            const SheetInfoPayload &info = in.info;
+            out.info.row_count = info.rowCount;
+            out.info.column_count = info.columnCount;
+            out.info.default_column_width = info.defaultColumnWidth;
+            out.info.default_row_height = info.defaultRowHeight;
+            out.info.print_flags[0] = info.printFlag1;
+            out.info.print_flags[1] = info.printFlag2;
+            const uint32_t pages[5] = {info.pageValue1, info.pageValue2, info.pageValue3,
+                                       info.pageValue4, info.pageValue5};
+            std::memcpy(out.info.page_values, pages, sizeof pages);
+            out.info.fill_color = info.sheetFill;
+            fillFont(out.info.default_font, info.defaultFont, sheet.face);
+            break;
+        }
+        case SheetElementKind::ColumnWidthRun:
+        case SheetElementKind::RowHeight:
+            out.range.first = in.range.rangeFirst;
+            out.range.last = in.range.rangeLast;
+            out.range.size = in.range.rangeSize;
+            break;
+        case SheetElementKind::HeaderText:
+        case SheetElementKind::FooterText:
+            if (in.page.text) {
+                sheet.text = hostkit::utf8From1252(in.page.text);
+                out.text = sheet.text.c_str();
+            }
+            break;
+        case SheetElementKind::Cell: {
+            const CellPayload &cell = in.cell;
+            out.cell.column = cell.column;
+            out.cell.row = cell.row;
+            if (cell.displayText) {
+                sheet.text = hostkit::utf8From1252(cell.displayText);
+                out.cell.text = sheet.text.c_str();
+            }
+            out.cell.align_flags = cell.alignFlags;
+            out.cell.fill_color = cell.fillColor;
+            out.cell.text_color = cell.textColor;
+            out.cell.has_borders = cell.hasBorders;
+            for (int i = 0; i < 4; ++i) {
+                out.cell.borders[i].style = cell.borders[i].style;
+                out.cell.borders[i].color = cell.borders[i].color;
+            }
+            out.cell.has_font = cell.hasFont;
+            fillFont(out.cell.font, cell.font, sheet.face);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int wbr_open_file(const char *path, wbr_workbook **out) {
+    if (out) *out = nullptr;
+    if (!path || !out) return fail(WBR_ERROR_ARGUMENT, "no file name or no place for the handle");
+    return guarded([&] {
+        std::lock_guard<std::mutex> lock(readerLock);
+        std::unique_ptr<wbr_workbook> book;
+        if (int status = prepare(book); status != WBR_OK) return status;
+        hostkit::WorkbookError error = hostkit::WorkbookError::None;
+        hostkit::WorkbookError problemError = hostkit::WorkbookError::None;
+        std::string message, problem;
+        book->workbook =
+            hostkit::Workbook::openFile(*book->module, book->host, path, &error, &message);
+        if (book->workbook) problem = hostkit::workbookFileProblem(book->host, path, &problemError);
+        return finish(book, error, message, problem, problemError, out);
+    });
+}
+
+int wbr_open_memory(const void *data, size_t size, wbr_workbook **out) {
+    if (out) *out = nullptr;
+    if (!out || (!data && size))
+        return fail(WBR_ERROR_ARGUMENT, "no bytes or no place for the handle");
+    if (size == 0) return fail(WBR_ERROR_NOT_A_WORKBOOK, "not a Quattro Pro workbook: no bytes");
+    return guarded([&] {
+        std::lock_guard<std::mutex> lock(readerLock);
+        std::unique_ptr<wbr_workbook> book;
+        if (int status = prepare(book); status != WBR_OK) return status;
+        const auto *bytes = static_cast<const uint8_t *>(data);
+        hostkit::WorkbookError error = hostkit::WorkbookError::None;
+        hostkit::WorkbookError problemError = hostkit::WorkbookError::None;
+        std::string message, problem;
+        book->workbook = hostkit::Workbook::openBytes(
+            *book->module, book->host, std::vector<uint8_t>(bytes, bytes + size), &error, &message);
+        if (book->workbook)
+            problem = hostkit::workbookBytesProblem(
+                book->host, std::vector<uint8_t>(bytes, bytes + size), &problemError);
+        return finish(book, error, message, problem, problemError, out);
+    });
+}
+
+void wbr_close(wbr_workbook *book) {
+    if (!book) return;
+    std::lock_guard<std::mutex> lock(readerLock);
+    delete book->openSheet;
+    book->openSheet = nullptr;
+    delete book;
+}
+
+size_t wbr_sheet_count(const wbr_workbook *book) { return book ? book->names.size() : 0; }
+
+const char *wbr_sheet_name(const wbr_workbook *book, size_t index) {
+    if (!book || index >= book->names.size()) return nullptr;
+    return book->names[index].c_str();
+}
+
+int wbr_sheet_open(wbr_workbook *book, size_t index, wbr_sheet **out) {
+    if (out) *out = nullptr;
+    if (!book || !out) return fail(WBR_ERROR_ARGUMENT, "no workbook or no place for the handle");
+    return guarded([&] {
+        if (index >= book->names.size())
+            return fail(WBR_ERROR_ARGUMENT, "no sheet " + std::to_string(index) +
+                                                " (sheets are numbered from 0): the workbook has " +
+                                                std::to_string(book->names.size()));
+        if (book->openSheet) return fail(WBR_ERROR_BUSY, "another sheet of the workbook is open");
+        std::lock_guard<std::mutex> lock(readerLock);
+        auto sheet = std::make_unique<wbr_sheet>();
+        sheet->book = book;
+        hostkit::WorkbookError error = hostkit::WorkbookError::None;
+        std::string message;
+        sheet->cursor = book->workbook->openSheet(index, &error, &message);
+        if (!sheet->cursor) {
+            if (error == hostkit::WorkbookError::CannotOpenSheet)
+                message = "cannot open sheet \"" + book->names[index] + "\"";
+            return fail(statusOf(error), message);
+        }
+        book->openSheet = sheet.release();
+        *out = book->openSheet;
+        return static_cast<int>(WBR_OK);
+    });
+}
+
+int wbr_sheet_next(wbr_sheet *sheet, wbr_element *element) {
+    if (!sheet || !element) return fail(WBR_ERROR_ARGUMENT, "no sheet or no element record");
+    return guarded([&] {
+        std::lock_guard<std::mutex> lock(readerLock);
+        const SheetElement *next = sheet->cursor->next();
+        if (!next) {
+            std::memset(element, 0, sizeof *element);
+            return static_cast<int>(WBR_DONE);
+        }
+        fillElement(*sheet, *next, *element);
+        return static_cast<int>(WBR_OK);
+    });
+}
+
+void wbr_sheet_close(wbr_sheet *sheet) {
+    if (!sheet) return;
+    std::lock_guard<std::mutex> lock(readerLock);
+    sheet->book->openSheet = nullptr;
+    delete sheet;
+}
+
+const char *wbr_error_message(void) { return lastError.c_str(); }
+
+const char *wbr_status_name(int status) {
+    switch (status) {
+        case WBR_OK: return "ok";
+        case WBR_DONE: return "done";
+        case WBR_ERROR_ARGUMENT: return "argument";
+        case WBR_ERROR_CANNOT_OPEN: return "cannot-open";
+        case WBR_ERROR_NOT_A_WORKBOOK: return "not-a-workbook";
+        case WBR_ERROR_TRUNCATED: return "truncated";
+        case WBR_ERROR_NO_WORKBOOK_STREAM: return "no-workbook-stream";
+        case WBR_ERROR_NO_MEMORY: return "no-memory";
+        case WBR_ERROR_CANNOT_OPEN_SHEET: return "cannot-open-sheet";
+        case WBR_ERROR_BUSY: return "busy";
+        case WBR_ERROR_NO_READER: return "no-reader";
+    }
+    return "unknown";
+}
+
+const char *wbr_version(void) { return WBR_VERSION; }
+
+}  // extern "C"

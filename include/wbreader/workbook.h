@@ -1,0 +1,191 @@
+/* wbreader/workbook.h: reading Quattro Pro workbooks from C.
+ *
+ * Opens a workbook (.wb1 and .wb2 record streams, .wb3 compound files) from a
+ * file or from bytes in memory, lists its sheets and reads each sheet as a
+ * sequence of plain element records: the sheet's settings, column widths,
+ * row heights, page header and footer, and every cell with its display text
+ * (the number as the spreadsheet showed it) and its style. Texts are UTF-8,
+ * converted from the workbook's Windows-1252.
+ *
+ *     wbr_workbook *book;
+ *     if (wbr_open_file("book.wb3", &book) != WBR_OK) {
+ *         fprintf(stderr, "book.wb3: %s\n", wbr_error_message());
+ *         return 1;
+ *     }
+ *     for (size_t i = 0; i < wbr_sheet_count(book); ++i) {
+ *         wbr_sheet *sheet;
+ *         wbr_element e;
+ *         if (wbr_sheet_open(book, i, &sheet) != WBR_OK) continue;
+ *         while (wbr_sheet_next(sheet, &e) == WBR_OK)
+ *             if (e.kind == WBR_ELEMENT_CELL && e.cell.text)
+ *                 printf("%s!%u,%u: %s\n", wbr_sheet_name(book, i), e.cell.column,
+ *                        e.cell.row, e.cell.text);
+ *         wbr_sheet_close(sheet);
+ *     }
+ *     wbr_close(book);
+ *
+ * Link with `pkg-config --cflags --libs wbreader` or the CMake target
+ * wbreader::workbook of find_package(wbreader).
+ *
+ * Results. Every function that can fail returns a wbr_status: WBR_OK (0) on
+ * success, WBR_DONE from wbr_sheet_next at the end of a sheet, else an error
+ * code. After an error, wbr_error_message() gives the calling thread a
+ * one-line reason in UTF-8, without the file name.
+ *
+ * Memory. The library owns every handle and text it hands out. A workbook
+ * lives from wbr_open_* to wbr_close; its sheet names live as long as it
+ * does. A sheet lives from wbr_sheet_open to wbr_sheet_close (or to
+ * wbr_close of its workbook, which closes it too). The texts an element
+ * points to (cell text, header and footer, font faces) stay valid until the
+ * next wbr_sheet_next or wbr_sheet_close of that sheet: copy what must live
+ * longer. wbr_open_memory copies the caller's bytes; the buffer may be freed
+ * as soon as it returns.
+ *
+ * Sheets. One sheet of a workbook is open at a time (a second wbr_sheet_open
+ * gives WBR_ERROR_BUSY until the first is closed); sheets can be read again
+ * and in any order. Several workbooks can be open at once.
+ *
+ * Threads. A workbook and its sheet must be used by one thread at a time.
+ * Different workbooks can be used from different threads: calls into the
+ * reader are taken one at a time by a lock of the library.
+ *
+ * The reader. The library drives the reader module (libwbreader.so.1) and,
+ * for compound files, the compound-file helper (libcfstore.so.1), both
+ * loaded from the folder that holds this library, so an installed tree works
+ * wherever it is copied. When they cannot be loaded, wbr_open_* gives
+ * WBR_ERROR_NO_READER.
+ */
+#ifndef WBREADER_WORKBOOK_H
+#define WBREADER_WORKBOOK_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(_WIN32) && defined(WBR_BUILDING_WORKBOOK_API)
+#define WBR_API __declspec(dllexport)
+#elif defined(_WIN32)
+#define WBR_API __declspec(dllimport)
+#else
+#define WBR_API __attribute__((visibility("default")))
+#endif
+
+typedef enum wbr_status {
+    WBR_OK = 0,
+    WBR_DONE = 1,                     /* wbr_sheet_next: no more elements */
+    WBR_ERROR_ARGUMENT = 2,           /* a null pointer, or a sheet number out of range */
+    WBR_ERROR_CANNOT_OPEN = 3,        /* the file is missing, unreadable or not a file */
+    WBR_ERROR_NOT_A_WORKBOOK = 4,     /* not a Quattro Pro workbook (also empty or damaged) */
+    WBR_ERROR_TRUNCATED = 5,          /* the records stop before the end-of-file record */
+    WBR_ERROR_NO_WORKBOOK_STREAM = 6, /* a compound file without a workbook stream */
+    WBR_ERROR_NO_MEMORY = 7,
+    WBR_ERROR_CANNOT_OPEN_SHEET = 8, /* the reader could not open the sheet */
+    WBR_ERROR_BUSY = 9,              /* another sheet of the workbook is open */
+    WBR_ERROR_NO_READER = 10         /* the reader module or the helper cannot be loaded */
+} wbr_status;
+
+typedef struct wbr_workbook wbr_workbook;
+typedef struct wbr_sheet wbr_sheet;
+
+typedef enum wbr_element_kind {
+    WBR_ELEMENT_SHEET_INFO = 10,    /* first, once: member info */
+    WBR_ELEMENT_COLUMN_WIDTHS = 11, /* a run of columns of one width: member range */
+    WBR_ELEMENT_ROW_HEIGHT = 12,    /* one row of its own height: member range */
+    WBR_ELEMENT_HEADER = 13,        /* the page header: member text */
+    WBR_ELEMENT_FOOTER = 14,        /* the page footer: member text */
+    WBR_ELEMENT_CELL = 15           /* one cell, in file order: member cell */
+} wbr_element_kind;
+
+/* 0x00BBGGRR; WBR_NO_COLOR for none. */
+#define WBR_NO_COLOR 0xFFFFFFFFu
+
+typedef struct wbr_font {
+    const char *face;                           /* UTF-8, never null */
+    uint32_t size;                              /* points */
+    uint8_t bold, italic, underline, strikeout; /* 0 or 1 */
+} wbr_font;
+
+typedef struct wbr_border {
+    uint32_t style; /* 0 none, 5 thin, 6 double, 8 thick */
+    uint32_t color;
+} wbr_border;
+
+typedef struct wbr_sheet_info {
+    uint32_t row_count, column_count;
+    uint32_t default_column_width, default_row_height; /* in the file's unit */
+    uint32_t print_flags[2];
+    uint32_t page_values[5];
+    uint32_t fill_color; /* fill shared by all columns, or WBR_NO_COLOR */
+    wbr_font default_font;
+} wbr_sheet_info;
+
+/* Columns or one row, 1-based and inclusive. */
+typedef struct wbr_range {
+    uint32_t first, last;
+    int32_t size; /* width or height in the file's unit; 0 when hidden */
+} wbr_range;
+
+typedef struct wbr_cell {
+    uint32_t column;  /* 1-based, 1 (A) to 256 (IV) */
+    uint32_t row;     /* 1-based */
+    const char *text; /* the display text in UTF-8, or null when the cell shows none */
+    /* Alignment: bits 0-1 vertical (1 top, 2 bottom, 3 middle); bits 2-3
+     * and 6 horizontal (0x0C left, 0x04 center, 0x08 right, 0x40 centered
+     * across the selection); 0x20 wrap, 0x80 no wrap. */
+    uint32_t align_flags;
+    uint32_t fill_color; /* or WBR_NO_COLOR */
+    uint32_t text_color;
+    uint32_t has_borders;  /* non-zero when borders holds the cell's borders */
+    wbr_border borders[4]; /* left, top, right, bottom */
+    uint32_t has_font;     /* non-zero when font holds the cell's font */
+    wbr_font font;
+} wbr_cell;
+
+/* One element of a sheet. Only the member that kind names is filled; the
+ * others are zero. */
+typedef struct wbr_element {
+    uint32_t kind; /* a wbr_element_kind */
+    wbr_sheet_info info;
+    wbr_range range;
+    const char *text; /* header or footer in UTF-8, or null */
+    wbr_cell cell;
+} wbr_element;
+
+/* Opens the workbook file at path (a file name in the system's encoding). */
+WBR_API int wbr_open_file(const char *path, wbr_workbook **out);
+/* Opens a workbook from size bytes at data, which are copied. A size of 0
+ * gives WBR_ERROR_NOT_A_WORKBOOK. */
+WBR_API int wbr_open_memory(const void *data, size_t size, wbr_workbook **out);
+/* Closes the workbook and a sheet of it still open. Null is ignored. */
+WBR_API void wbr_close(wbr_workbook *book);
+
+/* The sheets that hold data, numbered from 0 in the workbook's order. */
+WBR_API size_t wbr_sheet_count(const wbr_workbook *book);
+/* The sheet's name in UTF-8 (an unnamed sheet is listed by its letter, "A",
+ * "B", ...); null for a number out of range. */
+WBR_API const char *wbr_sheet_name(const wbr_workbook *book, size_t index);
+
+/* Opens sheet index of the workbook for reading. */
+WBR_API int wbr_sheet_open(wbr_workbook *book, size_t index, wbr_sheet **out);
+/* Fills *element with the sheet's next element: WBR_OK, or WBR_DONE at the
+ * end of the sheet (and at every call after it). */
+WBR_API int wbr_sheet_next(wbr_sheet *sheet, wbr_element *element);
+/* Closes the sheet. Null is ignored. */
+WBR_API void wbr_sheet_close(wbr_sheet *sheet);
+
+/* The reason for the calling thread's last error, in one line of UTF-8;
+ * "" when no call of this thread has failed yet. */
+WBR_API const char *wbr_error_message(void);
+/* A short name of a status, such as "not-a-workbook". */
+WBR_API const char *wbr_status_name(int status);
+/* The library's version, such as "0.1.0". */
+WBR_API const char *wbr_version(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,308 @@
+// The C API: opening by file and from memory, every refusal as a status and
+// a message, elements with UTF-8 texts, and the lifetimes of its handles.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "hostkit/compound_writer.h"
+#include "hostkit/host_environment.h"
+#include "hostkit/reader_module.h"
+#include "hostkit/record_builder.h"
+#include "hostkit/text_encoding.h"
+#include "hostkit/workbook.h"
+#include "support/cells_context.h"
+#include "support/paths.h"
+#include "wbreader/workbook.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hostkit::Body;
+using hostkit::RecordBuilder;
+
+// "Café €" in Windows-1252, with a header and a footer, and a number: the
+// sheet "Prix" of two sheets.
+std::vector<uint8_t> pricesWorkbook() {
+    RecordBuilder b;
+    b.beginFile(0x1002);
+    b.record(0x109, Body().u8(0));  // print settings: header and footer
+    b.record(0x26, Body().text("Head \xE9"));
+    b.record(0x25, Body().text("Foot"));
+    b.record(0x10A);
+    b.beginSheet(0).sheetName("Prix").extent(1, 0);
+    b.label(0, 0, "Caf\xE9 \x80").integer(1, 0, 42);
+    b.endSheet();
+    b.beginSheet(1).extent(0, 0).label(0, 0, "second").endSheet();
+    b.endFile();
+    return b.bytes();
+}
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "wbr-capi-test-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string file(const std::string &name, const std::vector<uint8_t> &bytes) const {
+        std::string path = path_ + "/" + name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+struct Closer {
+    void operator()(wbr_workbook *book) const { wbr_close(book); }
+};
+using Book = std::unique_ptr<wbr_workbook, Closer>;
+
+// What a test keeps of an element.
+struct Seen {
+    uint32_t kind;
+    uint32_t column, row;
+    std::string text;
+    bool hasText;
+    bool operator==(const Seen &) const = default;
+};
+
+std::vector<Seen> readAll(wbr_workbook *book, size_t index) {
+    std::vector<Seen> seen;
+    wbr_sheet *sheet = nullptr;
+    EXPECT_EQ(wbr_sheet_open(book, index, &sheet), WBR_OK) << wbr_error_message();
+    if (!sheet) return seen;
+    wbr_element e;
+    int status;
+    while ((status = wbr_sheet_next(sheet, &e)) == WBR_OK) {
+        Seen s{e.kind, 0, 0, "", false};
+        const char *text = e.kind == WBR_ELEMENT_CELL ? e.cell.text : e.text;
+        if (e.kind == WBR_ELEMENT_CELL) {
+            s.column = e.cell.column;
+            s.row = e.cell.row;
+        }
+        if (text) s.text = text;
+        s.hasText = text != nullptr;
+        seen.push_back(s);
+    }
+    EXPECT_EQ(status, WBR_DONE);
+    EXPECT_EQ(wbr_sheet_next(sheet, &e), WBR_DONE) << "the end stays the end";
+    wbr_sheet_close(sheet);
+    return seen;
+}
+
+TEST(WorkbookApi, RefusalsComeAsStatusesWithAMessage) {
+    TempFolder folder;
+    std::vector<uint8_t> whole = pricesWorkbook();
+    std::vector<uint8_t> cut(whole.begin(), whole.end() - 6);
+    std::vector<uint8_t> compoundCut = hostkit::writeCompoundFile({{"PerfectOffice_MAIN", cut}});
+    std::vector<uint8_t> compoundOther = hostkit::writeCompoundFile({{"Other", whole}});
+    std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', '\n'};
+    ASSERT_FALSE(compoundCut.empty());
+
+    struct Case {
+        const char *what;
+        std::string path;            // empty: open the bytes from memory
+        std::vector<uint8_t> bytes;  // the file's or the memory's
+        int status;
+    };
+    const Case cases[] = {
+        {"missing file", folder.path() + "/none.wb2", {}, WBR_ERROR_CANNOT_OPEN},
+        {"a folder", folder.path(), {}, WBR_ERROR_CANNOT_OPEN},
+        {"empty file", folder.file("empty.wb2", {}), {}, WBR_ERROR_NOT_A_WORKBOOK},
+        {"text file", folder.file("text.wb2", text), {}, WBR_ERROR_NOT_A_WORKBOOK},
+        {"truncated file", folder.file("cut.wb2", cut), {}, WBR_ERROR_TRUNCATED},
+        {"truncated compound file", folder.file("cut.wb3", compoundCut), {}, WBR_ERROR_TRUNCATED},
+        {"compound file without workbook",
+         folder.file("other.wb3", compoundOther),
+         {},
+         WBR_ERROR_NO_WORKBOOK_STREAM},
+        {"zero bytes", "", {}, WBR_ERROR_NOT_A_WORKBOOK},
+        {"text bytes", "", text, WBR_ERROR_NOT_A_WORKBOOK},
+        {"truncated bytes", "", cut, WBR_ERROR_TRUNCATED},
+        {"truncated compound bytes", "", compoundCut, WBR_ERROR_TRUNCATED},
+        {"compound bytes without workbook", "", compoundOther, WBR_ERROR_NO_WORKBOOK_STREAM},
+    };
+    for (const Case &c : cases) {
+        wbr_workbook *book = reinterpret_cast<wbr_workbook *>(&folder);  // overwritten
+        int status = c.path.empty() ? wbr_open_memory(c.bytes.data(), c.bytes.size(), &book)
+                                    : wbr_open_file(c.path.c_str(), &book);
+        EXPECT_EQ(status, c.status)
+            << c.what << ": " << wbr_status_name(status) << ", " << wbr_error_message();
+        EXPECT_EQ(book, nullptr) << c.what;
+        std::string message = wbr_error_message();
+        EXPECT_FALSE(message.empty()) << c.what;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << c.what;
+        EXPECT_EQ(message.find(folder.path()), std::string::npos) << c.what << ": " << message;
+        wbr_close(book);
+    }
+}
+
+TEST(WorkbookApi, MisuseIsAnArgumentError) {
+    std::vector<uint8_t> bytes = pricesWorkbook();
+    wbr_workbook *book = nullptr;
+    EXPECT_EQ(wbr_open_file(nullptr, &book), WBR_ERROR_ARGUMENT);
+    EXPECT_EQ(wbr_open_file("x.wb2", nullptr), WBR_ERROR_ARGUMENT);
+    EXPECT_EQ(wbr_open_memory(nullptr, 4, &book), WBR_ERROR_ARGUMENT);
+    EXPECT_EQ(wbr_open_memory(bytes.data(), bytes.size(), nullptr), WBR_ERROR_ARGUMENT);
+    wbr_sheet *sheet = nullptr;
+    EXPECT_EQ(wbr_sheet_open(nullptr, 0, &sheet), WBR_ERROR_ARGUMENT);
+    EXPECT_EQ(wbr_sheet_next(nullptr, nullptr), WBR_ERROR_ARGUMENT);
+    EXPECT_EQ(wbr_sheet_count(nullptr), 0u);
+    EXPECT_EQ(wbr_sheet_name(nullptr, 0), nullptr);
+    wbr_close(nullptr);
+    wbr_sheet_close(nullptr);
+    EXPECT_STREQ(wbr_status_name(WBR_ERROR_TRUNCATED), "truncated");
+    EXPECT_STREQ(wbr_status_name(-7), "unknown");
+}
+
+TEST(WorkbookApi, FileAndMemoryGiveTheSameSheetsWithUtf8Texts) {
+    TempFolder folder;
+    std::vector<uint8_t> bytes = pricesWorkbook();
+    wbr_workbook *raw = nullptr;
+    ASSERT_EQ(wbr_open_file(folder.file("prices.wb2", bytes).c_str(), &raw), WBR_OK)
+        << wbr_error_message();
+    Book fromFile(raw);
+    std::vector<uint8_t> copy = bytes;
+    ASSERT_EQ(wbr_open_memory(copy.data(), copy.size(), &raw), WBR_OK) << wbr_error_message();
+    Book fromMemory(raw);
+    std::fill(copy.begin(), copy.end(), 0);  // the library keeps its own copy
+
+    for (wbr_workbook *book : {fromFile.get(), fromMemory.get()}) {
+        ASSERT_EQ(wbr_sheet_count(book), 2u);
+        EXPECT_STREQ(wbr_sheet_name(book, 0), "Prix");
+        EXPECT_STREQ(wbr_sheet_name(book, 1), "B");
+        EXPECT_EQ(wbr_sheet_name(book, 2), nullptr);
+    }
+    std::vector<Seen> seen = readAll(fromFile.get(), 0);
+    EXPECT_EQ(readAll(fromMemory.get(), 0), seen);
+    const std::vector<Seen> expected = {
+        {WBR_ELEMENT_SHEET_INFO, 0, 0, "", false},
+        {WBR_ELEMENT_HEADER, 0, 0, "Head \xC3\xA9", true},
+        {WBR_ELEMENT_FOOTER, 0, 0, "Foot", true},
+        {WBR_ELEMENT_CELL, 1, 1, "Caf\xC3\xA9 \xE2\x82\xAC", true},
+        {WBR_ELEMENT_CELL, 2, 1, "42", true},
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(readAll(fromFile.get(), 1).back().text, "second");
+    EXPECT_EQ(readAll(fromFile.get(), 0), seen) << "a sheet reads again";
+}
+
+TEST(WorkbookApi, ElementFieldsComeAcross) {
+    RecordBuilder b;
+    b.beginFile(0x1002);
+    b.font(12, 0x01, "Times \xC9");  // bold
+    // Font 1, thin borders on every side in colours 3.
+    b.attribute(cellstest::attributeBytes(0, 0, 0, 0, 1, 0x55, 0, 0x33, 0x33));
+    b.beginSheet(0).extent(0, 0).label(0, 0, "x", hostkit::attributeWordFor(1)).endSheet();
+    b.endFile();
+    std::vector<uint8_t> bytes = b.bytes();
+    wbr_workbook *raw = nullptr;
+    ASSERT_EQ(wbr_open_memory(bytes.data(), bytes.size(), &raw), WBR_OK) << wbr_error_message();
+    Book book(raw);
+
+    // The same element through the reference host, for comparison.
+    auto module = hostkit::ReaderModule::load(testsupport::modulePath(), nullptr);
+    ASSERT_NE(module, nullptr);
+    hostkit::HostEnvironment host;
+    auto direct = hostkit::Workbook::openBytes(*module, host, bytes, nullptr, nullptr);
+    ASSERT_NE(direct, nullptr);
+    std::vector<SheetElement> elements;
+    direct->readSheet(
+        0,
+        [&](const SheetElement &e) {
+            elements.push_back(e);
+            return true;
+        },
+        nullptr, nullptr);
+
+    wbr_sheet *sheet = nullptr;
+    ASSERT_EQ(wbr_sheet_open(book.get(), 0, &sheet), WBR_OK);
+    wbr_sheet *second = nullptr;
+    EXPECT_EQ(wbr_sheet_open(book.get(), 0, &second), WBR_ERROR_BUSY);
+    EXPECT_EQ(second, nullptr);
+    wbr_element e;
+    for (const SheetElement &want : elements) {
+        ASSERT_EQ(wbr_sheet_next(sheet, &e), WBR_OK);
+        ASSERT_EQ(e.kind, want.kind);
+        if (want.kind == WBR_ELEMENT_SHEET_INFO) {
+            EXPECT_EQ(e.info.row_count, want.info.rowCount);
+            EXPECT_EQ(e.info.column_count, want.info.columnCount);
+            EXPECT_EQ(e.info.default_column_width, want.info.defaultColumnWidth);
+            EXPECT_EQ(e.info.page_values[0], want.info.pageValue1);
+            EXPECT_EQ(e.info.page_values[4], want.info.pageValue5);
+            EXPECT_EQ(e.info.fill_color, want.info.sheetFill);
+            EXPECT_EQ(e.info.default_font.face, hostkit::utf8From1252(want.info.defaultFont.face));
+            EXPECT_EQ(e.cell.text, nullptr) << "other members stay zero";
+        } else if (want.kind == WBR_ELEMENT_CELL) {
+            EXPECT_EQ(e.cell.align_flags, want.cell.alignFlags);
+            EXPECT_EQ(e.cell.fill_color, want.cell.fillColor);
+            EXPECT_EQ(e.cell.text_color, want.cell.textColor);
+            EXPECT_EQ(e.cell.has_borders, want.cell.hasBorders);
+            for (int side = 0; side < 4; ++side) {
+                EXPECT_EQ(e.cell.borders[side].style, want.cell.borders[side].style);
+                EXPECT_EQ(e.cell.borders[side].color, want.cell.borders[side].color);
+            }
+            EXPECT_TRUE(e.cell.has_borders);
+            ASSERT_TRUE(e.cell.has_font);
+            EXPECT_STREQ(e.cell.font.face, "Times \xC3\x89");
+            EXPECT_EQ(e.cell.font.size, 12u);
+            EXPECT_EQ(e.cell.font.bold, 1);
+            EXPECT_EQ(e.cell.font.italic, 0);
+        }
+    }
+    EXPECT_EQ(wbr_sheet_next(sheet, &e), WBR_DONE);
+    // Closing the workbook closes its open sheet too.
+}
+
+TEST(WorkbookApi, SampleWorkbooksGiveTheReferenceHostsCells) {
+    SKIP_WITHOUT_SAMPLES();
+    auto module = hostkit::ReaderModule::load(testsupport::modulePath(), nullptr);
+    ASSERT_NE(module, nullptr);
+    for (const char *name : {"testQuattro.wb1", "testQuattro.wb2", "crlfq9.wb2", "gantt.wb3"}) {
+        std::string path = testsupport::samplesDir() + "/" + name;
+        wbr_workbook *raw = nullptr;
+        ASSERT_EQ(wbr_open_file(path.c_str(), &raw), WBR_OK) << name << wbr_error_message();
+        Book book(raw);
+
+        hostkit::HostEnvironment host;
+        host.setOleLibraryPath(testsupport::cfstorePath());
+        auto direct = hostkit::Workbook::openFile(*module, host, path, nullptr, nullptr);
+        ASSERT_NE(direct, nullptr) << name;
+        ASSERT_EQ(wbr_sheet_count(book.get()), direct->sheets().size()) << name;
+        std::vector<Seen> expected;
+        direct->readSheet(
+            0,
+            [&](const SheetElement &e) {
+                Seen s{e.kind, 0, 0, "", false};
+                const char *text = e.kind == WBR_ELEMENT_CELL ? e.cell.displayText
+                                   : e.kind == WBR_ELEMENT_HEADER || e.kind == WBR_ELEMENT_FOOTER
+                                       ? e.page.text
+                                       : nullptr;
+                if (e.kind == WBR_ELEMENT_CELL) {
+                    s.column = e.cell.column;
+                    s.row = e.cell.row;
+                }
+                if (text) s.text = hostkit::utf8From1252(text);
+                s.hasText = text != nullptr;
+                expected.push_back(s);
+                return true;
+            },
+            nullptr, nullptr);
+        EXPECT_GT(expected.size(), 10u) << name;
+        EXPECT_EQ(readAll(book.get(), 0), expected) << name;
+    }
+}
+
+}  // namespace

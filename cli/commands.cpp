@@ -8,7 +8,9 @@
 #include "cli/file_names.h"
 #include "cli/html_page.h"
 #include "cli/json_lines.h"
+#include "cli/standard_input.h"
 #include "cli/text_encoding.h"
+#include "cli/workbook_writers.h"
 
 namespace wbrcli {
 
@@ -28,17 +30,18 @@ std::string listedName(const std::string &name1252) {
     return name;
 }
 
-std::string sheetLabel(const hostkit::Workbook &workbook, std::size_t index) {
-    const std::string &name = workbook.sheets()[index].name;
-    return name.empty() ? "sheet " + std::to_string(index + 1)
-                        : "sheet \"" + utf8From1252(name) + "\"";
-}
-
-// Opens the workbook; says why on stderr when it cannot.
+// Opens the workbook ("-" for standard input); says why on stderr when it
+// cannot.
 std::unique_ptr<hostkit::Workbook> openWorkbook(WorkbookAccess &access, const std::string &file) {
     std::string message;
-    std::unique_ptr<hostkit::Workbook> workbook = access.open(file, message);
-    if (!workbook) fail(file, message);
+    std::unique_ptr<hostkit::Workbook> workbook;
+    if (isStandardInput(file)) {
+        if (const std::vector<uint8_t> *bytes = standardInputBytes(message))
+            workbook = access.openBytes(*bytes, message);
+    } else {
+        workbook = access.open(file, message);
+    }
+    if (!workbook) fail(inputName(file), message);
     return workbook;
 }
 
@@ -85,7 +88,7 @@ int writeAllSheets(hostkit::Workbook &workbook, const CsvOptions &options) {
         CsvGrid grid;
         std::string message;
         if (!readGrid(workbook, i, grid, message)) {
-            fail(options.file, sheetLabel(workbook, i) + ": " + message);
+            fail(inputName(options.file), sheetLabel(workbook, i) + ": " + message);
             status = 1;
             continue;
         }
@@ -101,6 +104,33 @@ int writeAllSheets(hostkit::Workbook &workbook, const CsvOptions &options) {
     return status;
 }
 
+void reportFailure(const std::string &file, const WriteResult &result) {
+    if (result.readFailed)
+        fail(inputName(file), result.message);
+    else
+        fail(result.message);
+}
+
+// Opens the workbook and the output, chooses the sheets and hands them to
+// write, reporting what fails.
+template <typename Write>
+int runWriter(WorkbookAccess &access, const WriterOptions &options, const Write &write) {
+    std::unique_ptr<hostkit::Workbook> workbook = openWorkbook(access, options.file);
+    if (!workbook) return 1;
+    std::vector<std::size_t> indices;
+    std::string message;
+    if (!chooseSheets(*workbook, options.sheets, indices, message)) {
+        fail(inputName(options.file), message);
+        return 1;
+    }
+    Output output;
+    if (!openOutput(output, options.output)) return 1;
+    WriteResult result;
+    if (write(*workbook, indices, output, result)) return 0;
+    reportFailure(options.file, result);
+    return 1;
+}
+
 }  // namespace
 
 int runSheets(WorkbookAccess &access, const std::vector<std::string> &files) {
@@ -114,7 +144,7 @@ int runSheets(WorkbookAccess &access, const std::vector<std::string> &files) {
         const auto &sheets = workbook->sheets();
         std::string lines;
         for (std::size_t i = 0; i < sheets.size(); ++i) {
-            if (files.size() > 1) lines += file + "\t";
+            if (files.size() > 1) lines += inputName(file) + "\t";
             lines += std::to_string(i + 1) + "\t" + listedName(sheets[i].name) + "\t" +
                      std::to_string(sheets[i].offset) + "\n";
         }
@@ -131,7 +161,7 @@ int runCsv(WorkbookAccess &access, const CsvOptions &options) {
     std::unique_ptr<hostkit::Workbook> workbook = openWorkbook(access, options.file);
     if (!workbook) return 1;
     if (workbook->sheets().empty()) {
-        fail(options.file, "the workbook has no sheets");
+        fail(inputName(options.file), "the workbook has no sheets");
         return 1;
     }
     if (!options.allDir.empty()) return writeAllSheets(*workbook, options);
@@ -141,99 +171,42 @@ int runCsv(WorkbookAccess &access, const CsvOptions &options) {
     if (!options.sheet.empty()) {
         index = findSheet(*workbook, options.sheet, message);
         if (index < 0) {
-            fail(options.file, message);
+            fail(inputName(options.file), message);
             return 1;
         }
     }
     Output output;
     if (!openOutput(output, options.output)) return 1;
-    CsvGrid grid;
-    if (!readGrid(*workbook, static_cast<std::size_t>(index), grid, message)) {
-        fail(options.file, sheetLabel(*workbook, static_cast<std::size_t>(index)) + ": " + message);
-        return 1;
-    }
-    if (!writeGrid(grid, output, message) || !output.finish(message)) {
-        fail(message);
-        return 1;
-    }
-    return 0;
+    WriteResult result;
+    if (writeCsvSheet(*workbook, static_cast<std::size_t>(index), output, result)) return 0;
+    reportFailure(options.file, result);
+    return 1;
 }
 
-int runJson(WorkbookAccess &access, const std::string &file, const std::string &outputPath,
-            bool full) {
-    std::unique_ptr<hostkit::Workbook> workbook = openWorkbook(access, file);
-    Output output;
-    if (!workbook || !openOutput(output, outputPath)) return 1;
-    std::string message;
-    const auto &sheets = workbook->sheets();
-    std::string writeError;
-    std::string line;
-    LeanJson lean;
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-        auto number = static_cast<uint32_t>(i + 1);
-        if (!full) {
-            line.clear();
-            LeanJson::appendSheet(line, number, sheets[i].name);
-            if (!output.write(line, writeError)) {
-                fail(writeError);
-                return 1;
-            }
-        }
-        bool read = readSheet(
-            *workbook, i,
-            [&](const SheetElement &element) {
-                line.clear();
-                if (full) {
-                    appendElementJson(line, number, sheets[i].name, element);
-                    line.push_back('\n');
-                } else {
-                    lean.appendElement(line, number, sheets[i].name, element);
-                }
-                return output.write(line, writeError);
-            },
-            message);
-        if (!writeError.empty()) {
-            fail(writeError);
-            return 1;
-        }
-        if (!read) {
-            fail(file, sheetLabel(*workbook, i) + ": " + message);
-            return 1;
-        }
-    }
-    if (!output.finish(message)) {
-        fail(message);
-        return 1;
-    }
-    return 0;
+int runJson(WorkbookAccess &access, const WriterOptions &options) {
+    return runWriter(access, options,
+                     [&](hostkit::Workbook &workbook, const std::vector<std::size_t> &indices,
+                         Output &output, WriteResult &result) {
+                         return writeJsonLines(workbook, indices, options.full, output, result);
+                     });
 }
 
-int runHtml(WorkbookAccess &access, const std::string &file, const std::string &outputPath) {
-    std::unique_ptr<hostkit::Workbook> workbook = openWorkbook(access, file);
-    Output output;
-    if (!workbook || !openOutput(output, outputPath)) return 1;
-    std::string message;
-    HtmlPage page(std::filesystem::path(file).filename().string());
-    const auto &sheets = workbook->sheets();
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-        page.beginSheet(sheets[i].name);
-        bool read = readSheet(
-            *workbook, i,
-            [&](const SheetElement &element) {
-                page.add(element);
-                return true;
-            },
-            message);
-        if (!read) {
-            fail(file, sheetLabel(*workbook, i) + ": " + message);
-            return 1;
-        }
-    }
-    if (!output.write(page.finish(), message) || !output.finish(message)) {
-        fail(message);
-        return 1;
-    }
-    return 0;
+int runHtml(WorkbookAccess &access, const WriterOptions &options) {
+    std::string title = isStandardInput(options.file)
+                            ? inputName(options.file)
+                            : std::filesystem::path(options.file).filename().string();
+    return runWriter(access, options,
+                     [&](hostkit::Workbook &workbook, const std::vector<std::size_t> &indices,
+                         Output &output, WriteResult &result) {
+                         return writeHtmlPage(workbook, indices, title, output, result);
+                     });
+}
+
+int runMarkdown(WorkbookAccess &access, const WriterOptions &options) {
+    return runWriter(
+        access, options,
+        [&](hostkit::Workbook &workbook, const std::vector<std::size_t> &indices, Output &output,
+            WriteResult &result) { return writeMarkdown(workbook, indices, output, result); });
 }
 
 }  // namespace wbrcli

@@ -1,4 +1,4 @@
-// The four commands of wbr. Each returns the exit status: 0 done, 1 when a
+// The commands of wbr. Each returns the exit status: 0 done, 1 when a
 // file could not be read or written (one line on stderr for each).
 #ifndef WBR_CLI_COMMANDS_H
 #define WBR_CLI_COMMANDS_H
@@ -15,18 +15,24 @@ namespace wbrcli {
 int runSheets(WorkbookAccess &access, const std::vector<std::string> &files);
 
 struct CsvOptions {
-    std::string file;
+    std::string file;    // "-": standard input
     std::string sheet;   // empty: the first sheet
     std::string output;  // empty or "-": stdout
     std::string allDir;  // every sheet into this folder
 };
 int runCsv(WorkbookAccess &access, const CsvOptions &options);
 
-// full: every field of every cell on its line; else the lean lines of
-// LeanJson, each style once.
-int runJson(WorkbookAccess &access, const std::string &file, const std::string &output,
-            bool full = false);
-int runHtml(WorkbookAccess &access, const std::string &file, const std::string &output);
+// The writers that take several sheets: every sheet, or those named by
+// --sheet in their order.
+struct WriterOptions {
+    std::string file;                 // "-": standard input
+    std::vector<std::string> sheets;  // empty: every sheet
+    std::string output;               // empty or "-": stdout
+    bool full = false;                // json: every field of every cell on its line
+};
+int runJson(WorkbookAccess &access, const WriterOptions &options);
+int runHtml(WorkbookAccess &access, const WriterOptions &options);
+int runMarkdown(WorkbookAccess &access, const WriterOptions &options);
 
 }  // namespace wbrcli
 

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch_convert.h"
 #include "cli/commands.h"
+#include "cli/convert_workbook.h"
+#include "cli/help_text.h"
+#include "cli/manual_page.h"
 #include "hostkit/self_location.h"
 
 namespace {
@@ -28,6 +32,9 @@ Output:
           place, text and style id. With --full every cell's line holds
           every field instead, and there are no sheet or style lines.
   html    one self-contained page with every sheet, UTF-8.
+  md      a Markdown heading and table for every sheet, UTF-8.
+  convert files and folders of workbooks into a folder, in parallel.
+  "wbr COMMAND --help" tells more of each command.
   Files given with -o (and the files of csv --all) are written to a
   temporary file and renamed into place when complete; a device or a
   FIFO is written in place; without -o (or with "-") the output goes to
@@ -47,9 +54,9 @@ standard error for each), 2 wrong usage.)";
 int main(int argc, char **argv) {
     CLI::App app(
         "Lists the sheets of Quattro Pro workbooks (.wb1, .wb2, .wb3) and converts them "
-        "to CSV, JSON Lines or HTML.",
+        "to CSV, JSON Lines, HTML or Markdown.",
         "wbr");
-    app.set_version_flag("--version", "wbr " WBR_VERSION);
+    app.set_version_flag("-V,--version", "wbr " WBR_VERSION);
     app.footer(kFooter);
     app.require_subcommand(1);
     app.fallthrough();
@@ -109,23 +116,76 @@ int main(int argc, char **argv) {
         ->excludes(sheetOption)
         ->excludes(csvOutput);
 
-    std::string jsonFile, jsonOutput;
-    bool jsonFull = false;
+    const char *sheetsHelp =
+        "a sheet by name or 1-based number, as for csv; repeat it for several, written in the "
+        "order given; every sheet by default";
+
+    wbrcli::WriterOptions jsonOptions;
     CLI::App *json = app.add_subcommand("json", "every element of every sheet as JSON Lines");
-    json->add_option("FILE", jsonFile, "the workbook")->required()->type_name("FILE");
-    json->add_option("-o,--output", jsonOutput, "the JSON Lines file to write")->type_name("OUT");
-    json->add_flag("--full", jsonFull,
+    json->add_option("FILE", jsonOptions.file, "the workbook")->required()->type_name("FILE");
+    json->add_option("--sheet", jsonOptions.sheets, sheetsHelp)->type_name("NAME|NUMBER");
+    json->add_option("-o,--output", jsonOptions.output, "the JSON Lines file to write")
+        ->type_name("OUT");
+    json->add_flag("--full", jsonOptions.full,
                    "every field on every cell's line, instead of each style once on a style line");
 
-    std::string htmlFile, htmlOutput;
+    wbrcli::WriterOptions htmlOptions;
     CLI::App *html = app.add_subcommand("html", "every sheet on one self-contained HTML page");
-    html->add_option("FILE", htmlFile, "the workbook")->required()->type_name("FILE");
-    html->add_option("-o,--output", htmlOutput, "the HTML file to write")->type_name("OUT");
+    html->add_option("FILE", htmlOptions.file, "the workbook")->required()->type_name("FILE");
+    html->add_option("--sheet", htmlOptions.sheets, sheetsHelp)->type_name("NAME|NUMBER");
+    html->add_option("-o,--output", htmlOptions.output, "the HTML file to write")->type_name("OUT");
+
+    wbrcli::WriterOptions mdOptions;
+    CLI::App *md = app.add_subcommand("md", "every sheet as a Markdown heading and table");
+    md->add_option("FILE", mdOptions.file, "the workbook")->required()->type_name("FILE");
+    md->add_option("--sheet", mdOptions.sheets, sheetsHelp)->type_name("NAME|NUMBER");
+    md->add_option("-o,--output", mdOptions.output, "the Markdown file to write")->type_name("OUT");
+
+    wbrcli::ConvertOptions convertOptions;
+    std::string convertFormat;
+    CLI::App *convert = app.add_subcommand(
+        "convert", "workbooks and folders of workbooks into a folder, in parallel; or one file");
+    convert->add_option("INPUT", convertOptions.inputs, "workbook files and folders")
+        ->required()
+        ->type_name("INPUT...");
+    convert
+        ->add_option("-o,--output", convertOptions.output,
+                     "the output folder; or, for one workbook, the file to write")
+        ->required()
+        ->type_name("OUT");
+    convert->add_option("--to", convertFormat, "the format: csv, json, html or md (default md)")
+        ->check(CLI::IsMember({"csv", "json", "html", "md"}))
+        ->type_name("FORMAT");
+    convert
+        ->add_option("-j,--jobs", convertOptions.jobs,
+                     "workbooks converted at once, each in its own process (default: one per "
+                     "processor)")
+        ->check(CLI::Range(1, 4096))
+        ->type_name("N");
+    convert->add_flag("-q,--quiet", convertOptions.quiet, "no progress line and no summary");
+    convert->add_flag("-u,--update", convertOptions.update,
+                      "skip workbooks whose output is there and not older than they are");
+
+    // The batch converter's worker processes: requests on standard input.
+    CLI::App *convertWorker = app.add_subcommand("convert-worker", "");
+    convertWorker->group("");
+
+    // The manual page, made at build time from the texts of --help.
+    CLI::App *manualPage = app.add_subcommand("manual-page", "");
+    manualPage->group("");
+
+    // Each subcommand's --help tells what it writes, not the general text.
+    for (CLI::App *sub : app.get_subcommands({}))
+        sub->footer(wbrcli::subcommandFooter(sub->get_name()));
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
         return app.exit(e) == 0 ? 0 : 2;
+    }
+    if (manualPage->parsed()) {
+        std::fputs(wbrcli::manualPage(app, WBR_VERSION).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
     // Running out of memory outside the reader (in a writer's buffers) ends
@@ -142,8 +202,16 @@ int main(int argc, char **argv) {
         access.setMemoryLimit(limit);
         if (sheets->parsed()) return wbrcli::runSheets(access, sheetFiles);
         if (csv->parsed()) return wbrcli::runCsv(access, csvOptions);
-        if (json->parsed()) return wbrcli::runJson(access, jsonFile, jsonOutput, jsonFull);
-        return wbrcli::runHtml(access, htmlFile, htmlOutput);
+        if (json->parsed()) return wbrcli::runJson(access, jsonOptions);
+        if (md->parsed()) return wbrcli::runMarkdown(access, mdOptions);
+        if (convertWorker->parsed()) return wbrcli::serveConversions(access);
+        if (convert->parsed()) {
+            if (!convertFormat.empty()) convertOptions.format = wbrcli::formatNamed(convertFormat);
+            convertOptions.workerArguments = {"--module", access.modulePath(), "--ole-library",
+                                              access.oleLibraryPath()};
+            return wbrcli::runConvert(access, convertOptions);
+        }
+        return wbrcli::runHtml(access, htmlOptions);
     } catch (const std::bad_alloc &) {
         std::fputs("wbr: out of memory\n", stderr);
         return 1;

@@ -65,6 +65,7 @@ bool WorkbookAccess::load(const std::string &modulePath, const std::string &oleL
         return false;
     }
     std::string path = absolutePath(modulePath);
+    modulePath_ = path;
     module_ = hostkit::ReaderModule::load(path, &error);
     if (!module_) return false;
     host_.setOleLibraryPath(absolutePath(oleLibraryPath));
@@ -95,7 +96,29 @@ std::unique_ptr<hostkit::Workbook> WorkbookAccess::open(const std::string &path,
         hintAtTheLimit(error, message);
         return nullptr;
     }
-    message = workbookFileProblem(host_, path);
+    message = hostkit::workbookFileProblem(host_, path);
+    if (!message.empty()) return nullptr;
+    return workbook;
+}
+
+std::unique_ptr<hostkit::Workbook> WorkbookAccess::openBytes(std::vector<uint8_t> bytes,
+                                                             std::string &message) {
+    if (bytes.empty()) {
+        message = "not a Quattro Pro workbook: the input is empty";
+        return nullptr;
+    }
+    // Checked before the bytes move into the workbook, reported after its
+    // open, whose reasons come first as they do for files.
+    std::string problem = hostkit::workbookBytesProblem(host_, bytes);
+    hostkit::WorkbookError error = hostkit::WorkbookError::None;
+    std::unique_ptr<hostkit::Workbook> workbook =
+        hostkit::Workbook::openBytes(*module_, host_, std::move(bytes), &error, &message);
+    if (!workbook) {
+        if (error == hostkit::WorkbookError::NoCompoundHelper)
+            message += " (set --ole-library or WBR_OLE_LIBRARY)";
+        return nullptr;
+    }
+    message = problem;
     if (!message.empty()) return nullptr;
     return workbook;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hostkit/host_environment.h"
 #include "hostkit/reader_module.h"
@@ -28,8 +29,15 @@ public:
     // The workbook, its sheets listed and its record stream checked to be
     // whole; null with a message without the file name.
     std::unique_ptr<hostkit::Workbook> open(const std::string &path, std::string &message);
+    // The same for a workbook held in memory.
+    std::unique_ptr<hostkit::Workbook> openBytes(std::vector<uint8_t> bytes, std::string &message);
+
+    // The absolute paths that load() was given, for worker processes.
+    const std::string &modulePath() const { return modulePath_; }
+    const std::string &oleLibraryPath() const { return host_.oleLibraryPath(); }
 
 private:
+    std::string modulePath_;
     std::unique_ptr<hostkit::ReaderModule> module_;
     hostkit::HostEnvironment host_;
 };

@@ -70,3 +70,57 @@ TEST(WbrUsage, ModuleAndHelperComeFromTheirOptionsOrTheEnvironment) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WbrUsage, EachSubcommandsHelpTellsItsOwnPart) {
+    const struct {
+        const char *command;
+        std::vector<const char *> parts;
+    } cases[] = {
+        {"sheets", {"stream offset", "standard input"}},
+        {"csv", {"--sheet", "--all", "CRLF", "standard input"}},
+        {"json", {"--sheet", "JSON Lines", "order given"}},
+        {"html", {"--sheet", "self-contained", "order given"}},
+        {"md", {"--sheet", "## NAME", "<br>", "The sheet is empty."}},
+        {"convert", {"-j,--jobs", "--to", "--update", "--quiet", "book.wb2.md", "Exit status"}},
+    };
+    for (const auto &c : cases) {
+        clitest::RunResult help = runCli({c.command, "--help"});
+        EXPECT_EQ(help.exitCode, 0) << c.command;
+        EXPECT_EQ(help.out.rfind(std::string("Usage: wbr ") + c.command, std::string::npos),
+                  help.out.find("Usage: wbr"))
+            << help.out;
+        for (const char *part : c.parts)
+            EXPECT_NE(help.out.find(part), std::string::npos) << c.command << ": " << part;
+        // The general text stays with wbr --help.
+        EXPECT_EQ(help.out.find("Reader module and compound-file helper"), std::string::npos)
+            << c.command;
+    }
+    clitest::RunResult general = runCli({"--help"});
+    for (const char *part : {"md", "convert", "COMMAND --help"})
+        EXPECT_NE(general.out.find(part), std::string::npos) << part;
+    for (const char *hidden : {"convert-worker", "manual-page"})
+        EXPECT_EQ(general.out.find(hidden), std::string::npos) << hidden;
+
+    clitest::RunResult version = runCli({"-V"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("wbr ", 0), 0u) << version.out;
+}
+
+TEST(WbrUsage, TheManualPageHoldsEveryCommandOfTheHelp) {
+    clitest::RunResult page = runCli({"manual-page"});
+    ASSERT_EQ(page.exitCode, 0) << page.err;
+    EXPECT_EQ(page.out.rfind(".TH WBR 1 ", 0), 0u) << page.out.substr(0, 80);
+    for (const char *part :
+         {".SS \"sheets\"", ".SS \"csv\"", ".SS \"json\"", ".SS \"html\"", ".SS \"md\"",
+          ".SS \"convert\"", "\\fB\\-\\-module\\fR \\fIPATH\\fR", "WBR_OLE_LIBRARY",
+          "\\fB\\-j\\fR, \\fB\\-\\-jobs\\fR \\fIN\\fR", "Exit status"})
+        EXPECT_NE(page.out.find(part), std::string::npos) << part;
+    EXPECT_EQ(page.out.find("convert-worker"), std::string::npos);
+    // No line may start with a control character of roff by accident.
+    std::size_t at = 0;
+    while ((at = page.out.find("\n'", at)) != std::string::npos) ADD_FAILURE() << at++;
+}
+
+}  // namespace

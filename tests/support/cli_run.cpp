@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -55,19 +57,29 @@ std::string readFile(const std::string &path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-RunResult runProgram(const std::string &program, const std::vector<std::string> &args,
-                     const std::vector<std::string> &extraEnv) {
+namespace {
+
+// Runs program; with input, its standard input is a pipe that receives it.
+RunResult runWithInput(const std::string &program, const std::vector<std::string> &args,
+                       const std::vector<std::string> &extraEnv, const std::string *input) {
     RunResult result;
-    int outPipe[2], errPipe[2];
+    int outPipe[2], errPipe[2], inPipe[2] = {-1, -1};
     if (pipe(outPipe) != 0) return result;
-    if (pipe(errPipe) != 0) {
+    if (pipe(errPipe) != 0 || (input && pipe(inPipe) != 0)) {
         close(outPipe[0]);
         close(outPipe[1]);
         return result;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (input) {
+        posix_spawn_file_actions_adddup2(&actions, inPipe[0], STDIN_FILENO);
+        posix_spawn_file_actions_addclose(&actions, inPipe[1]);
+        fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
+        fcntl(inPipe[1], F_SETFD, FD_CLOEXEC);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, outPipe[0]);
@@ -92,12 +104,29 @@ RunResult runProgram(const std::string &program, const std::vector<std::string> 
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);
+    if (input) close(inPipe[0]);
+    if (input && spawned != 0) close(inPipe[1]);
+    // A program that stops reading early must not end the test with SIGPIPE.
+    if (input) signal(SIGPIPE, SIG_IGN);
+    std::size_t sent = 0;
     if (spawned == 0) {
-        pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+        pollfd fds[3] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}, {inPipe[1], POLLOUT, 0}};
         std::string *sinks[2] = {&result.out, &result.err};
         int open = 2;
+        if (input && input->empty()) {
+            close(inPipe[1]);
+            fds[2].fd = -1;
+        }
         while (open > 0) {
-            if (poll(fds, 2, -1) < 0) break;
+            if (poll(fds, 3, -1) < 0) break;
+            if (fds[2].fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+                ssize_t put = write(fds[2].fd, input->data() + sent, input->size() - sent);
+                if (put > 0) sent += static_cast<std::size_t>(put);
+                if ((put < 0 && errno != EAGAIN && errno != EINTR) || sent == input->size()) {
+                    close(fds[2].fd);
+                    fds[2].fd = -1;
+                }
+            }
             for (int i = 0; i < 2; ++i) {
                 if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
                 char buffer[65536];
@@ -110,6 +139,7 @@ RunResult runProgram(const std::string &program, const std::vector<std::string> 
                 }
             }
         }
+        if (fds[2].fd >= 0) close(fds[2].fd);
         int status = 0;
         if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
             result.exitCode = WEXITSTATUS(status);
@@ -119,8 +149,19 @@ RunResult runProgram(const std::string &program, const std::vector<std::string> 
     return result;
 }
 
+}  // namespace
+
+RunResult runProgram(const std::string &program, const std::vector<std::string> &args,
+                     const std::vector<std::string> &extraEnv) {
+    return runWithInput(program, args, extraEnv, nullptr);
+}
+
 RunResult runCli(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv) {
     return runProgram(testsupport::cliPath(), args, extraEnv);
+}
+
+RunResult runCliWithInput(const std::vector<std::string> &args, const std::string &input) {
+    return runWithInput(testsupport::cliPath(), args, {}, &input);
 }
 
 std::string makeSamplePath() {

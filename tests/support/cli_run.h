@@ -46,6 +46,8 @@ RunResult runProgram(const std::string &program, const std::vector<std::string> 
 // The built wbr tool.
 RunResult runCli(const std::vector<std::string> &args,
                  const std::vector<std::string> &extraEnv = {});
+// The built wbr with a pipe as its standard input that receives input.
+RunResult runCliWithInput(const std::vector<std::string> &args, const std::string &input);
 // The built wbr-make-sample tool, beside wbr.
 std::string makeSamplePath();
 

@@ -1,0 +1,280 @@
+#include "cli/batch_convert.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "cli/batch_progress.h"
+#include "cli/convert_workbook.h"
+#include "cli/process_pool.h"
+#include "cli/standard_input.h"
+
+namespace wbrcli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kProgressTickMs = 200;
+
+std::string lowerAscii(std::string text) {
+    for (char &ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+bool isWorkbookName(const fs::path &path) {
+    std::string extension = lowerAscii(path.extension().string());
+    return extension == ".wb1" || extension == ".wb2" || extension == ".wb3";
+}
+
+struct Found {
+    fs::path input;
+    fs::path folder;  // the target's folder
+};
+
+// The workbooks below folder, the folders of their targets below outFolder.
+// Symbolic links to folders are not followed, so that no walk loops.
+void walkFolder(const fs::path &folder, const fs::path &outFolder, std::vector<Found> &found,
+                std::vector<std::string> &failures) {
+    std::error_code error;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        entries.push_back(*it);
+    if (error) {
+        failures.push_back(folder.string() + ": cannot read the folder: " + error.message());
+        return;
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const fs::directory_entry &entry : entries) {
+        std::error_code ignored;
+        if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+            walkFolder(entry.path(), outFolder / entry.path().filename(), found, failures);
+        else if (isWorkbookName(entry.path()) && entry.is_regular_file(ignored))
+            found.push_back({entry.path(), outFolder});
+    }
+}
+
+bool modifiedAtOrAfter(const struct stat &a, const struct stat &b) {
+    if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
+    return a.st_mtim.tv_nsec >= b.st_mtim.tv_nsec;
+}
+
+// The output is there and was written no earlier than the workbook changed.
+bool upToDate(const BatchJob &job) {
+    struct stat input, target;
+    return ::stat(job.input.c_str(), &input) == 0 && ::stat(job.target.c_str(), &target) == 0 &&
+           modifiedAtOrAfter(target, input);
+}
+
+void report(ProgressBar &progress, const std::string &message) {
+    progress.clear();
+    std::fprintf(stderr, "wbr: %s\n", message.c_str());
+}
+
+int usageError(const std::string &message) {
+    std::fprintf(stderr, "wbr convert: %s\nRun with --help for more information.\n",
+                 message.c_str());
+    return 2;
+}
+
+// One input converted into one file in this process.
+int convertToFile(WorkbookAccess &access, const std::string &input, OutputFormat format,
+                  const std::string &target) {
+    ConversionResult result = convertWorkbook(access, format, false, input, target);
+    if (!result.message.empty()) std::fprintf(stderr, "wbr: %s\n", result.message.c_str());
+    return result.ok ? 0 : 1;
+}
+
+struct Tally {
+    std::size_t converted = 0;
+    std::size_t failed = 0;
+    std::size_t upToDate = 0;
+    uint64_t cells = 0;
+};
+
+void printSummary(const Tally &tally, bool update, double seconds) {
+    std::string line = "wbr convert: " + std::to_string(tally.converted) + " converted, " +
+                       std::to_string(tally.failed) + " failed, ";
+    if (update) line += std::to_string(tally.upToDate) + " up to date, ";
+    char rest[160];
+    double time = std::max(seconds, 1e-9);
+    std::snprintf(rest, sizeof rest, "%llu cells in %.2f s (%.1f workbooks/s, %.0f cells/s)",
+                  static_cast<unsigned long long>(tally.cells), seconds,
+                  static_cast<double>(tally.converted) / time,
+                  static_cast<double>(tally.cells) / time);
+    std::fprintf(stderr, "%s%s\n", line.c_str(), rest);
+}
+
+int runBatch(const ConvertOptions &options, OutputFormat format) {
+    auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> failures;
+    std::vector<BatchJob> jobs = collectBatchJobs(options.inputs, options.output, format, failures);
+    Tally tally;
+    tally.failed = failures.size();
+    bool showProgress = !options.quiet && isatty(STDERR_FILENO);
+    for (const std::string &failure : failures) std::fprintf(stderr, "wbr: %s\n", failure.c_str());
+
+    std::vector<BatchJob> pending;
+    for (BatchJob &job : jobs) {
+        if (options.update && upToDate(job))
+            ++tally.upToDate;
+        else
+            pending.push_back(std::move(job));
+    }
+    ProgressBar progress(showProgress, pending.size());
+    if (!pending.empty()) {
+        std::size_t workers = options.jobs ? options.jobs : availableProcessors();
+        workers = std::min(workers, pending.size());
+        std::vector<std::string> args = options.workerArguments;
+        args.push_back("convert-worker");
+        std::unique_ptr<WorkerPool> pool =
+            WorkerPool::create(workers, kConversionAnswerFields, std::move(args));
+        const char *request = format == OutputFormat::Csv ? kCsvFolderRequest : formatName(format);
+        std::vector<std::size_t> running(workers, pending.size());  // job per worker; none
+        std::size_t next = 0, done = 0, busy = 0;
+        auto finish = [&](std::size_t worker) {
+            running[worker] = pending.size();
+            --busy;
+            ++done;
+        };
+        progress.update(0, true);
+        while (done < pending.size()) {
+            for (std::size_t worker = 0; worker < workers && next < pending.size(); ++worker) {
+                if (running[worker] != pending.size()) continue;
+                std::string error;
+                const BatchJob &job = pending[next];
+                if (!pool->send(worker, {request, job.input, job.target}, error)) {
+                    report(progress, job.input + ": " + error);
+                    ++tally.failed;
+                    ++done;
+                    ++next;
+                    continue;
+                }
+                running[worker] = next++;
+                ++busy;
+            }
+            WorkerPool::Answer answer;
+            if (busy == 0 || !pool->wait(kProgressTickMs, answer)) {
+                progress.update(done);
+                continue;
+            }
+            const BatchJob &job = pending[running[answer.worker]];
+            finish(answer.worker);
+            if (answer.ended) {
+                report(progress, job.input + ": " + answer.reason);
+                ++tally.failed;
+            } else if (answer.fields[0] == "ok") {
+                ++tally.converted;
+                tally.cells += std::strtoull(answer.fields[1].c_str(), nullptr, 10);
+                if (!answer.fields[2].empty()) report(progress, answer.fields[2]);
+            } else {
+                report(progress, answer.fields[2]);
+                ++tally.failed;
+                tally.cells += std::strtoull(answer.fields[1].c_str(), nullptr, 10);
+            }
+            progress.update(done);
+        }
+        progress.update(done, true);
+    }
+    progress.clear();
+    if (jobs.empty() && failures.empty() && tally.upToDate == 0)
+        std::fprintf(stderr, "wbr: no .wb1, .wb2 or .wb3 workbooks in the inputs\n");
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!options.quiet) printSummary(tally, options.update, seconds);
+    return tally.failed ? 1 : 0;
+}
+
+}  // namespace
+
+std::vector<BatchJob> collectBatchJobs(const std::vector<std::string> &inputs,
+                                       const std::string &outputFolder, OutputFormat format,
+                                       std::vector<std::string> &failures) {
+    std::vector<Found> found;
+    for (const std::string &input : inputs) {
+        std::error_code error;
+        fs::file_status status = fs::status(input, error);
+        if (!fs::exists(status)) {
+            failures.push_back(input + ": cannot open the file: " +
+                               (error ? error.message() : "No such file or directory"));
+        } else if (fs::is_directory(status)) {
+            walkFolder(input, outputFolder, found, failures);
+        } else {
+            found.push_back({input, outputFolder});
+        }
+    }
+    // A workbook met twice for one folder (given and also found) is one job.
+    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
+        return a.folder != b.folder ? a.folder < b.folder : a.input < b.input;
+    });
+    found.erase(std::unique(found.begin(), found.end(),
+                            [](const Found &a, const Found &b) {
+                                std::error_code ignored;
+                                return a.folder == b.folder &&
+                                       fs::weakly_canonical(a.input, ignored) ==
+                                           fs::weakly_canonical(b.input, ignored);
+                            }),
+                found.end());
+    const std::string extension = batchExtension(format);
+    auto targetOf = [&](const Found &f, bool keepExtension) {
+        fs::path name = keepExtension ? f.input.filename() : f.input.stem();
+        return (f.folder / name).string() + extension;
+    };
+    std::map<std::string, std::size_t> uses;  // lower-cased target: how many workbooks
+    for (const Found &f : found) ++uses[lowerAscii(targetOf(f, false))];
+    std::vector<BatchJob> jobs;
+    for (const Found &f : found) {
+        bool clash = uses[lowerAscii(targetOf(f, false))] > 1;
+        jobs.push_back({f.input.string(), targetOf(f, clash)});
+    }
+    std::sort(jobs.begin(), jobs.end(), [](const BatchJob &a, const BatchJob &b) {
+        return a.target != b.target ? a.target < b.target : a.input < b.input;
+    });
+    // The same target from two workbooks even so (names that differ only in
+    // case): the first one is converted, the others reported.
+    std::vector<BatchJob> unique;
+    for (BatchJob &job : jobs) {
+        if (!unique.empty() && lowerAscii(unique.back().target) == lowerAscii(job.target)) {
+            failures.push_back(job.input + ": its output " + job.target + " is that of " +
+                               unique.back().input);
+            continue;
+        }
+        unique.push_back(std::move(job));
+    }
+    return unique;
+}
+
+int runConvert(WorkbookAccess &access, const ConvertOptions &options) {
+    const std::string &output = options.output;
+    bool several = options.inputs.size() > 1;
+    bool stdinGiven = std::any_of(options.inputs.begin(), options.inputs.end(), isStandardInput);
+    std::error_code error;
+    fs::file_status outputStatus = fs::status(output, error);
+    bool folderNamed = !output.empty() && (output.back() == '/' || fs::is_directory(outputStatus));
+    bool singleInputFile =
+        !several && (stdinGiven || !fs::is_directory(fs::status(options.inputs.front(), error)));
+
+    if (singleInputFile && !folderNamed &&
+        (fs::path(output).has_extension() || (stdinGiven && options.format))) {
+        std::optional<OutputFormat> format =
+            options.format ? options.format : formatOfFileName(output);
+        if (!format)
+            return usageError("cannot tell the format of " + output +
+                              " from its extension (.csv, .json, .jsonl, .html, .htm, .md); "
+                              "give --to, or a folder");
+        return convertToFile(access, options.inputs.front(), *format, output);
+    }
+    if (stdinGiven)
+        return usageError("standard input (\"-\") converts into one file: give -o FILE");
+    if (fs::exists(outputStatus) && !fs::is_directory(outputStatus))
+        return usageError(output + " is not a folder");
+    return runBatch(options, options.format.value_or(OutputFormat::Markdown));
+}
+
+}  // namespace wbrcli

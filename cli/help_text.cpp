@@ -1,0 +1,90 @@
+#include "cli/help_text.h"
+
+namespace wbrcli {
+
+namespace {
+
+const char kStandardInput[] =
+    "A FILE of \"-\" reads the workbook from standard input, a pipe too (at\n"
+    "most 512 MiB).\n\n";
+
+const char kWriterOutput[] =
+    "Without -o, or with \"-\", the output goes to standard output; a file is\n"
+    "written to a temporary file and renamed into place when complete.\n";
+
+const char kSheetChoice[] =
+    "--sheet takes an exact name first, then a 1-based number, then a name\n"
+    "ignoring case; repeated, the sheets are written in the order given, each\n"
+    "once.\n\n";
+
+struct Footer {
+    const char *name;
+    std::string text;
+};
+
+const Footer kFooters[] = {
+    {"sheets", std::string("One line per sheet: its number, name and stream offset,\n"
+                           "tab-separated; with several files each line starts with the file\n"
+                           "name.\n\n") +
+                   kStandardInput},
+    {"csv", std::string("The display texts of one sheet (the first by default): rows from\n"
+                        "row 1 and columns from A, so every text keeps its place; each row\n"
+                        "ends after its last text and with CRLF; a field is quoted only when\n"
+                        "it holds a comma, a quote or a line break; UTF-8. --sheet takes an\n"
+                        "exact name first, then a 1-based number, then a name ignoring case.\n"
+                        "--all writes every sheet into the folder, each file named after its\n"
+                        "sheet (made safe; a repeated name gets -2, -3), and prints the files\n"
+                        "it wrote.\n\n") +
+                kStandardInput + kWriterOutput},
+    {"json", std::string("One JSON object per sheet element (JSON Lines), UTF-8: sheetNumber,\n"
+                         "sheet, kind (sheetInfo, columnWidthRun, rowHeight, header, footer,\n"
+                         "cell) and every field of that kind.\n\n") +
+                 kSheetChoice + kStandardInput + kWriterOutput},
+    {"html", std::string("One self-contained page, UTF-8: every sheet with a heading, its\n"
+                         "page header and footer, column widths and row heights, and each\n"
+                         "cell's text, font, colours, alignment and borders.\n\n") +
+                 kSheetChoice + kStandardInput + kWriterOutput},
+    {"md", std::string("GitHub-flavoured Markdown, UTF-8: for each sheet a heading \"## NAME\"\n"
+                       "and a table of its display texts from row 1 and column A to the last\n"
+                       "cell. Row 1 is the header row; the alignment row aligns a column as\n"
+                       "its texts below row 1 all sit, where they agree. \"|\" and \"\\\" are\n"
+                       "escaped and line breaks become <br>; an empty sheet gets the line\n"
+                       "\"The sheet is empty.\"\n\n") +
+               kSheetChoice + kStandardInput + kWriterOutput},
+    {"convert",
+     "Each INPUT is a workbook file or a folder searched recursively for\n"
+     ".wb1, .wb2 and .wb3 files (any case). The output folder mirrors each\n"
+     "input folder: IN/a/book.wb3 becomes OUT/a/book.md; a file given\n"
+     "directly lands in OUT itself. Workbooks that would get one name\n"
+     "(book.wb2, book.wb3) keep their extension in it (book.wb2.md). json\n"
+     "writes .jsonl, html .html, md .md; csv writes one file per sheet into a\n"
+     "folder named after the workbook (OUT/a/book/Sheet.csv), all or none.\n"
+     "\n"
+     "Workbooks are converted in -j worker processes at once, each output\n"
+     "written whole or not at all. A workbook that fails is reported on one\n"
+     "line and the others go on. At the end a summary gives the workbooks\n"
+     "converted, failed (and with --update up to date), the cells and the\n"
+     "time. On a terminal, standard error shows a progress line.\n"
+     "\n"
+     "With one workbook (or \"-\" for standard input) and an output file whose\n"
+     "name ends in .csv, .json, .jsonl, .html, .htm or .md, that file is\n"
+     "written in that format (csv: the first sheet); --to chooses the format\n"
+     "of any other name. An output name ending in \"/\" is always a folder.\n"
+     "\n"
+     "Exit status: 0 done, 1 when any workbook failed, 2 wrong usage.\n"},
+};
+
+}  // namespace
+
+std::string subcommandFooter(const std::string &name) {
+    for (const Footer &footer : kFooters)
+        if (name == footer.name) {
+            std::string text = footer.text;
+            while (text.size() > 1 && text.compare(text.size() - 2, 2, "\n\n") == 0)
+                text.pop_back();
+            return text;
+        }
+    return {};
+}
+
+}  // namespace wbrcli

@@ -71,7 +71,7 @@ if want python; then
   # The reader's libraries from the prefix when the install rules put them
   # there, else from the build tree.
   if ! ls "$prefix"/lib*/libwbreader.so* >/dev/null 2>&1; then
-    export WBR_MODULE="$root/build/libwbreader.so" WBR_OLE_LIBRARY="$root/build/cfstore/libcfstore.so"
+    export WBR_MODULE="$root/build/lib/libwbreader.so.1" WBR_OLE_LIBRARY="$root/build/lib/libcfstore.so.1"
   fi
   status=0
   PYTHONPATH="$site" WBR_BUILD_DIR="$root/build" \

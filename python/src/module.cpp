@@ -11,6 +11,7 @@
 #include "book.h"
 #include "cli/cell_style.h"
 #include "cli/text_encoding.h"
+#include "cli/workbook_access.h"
 #include "conversion.h"
 #include "sheet_rows.h"
 
@@ -294,8 +295,8 @@ private:
     std::string filename_;
 };
 
-py::dict convert(const std::shared_ptr<Library> &library, const std::string &input,
-                 const std::string &format, const std::string &target) {
+py::dict convert(Library &library, const std::string &input, const std::string &format,
+                 const std::string &target) {
     Conversion result;
     {
         py::gil_scoped_release released;
@@ -305,10 +306,26 @@ py::dict convert(const std::shared_ptr<Library> &library, const std::string &inp
     out["ok"] = result.ok;
     out["sheets"] = result.sheets;
     out["cells"] = result.cells;
-    out["written"] = result.written;
-    out["kind"] = result.ok ? py::object(py::none()) : py::object(py::str(result.failure.kind));
-    out["error"] = result.ok ? py::object(py::none()) : py::object(py::str(result.failure.message));
+    out["error"] = result.ok ? py::object(py::none()) : py::object(py::str(result.error));
     return out;
+}
+
+py::tuple plan(const std::vector<std::string> &inputs, const std::string &outputFolder,
+               const std::string &format) {
+    if (!knownFormat(format)) throw py::value_error("no format \"" + format + "\"");
+    std::vector<std::pair<std::string, std::string>> failures, jobs;
+    {
+        py::gil_scoped_release released;
+        jobs = planConversions(inputs, outputFolder, format, failures);
+    }
+    return py::make_tuple(jobs, failures);
+}
+
+std::size_t parseByteSize(const std::string &text) {
+    std::size_t bytes = 0;
+    if (!wbrcli::parseByteSize(text, bytes))
+        throw py::value_error("not a size: \"" + text + "\" (such as 64M, 512K, 1G, 0)");
+    return bytes;
 }
 
 void setTypes(const py::dict &errors, const py::object &base, const py::dict &records) {
@@ -336,17 +353,19 @@ PYBIND11_MODULE(_wbreader, m) {
     using namespace wbrpy;
     m.doc() = "The reference host under the wbreader package; use wbreader, not this.";
     py::class_<Library, std::shared_ptr<Library>>(m, "Library")
-        .def(py::init([](const std::string &module, const std::string &oleLibrary) {
+        .def(py::init([](const std::string &module, const std::string &oleLibrary,
+                         std::size_t memoryLimit) {
                  Failure failure;
                  std::shared_ptr<Library> library;
                  {
                      py::gil_scoped_release released;
-                     library = Library::load(module, oleLibrary, &failure);
+                     library = Library::load(module, oleLibrary, memoryLimit, &failure);
                  }
                  if (!library) raise(failure, std::string());
                  return library;
              }),
-             py::arg("module"), py::arg("ole_library"));
+             py::arg("module"), py::arg("ole_library"),
+             py::arg("memory_limit") = hostkit::kDefaultPoolByteLimit);
     py::class_<PyBook>(m, "Book")
         .def_static("open_file", &PyBook::openFile, py::arg("library"), py::arg("path"),
                     py::arg("filename"))
@@ -360,5 +379,7 @@ PYBIND11_MODULE(_wbreader, m) {
         .def_property_readonly("closed", &PyBook::closed);
     m.def("convert", &convert, py::arg("library"), py::arg("input"), py::arg("format"),
           py::arg("target"));
+    m.def("plan", &plan, py::arg("inputs"), py::arg("output_folder"), py::arg("format"));
+    m.def("parse_byte_size", &parseByteSize, py::arg("text"));
     m.def("set_types", &setTypes, py::arg("errors"), py::arg("base"), py::arg("records"));
 }

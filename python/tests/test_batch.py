@@ -14,7 +14,7 @@ import wbreader
 import workbooks
 from wbreader import batch
 
-FORMATS = ["csv", "json", "html"]
+FORMATS = ["csv", "json", "html", "md"]
 
 
 @pytest.fixture(scope="module")
@@ -49,25 +49,12 @@ def files_below(folder: Path):
             if p.is_file() and p.name != "manifest.jsonl"}
 
 
-def has_convert(wbr) -> bool:
-    shown = subprocess.run([wbr, "convert", "--help"], capture_output=True).stdout
-    return b"wbr convert" in shown
-
-
 def wbr_tree(wbr, inputs, outdir: Path, fmt: str) -> None:
-    """The tree wbr writes: wbr convert's, or where that is missing the same
-    layout filled by wbr csv --all, wbr json and wbr html."""
-    if has_convert(wbr):
-        subprocess.run([wbr, "convert", "--quiet", "--to", fmt, "-o", outdir, *inputs],
-                       capture_output=True)
-        return
-    jobs, _ = batch.plan(inputs, str(outdir), fmt)
-    for source, target in jobs:
-        Path(target).parent.mkdir(parents=True, exist_ok=True)
-        command = {"csv": [wbr, "csv", source, "--all", target],
-                   "json": [wbr, "json", source, "-o", target],
-                   "html": [wbr, "html", source, "-o", target]}[fmt]
-        subprocess.run(command, capture_output=True)
+    """The tree wbr convert writes."""
+    done = subprocess.run([wbr, "convert", "--quiet", "-j", "2", "--to", fmt, "-o", outdir,
+                           *inputs], capture_output=True, text=True)
+    assert done.returncode == 1, done.stderr  # the damaged and the cut workbook
+    assert "damaged.wb3" in done.stderr
 
 
 @pytest.mark.parametrize("fmt", FORMATS)

@@ -1,15 +1,15 @@
 """Converts many workbooks on a Dask cluster, one task per workbook.
 
-    python3 -m wbreader.batch INPUT... -o OUTDIR [--to csv|json|html]
+    python3 -m wbreader.batch INPUT... -o OUTDIR [--to csv|json|html|md]
                               [--scheduler ADDRESS | --workers N] [--quiet]
 
 An input is a workbook file or a folder searched recursively for .wb1, .wb2
-and .wb3 files (any case). The output tree is the one ``wbr convert`` writes:
-given the folder IN, the workbook IN/a/book.wb3 becomes OUTDIR/a/book.jsonl
-(book.html, or for csv the folder OUTDIR/a/book/ with one file per sheet,
-named as ``wbr csv --all`` names them); a file given directly lands in OUTDIR.
-The files are written by wbr's own writers, so they are byte for byte what
-wbr writes.
+and .wb3 files (any case). The output tree is the one ``wbr convert`` writes,
+found and written by wbr's own code, so it is byte for byte wbr's: given the
+folder IN, the workbook IN/a/book.wb3 becomes OUTDIR/a/book.md (book.jsonl,
+book.html, or for csv the folder OUTDIR/a/book/ with one file per sheet, named
+as ``wbr csv --all`` names them); a file given directly lands in OUTDIR;
+book.wb2 beside book.wb3 become book.wb2.md and book.wb3.md.
 
 Without --scheduler a LocalCluster of N worker processes (default: one per
 processor) runs the tasks; with it, a running cluster does (``dask scheduler``
@@ -33,47 +33,20 @@ from typing import Dict, Iterable, List, Optional, Sequence, TextIO, Tuple
 
 __all__ = ["Job", "plan", "convert_one", "run", "main"]
 
-WORKBOOK_SUFFIXES = (".wb1", ".wb2", ".wb3")
-# What each format's output is named: a suffix, or a folder for csv.
-OUTPUT_SUFFIXES = {"csv": "", "json": ".jsonl", "html": ".html"}
+FORMATS = ("csv", "json", "html", "md")
 
 Job = Tuple[str, str]  # (input file, output file or folder)
 
 
 def plan(inputs: Sequence[str], outdir: str, format: str) -> Tuple[List[Job], List[Dict]]:
-    """The (input, output) pairs, sorted by output, and the inputs that cannot
-    be read, as failed records. Workbooks whose outputs would coincide
-    (book.wb2 and book.wb3) keep their extension in the name (book.wb2.md)."""
-    found: List[Tuple[Path, Path]] = []  # (workbook, its place below outdir)
-    failures: List[Dict] = []
-    for given in inputs:
-        path = Path(given)
-        if path.is_dir():
-            for folder, folders, files in os.walk(path):
-                folders.sort()
-                for name in sorted(files):
-                    if name.lower().endswith(WORKBOOK_SUFFIXES):
-                        workbook = Path(folder) / name
-                        found.append((workbook, workbook.relative_to(path)))
-        elif path.is_file():
-            found.append((path, Path(path.name)))
-        else:
-            failures.append(_record(given, "", error="cannot open the file: " +
-                                    ("it is not a file" if path.exists()
-                                     else "No such file or directory")))
-    suffix = OUTPUT_SUFFIXES[format]
-    out = Path(outdir)
-    by_target: Dict[Path, List[Tuple[Path, Path]]] = {}
-    for workbook, place in found:
-        by_target.setdefault(out / place.parent / (place.stem + suffix), []).append(
-            (workbook, place))
-    jobs: List[Job] = []
-    for target, sharing in by_target.items():
-        for workbook, place in sharing:
-            own = target if len(sharing) == 1 else out / place.parent / (place.name + suffix)
-            jobs.append((str(workbook), str(own)))
-    jobs.sort(key=lambda job: job[1])
-    return jobs, failures
+    """The (input, output) pairs that wbr convert makes of the inputs, sorted
+    by output, and the inputs that cannot be read, as failed records.
+    Workbooks whose outputs would coincide (book.wb2 and book.wb3) keep their
+    extension in the name (book.wb2.md)."""
+    from . import _wbreader
+
+    jobs, problems = _wbreader.plan(list(inputs), outdir, format)
+    return jobs, [_record(file, "", error=error) for file, error in problems]
 
 
 def _record(file: str, output: str, sheets: int = 0, cells: int = 0, seconds: float = 0.0,
@@ -88,9 +61,7 @@ def convert_one(source: str, target: str, format: str) -> Dict:
 
     start = time.perf_counter()
     try:
-        Path(target).parent.mkdir(parents=True, exist_ok=True)
-        result = _wbreader.convert(_library.library(), os.path.abspath(source), format,
-                                   os.path.abspath(target))
+        result = _wbreader.convert(_library.library(), source, format, target)
         error = result["error"]
         sheets, cells = result["sheets"], result["cells"]
     except Exception as problem:  # a worker records, it does not stop the batch
@@ -135,7 +106,7 @@ def _client(scheduler: Optional[str], workers: int):
     return Client(cluster), cluster
 
 
-def run(inputs: Sequence[str], outdir: str, format: str = "json",
+def run(inputs: Sequence[str], outdir: str, format: str = "md",
         scheduler: Optional[str] = None, workers: Optional[int] = None,
         progress: Optional[bool] = None, stderr: TextIO = sys.stderr) -> List[Dict]:
     """Converts the inputs into outdir and writes outdir/manifest.jsonl; gives
@@ -194,8 +165,8 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                         help="workbook files, or folders searched for .wb1, .wb2, .wb3")
     parser.add_argument("-o", "--output", required=True, metavar="OUTDIR",
                         help="the folder to write into")
-    parser.add_argument("--to", choices=sorted(OUTPUT_SUFFIXES), default="json",
-                        help="the format to write (default: json)")
+    parser.add_argument("--to", choices=FORMATS, default="md",
+                        help="the format to write, as wbr convert's --to (default: md)")
     where = parser.add_mutually_exclusive_group()
     where.add_argument("--scheduler", metavar="ADDRESS",
                        help="a running Dask scheduler, such as tcp://host:8786")

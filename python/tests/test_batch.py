@@ -103,3 +103,26 @@ def test_command_line_usage():
                            "--workers", "2", "--scheduler", "tcp://127.0.0.1:1"],
                           capture_output=True)
     assert done.returncode == 2
+
+
+def test_progress_bar_on_a_terminal(tree, tmp_path):
+    import pty
+
+    _, inputs = tree
+    leader, follower = pty.openpty()
+    done = subprocess.run([sys.executable, "-m", "wbreader.batch", *inputs, "-o", tmp_path,
+                           "--workers", "1"], stderr=follower, stdout=subprocess.DEVNULL,
+                          env=os.environ)
+    os.close(follower)
+    shown = b""
+    while True:
+        try:
+            piece = os.read(leader, 65536)
+        except OSError:
+            break
+        if not piece:
+            break
+        shown += piece
+    os.close(leader)
+    assert done.returncode == 1
+    assert b"\r[" in shown and b"7/7" in shown and b"files/s" in shown

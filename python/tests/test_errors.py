@@ -64,3 +64,27 @@ def test_errors_survive_pickling():
     error = wbreader.TruncatedError("truncated: x", "truncated", "a.wb2")
     copy = pickle.loads(pickle.dumps(error))
     assert type(copy) is wbreader.TruncatedError and str(copy) == "a.wb2: truncated: x"
+
+
+@pytest.mark.parametrize("limit, outcome", [
+    ("1K", "OutOfMemoryError the memory limit"),
+    ("64M", "ok"),
+    ("lots", "ValueError not a size"),
+])
+def test_memory_limit_from_the_environment(tmp_path, limit, outcome):
+    import os
+    import subprocess
+    import sys
+
+    book = tmp_path / "book.wb2"
+    book.write_bytes(workbooks.large_workbook(2000))
+    script = ("import sys, wbreader\n"
+              "try:\n"
+              "    print(len(wbreader.open(sys.argv[1]).sheets[0].cells()) and 'ok')\n"
+              "except Exception as e:\n"
+              "    print(type(e).__name__, e)\n")
+    done = subprocess.run([sys.executable, "-c", script, book], capture_output=True, text=True,
+                          env={**os.environ, "WBR_MEMORY_LIMIT": limit})
+    kind, _, message = outcome.partition(" ")
+    assert done.stdout.startswith(kind), done.stdout + done.stderr
+    assert message in done.stdout

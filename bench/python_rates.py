@@ -8,7 +8,8 @@
   `wbr csv` of the same workbook to /dev/null, the floor it is compared with;
 - the batch: workbooks per second converting a folder of built workbooks to
   csv on a LocalCluster of 2 worker processes and of one per processor (the
-  cluster started before the clock starts).
+  cluster started before the clock starts), beside `wbr convert -j` with as
+  many processes.
 """
 
 import argparse
@@ -38,8 +39,8 @@ def best(runs, work):
 def main() -> int:
     parser = argparse.ArgumentParser()
     parser.add_argument("--cells", type=int, default=1_000_000)
-    parser.add_argument("--workbooks", type=int, default=400)
-    parser.add_argument("--workbook-cells", type=int, default=2000)
+    parser.add_argument("--workbooks", type=int, default=300)
+    parser.add_argument("--workbook-cells", type=int, default=20000)
     parser.add_argument("--wbr", default=str(Path(__file__).resolve().parents[1] / "build/cli/wbr"))
     args = parser.parse_args()
 
@@ -73,9 +74,13 @@ def main() -> int:
                                     scheduler=cluster.scheduler_address, progress=False)
                 seconds = time.perf_counter() - start
             assert all(r["status"] == "converted" for r in records)
+            floor = best(1, lambda: subprocess.run(
+                [args.wbr, "convert", "-q", "-j", str(workers), "--to", "csv", "-o",
+                 folder / f"wbr{workers}", tree], check=True))
             print(f"batch, {workers} workers: {len(records)} workbooks of "
                   f"{args.workbook_cells} cells in {seconds:.2f} s = "
-                  f"{len(records) / seconds:,.1f} workbooks/s")
+                  f"{len(records) / seconds:,.1f} workbooks/s; wbr convert -j {workers} "
+                  f"{floor:.2f} s (batch / wbr convert = {seconds / floor:.2f})")
     return 0
 
 

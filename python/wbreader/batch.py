@@ -126,8 +126,8 @@ def run(inputs: Sequence[str], outdir: str, format: str = "md",
         if jobs:
             client, cluster = _client(scheduler, workers or os.cpu_count() or 1)
             try:
-                futures = [client.submit(convert_one, source, target, format, pure=False)
-                           for source, target in jobs]
+                futures = client.map(convert_one, [source for source, _ in jobs],
+                                     [target for _, target in jobs], format=format, pure=False)
                 done = []
                 for future in as_completed(futures):
                     try:

@@ -126,15 +126,20 @@ def run(inputs: Sequence[str], outdir: str, format: str = "md",
         if jobs:
             client, cluster = _client(scheduler, workers or os.cpu_count() or 1)
             try:
-                futures = client.map(convert_one, [source for source, _ in jobs],
-                                     [target for _, target in jobs], format=format, pure=False)
+                # Workers on other machines get absolute paths; the manifest
+                # keeps the names as the inputs gave them.
+                futures = client.map(convert_one, [os.path.abspath(s) for s, _ in jobs],
+                                     [os.path.abspath(t) for _, t in jobs], format=format,
+                                     pure=False)
+                job_of = {future.key: job for future, job in zip(futures, jobs)}
                 done = []
                 for future in as_completed(futures):
+                    source, target = job_of[future.key]
                     try:
                         record = future.result()
+                        record.update(file=source, output=target)
                     except Exception as problem:  # the worker itself died
-                        record = _record(jobs[futures.index(future)][0],
-                                         jobs[futures.index(future)][1], error=str(problem))
+                        record = _record(source, target, error=str(problem))
                     manifest.write(json.dumps(record) + "\n")
                     manifest.flush()
                     done.append(record)

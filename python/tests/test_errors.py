@@ -88,3 +88,23 @@ def test_memory_limit_from_the_environment(tmp_path, limit, outcome):
     kind, _, message = outcome.partition(" ")
     assert done.stdout.startswith(kind), done.stdout + done.stderr
     assert message in done.stdout
+
+
+def test_damaged_bytes_raise_or_read_never_crash():
+    import random
+
+    chooser = random.Random(14)
+    for base in (STREAM, COMPOUND):
+        for _ in range(150):
+            data = bytearray(base)
+            for _ in range(chooser.randint(1, 8)):
+                data[chooser.randrange(len(data))] = chooser.randrange(256)
+            if chooser.random() < 0.3:
+                del data[chooser.randrange(len(data)):]
+            try:
+                with wbreader.open(bytes(data)) as workbook:
+                    for sheet in workbook.sheets:
+                        sheet.elements()
+                        sheet.to_rows()
+            except wbreader.WorkbookError:
+                pass

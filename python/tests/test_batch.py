@@ -98,6 +98,16 @@ def test_command_line_on_two_local_workers(tree, tmp_path):
     assert (tmp_path / "single.jsonl").is_file()
 
 
+def test_a_workbook_named_like_the_manifest(cluster, tmp_path):
+    book = tmp_path / "in" / "manifest.wb2"
+    book.parent.mkdir()
+    book.write_bytes(workbooks.typical_workbook())
+    records = batch.run([str(book.parent)], str(tmp_path / "out"), "json",
+                        scheduler=cluster.scheduler_address)
+    assert [r["status"] for r in records] == ["failed"]
+    assert "is the manifest" in records[0]["error"]
+
+
 def test_command_line_usage():
     done = subprocess.run([sys.executable, "-m", "wbreader.batch", "x", "-o", "y",
                            "--workers", "2", "--scheduler", "tcp://127.0.0.1:1"],

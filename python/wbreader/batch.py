@@ -109,13 +109,19 @@ def _client(scheduler: Optional[str], workers: int):
 def run(inputs: Sequence[str], outdir: str, format: str = "md",
         scheduler: Optional[str] = None, workers: Optional[int] = None,
         progress: Optional[bool] = None, stderr: TextIO = sys.stderr) -> List[Dict]:
-    """Converts the inputs into outdir and writes outdir/manifest.jsonl; gives
-    the manifest's records in the order of the inputs."""
+    """Converts the inputs into outdir and writes outdir/manifest.jsonl, a line
+    for each workbook as it is done; gives the records, the inputs that could
+    not be read first, then the workbooks in the order of their outputs."""
     from distributed import as_completed
 
     jobs, records = plan(inputs, outdir, format)
     Path(outdir).mkdir(parents=True, exist_ok=True)
     manifest_path = Path(outdir) / "manifest.jsonl"
+    manifest_key = os.path.normcase(os.path.abspath(manifest_path))
+    for source, target in [job for job in jobs
+                           if os.path.normcase(os.path.abspath(job[1])) == manifest_key]:
+        jobs.remove((source, target))
+        records.append(_record(source, target, error=f"its output {target} is the manifest"))
     if progress is None:
         progress = stderr.isatty()
     bar = Progress(len(jobs), stderr, progress)

@@ -139,13 +139,14 @@ def run(inputs: Sequence[str], outdir: str, format: str = "md",
                                      pure=False)
                 job_of = {future.key: job for future, job in zip(futures, jobs)}
                 done = []
-                for future in as_completed(futures):
+                # Results come back in batches, not one round trip each.
+                for future, result in as_completed(futures, with_results=True,
+                                                   raise_errors=False):
                     source, target = job_of[future.key]
-                    try:
-                        record = future.result()
-                        record.update(file=source, output=target)
-                    except Exception as problem:  # the worker itself died
-                        record = _record(source, target, error=str(problem))
+                    if isinstance(result, dict):
+                        record = dict(result, file=source, output=target)
+                    else:  # the worker itself died
+                        record = _record(source, target, error=f"the worker failed: {result}")
                     manifest.write(json.dumps(record) + "\n")
                     manifest.flush()
                     done.append(record)

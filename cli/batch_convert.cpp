@@ -1,6 +1,5 @@
 #include "cli/batch_convert.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,8 +11,10 @@
 
 #include "cli/batch_progress.h"
 #include "cli/convert_workbook.h"
+#include "cli/messages.h"
 #include "cli/process_pool.h"
 #include "cli/standard_input.h"
+#include "cli/utf8_path.h"
 
 namespace wbrcli {
 
@@ -60,26 +61,23 @@ void walkFolder(const fs::path &folder, const fs::path &outFolder, std::vector<F
     }
 }
 
-bool modifiedAtOrAfter(const struct stat &a, const struct stat &b) {
-    if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
-    return a.st_mtim.tv_nsec >= b.st_mtim.tv_nsec;
-}
-
-// The output is there and was written no earlier than the workbook changed.
+// The output is there and was written no earlier than the workbook changed
+// (as make judges a target; equal times count as up to date).
 bool upToDate(const BatchJob &job) {
-    struct stat input, target;
-    return ::stat(job.input.c_str(), &input) == 0 && ::stat(job.target.c_str(), &target) == 0 &&
-           modifiedAtOrAfter(target, input);
+    std::error_code inputError, targetError;
+    fs::file_time_type input = fs::last_write_time(utf8Path(job.input), inputError);
+    fs::file_time_type target = fs::last_write_time(utf8Path(job.target), targetError);
+    return !inputError && !targetError && target >= input;
 }
 
 void report(ProgressBar &progress, const std::string &message) {
     progress.clear();
-    std::fprintf(stderr, "wbr: %s\n", message.c_str());
+    printError(message);
 }
 
 int usageError(const std::string &message) {
     std::fprintf(stderr, "wbr convert: %s\nRun with --help for more information.\n",
-                 message.c_str());
+                 terminalSafe(message).c_str());
     return 2;
 }
 
@@ -87,7 +85,7 @@ int usageError(const std::string &message) {
 int convertToFile(WorkbookAccess &access, const std::string &input, OutputFormat format,
                   const std::string &target) {
     ConversionResult result = convertWorkbook(access, format, false, input, target);
-    if (!result.message.empty()) std::fprintf(stderr, "wbr: %s\n", result.message.c_str());
+    if (!result.message.empty()) printError(result.message);
     return result.ok ? 0 : 1;
 }
 
@@ -118,7 +116,7 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
     Tally tally;
     tally.failed = failures.size();
     bool showProgress = !options.quiet && isatty(STDERR_FILENO);
-    for (const std::string &failure : failures) std::fprintf(stderr, "wbr: %s\n", failure.c_str());
+    for (const std::string &failure : failures) printError(failure);
 
     std::vector<BatchJob> pending;
     for (BatchJob &job : jobs) {
@@ -260,8 +258,11 @@ int runConvert(WorkbookAccess &access, const ConvertOptions &options) {
     bool singleInputFile =
         !several && (stdinGiven || !fs::is_directory(fs::status(options.inputs.front(), error)));
 
+    bool toStdout = output == "-";
+    if (toStdout && (several || !singleInputFile || !options.format))
+        return usageError("standard output (-o -) takes one workbook and --to");
     if (singleInputFile && !folderNamed &&
-        (fs::path(output).has_extension() || (stdinGiven && options.format))) {
+        (toStdout || fs::path(output).has_extension() || (stdinGiven && options.format))) {
         std::optional<OutputFormat> format =
             options.format ? options.format : formatOfFileName(output);
         if (!format)

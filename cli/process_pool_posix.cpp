@@ -1,5 +1,7 @@
 // Workers as child processes started with posix_spawn on /proc/self/exe,
 // talking over two pipes each.
+#include "cli/process_pool.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -11,8 +13,6 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
-
-#include "cli/process_pool.h"
 
 extern char **environ;
 
@@ -65,6 +65,19 @@ std::string endReason(int status) {
     if (WIFEXITED(status))
         return "the converting process ended with status " + std::to_string(WEXITSTATUS(status));
     return "the converting process ended";
+}
+
+// This program's file. Read through the link rather than started as
+// /proc/self/exe, so that under a tool such as valgrind, which runs the
+// program inside its own executable, the workers are this program too.
+const std::string &programPath() {
+    static const std::string path = [] {
+        char buffer[4096];
+        ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        return length > 0 ? std::string(buffer, static_cast<std::size_t>(length))
+                          : std::string("/proc/self/exe");
+    }();
+    return path;
 }
 
 class PosixWorkerPool : public WorkerPool {
@@ -154,7 +167,7 @@ private:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        std::string self = "/proc/self/exe";
+        const std::string &self = programPath();
         std::vector<std::string> strings = {"wbr"};
         strings.insert(strings.end(), args_.begin(), args_.end());
         std::vector<char *> argv;

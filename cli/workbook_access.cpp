@@ -1,15 +1,17 @@
 #include "cli/workbook_access.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 
+#include "cli/atomic_output.h"
+#include "cli/messages.h"
 #include "cli/text_encoding.h"
+#include "cli/utf8_path.h"
 #include "hostkit/record_stream_check.h"
+#include "hostkit/system_file.h"
 
 namespace wbrcli {
 
@@ -17,8 +19,8 @@ namespace {
 
 std::string absolutePath(const std::string &path) {
     std::error_code ignored;
-    std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-    return absolute.empty() ? path : absolute.string();
+    std::filesystem::path absolute = std::filesystem::absolute(utf8Path(path), ignored);
+    return absolute.empty() ? path : utf8String(absolute);
 }
 
 bool equalIgnoringAsciiCase(const std::string &a, const std::string &b) {
@@ -74,19 +76,23 @@ bool WorkbookAccess::load(const std::string &modulePath, const std::string &oleL
 
 std::unique_ptr<hostkit::Workbook> WorkbookAccess::open(const std::string &path,
                                                         std::string &message) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0) {
-        message = std::string("cannot open the file: ") + std::strerror(errno);
+    uint64_t size = 0;
+    std::string reason;
+    hostkit::FileKind kind = hostkit::fileKindAt(path, &size, &reason);
+    if (kind == hostkit::FileKind::Unknown) {
+        message = "cannot open the file: " + reason;
         return nullptr;
     }
-    if (S_ISDIR(info.st_mode)) {
+    if (kind == hostkit::FileKind::Directory) {
         message = "cannot open the file: it is a directory";
         return nullptr;
     }
-    if (S_ISREG(info.st_mode) && info.st_size == 0) {
+    if (kind == hostkit::FileKind::Regular && size == 0) {
         message = "not a Quattro Pro workbook: the file is empty";
         return nullptr;
     }
+    // From here on no output may be written over this file.
+    protectFromOutput(path);
     hostkit::WorkbookError error = hostkit::WorkbookError::None;
     std::unique_ptr<hostkit::Workbook> workbook =
         hostkit::Workbook::openFile(*module_, host_, path, &error, &message);
@@ -150,13 +156,14 @@ long findSheet(const hostkit::Workbook &workbook, const std::string &wanted, std
         match = static_cast<long>(i);
     }
     if (match >= 0) return match;
-    std::string names;
-    for (const auto &sheet : sheets)
-        names += (names.empty() ? "" : ", ") + utf8From1252(sheet.name);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < sheets.size() && i < kListedNames; ++i)
+        names.push_back(utf8From1252(sheets[i].name));
     message = "no sheet \"" + wanted + "\"";
     if (match == -2) message += " (several sheets match it ignoring case)";
     message += "; the workbook has " + std::to_string(sheets.size()) +
-               (sheets.size() == 1 ? " sheet: " : " sheets: ") + names;
+               (sheets.size() == 1 ? " sheet: " : " sheets: ") +
+               shortNameList(names, sheets.size());
     return -1;
 }
 

@@ -1,10 +1,5 @@
 #include "hostkit/file_stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 namespace hostkit {
@@ -17,37 +12,35 @@ void setError(std::string *error, std::string text) {
 
 constexpr int64_t kLargestOffset = INT32_MAX;
 
+// Record headers and most bodies are a few bytes: two fixed-size copies that
+// may overlap cost less than a call to memcpy.
+void copySmall(uint8_t *out, const uint8_t *from, std::size_t count) {
+    if (count >= 8 && count <= 16) {
+        std::memcpy(out, from, 8);
+        std::memcpy(out + count - 8, from + count - 8, 8);
+    } else if (count >= 4 && count < 8) {
+        std::memcpy(out, from, 4);
+        std::memcpy(out + count - 4, from + count - 4, 4);
+    } else {
+        std::memcpy(out, from, count);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<FileStream> FileStream::open(const std::string &path, std::string *error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        setError(error, std::strerror(errno));
+    std::string reason;
+    SystemFile file = SystemFile::openForReading(path, kLargestOffset, &reason);
+    if (!file.isOpen()) {
+        setError(error, reason);
         return nullptr;
     }
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        setError(error, std::strerror(errno));
-        ::close(fd);
-        return nullptr;
-    }
-    // Opening a directory read-only succeeds on POSIX; reading it does not.
-    const char *refusal = nullptr;
-    if (S_ISDIR(info.st_mode))
-        refusal = std::strerror(EISDIR);
-    else if (!S_ISREG(info.st_mode))
-        refusal = "not a regular file";
-    else if (info.st_size > kLargestOffset)
-        refusal = std::strerror(EFBIG);
-    if (refusal) {
-        setError(error, refusal);
-        ::close(fd);
-        return nullptr;
-    }
-    return std::unique_ptr<FileStream>(new FileStream(fd, static_cast<uint32_t>(info.st_size)));
+    auto size = static_cast<uint32_t>(file.size());
+    return std::unique_ptr<FileStream>(new FileStream(std::move(file), size));
 }
 
-FileStream::FileStream(int fd, uint32_t size) : fd_(fd), size_(size), buffer_(kBufferSize) {
+FileStream::FileStream(SystemFile file, uint32_t size)
+    : file_(std::move(file)), size_(size), buffer_(kBufferSize) {
     stream_.hostSlot0[0] = this;
     stream_.open = &FileStream::openMethod;
     stream_.read = &FileStream::readMethod;
@@ -56,10 +49,10 @@ FileStream::FileStream(int fd, uint32_t size) : fd_(fd), size_(size), buffer_(kB
     stream_.close = &FileStream::closeMethod;
 }
 
-FileStream::~FileStream() { ::close(fd_); }
+FileStream::~FileStream() = default;
 
 std::string FileStream::readError() const {
-    return readErrno_ ? std::strerror(readErrno_) : std::string();
+    return readErrno_ ? SystemFile::errorText(readErrno_) : std::string();
 }
 
 FileStream &FileStream::of(ByteStream *stream) {
@@ -70,9 +63,9 @@ std::size_t FileStream::readAt(uint64_t offset, uint8_t *out, std::size_t count)
     std::size_t done = 0;
     while (done < count) {
         ++systemReads_;
-        ssize_t got = pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) readErrno_ = errno;
+        int reason = 0;
+        long got = file_.readAt(offset + done, out + done, count - done, &reason);
+        if (got < 0) readErrno_ = reason;
         if (got <= 0) break;
         done += static_cast<std::size_t>(got);
     }
@@ -101,11 +94,7 @@ uint32_t FileStream::readMethod(ByteStream *stream, void *buffer, uint32_t count
     // Most reads are a record header or a small body inside the buffer.
     const uint64_t inBuffer = self.position_ - self.bufferStart_;
     if (self.position_ >= self.bufferStart_ && inBuffer + count <= self.bufferLength_) {
-        const uint8_t *from = self.buffer_.data() + inBuffer;
-        if (count == 4)
-            std::memcpy(out, from, 4);
-        else
-            std::memcpy(out, from, count);
+        copySmall(out, self.buffer_.data() + inBuffer, count);
         self.position_ += count;
         return count;
     }

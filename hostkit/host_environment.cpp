@@ -1,11 +1,11 @@
 #include "hostkit/host_environment.h"
 
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <cstring>
 #include <new>
 
+#include "hostkit/shared_library.h"
+#include "hostkit/text_case.h"
 #include "wbr_ole.h"
 
 namespace hostkit {
@@ -43,16 +43,16 @@ HostEnvironment::HostEnvironment() {
     caseBuffer_.reserve(kCaseBufferBytes);
 }
 
-const char *HostEnvironment::convertCase(const char *text, unsigned char (*map)(unsigned char)) {
+const char *HostEnvironment::convertCase(const char *text, bool upper) {
     ++caseConversions_;
     if (!text) text = "";
     try {
         caseBuffer_.assign(text);
+        convertCase1252(caseBuffer_, upper);
     } catch (const std::bad_alloc &) {
         // No room for the copy: the text as it stands is still a text.
         return text;
     }
-    for (char &c : caseBuffer_) c = static_cast<char>(map(static_cast<unsigned char>(c)));
     return caseBuffer_.c_str();
 }
 
@@ -80,13 +80,8 @@ int32_t HostEnvironment::load(const char *fileName, void **outHandle) {
         env.lastLoadError_ = "no path is configured for " WBR_OLE_LIBRARY_NAME;
         return 0;
     }
-    dlerror();
-    void *handle = dlopen(env.oleLibraryPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char *reason = dlerror();
-        env.lastLoadError_ = reason ? reason : "cannot load " + env.oleLibraryPath_;
-        return 0;
-    }
+    void *handle = loadSharedLibrary(env.oleLibraryPath_, &env.lastLoadError_);
+    if (!handle) return 0;
     env.lastLoadError_.clear();
     ++env.libraryLoads_;
     *outHandle = handle;
@@ -95,19 +90,19 @@ int32_t HostEnvironment::load(const char *fileName, void **outHandle) {
 
 void *HostEnvironment::getEntryPoint(HostServices *, void *library, const char *nameOrOrdinal) {
     if (!library) return nullptr;
-    const char *name = nameOrOrdinal;
-    // Values below 0x10000 are ordinals, as on the reader's native platform.
+    // Values below 0x10000 are ordinals, as on the reader's native platform;
+    // the helper's entry is the only one this host knows.
     if (reinterpret_cast<uintptr_t>(nameOrOrdinal) < 0x10000) {
         if (reinterpret_cast<uintptr_t>(nameOrOrdinal) != WBR_OLE_ENTRY_ORDINAL) return nullptr;
-        name = WBR_OLE_ENTRY_NAME;
+        return sharedLibraryEntryAt(library, WBR_OLE_ENTRY_ORDINAL, WBR_OLE_ENTRY_NAME);
     }
-    return dlsym(library, name);
+    return sharedLibraryEntry(library, nameOrOrdinal);
 }
 
 int32_t HostEnvironment::freeLibrary(HostServices *host, void *library) {
     if (!library) return 0;
     ++of(host).libraryFrees_;
-    return dlclose(library) == 0 ? 1 : 0;
+    return freeSharedLibrary(library) ? 1 : 0;
 }
 
 void *HostEnvironment::poolAlloc(HostPool *pool, uint32_t size) {
@@ -127,11 +122,11 @@ void *HostEnvironment::poolCalloc(HostPool *pool, uint32_t count, uint32_t size)
 }
 
 const char *HostEnvironment::lowerCase(HostServices *host, const char *text) {
-    return of(host).convertCase(text, &lowerCase1252);
+    return of(host).convertCase(text, false);
 }
 
 const char *HostEnvironment::upperCase(HostServices *host, const char *text) {
-    return of(host).convertCase(text, &upperCase1252);
+    return of(host).convertCase(text, true);
 }
 
 unsigned char lowerCase1252(unsigned char c) {

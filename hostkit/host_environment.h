@@ -1,7 +1,8 @@
 // The reference host's services table: the reader's memory comes from a
-// CountingPool with a limit, libraries load through dlopen, case conversion
-// is Windows-1252. No service throws: the reader that calls them is built
-// without exceptions.
+// CountingPool with a limit, libraries load through the platform's loader
+// (hostkit/shared_library.h), case conversion is Windows-1252
+// (hostkit/text_case.h). No service throws: the reader that calls them is
+// built without exceptions.
 #ifndef HOSTKIT_HOST_ENVIRONMENT_H
 #define HOSTKIT_HOST_ENVIRONMENT_H
 
@@ -55,7 +56,7 @@ private:
     static const char *lowerCase(HostServices *host, const char *text);
     static const char *upperCase(HostServices *host, const char *text);
     int32_t load(const char *fileName, void **outHandle);
-    const char *convertCase(const char *text, unsigned char (*map)(unsigned char));
+    const char *convertCase(const char *text, bool upper);
 
     static constexpr std::size_t kCaseBufferBytes = 8192;
 

@@ -1,14 +1,15 @@
 #include "hostkit/reader_module.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
+
+#include "hostkit/shared_library.h"
 
 namespace hostkit {
 
 namespace {
 
 const char kExportName[] = "wbrGetSheetReaderInterface";
+constexpr uint16_t kExportOrdinal = 10;
 
 // The entries every host calls; a table without one of them cannot be driven.
 bool isComplete(const SheetReaderInterface &table) {
@@ -23,17 +24,16 @@ void setError(std::string *error, std::string text) {
 }  // namespace
 
 std::unique_ptr<ReaderModule> ReaderModule::load(const std::string &path, std::string *error) {
-    dlerror();
-    void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string reason;
+    void *library = loadSharedLibrary(path, &reason);
     if (!library) {
-        const char *reason = dlerror();
-        setError(error,
-                 "cannot load the reader module: " + std::string(reason ? reason : path.c_str()));
+        setError(error, "cannot load the reader module: " + reason);
         return nullptr;
     }
-    void *entry = dlsym(library, kExportName);
+    // At its ordinal on Windows, by its name elsewhere.
+    void *entry = sharedLibraryEntryAt(library, kExportOrdinal, kExportName);
     if (!entry) {
-        dlclose(library);
+        freeSharedLibrary(library);
         setError(error, "the reader module " + path + " does not export " + kExportName);
         return nullptr;
     }
@@ -56,7 +56,7 @@ std::unique_ptr<ReaderModule> ReaderModule::linked(GetInterfaceFn getInterface) 
 }
 
 ReaderModule::~ReaderModule() {
-    if (library_) dlclose(library_);
+    if (library_) freeSharedLibrary(library_);
 }
 
 }  // namespace hostkit

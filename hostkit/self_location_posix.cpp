@@ -1,13 +1,13 @@
 // The POSIX form: the program through /proc/self/exe, a library through
 // dladdr.
+#include "hostkit/self_location.h"
+
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
-
-#include "hostkit/self_location.h"
 
 namespace hostkit {
 

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The whole test run: style, the native build with its tests and export check,
 # the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# 32-bit build with its tests, the Python package installed into a temporary
-# prefix with its pytest suite, bounded fuzzing, and memcheck over the samples.
-# Phases can be named to run only some: style native asan m32 python fuzz memcheck.
+# 32-bit build with its tests, the 32-bit Windows build under wine, the
+# installed tree moved and used with the Debian package, the Python package
+# installed into a temporary prefix with its pytest suite, bounded fuzzing, and
+# memcheck over the samples.
+# Phases can be named to run only some: style native asan m32 win32 install
+# python fuzz memcheck.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -12,7 +15,7 @@ cd "$root"
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 phases=("$@")
-[ ${#phases[@]} -eq 0 ] && phases=(style native asan m32 python fuzz memcheck)
+[ ${#phases[@]} -eq 0 ] && phases=(style native asan m32 win32 install python fuzz memcheck)
 want() { local p; for p in "${phases[@]}"; do [ "$p" = "$1" ] && return 0; done; return 1; }
 
 build() {  # build DIR [cmake options...]
@@ -51,6 +54,24 @@ if want m32; then
   echo "== 32-bit build and tests"
   build build-32 -DWBR_M32=ON -DWBR_BENCH=OFF
   ctest --test-dir build-32 -j "$jobs" --output-on-failure
+fi
+
+if want win32; then
+  echo "== 32-bit Windows build under wine"
+  started=$SECONDS
+  build build
+  # Only what wbr needs of the 32-bit Linux build, whose outputs the Windows
+  # build must equal byte for byte.
+  cmake -S "$root" -B build-32 -G Ninja -DWBR_M32=ON -DWBR_BENCH=OFF >/dev/null
+  cmake --build build-32 -j "$jobs" --target wbr wbreader cfstore
+  "$root/scripts/build-win32.sh"
+  "$root/scripts/win32-check.sh" build build-32 build-win32
+  echo "== win32 phase took $((SECONDS - started)) s"
+fi
+
+if want install; then
+  echo "== install, move and use the installed tree and the Debian package"
+  "$root/scripts/install-check.sh" "$root/build-install"
 fi
 
 if want python; then

@@ -1,0 +1,225 @@
+#!/usr/bin/env bash
+# The Windows build under wine32, against the Linux builds:
+#   win32-check.sh LINUX_BUILD LINUX32_BUILD WIN32_BUILD
+# (LINUX32_BUILD needs only wbr, wbreader and cfstore built.)
+# - the export tables of wbreader.dll (wbrGetSheetReaderInterface, ordinal
+#   10, nothing else) and cfstore.dll (GetOLEInterface, ordinal 26), and that
+#   the three files import only the system's own DLLs;
+# - wbr.exe's sheets, csv (every sheet), json and html outputs, exit status
+#   and messages, byte for byte equal to the 32-bit Linux wbr's, and sheets,
+#   csv and messages to the native Linux wbr's, over every sample workbook
+#   and over workbooks written by the record builder: plain and compound
+#   under both workbook stream names, cut and damaged ones. (The JSON of a
+#   cell without attributes shows the bytes that the element record held
+#   before, whose places depend on the width of a pointer: only builds of
+#   one width agree there.);
+# - the bare C host reading workbooks through wbreader.dll by ordinal 10;
+# - the system's Windows-1252 case conversion against the Linux host's table;
+# - that loading and unloading the DLLs leaves nothing in the heaps;
+# - wbr.exe loads its DLLs from its own folder only.
+# One wine prefix and one wine server serve the whole run.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+linux="$(cd "$1" && pwd)"
+linux32="$(cd "$2" && pwd)"
+win="$(cd "$3" && pwd)"
+samples="$root/../shared/samples"
+objdump=i686-w64-mingw32-objdump
+
+failures=0
+fail() { echo "win32-check: FAIL: $*"; failures=$((failures + 1)); }
+
+echo "-- export and import tables"
+python3 - "$objdump" "$win" <<'PY' || failures=$((failures + 1))
+import re, subprocess, sys
+objdump, folder = sys.argv[1], sys.argv[2]
+system = {"kernel32.dll", "msvcrt.dll", "ole32.dll", "shell32.dll", "user32.dll"}
+def tables(name):
+    text = subprocess.run([objdump, "-p", f"{folder}/{name}"], capture_output=True, text=True,
+                          check=True).stdout
+    base = re.search(r"Ordinal Base (\d+)", text)
+    ordinals = {}
+    names = {}
+    section = None
+    for line in text.splitlines():
+        if line.startswith("Export Address Table --"): section = "address"; continue
+        if line.startswith("[Ordinal/Name Pointer] Table"): section = "names"; continue
+        if not line.strip(): section = None; continue
+        m = re.match(r"\s+\[\s*(\d+)\]\s+(.*)", line)
+        if m and section == "address":
+            o = re.match(r"\+base\[\s*(\d+)\]", m.group(2))
+            ordinals[int(m.group(1))] = int(o.group(1))
+        elif m and section == "names":
+            names[m.group(2).strip()] = int(m.group(1))
+    exports = {n: ordinals.get(i) for n, i in names.items()}
+    imports = sorted(set(re.findall(r"DLL Name: (\S+)", text)))
+    return exports, imports, len(ordinals)
+ok = True
+for dll, want in (("wbreader.dll", {"wbrGetSheetReaderInterface": 10}),
+                  ("cfstore.dll", {"GetOLEInterface": 26}), ("wbr.exe", {})):
+    exports, imports, count = tables(dll)
+    print(f"{dll}: exports {exports or 'nothing'}; imports {' '.join(imports)}")
+    if exports != want or count != len(want):
+        print(f"win32-check: FAIL: {dll} exports {exports} ({count} entries), not {want}"); ok = False
+    foreign = [i for i in imports if i.lower() not in system]
+    if foreign or (dll == "wbreader.dll" and
+                   {i.lower() for i in imports} != {"kernel32.dll", "msvcrt.dll"}):
+        print(f"win32-check: FAIL: {dll} imports {imports}"); ok = False
+sys.exit(0 if ok else 1)
+PY
+
+export WINEPREFIX="${WBR_WINEPREFIX:-$win/wineprefix}" WINEARCH=win32 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
+work="$(mktemp -d)"
+cleanup() { wineserver -k 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+started=$SECONDS
+mkdir -p "$WINEPREFIX"
+wineserver -p 2>/dev/null || true  # stays up between the runs below
+wineboot -u >/dev/null 2>&1 || true
+echo "-- wine prefix ready in $((SECONDS - started)) s"
+
+cd "$work"
+mkdir fixtures
+"$linux/tests/win32/wbr-win32-fixtures" fixtures
+books=(fixtures/*)
+if [ -d "$samples" ]; then
+  ln -s "$samples" samples
+  for f in samples/*; do case "$f" in *.wb1|*.wb2|*.wb3|*.qpw) books+=("$f");; esac; done
+else
+  echo "-- no samples folder beside the repository; built workbooks only"
+fi
+# A decoy in the current folder, which wbr.exe must never load.
+printf 'not a library' > cfstore.dll
+
+run() {  # run SIDE NAME ARGS...: output in SIDE-NAME.out/.err/.rc
+  local side="$1" name="$2"; shift 2
+  local rc=0
+  case "$side" in
+    linux) "$linux/cli/wbr" "$@" >"$side-$name.out" 2>"$side-$name.err" || rc=$? ;;
+    linux32) "$linux32/cli/wbr" "$@" >"$side-$name.out" 2>"$side-$name.err" || rc=$? ;;
+    win) wine "$win/wbr.exe" "$@" >"$side-$name.out" 2>"$side-$name.err" || rc=$? ;;
+  esac
+  echo "$rc" >"$side-$name.rc"
+}
+
+same() {  # same SIDE NAME WHAT: that Linux side and the Windows side agree
+  local side="$1" name="$2" what="$3" part
+  for part in out err rc; do
+    if ! cmp -s "$side-$name.$part" "win-$name.$part"; then
+      fail "$what: the $part differs from the $side build's"
+      diff <(od -c "$side-$name.$part" | head -20) <(od -c "win-$name.$part" | head -20) | head -10
+    fi
+  done
+}
+
+compare() {  # compare NAME WHAT ARGS...: wbr ARGS on every side
+  local name="$1" what="$2"; shift 2
+  run win "$name" "$@"
+  run linux32 "$name" "$@"
+  same linux32 "$name" "$what"
+}
+
+started=$SECONDS
+compared=0
+for book in "${books[@]}"; do
+  key="$(basename "$book")"
+  for command in sheets json html; do
+    compare "$key-$command" "wbr $command $book" "$command" "$book"
+  done
+  run linux "$key-sheets" sheets "$book"
+  same linux "$key-sheets" "wbr sheets $book"
+  # Every sheet as CSV, through the atomic output into a folder per side.
+  for side in win linux32 linux; do
+    run "$side" "$key-csv" csv --all "$side-$key.csv.d" "$book"
+    sed -i "s|^$side-|out-|; s|\\\\|/|g" "$side-$key-csv.out"
+  done
+  for side in linux32 linux; do
+    same "$side" "$key-csv" "wbr csv --all $book"
+    if [ -d "$side-$key.csv.d" ] && ! diff -r "$side-$key.csv.d" "win-$key.csv.d" >/dev/null; then
+      fail "wbr csv --all $book: the CSV files differ from the $side build's"
+    fi
+  done
+  compared=$((compared + 1))
+  if [ "$(cat "win-$key-json.rc")" = 0 ]; then
+    printf 'same     %s\n' "$book"
+  else
+    printf 'same     %s (fails alike: %s)\n' "$book" "$(head -c 100 "win-$key-json.err")"
+  fi
+done
+# One file written with -o: the temporary file moved over an existing target.
+first="${books[0]}"
+echo old >win-target.csv
+echo old >linux-target.csv
+"$linux/cli/wbr" csv "$first" -o linux-target.csv
+wine "$win/wbr.exe" csv "$first" -o win-target.csv
+cmp -s linux-target.csv win-target.csv || fail "wbr csv -o over an existing file differs"
+# Names beyond ASCII, in and out: wbr works in UTF-8, Windows in UTF-16.
+cp fixtures/sheets.wb2 "Année.wb2"
+"$linux/cli/wbr" csv "Année.wb2" -o "linux-é.csv"
+wine "$win/wbr.exe" csv "Année.wb2" -o "win-é.csv"
+cmp -s "linux-é.csv" "win-é.csv" || fail "wbr csv with names beyond ASCII differs"
+wine "$win/wbr.exe" csv --all "win-dossier-é" "Année.wb2" >/dev/null
+"$linux/cli/wbr" csv --all "linux-dossier-é" "Année.wb2" >/dev/null
+diff -r "linux-dossier-é" "win-dossier-é" >/dev/null || fail "wbr csv --all into a folder named beyond ASCII differs"
+if ls -a | grep -q '^\.wbr-partial'; then fail "a temporary output file was left behind"; fi
+echo "-- $compared workbooks compared in $((SECONDS - started)) s"
+
+echo "-- the heaps across loads and unloads of the DLLs"
+wine "$win/wbr-load-check.exe" "$win/wbreader.dll" "$win/cfstore.dll" ||
+  fail "loading and unloading a DLL leaves memory behind"
+
+echo "-- Windows-1252 case conversion: the system's against the Linux host's table"
+wine "$win/wbr-case-check.exe" || fail "the system converts case otherwise than the table"
+
+echo "-- the bare C host, by ordinal 10"
+for book in fixtures/styled.wb2 fixtures/styled-perfectoffice.wb3 fixtures/sheets-novell.wb3 \
+            $( [ -d samples ] && ls samples/*.wb3 samples/*.wb2 2>/dev/null | head -2 ); do
+  key="$(basename "$book")"
+  if ! wine "$win/wbr-bare-host.exe" "$book" >"bare-$key.out" 2>"bare-$key.err"; then
+    fail "wbr-bare-host $book: $(cat "bare-$key.err")"
+    continue
+  fi
+  python3 - "linux-$key-sheets.out" "linux32-$key-json.out" "bare-$key.out" <<'PY' ||
+import json, sys
+def to1252(text):
+    out = bytearray()
+    for ch in text:
+        try: out += ch.encode("cp1252")
+        except UnicodeEncodeError: out.append(ord(ch))
+    return bytes(out)
+want = []
+for line in open(sys.argv[1], encoding="utf-8"):
+    number, name, offset = line.rstrip("\n").split("\t")
+    want.append(f"sheet\t{number}\t{to1252(name).decode('latin-1')}\t{offset}")
+for line in open(sys.argv[2], encoding="utf-8"):
+    e = json.loads(line)
+    if e["kind"] == "cell":
+        text = e.get("displayText") or ""
+        want.append(f"cell\t{e['sheetNumber']}\t{e['row']}\t{e['column']}\t{to1252(text).hex()}")
+got = open(sys.argv[3], encoding="latin-1").read().splitlines()
+if got != want:
+    print(f"bare host: {len(got)} lines, expected {len(want)}")
+    for g, w in zip(got, want):
+        if g != w: print(f"  got {g!r}\n  expected {w!r}"); break
+    sys.exit(1)
+print(f"ok       {len(got)} lines")
+PY
+    fail "wbr-bare-host $book differs from wbr"
+done
+
+echo "-- wbr.exe loads its DLLs from its own folder only"
+mkdir alone
+cp "$win/wbr.exe" alone/
+cp "$win/wbreader.dll" .  # in the current folder, beside the decoy
+rc=0
+wine alone/wbr.exe sheets fixtures/styled.wb2 >alone.out 2>alone.err || rc=$?
+if [ "$rc" != 1 ] || ! grep -q "cannot load the reader module" alone.err; then
+  fail "wbr.exe without DLLs beside it took a module from elsewhere (status $rc)"
+fi
+
+if [ "$failures" -gt 0 ]; then
+  echo "win32-check: $failures failure(s)"
+  exit 1
+fi
+echo "win32-check: all passed"

@@ -75,32 +75,30 @@ if want install; then
 fi
 
 if want python; then
-  echo "== Python package, installed into a temporary prefix"
+  echo "== Python package, installed into a temporary prefix and moved"
   build build
-  prefix="$(mktemp -d)"
-  trap 'rm -rf "$prefix"' EXIT
-  cmake --install build --prefix "$prefix" >/dev/null
-  site="$prefix/lib/python3/dist-packages"
-  installed=$(cd / && PYTHONPATH="$site" /usr/bin/python3 -c 'import wbreader; print(wbreader.__file__)')
+  scratch="$(mktemp -d)"
+  trap 'rm -rf "$scratch"' EXIT
+  cmake --install build --prefix "$scratch/installed" >/dev/null
+  # Moved, so that the package finds the module and the helper from its own
+  # place, not from the prefix it was installed for.
+  mv "$scratch/installed" "$scratch/moved"
+  site="$scratch/moved/lib/python3/dist-packages"
+  installed=$(cd / && env -u WBR_MODULE -u WBR_OLE_LIBRARY PYTHONPATH="$site" /usr/bin/python3 -c \
+    'import wbreader; print(wbreader.__file__, *wbreader.library_paths())')
   case "$installed" in
     "$site"/*) ;;
     *) echo "the installed package is not the one imported: $installed"; exit 1 ;;
   esac
-  if [ -e "$site/wbreader/_build_paths.py" ]; then
-    echo "the installed package holds the build tree's paths"; exit 1
-  fi
-  # The reader's libraries from the prefix when the install rules put them
-  # there, else from the build tree.
-  if ! ls "$prefix"/lib*/libwbreader.so* >/dev/null 2>&1; then
-    export WBR_MODULE="$root/build/lib/libwbreader.so.1" WBR_OLE_LIBRARY="$root/build/lib/libcfstore.so.1"
+  if [ -e "$site/wbreader/_build_paths.py" ] || echo "$installed" | grep -q "$root/build"; then
+    echo "the installed package uses the build tree: $installed"; exit 1
   fi
   status=0
-  PYTHONPATH="$site" WBR_BUILD_DIR="$root/build" \
+  env -u WBR_MODULE -u WBR_OLE_LIBRARY PYTHONPATH="$site" WBR_BUILD_DIR="$root/build" \
     /usr/bin/python3 -m pytest -q -p no:cacheprovider "$root/python/tests" || status=$?
   # 5: pytest collected no tests, which here means the suite was not found.
   [ "$status" -eq 5 ] && echo "pytest found no tests in python/tests"
   [ "$status" -ne 0 ] && exit "$status"
-  unset WBR_MODULE WBR_OLE_LIBRARY
 fi
 
 if want fuzz && [ -x "$root/fuzz/run.sh" ]; then

@@ -90,6 +90,7 @@ ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bo
         result.message = inputName(input) + ": " + message;
         return result;
     }
+    result.sheets = workbook->sheets().size();
     std::vector<std::size_t> indices;
     if (!chooseSheets(*workbook, {}, indices, message)) {
         result.message = inputName(input) + ": " + message;

@@ -14,8 +14,9 @@ namespace wbrcli {
 
 struct ConversionResult {
     bool ok = false;
-    std::string message;  // why it failed, naming the file; or a note when ok
-    uint64_t cells = 0;   // cell elements read
+    std::string message;     // why it failed, naming the file; or a note when ok
+    uint64_t cells = 0;      // cell elements read
+    std::size_t sheets = 0;  // sheets of the workbook, once it was opened
 };
 
 // Converts input ("-": standard input) into target, creating the folders

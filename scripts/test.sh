@@ -2,10 +2,11 @@
 # The whole test run: style, the native build with its tests and export check,
 # the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # 32-bit build with its tests, the 32-bit Windows build under wine, the
-# installed tree moved and used with the Debian package, bounded fuzzing, and
+# installed tree moved and used with the Debian package, the Python package
+# installed into a temporary prefix with its pytest suite, bounded fuzzing, and
 # memcheck over the samples.
-# Phases can be named to run only some: style native asan m32 win32 install fuzz
-# memcheck.
+# Phases can be named to run only some: style native asan m32 win32 install
+# python fuzz memcheck.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -14,7 +15,7 @@ cd "$root"
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 phases=("$@")
-[ ${#phases[@]} -eq 0 ] && phases=(style native asan m32 win32 install fuzz memcheck)
+[ ${#phases[@]} -eq 0 ] && phases=(style native asan m32 win32 install python fuzz memcheck)
 want() { local p; for p in "${phases[@]}"; do [ "$p" = "$1" ] && return 0; done; return 1; }
 
 build() {  # build DIR [cmake options...]
@@ -71,6 +72,33 @@ fi
 if want install; then
   echo "== install, move and use the installed tree and the Debian package"
   "$root/scripts/install-check.sh" "$root/build-install"
+fi
+
+if want python; then
+  echo "== Python package, installed into a temporary prefix and moved"
+  build build
+  scratch="$(mktemp -d)"
+  trap 'rm -rf "$scratch"' EXIT
+  cmake --install build --prefix "$scratch/installed" >/dev/null
+  # Moved, so that the package finds the module and the helper from its own
+  # place, not from the prefix it was installed for.
+  mv "$scratch/installed" "$scratch/moved"
+  site="$scratch/moved/lib/python3/dist-packages"
+  installed=$(cd / && env -u WBR_MODULE -u WBR_OLE_LIBRARY PYTHONPATH="$site" /usr/bin/python3 -c \
+    'import wbreader; print(wbreader.__file__, *wbreader.library_paths())')
+  case "$installed" in
+    "$site"/*) ;;
+    *) echo "the installed package is not the one imported: $installed"; exit 1 ;;
+  esac
+  if [ -e "$site/wbreader/_build_paths.py" ] || echo "$installed" | grep -q "$root/build"; then
+    echo "the installed package uses the build tree: $installed"; exit 1
+  fi
+  status=0
+  env -u WBR_MODULE -u WBR_OLE_LIBRARY PYTHONPATH="$site" WBR_BUILD_DIR="$root/build" \
+    /usr/bin/python3 -m pytest -q -p no:cacheprovider "$root/python/tests" || status=$?
+  # 5: pytest collected no tests, which here means the suite was not found.
+  [ "$status" -eq 5 ] && echo "pytest found no tests in python/tests"
+  [ "$status" -ne 0 ] && exit "$status"
 fi
 
 if want fuzz && [ -x "$root/fuzz/run.sh" ]; then

@@ -25,6 +25,8 @@ bool startsWith(const std::string &text, const char *prefix) {
 }
 
 void fail(Failure *failure, std::string kind, std::string message) {
+    if (kind == "out-of-memory" && startsWith(message, "the memory limit"))
+        message += " (raise it with WBR_MEMORY_LIMIT)";
     failure->kind = std::move(kind);
     failure->message = std::move(message);
 }
@@ -44,6 +46,7 @@ std::string failureKind(hostkit::WorkbookError error, const std::string &message
         case WorkbookError::NoCompoundHelper: return "no-compound-helper";
         case WorkbookError::NoWorkbookStream: return "no-workbook-stream";
         case WorkbookError::CannotOpenSheet: return "cannot-open-sheet";
+        case WorkbookError::Truncated: return "truncated";
         default: break;
     }
     // The record-stream check and the compound-file probe tell these apart by
@@ -58,7 +61,8 @@ std::string failureKind(hostkit::WorkbookError error, const std::string &message
 }
 
 std::shared_ptr<Library> Library::load(const std::string &modulePath,
-                                       const std::string &oleLibraryPath, Failure *failure) {
+                                       const std::string &oleLibraryPath, std::size_t memoryLimit,
+                                       Failure *failure) {
     if (modulePath.empty()) {
         fail(failure, "no-module", "no reader module given (set WBR_MODULE)");
         return nullptr;
@@ -72,6 +76,12 @@ std::shared_ptr<Library> Library::load(const std::string &modulePath,
         return nullptr;
     }
     library->oleLibraryPath_ = absolutePath(oleLibraryPath);
+    library->memoryLimit_ = memoryLimit;
+    if (!library->access_.load(modulePath, oleLibraryPath, error)) {
+        fail(failure, "no-module", error + " (set WBR_MODULE)");
+        return nullptr;
+    }
+    library->access_.setMemoryLimit(memoryLimit);
     return library;
 }
 
@@ -84,16 +94,18 @@ void Book::close() {
 }
 
 bool Book::finishOpen(hostkit::WorkbookError error, std::string message,
-                      const std::function<std::string()> &check, Failure *failure) {
+                      const std::function<std::string(hostkit::WorkbookError *)> &check,
+                      Failure *failure) {
     if (!workbook_) {
         if (error == hostkit::WorkbookError::NoCompoundHelper) message += " (set WBR_OLE_LIBRARY)";
         fail(failure, failureKind(error, message), message);
         host_.reset();
         return false;
     }
-    message = check();
+    error = hostkit::WorkbookError::NotAWorkbook;
+    message = check(&error);
     if (!message.empty()) {
-        fail(failure, failureKind(hostkit::WorkbookError::NotAWorkbook, message), message);
+        fail(failure, failureKind(error, message), message);
         workbook_.reset();
         host_.reset();
         return false;
@@ -123,12 +135,15 @@ std::unique_ptr<Book> Book::openFile(std::shared_ptr<Library> library, const std
     std::lock_guard<std::mutex> lock(readerLock());
     book->host_ = std::make_unique<hostkit::HostEnvironment>();
     book->host_->setOleLibraryPath(book->library_->oleLibraryPath());
+    book->host_->pool().setByteLimit(book->library_->memoryLimit());
     hostkit::WorkbookError error = hostkit::WorkbookError::None;
     std::string message;
     book->workbook_ =
         hostkit::Workbook::openFile(book->library_->module(), *book->host_, path, &error, &message);
     Book &opened = *book;
-    auto check = [&] { return hostkit::workbookFileProblem(*opened.host_, path); };
+    auto check = [&](hostkit::WorkbookError *why) {
+        return hostkit::workbookFileProblem(*opened.host_, path, why);
+    };
     if (!book->finishOpen(error, std::move(message), check, failure)) return nullptr;
     return book;
 }
@@ -146,12 +161,15 @@ std::unique_ptr<Book> Book::openBytes(std::shared_ptr<Library> library, std::vec
     std::lock_guard<std::mutex> lock(readerLock());
     book->host_ = std::make_unique<hostkit::HostEnvironment>();
     book->host_->setOleLibraryPath(book->library_->oleLibraryPath());
+    book->host_->pool().setByteLimit(book->library_->memoryLimit());
     hostkit::WorkbookError error = hostkit::WorkbookError::None;
     std::string message;
     book->workbook_ = hostkit::Workbook::openBytes(book->library_->module(), *book->host_,
                                                    std::move(bytes), &error, &message);
     Book &opened = *book;
-    auto checkBytes = [&] { return hostkit::workbookBytesProblem(*opened.host_, checkCopy); };
+    auto checkBytes = [&](hostkit::WorkbookError *why) {
+        return hostkit::workbookBytesProblem(*opened.host_, std::move(checkCopy), why);
+    };
     if (!book->finishOpen(error, std::move(message), checkBytes, failure)) return nullptr;
     return book;
 }

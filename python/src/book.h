@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/workbook_access.h"
 #include "hostkit/host_environment.h"
 #include "hostkit/reader_module.h"
 #include "hostkit/workbook.h"
@@ -31,20 +32,28 @@ struct Failure {
     std::string message;
 };
 
-// The reader module and the path of the compound-file helper, shared by every
-// workbook that was opened through them.
+// The reader module, the path of the compound-file helper and the memory
+// limit per workbook, shared by every workbook opened through them; and wbr's
+// own access to the same module for the batch's conversions.
 class Library {
 public:
-    // Null with *failure set when the module cannot be loaded.
+    // Null with *failure set when the module cannot be loaded. memoryLimit:
+    // the live bytes the reader may hold per workbook, 0 for no limit.
     static std::shared_ptr<Library> load(const std::string &modulePath,
-                                         const std::string &oleLibraryPath, Failure *failure);
+                                         const std::string &oleLibraryPath, std::size_t memoryLimit,
+                                         Failure *failure);
 
     const hostkit::ReaderModule &module() const { return *module_; }
     const std::string &oleLibraryPath() const { return oleLibraryPath_; }
+    std::size_t memoryLimit() const { return memoryLimit_; }
+    // Use under the reader lock.
+    wbrcli::WorkbookAccess &access() { return access_; }
 
 private:
     std::unique_ptr<hostkit::ReaderModule> module_;
     std::string oleLibraryPath_;
+    std::size_t memoryLimit_ = 0;
+    wbrcli::WorkbookAccess access_;
 };
 
 class Book {
@@ -74,7 +83,8 @@ private:
     // Checks the record stream of an opened workbook and takes its sheets;
     // frees everything and sets *failure when the open or the check failed.
     bool finishOpen(hostkit::WorkbookError error, std::string message,
-                    const std::function<std::string()> &check, Failure *failure);
+                    const std::function<std::string(hostkit::WorkbookError *)> &check,
+                    Failure *failure);
 
     std::shared_ptr<Library> library_;
     std::unique_ptr<hostkit::HostEnvironment> host_;

@@ -1,155 +1,64 @@
 #include "conversion.h"
 
-#include <filesystem>
-
-#include "cli/atomic_output.h"
-#include "cli/csv_grid.h"
-#include "cli/file_names.h"
-#include "cli/html_page.h"
-#include "cli/json_lines.h"
-#include "cli/text_encoding.h"
+#include "cli/batch_convert.h"
+#include "cli/convert_workbook.h"
+#include "cli/output_format.h"
 
 namespace wbrpy {
 
 namespace {
 
-bool isCell(const SheetElement &element) {
-    return element.kind == static_cast<uint32_t>(SheetElementKind::Cell);
-}
-
-// As wbr names a sheet in its messages.
-std::string sheetLabel(const Book &book, std::size_t index) {
-    const std::string &name = book.sheets()[index].name;
-    return name.empty() ? "sheet " + std::to_string(index + 1)
-                        : "sheet \"" + wbrcli::utf8From1252(name) + "\"";
-}
-
-bool failSheet(Conversion &result, const Book &book, std::size_t index, const Failure &failure) {
-    result.failure = {failure.kind, sheetLabel(book, index) + ": " + failure.message};
-    return false;
-}
-
-bool failOutput(Conversion &result, const std::string &message) {
-    result.failure = {"cannot-write", message};
-    return false;
-}
-
-bool writeCsv(Book &book, const std::string &folder, Conversion &result) {
-    namespace fs = std::filesystem;
-    if (book.sheets().empty()) {
-        result.failure = {"no-sheets", "the workbook has no sheets"};
-        return false;
-    }
-    std::error_code error;
-    fs::file_status existing = fs::status(folder, error);
-    if (fs::exists(existing) && !fs::is_directory(existing))
-        return failOutput(result, folder + ": is not a folder");
-    fs::create_directories(folder, error);
-    if (error) return failOutput(result, folder + ": cannot create the folder: " + error.message());
-    wbrcli::UniqueNames names;
-    const auto &sheets = book.sheets();
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-        std::string stem = wbrcli::safeFileStem(sheets[i].name, "sheet-" + std::to_string(i + 1));
-        std::string target = fs::path(folder) / names.claim(stem, ".csv");
-        wbrcli::CsvGrid grid;
-        Failure failure;
-        bool read = book.read(
-            i,
-            [&](const SheetElement &element) {
-                if (isCell(element)) ++result.cells;
-                grid.add(element);
-                return true;
-            },
-            &failure);
-        if (!read) return failSheet(result, book, i, failure);
-        wbrcli::Output output;
-        std::string message;
-        if (!output.open(target, message) ||
-            !grid.write([&](std::string_view piece) { return output.write(piece, message); }) ||
-            !output.finish(message))
-            return failOutput(result, message);
-        result.written.push_back(target);
-    }
-    return true;
-}
-
-bool writeJson(Book &book, const std::string &target, Conversion &result) {
-    wbrcli::Output output;
-    std::string message;
-    if (!output.open(target, message)) return failOutput(result, message);
-    const auto &sheets = book.sheets();
-    std::string line;
-    std::string writeError;
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-        auto number = static_cast<uint32_t>(i + 1);
-        Failure failure;
-        bool read = book.read(
-            i,
-            [&](const SheetElement &element) {
-                if (isCell(element)) ++result.cells;
-                line.clear();
-                wbrcli::appendElementJson(line, number, sheets[i].name, element);
-                line.push_back('\n');
-                return output.write(line, writeError);
-            },
-            &failure);
-        if (!writeError.empty()) return failOutput(result, writeError);
-        if (!read) return failSheet(result, book, i, failure);
-    }
-    if (!output.finish(message)) return failOutput(result, message);
-    result.written.push_back(target);
-    return true;
-}
-
-bool writeHtml(Book &book, const std::string &input, const std::string &target,
-               Conversion &result) {
-    wbrcli::Output output;
-    std::string message;
-    if (!output.open(target, message)) return failOutput(result, message);
-    wbrcli::HtmlPage page(std::filesystem::path(input).filename().string());
-    const auto &sheets = book.sheets();
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-        page.beginSheet(sheets[i].name);
-        Failure failure;
-        bool read = book.read(
-            i,
-            [&](const SheetElement &element) {
-                if (isCell(element)) ++result.cells;
-                page.add(element);
-                return true;
-            },
-            &failure);
-        if (!read) return failSheet(result, book, i, failure);
-    }
-    if (!output.write(page.finish(), message) || !output.finish(message))
-        return failOutput(result, message);
-    result.written.push_back(target);
-    return true;
+// wbr's messages start with the name of the file they concern.
+std::pair<std::string, std::string> splitNamed(const std::string &message,
+                                               const std::string &name) {
+    std::string prefix = name + ": ";
+    if (!name.empty() && message.compare(0, prefix.size(), prefix) == 0)
+        return {name, message.substr(prefix.size())};
+    std::size_t colon = message.find(": ");
+    if (colon == std::string::npos) return {std::string(), message};
+    return {message.substr(0, colon), message.substr(colon + 2)};
 }
 
 }  // namespace
 
-bool knownFormat(const std::string &format) {
-    return format == "csv" || format == "json" || format == "html";
+bool knownFormat(const std::string &format) { return wbrcli::formatNamed(format).has_value(); }
+
+std::vector<std::pair<std::string, std::string>> planConversions(
+    const std::vector<std::string> &inputs, const std::string &outputFolder,
+    const std::string &format, std::vector<std::pair<std::string, std::string>> &failures) {
+    std::vector<std::string> problems;
+    std::vector<wbrcli::BatchJob> jobs = wbrcli::collectBatchJobs(
+        inputs, outputFolder, wbrcli::formatNamed(format).value_or(wbrcli::OutputFormat::Markdown),
+        problems);
+    for (const std::string &problem : problems) {
+        std::string named;
+        for (const std::string &input : inputs)
+            if (problem.compare(0, input.size() + 2, input + ": ") == 0) named = input;
+        failures.push_back(splitNamed(problem, named));
+    }
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (wbrcli::BatchJob &job : jobs) pairs.emplace_back(job.input, job.target);
+    return pairs;
 }
 
-Conversion convertWorkbook(const std::shared_ptr<Library> &library, const std::string &input,
-                           const std::string &format, const std::string &target) {
-    Conversion result;
-    if (!knownFormat(format)) {
-        result.failure = {"usage", "unknown format \"" + format + "\""};
-        return result;
+Conversion convertWorkbook(Library &library, const std::string &input, const std::string &format,
+                           const std::string &target) {
+    Conversion conversion;
+    std::optional<wbrcli::OutputFormat> known = wbrcli::formatNamed(format);
+    if (!known) {
+        conversion.error = "no format \"" + format + "\"";
+        return conversion;
     }
-    std::unique_ptr<Book> book = Book::openFile(library, input, &result.failure);
-    if (!book) return result;
-    result.sheets = book->sheets().size();
-    if (format == "csv")
-        result.ok = writeCsv(*book, target, result);
-    else if (format == "json")
-        result.ok = writeJson(*book, target, result);
-    else
-        result.ok = writeHtml(*book, input, target, result);
-    return result;
+    wbrcli::ConversionResult result;
+    {
+        std::lock_guard<std::mutex> lock(readerLock());
+        result = wbrcli::convertWorkbook(library.access(), *known, true, input, target);
+    }
+    conversion.ok = result.ok;
+    conversion.sheets = result.sheets;
+    conversion.cells = result.cells;
+    if (!result.ok) conversion.error = splitNamed(result.message, input).second;
+    return conversion;
 }
 
 }  // namespace wbrpy

@@ -1,12 +1,13 @@
-// One workbook file converted the way wbr converts it, with wbr's own
-// writers, so that the batch writes the same bytes: csv (one file per sheet in
-// a folder, named as `wbr csv --all` names them), json (JSON Lines) or html.
+// The batch's two steps done by wbr's own code, so that the batch writes what
+// wbr convert writes: the workbooks of the inputs and their targets, and one
+// workbook converted into its target.
 #ifndef WBR_PYTHON_CONVERSION_H
 #define WBR_PYTHON_CONVERSION_H
 
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "book.h"
@@ -16,18 +17,23 @@ namespace wbrpy {
 struct Conversion {
     bool ok = false;
     std::size_t sheets = 0;
-    std::size_t cells = 0;             // cell elements read
-    std::vector<std::string> written;  // the files made, in order
-    Failure failure;                   // when not ok
+    std::size_t cells = 0;  // cell elements read
+    std::string error;      // when not ok: wbr's message without the input's name
 };
 
-// The formats convertWorkbook knows.
+// "csv", "json", "html" or "md".
 bool knownFormat(const std::string &format);
 
-// Converts input into target, a folder for csv and a file for the others.
-// Outputs appear whole or not at all; a failed sheet fails the workbook.
-Conversion convertWorkbook(const std::shared_ptr<Library> &library, const std::string &input,
-                           const std::string &format, const std::string &target);
+// The (input, target) pairs of the inputs below outputFolder, as wbr convert
+// finds them, and the inputs that cannot be read as (input, message).
+std::vector<std::pair<std::string, std::string>> planConversions(
+    const std::vector<std::string> &inputs, const std::string &outputFolder,
+    const std::string &format, std::vector<std::pair<std::string, std::string>> &failures);
+
+// Converts input into target (for csv a folder of one file per sheet) under
+// the reader lock.
+Conversion convertWorkbook(Library &library, const std::string &input, const std::string &format,
+                           const std::string &target);
 
 }  // namespace wbrpy
 

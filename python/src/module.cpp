@@ -4,6 +4,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "book.h"
 #include "cli/cell_style.h"
 #include "cli/text_encoding.h"
+#include "cli/workbook_access.h"
 #include "conversion.h"
 #include "sheet_rows.h"
 
@@ -58,6 +60,7 @@ std::string_view faceOf(const ElementFont &font) {
 // A record of one of the package's NamedTuple classes, made without running
 // Python code: the class is a tuple subclass without a dict.
 py::object record(const py::object &type, std::initializer_list<py::object> values) {
+    if (!type) throw std::runtime_error("the record classes are not set: import wbreader");
     auto *cls = reinterpret_cast<PyTypeObject *>(type.ptr());
     PyObject *made = cls->tp_alloc(cls, static_cast<Py_ssize_t>(values.size()));
     if (!made) throw py::error_already_set();
@@ -66,33 +69,108 @@ py::object record(const py::object &type, std::initializer_list<py::object> valu
     return py::reinterpret_steal<py::object>(made);
 }
 
+// A cell as its record needs it, in 40 bytes where a whole element takes
+// about 200; its text lies in the copy's arena, its font and borders in the
+// copy's tables of distinct ones.
+struct CellCopy {
+    uint32_t row;
+    uint32_t column;
+    uint32_t fill;
+    uint32_t textColor;
+    uint32_t textOffset;
+    uint32_t textLength;
+    int32_t font;     // index in SheetCopy::fonts; -1 for none
+    int32_t borders;  // index in SheetCopy::borderSets; -1 for none
+    uint16_t alignFlags;
+    bool hasText;
+};
+
 // What a read copies out of the elements while the reader lock is held; the
 // Python objects are made from it afterwards.
 struct SheetCopy {
-    std::vector<SheetElement> elements;  // texts moved to `texts`, pointers cleared
-    std::vector<std::string> texts;      // per element; empty for none
-    std::vector<bool> hasText;
+    static constexpr uint32_t kOther = 0x80000000u;
+
+    std::vector<CellCopy> cells;
+    std::string cellTexts;
+    std::vector<ElementFont> fonts;
+    std::map<std::string, int32_t> fontIds;
+    std::vector<std::array<ElementBorder, 4>> borderSets;
+    std::map<std::string, int32_t> borderIds;
+    // The elements that are not cells, their texts moved out.
+    std::vector<SheetElement> others;
+    std::vector<std::string> otherTexts;
+    std::vector<bool> otherHasText;
+    // Every element in stream order: an index in cells, or kOther | an index
+    // in others.
+    std::vector<uint32_t> order;
 
     void add(const SheetElement &element) {
-        elements.push_back(element);
-        SheetElement &copy = elements.back();
+        if (element.kind == static_cast<uint32_t>(SheetElementKind::Cell)) {
+            order.push_back(static_cast<uint32_t>(cells.size()));
+            addCell(element.cell);
+            return;
+        }
+        order.push_back(kOther | static_cast<uint32_t>(others.size()));
+        others.push_back(element);
+        SheetElement &copy = others.back();
         const char *text = nullptr;
-        if (copy.kind == static_cast<uint32_t>(SheetElementKind::Cell)) {
-            text = copy.cell.displayText;
-            copy.cell.displayText = nullptr;
-        } else if (copy.kind == static_cast<uint32_t>(SheetElementKind::HeaderText) ||
-                   copy.kind == static_cast<uint32_t>(SheetElementKind::FooterText)) {
+        if (copy.kind == static_cast<uint32_t>(SheetElementKind::HeaderText) ||
+            copy.kind == static_cast<uint32_t>(SheetElementKind::FooterText)) {
             text = copy.page.text;
             copy.page.text = nullptr;
         }
-        texts.emplace_back(text ? text : "");
-        hasText.push_back(text != nullptr);
+        otherTexts.emplace_back(text ? text : "");
+        otherHasText.push_back(text != nullptr);
+    }
+
+    void addCell(const CellPayload &cell) {
+        CellCopy copy{};
+        copy.row = cell.row;
+        copy.column = cell.column;
+        copy.fill = cell.fillColor;
+        copy.textColor = cell.textColor;
+        copy.alignFlags = cell.alignFlags;
+        copy.hasText = cell.displayText != nullptr;
+        if (copy.hasText) {
+            copy.textOffset = static_cast<uint32_t>(cellTexts.size());
+            cellTexts.append(cell.displayText);
+            copy.textLength = static_cast<uint32_t>(cellTexts.size() - copy.textOffset);
+        }
+        copy.font = cell.hasFont ? idOf(fontIds, fonts, cell.font) : -1;
+        std::array<ElementBorder, 4> sides;
+        std::memset(sides.data(), 0, sizeof sides);  // the padding too: the bytes are the key
+        for (int i = 0; i < 4; ++i) {
+            sides[i].style = cell.borders[i].style;
+            sides[i].color = cell.borders[i].color;
+        }
+        copy.borders = cell.hasBorders ? idOf(borderIds, borderSets, sides) : -1;
+        cells.push_back(copy);
+    }
+
+    std::string_view cellText(const CellCopy &cell) const {
+        return std::string_view(cellTexts).substr(cell.textOffset, cell.textLength);
+    }
+
+private:
+    template <typename Value>
+    static int32_t idOf(std::map<std::string, int32_t> &ids, std::vector<Value> &values,
+                        const Value &value) {
+        std::string key(reinterpret_cast<const char *>(&value), sizeof value);
+        auto found = ids.find(key);
+        if (found != ids.end()) return found->second;
+        auto id = static_cast<int32_t>(values.size());
+        values.push_back(value);
+        ids.emplace(std::move(key), id);
+        return id;
     }
 };
 
 // Makes the records, sharing equal colours, fonts and border sets.
 class RecordMaker {
 public:
+    explicit RecordMaker(const SheetCopy &copy)
+        : copy_(copy), fonts_(copy.fonts.size()), borders_(copy.borderSets.size()) {}
+
     py::object color(uint32_t value) {
         if (value == wbrcli::kNoColor) return py::none();
         auto found = colors_.find(value);
@@ -107,51 +185,50 @@ public:
         return words_.emplace(name, py::str(name)).first->second;
     }
     py::object font(const ElementFont &font) {
-        std::string key(reinterpret_cast<const char *>(&font), sizeof font);
-        auto found = fonts_.find(key);
-        if (found != fonts_.end()) return found->second;
-        py::object made =
-            record(types().font, {text1252(faceOf(font)), py::int_(font.size),
-                                  py::bool_(font.bold != 0), py::bool_(font.italic != 0),
-                                  py::bool_(font.underline != 0), py::bool_(font.strikeout != 0)});
-        return fonts_.emplace(std::move(key), made).first->second;
+        return record(types().font,
+                      {text1252(faceOf(font)), py::int_(font.size), py::bool_(font.bold != 0),
+                       py::bool_(font.italic != 0), py::bool_(font.underline != 0),
+                       py::bool_(font.strikeout != 0)});
     }
-    py::object borders(const CellPayload &cell) {
-        if (!cell.hasBorders) return py::none();
-        std::string key;
-        for (const ElementBorder &border : cell.borders) {
-            key.push_back(static_cast<char>(border.style));
-            key.append(reinterpret_cast<const char *>(&border.color), sizeof border.color);
-        }
-        auto found = borders_.find(key);
-        if (found != borders_.end()) return found->second;
+    py::object fontAt(int32_t id) {
+        if (id < 0) return py::none();
+        py::object &made = fonts_[static_cast<std::size_t>(id)];
+        if (!made) made = font(copy_.fonts[static_cast<std::size_t>(id)]);
+        return made;
+    }
+    py::object bordersAt(int32_t id) {
+        if (id < 0) return py::none();
+        py::object &made = borders_[static_cast<std::size_t>(id)];
+        if (made) return made;
         py::object sides[4];
         for (int i = 0; i < 4; ++i) {
-            const ElementBorder &border = cell.borders[i];
+            const ElementBorder &border = copy_.borderSets[static_cast<std::size_t>(id)][i];
             sides[i] = border.style == 0
                            ? py::none()
                            : record(types().border, {word(wbrcli::borderStyleName(border.style)),
                                                      color(border.color)});
         }
-        py::object made = record(types().borders, {sides[0], sides[1], sides[2], sides[3]});
-        return borders_.emplace(std::move(key), made).first->second;
+        made = record(types().borders, {sides[0], sides[1], sides[2], sides[3]});
+        return made;
     }
 
-    py::object cell(const CellPayload &cell, const std::string &text, bool hasText) {
+    py::object cell(const CellCopy &cell) {
         wbrcli::Alignment align = wbrcli::decodeAlignment(cell.alignFlags);
         std::string ref = wbrcli::cellReference(cell.column, cell.row);
-        return record(types().cell,
-                      {py::int_(cell.row), py::int_(cell.column), py::str(ref),
-                       hasText ? py::object(text1252(text)) : py::none(),
-                       word(wbrcli::horizontalName(align.horizontal)),
-                       word(wbrcli::verticalName(align.vertical)), py::bool_(align.wrap),
-                       color(cell.fillColor), color(cell.textColor),
-                       cell.hasFont ? font(cell.font) : py::none(), borders(cell)});
+        return record(
+            types().cell,
+            {py::int_(cell.row), py::int_(cell.column), py::str(ref),
+             cell.hasText ? py::object(text1252(copy_.cellText(cell))) : py::none(),
+             word(wbrcli::horizontalName(align.horizontal)),
+             word(wbrcli::verticalName(align.vertical)), py::bool_(align.wrap), color(cell.fill),
+             color(cell.textColor), fontAt(cell.font), bordersAt(cell.borders)});
     }
 
-    py::object element(const SheetElement &element, const std::string &text, bool hasText) {
+    py::object other(std::size_t index) {
+        const SheetElement &element = copy_.others[index];
+        py::object text =
+            copy_.otherHasText[index] ? py::object(text1252(copy_.otherTexts[index])) : py::none();
         switch (static_cast<SheetElementKind>(element.kind)) {
-            case SheetElementKind::Cell: return cell(element.cell, text, hasText);
             case SheetElementKind::SheetInfo: {
                 const SheetInfoPayload &info = element.info;
                 return record(types().sheetInfo,
@@ -169,19 +246,24 @@ public:
             case SheetElementKind::RowHeight:
                 return record(types().rowHeight, {py::int_(element.range.rangeFirst),
                                                   py::int_(element.range.rangeSize)});
-            case SheetElementKind::HeaderText:
-                return record(types().header, {hasText ? py::object(text1252(text)) : py::none()});
-            case SheetElementKind::FooterText:
-                return record(types().footer, {hasText ? py::object(text1252(text)) : py::none()});
+            case SheetElementKind::HeaderText: return record(types().header, {text});
+            case SheetElementKind::FooterText: return record(types().footer, {text});
+            case SheetElementKind::Cell: break;
         }
         return py::none();
     }
 
+    py::object at(uint32_t position) {
+        if (position & SheetCopy::kOther) return other(position & ~SheetCopy::kOther);
+        return cell(copy_.cells[position]);
+    }
+
 private:
+    const SheetCopy &copy_;
     std::unordered_map<uint32_t, py::object> colors_;
     std::map<std::string, py::object> words_;
-    std::map<std::string, py::object> fonts_;
-    std::map<std::string, py::object> borders_;
+    std::vector<py::object> fonts_;
+    std::vector<py::object> borders_;
 };
 
 // A workbook as Python holds it.
@@ -239,10 +321,9 @@ public:
             copy.add(element);
             return true;
         });
-        RecordMaker maker;
-        py::list out(copy.elements.size());
-        for (std::size_t i = 0; i < copy.elements.size(); ++i)
-            out[i] = maker.element(copy.elements[i], copy.texts[i], copy.hasText[i]);
+        RecordMaker maker(copy);
+        py::list out(copy.order.size());
+        for (std::size_t i = 0; i < copy.order.size(); ++i) out[i] = maker.at(copy.order[i]);
         return out;
     }
 
@@ -294,8 +375,8 @@ private:
     std::string filename_;
 };
 
-py::dict convert(const std::shared_ptr<Library> &library, const std::string &input,
-                 const std::string &format, const std::string &target) {
+py::dict convert(Library &library, const std::string &input, const std::string &format,
+                 const std::string &target) {
     Conversion result;
     {
         py::gil_scoped_release released;
@@ -305,10 +386,26 @@ py::dict convert(const std::shared_ptr<Library> &library, const std::string &inp
     out["ok"] = result.ok;
     out["sheets"] = result.sheets;
     out["cells"] = result.cells;
-    out["written"] = result.written;
-    out["kind"] = result.ok ? py::object(py::none()) : py::object(py::str(result.failure.kind));
-    out["error"] = result.ok ? py::object(py::none()) : py::object(py::str(result.failure.message));
+    out["error"] = result.ok ? py::object(py::none()) : py::object(py::str(result.error));
     return out;
+}
+
+py::tuple plan(const std::vector<std::string> &inputs, const std::string &outputFolder,
+               const std::string &format) {
+    if (!knownFormat(format)) throw py::value_error("no format \"" + format + "\"");
+    std::vector<std::pair<std::string, std::string>> failures, jobs;
+    {
+        py::gil_scoped_release released;
+        jobs = planConversions(inputs, outputFolder, format, failures);
+    }
+    return py::make_tuple(jobs, failures);
+}
+
+std::size_t parseByteSize(const std::string &text) {
+    std::size_t bytes = 0;
+    if (!wbrcli::parseByteSize(text, bytes))
+        throw py::value_error("not a size: \"" + text + "\" (such as 64M, 512K, 1G, 0)");
+    return bytes;
 }
 
 void setTypes(const py::dict &errors, const py::object &base, const py::dict &records) {
@@ -336,17 +433,19 @@ PYBIND11_MODULE(_wbreader, m) {
     using namespace wbrpy;
     m.doc() = "The reference host under the wbreader package; use wbreader, not this.";
     py::class_<Library, std::shared_ptr<Library>>(m, "Library")
-        .def(py::init([](const std::string &module, const std::string &oleLibrary) {
+        .def(py::init([](const std::string &module, const std::string &oleLibrary,
+                         std::size_t memoryLimit) {
                  Failure failure;
                  std::shared_ptr<Library> library;
                  {
                      py::gil_scoped_release released;
-                     library = Library::load(module, oleLibrary, &failure);
+                     library = Library::load(module, oleLibrary, memoryLimit, &failure);
                  }
                  if (!library) raise(failure, std::string());
                  return library;
              }),
-             py::arg("module"), py::arg("ole_library"));
+             py::arg("module"), py::arg("ole_library"),
+             py::arg("memory_limit") = hostkit::kDefaultPoolByteLimit);
     py::class_<PyBook>(m, "Book")
         .def_static("open_file", &PyBook::openFile, py::arg("library"), py::arg("path"),
                     py::arg("filename"))
@@ -360,5 +459,7 @@ PYBIND11_MODULE(_wbreader, m) {
         .def_property_readonly("closed", &PyBook::closed);
     m.def("convert", &convert, py::arg("library"), py::arg("input"), py::arg("format"),
           py::arg("target"));
+    m.def("plan", &plan, py::arg("inputs"), py::arg("output_folder"), py::arg("format"));
+    m.def("parse_byte_size", &parseByteSize, py::arg("text"));
     m.def("set_types", &setTypes, py::arg("errors"), py::arg("base"), py::arg("records"));
 }

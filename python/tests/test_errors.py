@@ -64,3 +64,47 @@ def test_errors_survive_pickling():
     error = wbreader.TruncatedError("truncated: x", "truncated", "a.wb2")
     copy = pickle.loads(pickle.dumps(error))
     assert type(copy) is wbreader.TruncatedError and str(copy) == "a.wb2: truncated: x"
+
+
+@pytest.mark.parametrize("limit, outcome", [
+    ("1K", "OutOfMemoryError the memory limit"),
+    ("64M", "ok"),
+    ("lots", "ValueError not a size"),
+])
+def test_memory_limit_from_the_environment(tmp_path, limit, outcome):
+    import os
+    import subprocess
+    import sys
+
+    book = tmp_path / "book.wb2"
+    book.write_bytes(workbooks.large_workbook(2000))
+    script = ("import sys, wbreader\n"
+              "try:\n"
+              "    print(len(wbreader.open(sys.argv[1]).sheets[0].cells()) and 'ok')\n"
+              "except Exception as e:\n"
+              "    print(type(e).__name__, e)\n")
+    done = subprocess.run([sys.executable, "-c", script, book], capture_output=True, text=True,
+                          env={**os.environ, "WBR_MEMORY_LIMIT": limit})
+    kind, _, message = outcome.partition(" ")
+    assert done.stdout.startswith(kind), done.stdout + done.stderr
+    assert message in done.stdout
+
+
+def test_damaged_bytes_raise_or_read_never_crash():
+    import random
+
+    chooser = random.Random(14)
+    for base in (STREAM, COMPOUND):
+        for _ in range(150):
+            data = bytearray(base)
+            for _ in range(chooser.randint(1, 8)):
+                data[chooser.randrange(len(data))] = chooser.randrange(256)
+            if chooser.random() < 0.3:
+                del data[chooser.randrange(len(data)):]
+            try:
+                with wbreader.open(bytes(data)) as workbook:
+                    for sheet in workbook.sheets:
+                        sheet.elements()
+                        sheet.to_rows()
+            except wbreader.WorkbookError:
+                pass

@@ -40,15 +40,18 @@ cluster or on local worker processes.
 
 Batch conversion::
 
-    python3 -m wbreader.batch IN... -o OUT [--to csv|json|html] \\
+    python3 -m wbreader.batch IN... -o OUT [--to csv|json|html|md] \\
         [--workers N | --scheduler ADDRESS]
 
-writes the tree ``wbr convert`` writes, with a ``manifest.jsonl`` of every
-workbook (file, status, sheets, cells, seconds, error).
+writes the tree ``wbr convert`` writes (Markdown by default), byte for byte,
+with a ``manifest.jsonl`` of every workbook (file, status, sheets, cells,
+seconds, error); see ``help(wbreader.batch)``.
 
 The reader module and the compound-file helper are found as ``wbr`` finds
 them: the environment variables WBR_MODULE and WBR_OLE_LIBRARY, else the
 build that made the package, else the prefix the package is installed in.
+WBR_MEMORY_LIMIT ("64M", "1G", 0 for none) bounds the memory the reader may
+hold per workbook, 64 MiB by default, as for ``wbr``.
 """
 
 from ._errors import (CannotOpenError, DamagedCompoundFileError, LibraryError,

@@ -4,7 +4,8 @@ The same settings as wbr's: the environment variables WBR_MODULE and
 WBR_OLE_LIBRARY, else the build tree that made this package, else the
 libraries installed beside it (the prefix's library folder, found relative
 to the package). Nothing is looked up in the current folder or the system's
-library search path.
+library search path. WBR_MEMORY_LIMIT ("64M", "1G", 0 for none) bounds what
+the reader may hold per workbook, 64 MiB by default.
 """
 
 from __future__ import annotations
@@ -62,5 +63,9 @@ def library() -> _wbreader.Library:
             if not module:
                 raise LibraryError("the reader module libwbreader.so cannot be found "
                                    "(set WBR_MODULE)", "no-module")
-            _library = _wbreader.Library(module, ole)
+            limit = os.environ.get("WBR_MEMORY_LIMIT")
+            if limit:
+                _library = _wbreader.Library(module, ole, _wbreader.parse_byte_size(limit))
+            else:
+                _library = _wbreader.Library(module, ole)
         return _library

@@ -83,14 +83,18 @@ void resolveLook(SheetContext *ctx, ResolvedLook &look) {
             addAttribute(ctx, look, styleAttribute);
     }
     addAttribute(ctx, look, own);
+    // The two texts as they will stand, NUL-padded, for one copy each.
+    static_assert(sizeof look.face == sizeof(ElementFont::face));
+    static_assert(sizeof look.styleName == sizeof ctx->cell.styleName);
+    if (look.font) copyBoundedText(look.face, sizeof look.face - 1, look.font->face);
+    if (look.style) copyBoundedText(look.styleName, sizeof look.styleName - 1, look.style->name);
 }
 
 // Writes a look as applyAttribute would have, field by field, so that the
 // bytes between the fields stay as they were.
 void applyLook(SheetContext *ctx, SheetElement *element, const ResolvedLook &look) {
     if (!look.found) return;
-    if (look.style)
-        copyBoundedText(ctx->cell.styleName, sizeof ctx->cell.styleName - 1, look.style->name);
+    if (look.style) std::memcpy(ctx->cell.styleName, look.styleName, sizeof look.styleName);
     ctx->cell.formatCode = look.formatCode;
     if (look.writesCustomFormat) replaceCustomFormat(ctx, look.customFormat);
     ctx->cell.formatDecimals = look.formatDecimals;
@@ -106,7 +110,7 @@ void applyLook(SheetContext *ctx, SheetElement *element, const ResolvedLook &loo
         }
     cell.hasFont = 1;
     if (const FontNode *font = look.font) {
-        copyBoundedText(cell.font.face, sizeof cell.font.face - 1, font->face);
+        std::memcpy(cell.font.face, look.face, sizeof look.face);
         cell.font.size = font->size;
         cell.font.bold = font->bold;
         cell.font.italic = font->italic;

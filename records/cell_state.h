@@ -35,6 +35,8 @@ struct ResolvedLook {
     const FontNode *font;         // the font written, or null for none
     const char *customFormat;     // may be null: a format whose text was lost
     const NamedStyleNode *style;  // its name is copied; null for none
+    char face[32];                // the font's face as the element holds it
+    char styleName[32];           // the style's name as the cell state holds it
 };
 
 constexpr uint32_t kResolvedLookSlots = 64;

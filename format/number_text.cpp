@@ -17,16 +17,43 @@ int clampedPrecision(int decimals) {
     return decimals > kMaxPrecision ? kMaxPrecision : decimals;
 }
 
-constexpr int kLargestIntegerPrecision = 4;
-constexpr uint64_t kPowersOf5[] = {1, 5, 25, 125, 625};
-constexpr uint64_t kPowersOf10[] = {1, 10, 100, 1000, 10000};
+constexpr int kLargestIntegerPrecision = 17;
+
+constexpr uint64_t powerOf(uint64_t base, int exponent) {
+    uint64_t power = 1;
+    for (int i = 0; i < exponent; ++i) power *= base;
+    return power;
+}
+
+// A 128-bit unsigned integer in two halves, portable to 32-bit builds.
+struct Wide {
+    uint64_t high;
+    uint64_t low;
+};
+
+Wide multiply(uint64_t a, uint64_t b) {
+    const uint64_t a0 = a & 0xFFFFFFFF, a1 = a >> 32, b0 = b & 0xFFFFFFFF, b1 = b >> 32;
+    const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFF) + (p10 & 0xFFFFFFFF);
+    return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & 0xFFFFFFFF)};
+}
+
+bool bitAt(const Wide &w, int i) { return ((i < 64 ? w.low >> i : w.high >> (i - 64)) & 1) != 0; }
+
+// Whether any of the bits below bit i is set.
+bool anyBelow(const Wide &w, int i) {
+    if (i <= 0) return false;
+    if (i < 64) return (w.low & ((uint64_t{1} << i) - 1)) != 0;
+    if (w.low != 0) return true;
+    return i > 64 && (w.high & ((uint64_t{1} << (i - 64)) - 1)) != 0;
+}
 
 // The text that std::to_chars gives for a finite value with `precision`
-// (0 to 4) decimals: the exact value rounded half to even. A double is
-// significand * 2^exponent, so value * 10^p = (significand * 5^p) * 2^(exponent
-// + p), which for these precisions is a 64-bit integer shifted, and the
-// rounding is on the bits shifted out. Null when the shifted integer would not
-// fit 64 bits; the caller then asks to_chars.
+// (0 to 17) decimals: the exact value rounded half to even. A double is
+// significand * 2^exponent, so value * 10^p = (significand * 5^p) *
+// 2^(exponent + p): an integer of at most 93 bits shifted, rounded on the
+// bits shifted out. Null when the result does not fit 64 bits; the caller
+// then asks to_chars.
 char *fixedByIntegers(char *out, double value, int precision) {
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
@@ -37,22 +64,28 @@ char *fixedByIntegers(char *out, double value, int precision) {
         significand |= uint64_t{1} << 52;
         exponent = biased - 1075;
     }
-    const uint64_t scaled = significand * kPowersOf5[precision];  // below 2^63
+    const Wide scaled = multiply(significand, powerOf(5, precision));  // below 2^93
     const int shift = -(exponent + precision);
     uint64_t rounded;
     if (shift <= 0) {
-        if (-shift > 63 || scaled > (UINT64_MAX >> -shift)) return nullptr;
-        rounded = scaled << -shift;
-    } else if (shift >= 64) {
+        if (scaled.high != 0 || -shift > 63 || scaled.low > (UINT64_MAX >> -shift)) return nullptr;
+        rounded = scaled.low << -shift;
+    } else if (shift >= 94) {
         rounded = 0;  // below half of one unit of the last decimal
     } else {
-        rounded = scaled >> shift;
-        const uint64_t rest = scaled & ((uint64_t{1} << shift) - 1);
-        const uint64_t half = uint64_t{1} << (shift - 1);
-        if (rest > half || (rest == half && (rounded & 1))) ++rounded;
+        const Wide kept = shift >= 64 ? Wide{0, scaled.high >> (shift - 64)}
+                                      : Wide{scaled.high >> shift,
+                                             (scaled.low >> shift) | (scaled.high << (64 - shift))};
+        if (kept.high != 0) return nullptr;
+        rounded = kept.low;
+        const bool halfBit = bitAt(scaled, shift - 1);
+        if (halfBit && (anyBelow(scaled, shift - 1) || (rounded & 1))) {
+            if (rounded == UINT64_MAX) return nullptr;
+            ++rounded;
+        }
     }
     if (bits >> 63) *out++ = '-';
-    const uint64_t unit = kPowersOf10[precision];
+    const uint64_t unit = powerOf(10, precision);
     out = std::to_chars(out, out + 24, rounded / unit).ptr;
     if (precision > 0) {
         *out++ = '.';
@@ -79,7 +112,7 @@ void appendFixed(TextBuffer *text, double value, int decimals) {
     if (!std::isfinite(value)) return appendNonFinite(text, value);
     const int precision = clampedPrecision(decimals);
     if (precision <= kLargestIntegerPrecision) {
-        char digits[48];
+        char digits[64];
         if (const char *end = fixedByIntegers(digits, value, precision))
             return appendBytes(text, digits, static_cast<size_t>(end - digits));
     }

@@ -1,4 +1,4 @@
-// Fixed-point digits: the integer path for 0 to 4 decimals must give what
+// Fixed-point digits: the integer path for 0 to 17 decimals must give what
 // std::to_chars gives, to the byte, for every kind of double.
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ TEST(FixedDigits, EqualToCharsForTiesBoundariesAndRandomDoubles) {
         for (double m : {1.0, 3.0, 5.0, 7.0, 0.5, 1.5, 2.5})
             values.push_back(std::ldexp(m, k)), values.push_back(-std::ldexp(m, k));
     for (int64_t n = -3000; n <= 3000; ++n)
-        for (double scale : {1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 5e-5})
+        for (double scale : {1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 5e-5, 1e-8, 5e-9, 1e-12, 1e-17})
             values.push_back(static_cast<double>(n) * scale);
     uint64_t state = 0x9E3779B97F4A7C15ull;
     auto next = [&] {
@@ -91,13 +91,13 @@ TEST(FixedDigits, EqualToCharsForTiesBoundariesAndRandomDoubles) {
     std::size_t compared = 0;
     for (double value : values) {
         if (!std::isfinite(value)) continue;
-        for (int decimals = 0; decimals <= 5; ++decimals) {
+        for (int decimals = 0; decimals <= 18; ++decimals) {
             ASSERT_EQ(viaModule(value, decimals), viaToChars(value, decimals))
                 << "value " << value << " decimals " << decimals;
             ++compared;
         }
     }
-    EXPECT_GT(compared, 2000000u);
+    EXPECT_GT(compared, 8000000u);
 }
 
 }  // namespace

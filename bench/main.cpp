@@ -31,6 +31,8 @@ struct Options {
     std::string helper = WBR_BENCH_MEASURE_PATH;
     std::string floor = WBR_BENCH_FLOOR_PATH;
     std::vector<std::string> commands{"csv", "json", "json --full", "html"};
+    std::string beforeWbr;
+    std::vector<std::string> beforeCommands{"csv", "json", "html"};
     bool noCli = false;
     std::string workDir;
     bool keepFiles = false;
@@ -222,16 +224,22 @@ bool measureTools(const Options &options, const fs::path &file, std::size_t cell
     if (!floor.ok) return false;
     printTool("floor", label, cells, floor, floor.seconds);
     bool sound = true;
-    for (const std::string &command : options.commands) {
-        std::vector<std::string> arguments = wordsOf(command);
-        arguments.insert(arguments.begin() + 1, file.string());
-        ToolFigures figures = runTool(options, options.wbr, arguments, out, label);
-        if (!figures.ok) {
-            sound = false;
-            continue;
+    auto timeAll = [&](const std::string &wbr, const std::vector<std::string> &commands,
+                       const char *suffix) {
+        for (const std::string &command : commands) {
+            std::vector<std::string> arguments = wordsOf(command);
+            arguments.insert(arguments.begin() + 1, file.string());
+            ToolFigures figures = runTool(options, wbr, arguments, out, label);
+            if (!figures.ok) {
+                sound = false;
+                continue;
+            }
+            printTool(command + suffix, label, cells, figures, floor.seconds);
         }
-        printTool(command, label, cells, figures, floor.seconds);
-    }
+    };
+    // An earlier build first, against the same floor, for before and after.
+    if (!options.beforeWbr.empty()) timeAll(options.beforeWbr, options.beforeCommands, " before");
+    timeAll(options.wbr, options.commands, "");
     return sound;
 }
 
@@ -255,6 +263,11 @@ int main(int argc, char **argv) {
     app.add_option("--cli-runs", options.cliRuns, "Runs of each wbr command (best time counts)")
         ->check(CLI::PositiveNumber);
     app.add_option("--wbr", options.wbr, "The wbr tool to time");
+    app.add_option("--before-wbr", options.beforeWbr,
+                   "An earlier wbr to time too, in the same run (rows marked \"before\")");
+    app.add_option("--before-commands", options.beforeCommands,
+                   "The commands to time with --before-wbr (comma-separated)")
+        ->delimiter(',');
     app.add_option("--commands", options.commands,
                    "The wbr commands to time, such as \"json --full\" (comma-separated)")
         ->delimiter(',');

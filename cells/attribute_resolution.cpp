@@ -30,11 +30,95 @@ void copyBoundedText(char *area, uint32_t limit, const char *text) {
 // Replaces the sheet's custom format text with a copy of `text`; the old one
 // goes back to the host first. A format whose text was lost leaves none.
 void replaceCustomFormat(SheetContext *ctx, const char *text) {
+    // The copy already held is the same text: keep it.
+    if (ctx->cell.customFormat && text && std::strcmp(ctx->cell.customFormat, text) == 0) return;
     if (ctx->cell.customFormat) {
         ctx->host->free(&ctx->host->pool, ctx->cell.customFormat);
         ctx->cell.customFormat = nullptr;
     }
     if (text) ctx->cell.customFormat = copyToPool(ctx->host, text, std::strlen(text));
+}
+
+// The writes of applyAttribute for one attribute, added to `look` on top of
+// what an earlier attribute wrote.
+void addAttribute(SheetContext *ctx, ResolvedLook &look, const AttributeNode *attribute) {
+    look.formatCode = attribute->formatCode;
+    if (const FormatNode *format = findFormat(ctx->styles, attribute->formatCode)) {
+        look.writesCustomFormat = 1;
+        look.customFormat = format->text;
+    }
+    look.formatDecimals = attribute->decimals;
+    uint8_t horizontal = attribute->horizontalAlign;
+    if (horizontal == 0) horizontal = ctx->cell.cellKind == 2 ? kNumericCellAlign : kTextCellAlign;
+    look.alignFlags =
+        static_cast<uint16_t>(attribute->verticalAlign | horizontal | attribute->wrap);
+    look.textColor = attribute->textColor;
+    look.fillColor = blendFill(attribute->colorA, attribute->colorB, attribute->pattern);
+    const uint8_t *styles = attribute->borderStyles;
+    if (styles[0] == 0 && styles[1] == 0 && styles[2] == 0 && styles[3] == 0) {
+        look.hasBorders = 0;
+    } else {
+        look.hasBorders = 1;
+        look.writesBorders = 1;
+        for (int i = 0; i < 4; ++i) {
+            look.borderStyles[i] = styles[i];
+            look.borderColors[i] = attribute->borderColors[i];
+        }
+    }
+    if (const FontNode *font = findFont(ctx->styles, attribute->fontId)) look.font = font;
+}
+
+// The look of the cell at hand, found through the style lists.
+void resolveLook(SheetContext *ctx, ResolvedLook &look) {
+    look = ResolvedLook{};
+    look.attributeIndex = ctx->cell.attributeIndex;
+    look.cellKind = static_cast<uint8_t>(ctx->cell.cellKind);
+    const AttributeNode *own = findAttribute(ctx->styles, ctx->host, ctx->cell.attributeIndex);
+    if (!own) return;
+    look.found = 1;
+    if (const NamedStyleNode *style = findNamedStyle(ctx->styles, own->namedStyleIndex)) {
+        look.style = style;
+        if (const AttributeNode *styleAttribute =
+                findAttribute(ctx->styles, ctx->host, style->attributeIndex))
+            addAttribute(ctx, look, styleAttribute);
+    }
+    addAttribute(ctx, look, own);
+    // The two texts as they will stand, NUL-padded, for one copy each.
+    static_assert(sizeof look.face == sizeof(ElementFont::face));
+    static_assert(sizeof look.styleName == sizeof ctx->cell.styleName);
+    if (look.font) copyBoundedText(look.face, sizeof look.face - 1, look.font->face);
+    if (look.style) copyBoundedText(look.styleName, sizeof look.styleName - 1, look.style->name);
+}
+
+// Writes a look as applyAttribute would have, field by field, so that the
+// bytes between the fields stay as they were.
+void applyLook(SheetContext *ctx, SheetElement *element, const ResolvedLook &look) {
+    if (!look.found) return;
+    if (look.style) std::memcpy(ctx->cell.styleName, look.styleName, sizeof look.styleName);
+    ctx->cell.formatCode = look.formatCode;
+    if (look.writesCustomFormat) replaceCustomFormat(ctx, look.customFormat);
+    ctx->cell.formatDecimals = look.formatDecimals;
+    CellPayload &cell = element->cell;
+    cell.alignFlags = look.alignFlags;
+    cell.textColor = look.textColor;
+    cell.fillColor = look.fillColor;
+    cell.hasBorders = look.hasBorders;
+    if (look.writesBorders)
+        for (int i = 0; i < 4; ++i) {
+            cell.borders[i].style = look.borderStyles[i];
+            cell.borders[i].color = look.borderColors[i];
+        }
+    cell.hasFont = 1;
+    if (const FontNode *font = look.font) {
+        std::memcpy(cell.font.face, look.face, sizeof look.face);
+        cell.font.size = font->size;
+        cell.font.bold = font->bold;
+        cell.font.italic = font->italic;
+        cell.font.underline = font->underline;
+        cell.font.strikeout = font->strikeout;
+        cell.font.extra1 = 1;
+        cell.font.extra2 = 0;
+    }
 }
 
 }  // namespace
@@ -93,16 +177,12 @@ int resolveCellAttributes(SheetContext *ctx, SheetElement *element) {
         return 0;
     }
 
-    const AttributeNode *own = findAttribute(ctx->styles, ctx->host, ctx->cell.attributeIndex);
-    if (!own) return 0;
-
-    if (const NamedStyleNode *style = findNamedStyle(ctx->styles, own->namedStyleIndex)) {
-        copyBoundedText(ctx->cell.styleName, sizeof ctx->cell.styleName - 1, style->name);
-        if (const AttributeNode *styleAttribute =
-                findAttribute(ctx->styles, ctx->host, style->attributeIndex))
-            applyAttribute(ctx, element, styleAttribute);
-    }
-    applyAttribute(ctx, element, own);
+    // Runs of cells share a few attributes: their looks are resolved once.
+    const uint16_t index = ctx->cell.attributeIndex;
+    const auto kind = static_cast<uint8_t>(ctx->cell.cellKind);
+    ResolvedLook &look = ctx->cell.looks[(index * 2u + kind) % kResolvedLookSlots];
+    if (look.attributeIndex != index || look.cellKind != kind || index == 0) resolveLook(ctx, look);
+    applyLook(ctx, element, look);
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "cli/csv_grid.h"
 
+#include <cstring>
+
 namespace wbrcli {
 
 namespace {
@@ -62,17 +64,35 @@ bool CsvGrid::write(const std::function<bool(std::string_view)> &sink) const {
                 piece.clear();
             }
         }
-        uint32_t reached = 0;  // the 0-based column the line has come to
+        // A row without a field to quote is its commas and texts: sized once
+        // and copied in.
+        std::size_t bytes = line.cells.back().column + 2u;  // commas and CRLF
+        bool quoted = false;
         for (const Cell &cell : line.cells) {
-            uint32_t column = cell.column;
-            if (column - reached == 1)
-                piece.push_back(',');
-            else
-                piece.append(column - reached, ',');
-            appendField(piece, line.textOf(cell), cell.separators);
-            reached = column;
+            bytes += cell.length;
+            quoted = quoted || cell.separators;
         }
-        piece.append("\r\n");
+        uint32_t reached = 0;  // the 0-based column the line has come to
+        if (!quoted) {
+            const std::size_t start = piece.size();
+            piece.resize(start + bytes);
+            char *out = piece.data() + start;
+            for (const Cell &cell : line.cells) {
+                for (uint32_t c = reached; c < cell.column; ++c) *out++ = ',';
+                std::memcpy(out, line.text.data() + cell.offset, cell.length);
+                out += cell.length;
+                reached = cell.column;
+            }
+            *out++ = '\r';
+            *out++ = '\n';
+        } else {
+            for (const Cell &cell : line.cells) {
+                piece.append(cell.column - reached, ',');
+                appendField(piece, line.textOf(cell), cell.separators);
+                reached = cell.column;
+            }
+            piece.append("\r\n");
+        }
         nextRow = row + 1;
         if (piece.size() >= kPieceBytes) {
             if (!sink(piece)) return false;

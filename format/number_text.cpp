@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace wbr {
 
@@ -15,6 +17,88 @@ int clampedPrecision(int decimals) {
     return decimals > kMaxPrecision ? kMaxPrecision : decimals;
 }
 
+constexpr int kLargestIntegerPrecision = 17;
+
+constexpr uint64_t powerOf(uint64_t base, int exponent) {
+    uint64_t power = 1;
+    for (int i = 0; i < exponent; ++i) power *= base;
+    return power;
+}
+
+// A 128-bit unsigned integer in two halves, portable to 32-bit builds.
+struct Wide {
+    uint64_t high;
+    uint64_t low;
+};
+
+Wide multiply(uint64_t a, uint64_t b) {
+    const uint64_t a0 = a & 0xFFFFFFFF, a1 = a >> 32, b0 = b & 0xFFFFFFFF, b1 = b >> 32;
+    const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFF) + (p10 & 0xFFFFFFFF);
+    return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & 0xFFFFFFFF)};
+}
+
+bool bitAt(const Wide &w, int i) { return ((i < 64 ? w.low >> i : w.high >> (i - 64)) & 1) != 0; }
+
+// Whether any of the bits below bit i is set.
+bool anyBelow(const Wide &w, int i) {
+    if (i <= 0) return false;
+    if (i < 64) return (w.low & ((uint64_t{1} << i) - 1)) != 0;
+    if (w.low != 0) return true;
+    return i > 64 && (w.high & ((uint64_t{1} << (i - 64)) - 1)) != 0;
+}
+
+// The text that std::to_chars gives for a finite value with `precision`
+// (0 to 17) decimals: the exact value rounded half to even. A double is
+// significand * 2^exponent, so value * 10^p = (significand * 5^p) *
+// 2^(exponent + p): an integer of at most 93 bits shifted, rounded on the
+// bits shifted out. Null when the result does not fit 64 bits; the caller
+// then asks to_chars.
+char *fixedByIntegers(char *out, double value, int precision) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    uint64_t significand = bits & ((uint64_t{1} << 52) - 1);
+    int exponent = -1074;
+    if (biased != 0) {
+        significand |= uint64_t{1} << 52;
+        exponent = biased - 1075;
+    }
+    const Wide scaled = multiply(significand, powerOf(5, precision));  // below 2^93
+    const int shift = -(exponent + precision);
+    uint64_t rounded;
+    if (shift <= 0) {
+        if (scaled.high != 0 || -shift > 63 || scaled.low > (UINT64_MAX >> -shift)) return nullptr;
+        rounded = scaled.low << -shift;
+    } else if (shift >= 94) {
+        rounded = 0;  // below half of one unit of the last decimal
+    } else {
+        const Wide kept = shift >= 64 ? Wide{0, scaled.high >> (shift - 64)}
+                                      : Wide{scaled.high >> shift,
+                                             (scaled.low >> shift) | (scaled.high << (64 - shift))};
+        if (kept.high != 0) return nullptr;
+        rounded = kept.low;
+        const bool halfBit = bitAt(scaled, shift - 1);
+        if (halfBit && (anyBelow(scaled, shift - 1) || (rounded & 1))) {
+            if (rounded == UINT64_MAX) return nullptr;
+            ++rounded;
+        }
+    }
+    if (bits >> 63) *out++ = '-';
+    const uint64_t unit = powerOf(10, precision);
+    out = std::to_chars(out, out + 24, rounded / unit).ptr;
+    if (precision > 0) {
+        *out++ = '.';
+        uint64_t fraction = rounded % unit;
+        for (int i = precision - 1; i >= 0; --i) {
+            out[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        out += precision;
+    }
+    return out;
+}
+
 }  // namespace
 
 void appendNonFinite(TextBuffer *text, double value) {
@@ -26,9 +110,15 @@ void appendNonFinite(TextBuffer *text, double value) {
 
 void appendFixed(TextBuffer *text, double value, int decimals) {
     if (!std::isfinite(value)) return appendNonFinite(text, value);
+    const int precision = clampedPrecision(decimals);
+    if (precision <= kLargestIntegerPrecision) {
+        char digits[64];
+        if (const char *end = fixedByIntegers(digits, value, precision))
+            return appendBytes(text, digits, static_cast<size_t>(end - digits));
+    }
     char digits[kDigitsSize];
-    const auto written = std::to_chars(digits, digits + sizeof digits, value,
-                                       std::chars_format::fixed, clampedPrecision(decimals));
+    const auto written =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, precision);
     appendBytes(text, digits, static_cast<size_t>(written.ptr - digits));
 }
 

@@ -10,6 +10,37 @@ namespace wbr {
 constexpr uint32_t kTextCell = 1;
 constexpr uint32_t kNumericCell = 2;
 
+struct FontNode;
+struct NamedStyleNode;
+
+// What resolving a cell's attribute (its named style's, then its own)
+// writes into the element and the cell state, kept for the next cells of the
+// same attribute and kind: the style lists do not change while cells are
+// read, so the writes are the same and the lookups can be skipped. Fields
+// that resolution leaves alone stay alone.
+struct ResolvedLook {
+    uint16_t attributeIndex;  // 0: the entry holds nothing
+    uint8_t cellKind;
+    uint8_t found;               // the cell's attribute exists; else nothing is written
+    uint8_t writesBorders;       // border styles and colours
+    uint8_t writesCustomFormat;  // the custom format text is replaced by customFormat
+    uint8_t formatCode;
+    uint8_t formatDecimals;
+    uint16_t alignFlags;
+    uint32_t textColor;
+    uint32_t fillColor;
+    uint32_t hasBorders;
+    uint8_t borderStyles[4];
+    uint32_t borderColors[4];
+    const FontNode *font;         // the font written, or null for none
+    const char *customFormat;     // may be null: a format whose text was lost
+    const NamedStyleNode *style;  // its name is copied; null for none
+    char face[32];                // the font's face as the element holds it
+    char styleName[32];           // the style's name as the cell state holds it
+};
+
+constexpr uint32_t kResolvedLookSlots = 64;
+
 struct CellState {
     uint32_t cellKind;        // kTextCell or kNumericCell
     uint16_t attributeIndex;  // the cell's attribute id
@@ -18,6 +49,7 @@ struct CellState {
     char *customFormat;      // owned copy of the format text of formatCode
     char styleName[32];      // the named style of the last resolved attribute
     int32_t pictureSection;  // 0 positive, 1 zero, 2 negative: of the last numeric picture
+    ResolvedLook looks[kResolvedLookSlots];  // by attribute index and kind
 };
 
 }  // namespace wbr

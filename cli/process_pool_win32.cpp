@@ -98,8 +98,8 @@ bool writeAll(HANDLE handle, const std::string &data) {
     return true;
 }
 
-// A lock and a condition variable of the system (this runtime's threads
-// model has no std::mutex).
+// Holds the system's slim lock for a scope (the C++ runtime of this build
+// has no std::mutex).
 class Guard {
 public:
     explicit Guard(SRWLOCK &lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
@@ -177,40 +177,23 @@ public:
     bool wait(int timeoutMs, Answer &answer) override {
         ULONGLONG deadline =
             GetTickCount64() + static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs);
-        AcquireSRWLockExclusive(&lock_);
-        for (;;) {
-            bool outstanding = false;
-            for (std::size_t i = 0; i < slots_.size(); ++i) {
-                Slot &slot = slots_[i];
-                if (!slot.busy) continue;
-                outstanding = true;
-                answer = Answer();
-                answer.worker = i;
-                if (takeRecord(slot.channel->received, answerFields_, answer.fields)) {
-                    ReleaseSRWLockExclusive(&lock_);
-                    slot.busy = false;
-                    return true;
+        Found found = Found::Nothing;
+        {
+            Guard guard(lock_);
+            for (;;) {
+                found = take(answer);
+                if (found != Found::Nothing) break;
+                DWORD left = INFINITE;
+                if (timeoutMs >= 0) {
+                    ULONGLONG now = GetTickCount64();
+                    left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
                 }
-                if (slot.channel->ended) {
-                    ReleaseSRWLockExclusive(&lock_);
-                    answer.ended = true;
-                    answer.reason = stop(slot);
-                    return true;
-                }
-            }
-            DWORD left = INFINITE;
-            if (timeoutMs >= 0) {
-                ULONGLONG now = GetTickCount64();
-                left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
-            }
-            if (!outstanding || left == 0 ||
-                !SleepConditionVariableSRW(&arrived_, &lock_, left, 0)) {
-                // None outstanding, or the time is up (a wake-up that comes
-                // with the time-out is taken by the next call).
-                ReleaseSRWLockExclusive(&lock_);
-                return false;
+                // Time up: a wake-up that comes with it is taken next time.
+                if (left == 0 || !SleepConditionVariableSRW(&arrived_, &lock_, left, 0)) break;
             }
         }
+        if (found == Found::Ended) answer.reason = stop(slots_[answer.worker]);
+        return found == Found::Answer || found == Found::Ended;
     }
 
 private:
@@ -221,6 +204,30 @@ private:
         std::unique_ptr<Channel> channel;
         bool busy = false;
     };
+
+    enum class Found { Nothing, NoneOutstanding, Answer, Ended };
+
+    // Under the lock: the first answer complete, or the first worker whose
+    // output ended before it answered (answer.ended set; stop it then).
+    Found take(Answer &answer) {
+        bool outstanding = false;
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            Slot &slot = slots_[i];
+            if (!slot.busy) continue;
+            outstanding = true;
+            answer = Answer();
+            answer.worker = i;
+            if (takeRecord(slot.channel->received, answerFields_, answer.fields)) {
+                slot.busy = false;
+                return Found::Answer;
+            }
+            if (slot.channel->ended) {
+                answer.ended = true;
+                return Found::Ended;
+            }
+        }
+        return outstanding ? Found::Nothing : Found::NoneOutstanding;
+    }
 
     bool start(Slot &slot, std::string &error) {
         std::wstring program = ownProgram();

@@ -248,13 +248,14 @@ namespace {
 
 // onlyFamily, for the format-families mix: every cell under that family
 // instead of one family per column; -1 for all of them.
-BenchWorkbook buildWorkbook(WorkbookMix mix, std::size_t cells, int onlyFamily) {
+BenchWorkbook buildWorkbook(WorkbookMix mix, std::size_t cells, int onlyFamily, CellOrder order) {
     BenchWorkbook out;
     out.mix = mix;
     out.cells = cells;
     out.columns = mix == WorkbookMix::Typical ? kTypicalColumnCount : kFamilyCount;
     out.rows = (cells + out.columns - 1) / out.columns;
-    out.name = std::string(mixName(mix)) + "-" + std::to_string(cells);
+    out.name = std::string(mixName(mix)) + "-" + std::to_string(cells) +
+               (order == CellOrder::ByColumn ? "-by-column" : "");
     if (out.rows > kRowLimit || cells == 0) return out;
 
     RecordBuilder book;
@@ -288,20 +289,30 @@ BenchWorkbook buildWorkbook(WorkbookMix mix, std::size_t cells, int onlyFamily) 
     }
 
     Random random;
-    std::size_t written = 0;
-    for (std::size_t row = 0; written < cells; ++row) {
-        for (std::size_t column = 0; column < out.columns && written < cells; ++column, ++written) {
-            const auto c = static_cast<uint8_t>(column);
-            const auto r = static_cast<uint16_t>(row);
-            if (mix == WorkbookMix::Typical) {
-                writeTypicalCell(book, random, c, r);
-            } else {
-                const std::size_t family =
-                    onlyFamily < 0 ? column : static_cast<std::size_t>(onlyFamily);
-                const double value = familyValue(random, kFormatFamilies[family].values);
-                book.number(c, r, value, attributeWordFor(familyAttribute(family)));
-            }
+    auto writeCell = [&](std::size_t column, std::size_t row) {
+        const auto c = static_cast<uint8_t>(column);
+        const auto r = static_cast<uint16_t>(row);
+        if (mix == WorkbookMix::Typical) {
+            writeTypicalCell(book, random, c, r);
+        } else {
+            const std::size_t family =
+                onlyFamily < 0 ? column : static_cast<std::size_t>(onlyFamily);
+            const double value = familyValue(random, kFormatFamilies[family].values);
+            book.number(c, r, value, attributeWordFor(familyAttribute(family)));
         }
+    };
+    if (order == CellOrder::ByColumn) {
+        // The cells of the same places, column after column, as the
+        // spreadsheet itself writes them.
+        for (std::size_t column = 0; column < out.columns; ++column)
+            for (std::size_t row = 0; row < out.rows && row * out.columns + column < cells; ++row)
+                writeCell(column, row);
+    } else {
+        std::size_t written = 0;
+        for (std::size_t row = 0; written < cells; ++row)
+            for (std::size_t column = 0; column < out.columns && written < cells;
+                 ++column, ++written)
+                writeCell(column, row);
     }
     book.endSheet();
     book.endFile();
@@ -311,14 +322,15 @@ BenchWorkbook buildWorkbook(WorkbookMix mix, std::size_t cells, int onlyFamily) 
 
 }  // namespace
 
-BenchWorkbook buildBenchWorkbook(WorkbookMix mix, std::size_t cells) {
-    return buildWorkbook(mix, cells, -1);
+BenchWorkbook buildBenchWorkbook(WorkbookMix mix, std::size_t cells, CellOrder order) {
+    return buildWorkbook(mix, cells, -1, order);
 }
 
 std::size_t formatFamilyCount() { return kFamilyCount; }
 
 BenchWorkbook buildFamilyWorkbook(std::size_t family, std::size_t cells) {
-    BenchWorkbook out = buildWorkbook(WorkbookMix::FormatFamilies, cells, static_cast<int>(family));
+    BenchWorkbook out = buildWorkbook(WorkbookMix::FormatFamilies, cells, static_cast<int>(family),
+                                      CellOrder::ByRow);
     out.name = kFormatFamilies[family].name;
     return out;
 }

@@ -30,10 +30,15 @@ struct BenchWorkbook {
     std::vector<uint8_t> bytes;
 };
 
+// The order of the cell records: row after row, or column after column as
+// the spreadsheet writes its files.
+enum class CellOrder { ByRow, ByColumn };
+
 // Cells are laid out row by row over a fixed number of columns; the last row
 // may be shorter. Fails (empty bytes) when the cells do not fit in the
-// sheet's 65536 rows.
-BenchWorkbook buildBenchWorkbook(WorkbookMix mix, std::size_t cells);
+// sheet's 65536 rows. ByColumn workbooks are named with "-by-column".
+BenchWorkbook buildBenchWorkbook(WorkbookMix mix, std::size_t cells,
+                                 CellOrder order = CellOrder::ByRow);
 
 // The format-families sheet with every cell under one family (0 to
 // formatFamilyCount() - 1), for a breakdown by family; named after it.

@@ -38,10 +38,12 @@ struct Options {
     int cpu = -1;
     std::string mix = "all";
     bool byFamily = false;
+    std::string order = "rows";
+    bool digest = false;
 };
 
 // The module's aims in cells per second, one core.
-double aimFor(WorkbookMix mix) { return mix == WorkbookMix::Typical ? 2.0e6 : 1.5e6; }
+double aimFor(WorkbookMix mix) { return mix == WorkbookMix::Typical ? 10.0e6 : 8.0e6; }
 
 std::string cpuModel() {
     std::ifstream cpuinfo("/proc/cpuinfo");
@@ -137,6 +139,10 @@ bool measureModule(const BenchWorkbook &book, const Options &options, bool showS
         sound = false;
     }
     if (best.textless) std::printf("    %zu cells without display text\n", best.textless);
+    if (options.digest)
+        std::printf(
+            "    element stream digest %016llx\n",
+            static_cast<unsigned long long>(bench::readFirstSheet(book.bytes, 0, true).digest));
     if (best.leakedBlocks) {
         std::printf("    %zu pool blocks still live after destroyReader\n", best.leakedBlocks);
         sound = false;
@@ -185,10 +191,25 @@ void printTool(const std::string &what, const std::string &label, std::size_t ce
         cells ? megaPerSecond(static_cast<double>(cells), figures.seconds).c_str() : "-",
         floorSeconds > 0 ? figures.seconds / floorSeconds : 0.0, figures.maxRssKiB,
         static_cast<double>(figures.outputBytes) / (1024.0 * 1024.0));
-    if (cells)
-        std::printf("  %6.1f B/cell out  %5.1f B/cell RSS",
-                    static_cast<double>(figures.outputBytes) / static_cast<double>(cells),
-                    static_cast<double>(figures.maxRssKiB) * 1024.0 / static_cast<double>(cells));
+    if (cells) {
+        const double outPerCell =
+            static_cast<double>(figures.outputBytes) / static_cast<double>(cells);
+        const double rssBytes = static_cast<double>(figures.maxRssKiB) * 1024.0;
+        std::printf("  %6.1f B/cell out  %5.1f B/cell RSS", outPerCell,
+                    rssBytes / static_cast<double>(cells));
+        // The aims: csv within 2x the floor in 32 bytes a cell and a few MB;
+        // lean JSON within 6x in 100 bytes a cell; html under 48 MB.
+        const double ratio = floorSeconds > 0 ? figures.seconds / floorSeconds : 0;
+        const double fewMiB = 8.0 * 1024 * 1024;
+        int met = -1;
+        if (what == "csv")
+            met = ratio <= 2.0 && rssBytes <= 32.0 * static_cast<double>(cells) + fewMiB;
+        else if (what == "json")
+            met = ratio <= 6.0 && outPerCell <= 100.0;
+        else if (what == "html")
+            met = rssBytes < 48.0 * 1024 * 1024;
+        if (met >= 0 && cells >= 100000) std::printf("  %s", met ? "aim met" : "AIM MISSED");
+    }
     std::printf("\n");
 }
 
@@ -245,6 +266,12 @@ int main(int argc, char **argv) {
                    "Print the display texts of the first N cells of each mix");
     app.add_option("--mix", options.mix, "Which workbooks: typical, formats or all")
         ->check(CLI::IsMember({"typical", "formats", "all"}));
+    app.add_option("--order", options.order,
+                   "Cell records row by row, column by column (as the spreadsheet writes "
+                   "them), or both")
+        ->check(CLI::IsMember({"rows", "columns", "both"}));
+    app.add_flag("--digest", options.digest,
+                 "Also print a hash of each workbook's whole element stream");
     app.add_flag("--by-family", options.byFamily,
                  "Also read one workbook per format family (the first --cells count)");
     app.add_option("--cpu", options.cpu, "Pin the benchmark, and wbr with it, to this CPU");
@@ -263,14 +290,18 @@ int main(int argc, char **argv) {
         if (options.mix != "all" &&
             options.mix != (mix == WorkbookMix::Typical ? "typical" : "formats"))
             continue;
-        for (std::size_t cells : options.cells) {
-            BenchWorkbook book = bench::buildBenchWorkbook(mix, cells);
-            if (book.bytes.empty()) {
-                std::fprintf(stderr, "wbr-bench: %zu cells do not fit in one sheet\n", cells);
-                return 2;
+        for (std::size_t cells : options.cells)
+            for (bench::CellOrder order : {bench::CellOrder::ByRow, bench::CellOrder::ByColumn}) {
+                if (options.order != "both" &&
+                    options.order != (order == bench::CellOrder::ByRow ? "rows" : "columns"))
+                    continue;
+                BenchWorkbook book = bench::buildBenchWorkbook(mix, cells, order);
+                if (book.bytes.empty()) {
+                    std::fprintf(stderr, "wbr-bench: %zu cells do not fit in one sheet\n", cells);
+                    return 2;
+                }
+                books.push_back(std::move(book));
             }
-            books.push_back(std::move(book));
-        }
     }
 
     bool sound = true;

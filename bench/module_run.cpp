@@ -16,9 +16,31 @@ constexpr uint32_t kCellKind = 15;
 constexpr uint32_t kHeaderKind = 13;
 constexpr uint32_t kFooterKind = 14;
 
+// FNV-1a over bytes.
+void mix(uint64_t &hash, const void *bytes, std::size_t size) {
+    const auto *p = static_cast<const unsigned char *>(bytes);
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 0x100000001B3ull;
+}
+
+void mixElement(uint64_t &hash, const SheetElement &element) {
+    SheetElement copy;
+    std::memcpy(&copy, &element, sizeof copy);
+    const char *text = nullptr;
+    if (element.kind == kCellKind) {
+        text = element.cell.displayText;
+        copy.cell.displayText = nullptr;
+    } else if (element.kind == kHeaderKind || element.kind == kFooterKind) {
+        text = element.page.text;
+        copy.page.text = nullptr;
+    }
+    mix(hash, &copy, sizeof copy);
+    if (text) mix(hash, text, std::strlen(text) + 1);
+}
+
 }  // namespace
 
-ModuleRun readFirstSheet(const std::vector<uint8_t> &workbook, std::size_t sampleCells) {
+ModuleRun readFirstSheet(const std::vector<uint8_t> &workbook, std::size_t sampleCells,
+                         bool digest) {
     ModuleRun run;
     SheetReaderInterface table{};
     wbrGetSheetReaderInterface(&table);
@@ -47,9 +69,11 @@ ModuleRun readFirstSheet(const std::vector<uint8_t> &workbook, std::size_t sampl
     const auto start = std::chrono::steady_clock::now();
     SheetContext *sheet =
         table.openSheet(reader, arena.handle(), offset, hostkit::PayloadArena::allocator(), 0);
+    run.digest = 0xCBF29CE484222325ull;
     if (sheet) {
         while (table.readSheetElement(sheet, &element) == 0) {
             ++run.elements;
+            if (digest) mixElement(run.digest, element);
             if (element.kind == kCellKind) {
                 ++run.cells;
                 if (const char *text = element.cell.displayText) {

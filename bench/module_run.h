@@ -22,10 +22,15 @@ struct ModuleRun {
     std::size_t peakPoolBytes = 0;        // the host pool's peak over the whole run
     std::size_t leakedBlocks = 0;         // pool blocks still live after destroyReader
     std::vector<std::string> firstTexts;  // display texts of the first cells
+    // With digest: a hash of every byte of the element record after each
+    // call (its text pointers replaced by the texts), so that two builds of
+    // the module can be shown to give the same element stream.
+    uint64_t digest = 0;
 };
 
 // sampleCells: how many leading cells' texts to keep in firstTexts.
-ModuleRun readFirstSheet(const std::vector<uint8_t> &workbook, std::size_t sampleCells = 0);
+ModuleRun readFirstSheet(const std::vector<uint8_t> &workbook, std::size_t sampleCells = 0,
+                         bool digest = false);
 
 }  // namespace bench
 

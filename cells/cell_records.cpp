@@ -2,11 +2,12 @@
 // Fields past a short body read as 0; nothing is read beyond the body.
 #include "cells/cell_records.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "cells/attribute_resolution.h"
+#include "cells/display_text.h"
 #include "format/format_codes.h"
-#include "format/format_value.h"
 #include "records/record_reader.h"
 #include "records/record_types.h"
 #include "records/text_copies.h"
@@ -15,21 +16,18 @@ namespace wbr {
 
 namespace {
 
-constexpr uint32_t kTextCell = 1;
-constexpr uint32_t kNumericCell = 2;
-
 // Sets the cell kind and reads the body: 0, or 1 when the body read fails.
 int readCellBody(SheetContext *ctx, uint32_t cellKind) {
-    ctx->cellKind = cellKind;
-    return readBody(ctx) ? 0 : 1;
+    ctx->cell.cellKind = cellKind;
+    return readBody(ctx->input) ? 0 : 1;
 }
 
 // Position and attribute of the common head.
 void placeCell(SheetContext *ctx, SheetElement *element) {
-    element->cell.column = static_cast<uint32_t>(bodyByte(ctx, cell::kColumn)) + 1;
-    element->cell.row = static_cast<uint32_t>(bodyWord(ctx, cell::kRow)) + 1;
-    const uint16_t index = attributeIndexOf(bodyWord(ctx, cell::kAttributeWord));
-    ctx->attributeIndex = index ? index : 1;
+    element->cell.column = static_cast<uint32_t>(bodyByte(ctx->input, cell::kColumn)) + 1;
+    element->cell.row = static_cast<uint32_t>(bodyWord(ctx->input, cell::kRow)) + 1;
+    const uint16_t index = attributeIndexOf(bodyWord(ctx->input, cell::kAttributeWord));
+    ctx->cell.attributeIndex = index ? index : 1;
     resolveCellAttributes(ctx, element);
 }
 
@@ -39,22 +37,25 @@ char *copyCellText(SheetContext *ctx, const char *text, uint32_t length) {
 }
 
 char *numericText(SheetContext *ctx, SheetElement *element, double value) {
-    if (ctx->formatCode == kHiddenFormat) return nullptr;
-    const int32_t width = ctx->columnWidths[element->cell.column - 1];
-    return formatValue(ctx, element, ctx->formatCode, value, ctx->formatDecimals, width);
+    if (ctx->cell.formatCode == kHiddenFormat) return nullptr;
+    // placeCell put the column there: a byte plus 1.
+    assert(element->cell.column >= 1 && element->cell.column <= kColumnLimit);
+    const int32_t width = ctx->layout.columnWidths[element->cell.column - 1];
+    return numericDisplayText(ctx, element, ctx->cell.formatCode, value, ctx->cell.formatDecimals,
+                              width);
 }
 
 char *bodyTextCopy(SheetContext *ctx) {
-    if (ctx->formatCode == kHiddenFormat) return nullptr;
+    if (ctx->cell.formatCode == kHiddenFormat) return nullptr;
     uint32_t length = 0;
-    const char *text = bodyText(ctx, cell::kText, &length);
+    const char *text = bodyText(ctx->input, cell::kText, &length);
     return copyCellText(ctx, text, length);
 }
 
 double bodyDouble(const SheetContext *ctx, uint32_t offset) {
     uint8_t bytes[8];
-    copyBodyBytes(ctx, offset, bytes, sizeof bytes);
-    return readDouble(ctx, bytes);
+    copyBodyBytes(ctx->input, offset, bytes, sizeof bytes);
+    return readDouble(ctx->input, bytes);
 }
 
 int readTextCell(SheetContext *ctx, SheetElement *element) {
@@ -76,7 +77,7 @@ int readBlankCell(SheetContext *ctx, SheetElement *element) {
 int readIntegerCell(SheetContext *ctx, SheetElement *element) {
     if (readCellBody(ctx, kNumericCell)) return 1;
     placeCell(ctx, element);
-    const auto value = static_cast<int16_t>(bodyWord(ctx, cell::kValue));
+    const auto value = static_cast<int16_t>(bodyWord(ctx->input, cell::kValue));
     element->cell.displayText = numericText(ctx, element, static_cast<double>(value));
     return 0;
 }
@@ -94,19 +95,19 @@ int readStringCell(SheetContext *ctx, SheetElement *element) { return readTextCe
 
 int readFormulaCell(SheetContext *ctx, SheetElement *element) {
     if (readCellBody(ctx, kNumericCell)) return 1;
-    ctx->formulaPending = 0;
+    ctx->progress.formulaPending = 0;
 
-    const uint16_t top = bodyWord(ctx, formula::kResultTop);
+    const uint16_t top = bodyWord(ctx->input, formula::kResultTop);
     if (top == formula::kStringResult) {
-        ctx->formulaPending = 1;
+        ctx->progress.formulaPending = 1;
         return 0;
     }
     if (top == formula::kSpecialResult || top == formula::kSpecialResultNegative) {
-        const uint16_t tag = bodyWord(ctx, formula::kResultTag);
+        const uint16_t tag = bodyWord(ctx->input, formula::kResultTag);
         if (tag == formula::kErrorTag) {
             placeCell(ctx, element);
             static const char kErrorText[] = "ERR";
-            element->cell.displayText = ctx->formatCode == kHiddenFormat
+            element->cell.displayText = ctx->cell.formatCode == kHiddenFormat
                                             ? nullptr
                                             : copyCellText(ctx, kErrorText, sizeof kErrorText - 1);
             return 0;
@@ -114,13 +115,13 @@ int readFormulaCell(SheetContext *ctx, SheetElement *element) {
         if (tag == formula::kIntegerTag) {
             // The whole number sits in the low four bytes of the value.
             uint8_t bytes[4];
-            copyBodyBytes(ctx, formula::kWholeResult, bytes, sizeof bytes);
-            const auto whole = static_cast<int32_t>(readLong(ctx, bytes));
+            copyBodyBytes(ctx->input, formula::kWholeResult, bytes, sizeof bytes);
+            const auto whole = static_cast<int32_t>(readLong(ctx->input, bytes));
             placeCell(ctx, element);
             element->cell.displayText = numericText(ctx, element, static_cast<double>(whole));
             return 0;
         }
-        ctx->formulaPending = 1;
+        ctx->progress.formulaPending = 1;
         return 0;
     }
 

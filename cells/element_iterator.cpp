@@ -3,6 +3,7 @@
 // cells. Each call writes only the fields of the element it yields.
 #include "cells/element_iterator.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -27,20 +28,20 @@ constexpr int32_t kMore = 0;
 constexpr int32_t kEnd = 1;
 
 uint32_t sheetFillOf(const SheetContext *ctx) {
-    const int32_t first = ctx->columnFills[0];
+    const int32_t first = ctx->layout.columnFills[0];
     if (first == -1) return kNoFill;
     for (int column = 1; column < kColumnLimit; ++column)
-        if (ctx->columnFills[column] != first) return kNoFill;
+        if (ctx->layout.columnFills[column] != first) return kNoFill;
     return static_cast<uint32_t>(first);
 }
 
 // Fills unset widths with the default and returns the 1-based column where
 // the first run starts, or 0 when every width is the default.
 uint32_t normaliseColumnWidths(SheetContext *ctx) {
-    const int32_t standard = ctx->defaultColumnWidth;
+    const int32_t standard = ctx->layout.defaultColumnWidth;
     uint32_t first = 0;
     for (int column = kColumnLimit - 1; column >= 0; --column) {
-        int32_t &width = ctx->columnWidths[column];
+        int32_t &width = ctx->layout.columnWidths[column];
         if (width == -1)
             width = standard;
         else if (width != standard)
@@ -52,17 +53,17 @@ uint32_t normaliseColumnWidths(SheetContext *ctx) {
 int32_t yieldSheetInfo(SheetContext *ctx, SheetElement *element) {
     SheetInfoPayload &info = element->info;
     info.infoTag = 1;
-    info.rowCount = ctx->rowCount;
-    info.columnCount = ctx->columnCount;
-    info.printFlag1 = ctx->printFlag1;
-    info.printFlag2 = ctx->printFlag2;
-    info.defaultColumnWidth = ctx->defaultColumnWidth;
-    info.defaultRowHeight = ctx->defaultRowHeight;
-    info.pageValue1 = ctx->pageValues[0];
-    info.pageValue2 = ctx->pageValues[1];
-    info.pageValue3 = ctx->pageValues[2];
-    info.pageValue4 = ctx->pageValues[3];
-    info.pageValue5 = ctx->pageValues[4];
+    info.rowCount = ctx->layout.rowCount;
+    info.columnCount = ctx->layout.columnCount;
+    info.printFlag1 = ctx->page.printFlag1;
+    info.printFlag2 = ctx->page.printFlag2;
+    info.defaultColumnWidth = ctx->layout.defaultColumnWidth;
+    info.defaultRowHeight = ctx->layout.defaultRowHeight;
+    info.pageValue1 = ctx->page.pageValues[0];
+    info.pageValue2 = ctx->page.pageValues[1];
+    info.pageValue3 = ctx->page.pageValues[2];
+    info.pageValue4 = ctx->page.pageValues[3];
+    info.pageValue5 = ctx->page.pageValues[4];
     info.hasDefaultFont = 1;
     ElementFont &font = info.defaultFont;
     std::memset(font.face, 0, sizeof font.face);
@@ -77,35 +78,37 @@ int32_t yieldSheetInfo(SheetContext *ctx, SheetElement *element) {
     info.sheetFill = sheetFillOf(ctx);
 
     element->kind = static_cast<uint32_t>(SheetElementKind::SheetInfo);
-    ctx->elementPhase = kPhaseColumnRuns;
-    ctx->columnRunCursor = normaliseColumnWidths(ctx);
+    ctx->progress.elementPhase = kPhaseColumnRuns;
+    ctx->progress.columnRunCursor = normaliseColumnWidths(ctx);
     return kMore;
 }
 
 int32_t yieldColumnRun(SheetContext *ctx, SheetElement *element) {
-    const int first = static_cast<int>(ctx->columnRunCursor) - 1;
-    const int32_t width = ctx->columnWidths[first];
+    assert(ctx->progress.columnRunCursor >= 1 && ctx->progress.columnRunCursor <= kColumnLimit);
+    const int first = static_cast<int>(ctx->progress.columnRunCursor) - 1;
+    const int32_t width = ctx->layout.columnWidths[first];
     int next = first + 1;
-    while (next < kColumnLimit && ctx->columnWidths[next] == width) ++next;
+    while (next < kColumnLimit && ctx->layout.columnWidths[next] == width) ++next;
 
     element->kind = static_cast<uint32_t>(SheetElementKind::ColumnWidthRun);
     element->range.rangeFirst = static_cast<uint32_t>(first) + 1;
     element->range.rangeLast = static_cast<uint32_t>(next);
     element->range.rangeSize = width;
 
-    const int32_t standard = ctx->defaultColumnWidth;
-    while (next < kColumnLimit && ctx->columnWidths[next] == standard) ++next;
-    ctx->columnRunCursor = next < kColumnLimit ? static_cast<uint32_t>(next) + 1 : 0;
+    const int32_t standard = ctx->layout.defaultColumnWidth;
+    while (next < kColumnLimit && ctx->layout.columnWidths[next] == standard) ++next;
+    ctx->progress.columnRunCursor = next < kColumnLimit ? static_cast<uint32_t>(next) + 1 : 0;
     return kMore;
 }
 
 int32_t yieldRowHeight(SheetContext *ctx, SheetElement *element) {
-    RowHeightNode *node = ctx->rowHeights;
+    RowHeightNode *node = ctx->layout.rowHeights;
+    assert(node);
     element->kind = static_cast<uint32_t>(SheetElementKind::RowHeight);
     element->range.rangeFirst = node->row;
     element->range.rangeLast = node->row;
     element->range.rangeSize = node->height;
-    ctx->rowHeights = node->next;
+    ctx->layout.rowHeights = node->next;
     ctx->host->free(&ctx->host->pool, node);
     return kMore;
 }
@@ -128,18 +131,20 @@ int32_t finishCell(SheetElement *element) {
 }
 
 // The record whose header was just read is the one at the sheet's offset.
-bool isOwnBeginning(SheetContext *ctx) {
-    const int32_t position = ctx->stream->tell(ctx->stream);
-    return position >= 0 && static_cast<uint32_t>(position) == ctx->sheetOffset + kRecordHeaderSize;
+bool isOwnBeginning(const RecordStream &input) {
+    const int32_t position = input.stream->tell(input.stream);
+    return position >= 0 &&
+           static_cast<uint32_t>(position) == input.sheetOffset + kRecordHeaderSize;
 }
 
 int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
     for (;;) {
-        if (readRecordHeader(ctx) != 0 || ctx->recordType == record::kEndOfFile) return kEnd;
-        switch (ctx->recordType) {
+        if (readRecordHeader(ctx->input) != 0 || ctx->input.recordType == record::kEndOfFile)
+            return kEnd;
+        switch (ctx->input.recordType) {
             case record::kBlankCell:
                 if (readBlankCell(ctx, element) == 0) return finishCell(element);
-                if (passOverlongBody(ctx) != 0) return kEnd;
+                if (passOverlongBody(ctx->input) != 0) return kEnd;
                 break;
             case record::kIntegerCell:
                 return readIntegerCell(ctx, element) == 0 ? finishCell(element) : kEnd;
@@ -151,18 +156,18 @@ int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
                 return readStringCell(ctx, element) == 0 ? finishCell(element) : kEnd;
             case record::kFormulaCell:
                 if (readFormulaCell(ctx, element) != 0) return kEnd;
-                if (!ctx->formulaPending) return finishCell(element);
+                if (!ctx->progress.formulaPending) return finishCell(element);
                 break;
-            case record::kEndOfSheet: readRecordBody(ctx); return kEnd;
+            case record::kEndOfSheet: readRecordBody(ctx->input); return kEnd;
             case record::kBeginningOfSheet:
                 // Another sheet begins: a sheet without its end-of-sheet
                 // record ends here, as if that record stood here. The sheet's
                 // own beginning record, where the pass starts, is passed over.
-                if (!isOwnBeginning(ctx)) return kEnd;
-                if (skipRecordBody(ctx) != 0) return kEnd;
+                if (!isOwnBeginning(ctx->input)) return kEnd;
+                if (skipRecordBody(ctx->input) != 0) return kEnd;
                 break;
             default:
-                if (skipRecordBody(ctx) != 0) return kEnd;
+                if (skipRecordBody(ctx->input) != 0) return kEnd;
                 break;
         }
     }
@@ -172,19 +177,21 @@ int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
 
 int32_t readSheetElement(SheetContext *ctx, SheetElement *element) {
     if (!ctx || !element) return kEnd;
-    if (ctx->elementPhase == kPhaseOpened) return yieldSheetInfo(ctx, element);
-    if (ctx->columnRunCursor != 0) return yieldColumnRun(ctx, element);
+    if (ctx->progress.elementPhase == kPhaseOpened) return yieldSheetInfo(ctx, element);
+    if (ctx->progress.columnRunCursor != 0) return yieldColumnRun(ctx, element);
 
-    if (ctx->elementPhase == kPhaseColumnRuns) {
-        ctx->elementPhase = kPhaseRecordPass;
-        if (ctx->sheetOffset > static_cast<uint32_t>(INT32_MAX)) return kEnd;
-        if (!ctx->stream->seek(ctx->stream, static_cast<int32_t>(ctx->sheetOffset), 0)) return kEnd;
+    if (ctx->progress.elementPhase == kPhaseColumnRuns) {
+        ctx->progress.elementPhase = kPhaseRecordPass;
+        if (ctx->input.sheetOffset > static_cast<uint32_t>(INT32_MAX)) return kEnd;
+        if (!ctx->input.stream->seek(ctx->input.stream,
+                                     static_cast<int32_t>(ctx->input.sheetOffset), 0))
+            return kEnd;
     }
-    if (ctx->rowHeights) return yieldRowHeight(ctx, element);
-    if (ctx->headerText && ctx->headerText[0])
-        return yieldPageText(ctx, element, ctx->headerText, SheetElementKind::HeaderText);
-    if (ctx->footerText && ctx->footerText[0])
-        return yieldPageText(ctx, element, ctx->footerText, SheetElementKind::FooterText);
+    if (ctx->layout.rowHeights) return yieldRowHeight(ctx, element);
+    if (ctx->page.headerText && ctx->page.headerText[0])
+        return yieldPageText(ctx, element, ctx->page.headerText, SheetElementKind::HeaderText);
+    if (ctx->page.footerText && ctx->page.footerText[0])
+        return yieldPageText(ctx, element, ctx->page.footerText, SheetElementKind::FooterText);
     return readNextCell(ctx, element);
 }
 

@@ -1,47 +1,21 @@
-// The helper library's entry, GetOLEInterface, and the slots that work on the
-// open stream alike on every platform.
+// The helper library's entry, GetOLEInterface: the same table on every
+// platform, filled with that platform's slots.
 #include <cstring>
 
-#include "cfstore/storage_common.h"
+#include "cfstore/storage_slots.h"
 
-namespace cfstore {
-
-namespace {
-
-int32_t closeStream(OleStorage *storage, const char *name) {
-    OpenStream *open = storage ? openStreamOf(storage) : nullptr;
-    if (!open || !open->name) return 0;
-    if (name && !equalNamesIgnoringCase(name, open->name)) return 0;
-    closeOpenStream(open);
-    return 1;
-}
-
-ByteStream *streamObject(OleStorage *storage) {
-    OpenStream *open = storage ? openStreamOf(storage) : nullptr;
-    if (!open || !open->name) return nullptr;
-    open->position = 0;
-    return &open->base;
-}
-
-ByteStream *releaseStreamObject(OleStorage *storage) {
-    if (storage) openStreamOf(storage)->position = 0;
-    return nullptr;
-}
-
-}  // namespace
-
-}  // namespace cfstore
-
-// Exported by name (and on Windows at ordinal 26, see cfstore.def).
-extern "C"
-#if !defined(_WIN32)
-    __attribute__((visibility("default")))
+// Exported by name; on Windows cfstore.def gives it ordinal 26 too.
+#if defined(_WIN32)
+#define CFSTORE_EXPORT
+#else
+#define CFSTORE_EXPORT __attribute__((visibility("default")))
 #endif
-    void
-    GetOLEInterface(OleStorageApi *table) {
+
+extern "C" CFSTORE_EXPORT void WBR_CALL GetOLEInterface(OleStorageApi *table) {
     if (!table) return;
     std::memset(table, 0, sizeof *table);
     table->openStorage = &cfstore::openStorage;
+    table->entryName = &cfstore::entryName;
     table->openStream = &cfstore::openStream;
     table->closeStorage = &cfstore::closeStorage;
     table->closeStream = &cfstore::closeStream;

@@ -5,10 +5,12 @@
 // why), so both platforms' helpers serve the reader alike.
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "cfstore/storage_common.h"
+#include "cfstore/storage_slots.h"
 
 using cfstore::Bytes;
 using cfstore::kChunk;
@@ -89,11 +91,15 @@ OleStorage *openStorage(ByteStream *file, HostPool *) {
     std::size_t fileSize = bytes.size;
     bytes.release();
     if (!root) return nullptr;
-    auto *storage = new (std::nothrow) OleStorage();
-    if (!storage) {
+    // From calloc rather than operator new: the library links no C++
+    // runtime support beyond what the compiler inlines, and so nothing of it
+    // takes memory at load that FreeLibrary would not give back.
+    void *block = std::calloc(1, sizeof(OleStorage));
+    if (!block) {
         root->Release();
         return nullptr;
     }
+    auto *storage = new (block) OleStorage();
     storage->root = root;
     storage->fileSize = fileSize;
     initOpenStream(&storage->open);
@@ -128,10 +134,33 @@ int32_t closeStorage(OleStorage *storage) {
     if (!storage) return 0;
     closeOpenStream(&storage->open);
     storage->root->Release();
-    delete storage;
+    storage->~OleStorage();
+    std::free(storage);
     return 1;
 }
 
-OpenStream *openStreamOf(OleStorage *storage) { return &storage->open; }
+int32_t closeStream(OleStorage *storage, const char *name) {
+    OpenStream *open = storage ? &storage->open : nullptr;
+    if (!open || !open->name) return 0;
+    if (name && !equalNamesIgnoringCase(name, open->name)) return 0;
+    closeOpenStream(open);
+    return 1;
+}
+
+ByteStream *streamObject(OleStorage *storage) {
+    OpenStream *open = storage ? &storage->open : nullptr;
+    if (!open || !open->name) return nullptr;
+    open->position = 0;
+    return &open->base;
+}
+
+ByteStream *releaseStreamObject(OleStorage *storage) {
+    if (storage) storage->open.position = 0;
+    return nullptr;
+}
+
+// The host asks it to say what a compound file holds instead of a workbook
+// stream; this helper does not list the storage's entries.
+const char *entryName(OleStorage *, int32_t) { return nullptr; }
 
 }  // namespace cfstore

@@ -1,8 +1,7 @@
-// What the compound-file helpers share: the bytes of the file and of the one
-// open stream held in memory, and the stream object that the reader reads.
-// Each platform's helper (libgsf on Linux, the system's structured storage on
-// Windows) defines OleStorage and the three operations at the end; the rest
-// of the table is filled by helper_entry.cpp.
+// The file and its one open stream held in memory, and the stream object that
+// the reader reads over them, for a helper that reads the compound file from
+// memory (the one over the system's structured storage on Windows). The
+// libgsf helper reads through the host's stream instead.
 #ifndef CFSTORE_STORAGE_COMMON_H
 #define CFSTORE_STORAGE_COMMON_H
 
@@ -57,13 +56,6 @@ void closeOpenStream(OpenStream *stream);
 
 // ASCII letters compared without case, as compound files compare names.
 bool equalNamesIgnoringCase(const char *a, const char *b);
-
-// Defined by each platform's helper: slots 0, 2 and 8 of the table, and the
-// storage's one open stream, on which the other slots work.
-OleStorage *openStorage(ByteStream *file, HostPool *pool);
-int32_t openStream(OleStorage *storage, const char *name);
-int32_t closeStorage(OleStorage *storage);
-OpenStream *openStreamOf(OleStorage *storage);
 
 }  // namespace cfstore
 

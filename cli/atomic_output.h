@@ -1,6 +1,9 @@
 // Output files that appear complete or not at all: everything is written to a
-// temporary file in the target's folder, which is renamed over the target
-// only once the whole content has been written and flushed. Targets that
+// temporary file in the target's folder, which takes the target's place only
+// once the whole content has been written and flushed. The temporary file has
+// no name until then where the system allows (cli/unnamed_file.h), so nothing
+// is left whatever ends the process; elsewhere it is a named file that is
+// removed on failure and on the signals that end a process by default. Targets that
 // cannot be replaced that way (a device such as /dev/null, a FIFO) are
 // written in place instead.
 #ifndef WBR_CLI_ATOMIC_OUTPUT_H
@@ -13,6 +16,10 @@ namespace wbrcli {
 
 class AtomicFile {
 public:
+    // Named temporary files only, as on a system without unnamed ones; for
+    // tests of that form.
+    static void useNamedFilesOnly(bool namedOnly);
+
     AtomicFile() = default;
     AtomicFile(const AtomicFile &) = delete;
     AtomicFile &operator=(const AtomicFile &) = delete;
@@ -38,7 +45,7 @@ private:
 
     std::string target_;       // as given, for messages
     std::string destination_;  // what the rename replaces: target, or where its link leads
-    std::string tempPath_;
+    std::string tempPath_;     // empty for an unnamed file
     std::string buffer_;
     int fd_ = -1;
 };
@@ -75,6 +82,13 @@ private:
     int fd_ = -1;       // stdout or the in-place target
     Kind kind_ = Kind::Stdout;
 };
+
+// Files no output may replace or write into: the workbooks being read. An
+// output whose target leads to one of them (by any name, link or hard link)
+// fails to open, and the file stays as it is.
+void protectFromOutput(const std::string &path);
+// The message for a target that leads to a protected file, else empty.
+std::string protectedTargetProblem(const std::string &target);
 
 // Writes all of data to target ("" or "-" for stdout), atomically for files.
 bool writeWholeOutput(const std::string &target, std::string_view data, std::string &error);

@@ -10,12 +10,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
+
+#include "cli/file_identity.h"
+#include "cli/unnamed_file.h"
 
 namespace wbrcli {
 
 namespace {
 
 constexpr std::size_t kFlushBytes = 1 << 16;
+
+std::vector<FileIdentity> &protectedFiles() {
+    static std::vector<FileIdentity> files;
+    return files;
+}
 
 // The temporary file being written, so that an interrupt does not leave it
 // behind. One output file is written at a time.
@@ -28,13 +37,27 @@ void removePendingAndExit(int signalNumber) {
     raise(signalNumber);
 }
 
-void watchTemp(const std::string &path) {
-    static bool handlersInstalled = false;
-    if (!handlersInstalled) {
-        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
-            signal(signalNumber, removePendingAndExit);
-        handlersInstalled = true;
+// The signals whose default action ends the process, other than those a
+// program's own faults raise. A signal that the process was started with
+// ignored stays ignored. A file-size limit makes writes fail with EFBIG
+// instead of ending the process, so that it is reported like any failed
+// write.
+void installHandlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
+                             SIGXCPU, SIGVTALRM, SIGPROF}) {
+        struct sigaction current;
+        if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+            continue;
+        signal(signalNumber, removePendingAndExit);
     }
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+void watchTemp(const std::string &path) {
+    installHandlers();
     if (path.size() >= sizeof pendingTemp) return;
     pendingSet = 0;
     std::memcpy(pendingTemp, path.c_str(), path.size() + 1);
@@ -66,11 +89,52 @@ mode_t newFileMode() {
 
 }  // namespace
 
+void protectFromOutput(const std::string &path) {
+    FileIdentity identity;
+    if (!identifyFile(path, identity)) return;
+    for (const FileIdentity &known : protectedFiles())
+        if (known == identity) return;
+    protectedFiles().push_back(identity);
+}
+
+namespace {
+
+bool isProtected(const FileIdentity &identity) {
+    for (const FileIdentity &known : protectedFiles())
+        if (known == identity) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string protectedTargetProblem(const std::string &target) {
+    FileIdentity identity;
+    if (protectedFiles().empty()) return std::string();
+    if (target.empty() || target == "-") {
+        // Appending to the workbook through a redirection would change it
+        // while it is read.
+        if (identifyStandardOutput(identity) && isProtected(identity))
+            return "standard output is a workbook being read; nothing is written to it";
+        return std::string();
+    }
+    if (identifyFile(target, identity) && isProtected(identity))
+        return target + ": is a workbook being read; it is not overwritten";
+    return std::string();
+}
+
+namespace {
+bool namedFilesOnly = false;
+}  // namespace
+
+void AtomicFile::useNamedFilesOnly(bool namedOnly) { namedFilesOnly = namedOnly; }
+
 AtomicFile::~AtomicFile() { discard(); }
 
 bool AtomicFile::open(const std::string &target, std::string &error) {
     discard();
     target_ = target;
+    error = protectedTargetProblem(target);
+    if (!error.empty()) return false;
     struct stat existing;
     if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
         // Renaming over a device or a FIFO would replace it with a file.
@@ -93,6 +157,9 @@ bool AtomicFile::open(const std::string &target, std::string &error) {
     std::filesystem::path path(destination_);
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
+    installHandlers();
+    fd_ = namedFilesOnly ? -1 : openUnnamedFile(folder.string());
+    if (fd_ >= 0) return true;
     std::string pattern = (folder / ".wbr-partial-XXXXXX").string();
     int fd = mkstemp(pattern.data());
     if (fd < 0) {
@@ -153,6 +220,16 @@ bool AtomicFile::commit(std::string &error) {
     }
     int fd = fd_;
     fd_ = -1;
+    if (tempPath_.empty()) {
+        std::string reason;
+        if (!nameUnnamedFile(fd, destination_, reason)) {
+            ::close(fd);
+            error = "cannot replace " + target_ + ": " + reason;
+            return false;
+        }
+        ::close(fd);
+        return true;
+    }
     if (::close(fd) != 0) {
         error = "cannot write " + target_ + ": " + systemReason(errno);
         return false;
@@ -183,6 +260,8 @@ bool Output::open(const std::string &target, std::string &error) {
     closeInPlace();
     file_.discard();
     buffer_.clear();
+    error = protectedTargetProblem(target);
+    if (!error.empty()) return false;
     if (target.empty() || target == "-") {
         kind_ = Kind::Stdout;
         name_ = "standard output";

@@ -9,6 +9,7 @@
 
 #include "cli/batch_progress.h"
 #include "cli/convert_workbook.h"
+#include "cli/messages.h"
 #include "cli/process_pool.h"
 #include "cli/standard_input.h"
 #include "cli/terminal.h"
@@ -59,23 +60,23 @@ void walkFolder(const fs::path &folder, const fs::path &outFolder, std::vector<F
     }
 }
 
-// The output is there and was written no earlier than the workbook changed.
+// The output is there and was written no earlier than the workbook changed
+// (as make judges a target; equal times count as up to date).
 bool upToDate(const BatchJob &job) {
-    std::error_code error;
-    fs::file_time_type input = fs::last_write_time(utf8Path(job.input), error);
-    if (error) return false;
-    fs::file_time_type target = fs::last_write_time(utf8Path(job.target), error);
-    return !error && target >= input;
+    std::error_code inputError, targetError;
+    fs::file_time_type input = fs::last_write_time(utf8Path(job.input), inputError);
+    fs::file_time_type target = fs::last_write_time(utf8Path(job.target), targetError);
+    return !inputError && !targetError && target >= input;
 }
 
 void report(ProgressBar &progress, const std::string &message) {
     progress.clear();
-    std::fprintf(stderr, "wbr: %s\n", message.c_str());
+    printError(message);
 }
 
 int usageError(const std::string &message) {
     std::fprintf(stderr, "wbr convert: %s\nRun with --help for more information.\n",
-                 message.c_str());
+                 terminalSafe(message).c_str());
     return 2;
 }
 
@@ -83,7 +84,7 @@ int usageError(const std::string &message) {
 int convertToFile(WorkbookAccess &access, const std::string &input, OutputFormat format,
                   const std::string &target) {
     ConversionResult result = convertWorkbook(access, format, false, input, target);
-    if (!result.message.empty()) std::fprintf(stderr, "wbr: %s\n", result.message.c_str());
+    if (!result.message.empty()) printError(result.message);
     return result.ok ? 0 : 1;
 }
 
@@ -114,7 +115,7 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
     Tally tally;
     tally.failed = failures.size();
     bool showProgress = !options.quiet && standardErrorIsTerminal();
-    for (const std::string &failure : failures) std::fprintf(stderr, "wbr: %s\n", failure.c_str());
+    for (const std::string &failure : failures) printError(failure);
 
     std::vector<BatchJob> pending;
     for (BatchJob &job : jobs) {
@@ -258,8 +259,11 @@ int runConvert(WorkbookAccess &access, const ConvertOptions &options) {
         !several &&
         (stdinGiven || !fs::is_directory(fs::status(utf8Path(options.inputs.front()), error)));
 
+    bool toStdout = output == "-";
+    if (toStdout && (several || !singleInputFile || !options.format))
+        return usageError("standard output (-o -) takes one workbook and --to");
     if (singleInputFile && !folderNamed &&
-        (utf8Path(output).has_extension() || (stdinGiven && options.format))) {
+        (toStdout || utf8Path(output).has_extension() || (stdinGiven && options.format))) {
         std::optional<OutputFormat> format =
             options.format ? options.format : formatOfFileName(output);
         if (!format)

@@ -1,5 +1,7 @@
 #include "cli/cell_style.h"
 
+#include <cstring>
+
 namespace wbrcli {
 
 Alignment decodeAlignment(uint16_t flags) {
@@ -131,6 +133,62 @@ std::string cellReference(uint32_t column, uint32_t row) {
     std::string text;
     appendCellReference(text, column, row);
     return text;
+}
+
+std::string_view faceOf(const ElementFont &font) {
+    std::size_t length = 0;
+    while (length < sizeof font.face && font.face[length] != '\0') ++length;
+    return std::string_view(font.face, length);
+}
+
+CellLookKey cellLookKey(const CellPayload &cell) {
+    CellLookKey key;
+    unsigned char *at = key.bytes.data();
+    auto put = [&](const auto &value) {
+        std::memcpy(at, &value, sizeof value);
+        at += sizeof value;
+    };
+    // Borders and font count only where their flags let the writers use them.
+    const bool borders = cell.hasBorders == 1;
+    const bool font = cell.hasFont == 1;
+    put(cell.fillColor);
+    put(cell.textColor);
+    put(cell.hasBorders);
+    if (borders)
+        for (const ElementBorder &border : cell.borders) put(border.color);
+    put(cell.hasFont);
+    if (font) put(cell.font.size);
+    put(cell.auxValue);
+    put(cell.cellCode);
+    put(cell.cellSubCode);
+    put(cell.alignFlags);
+    if (borders)
+        for (const ElementBorder &border : cell.borders) put(border.style);
+    if (font) {
+        put(cell.font.bold);
+        put(cell.font.italic);
+        put(cell.font.underline);
+        put(cell.font.strikeout);
+        put(cell.font.extra1);
+        put(cell.font.extra2);
+    }
+    put(cell.auxFlag);
+    if (font) {
+        std::string_view face = faceOf(cell.font);
+        std::memcpy(at, face.data(), face.size());
+    }
+    return key;
+}
+
+std::size_t CellLookKeyHash::operator()(const CellLookKey &key) const {
+    uint64_t hash = 0x9E3779B97F4A7C15ull;
+    for (std::size_t i = 0; i < key.bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, key.bytes.data() + i, sizeof word);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 29;
+    }
+    return static_cast<std::size_t>(hash);
 }
 
 }  // namespace wbrcli

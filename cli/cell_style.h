@@ -3,8 +3,12 @@
 #ifndef WBR_CLI_CELL_STYLE_H
 #define WBR_CLI_CELL_STYLE_H
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "wbr_element.h"
 
 namespace wbrcli {
 
@@ -40,6 +44,21 @@ const char *borderStyleName(uint8_t style);
 std::string columnLetters(uint32_t column);
 std::string cellReference(uint32_t column, uint32_t row);
 void appendCellReference(std::string &out, uint32_t column, uint32_t row);
+
+// Every field of a cell but its place and text that the writers use,
+// packed: equal keys, equal looks and equal style lines. Borders and font
+// count only where hasBorders and hasFont are 1; the face up to its NUL.
+struct CellLookKey {
+    std::array<unsigned char, 96> bytes{};
+    bool operator==(const CellLookKey &other) const { return bytes == other.bytes; }
+};
+CellLookKey cellLookKey(const CellPayload &cell);
+struct CellLookKeyHash {
+    std::size_t operator()(const CellLookKey &key) const;
+};
+
+// The face is a fixed 32-byte field: never read past it.
+std::string_view faceOf(const ElementFont &font);
 
 }  // namespace wbrcli
 

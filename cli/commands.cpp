@@ -8,6 +8,7 @@
 #include "cli/file_names.h"
 #include "cli/html_page.h"
 #include "cli/json_lines.h"
+#include "cli/messages.h"
 #include "cli/standard_input.h"
 #include "cli/text_encoding.h"
 #include "cli/utf8_path.h"
@@ -18,17 +19,16 @@ namespace wbrcli {
 namespace {
 
 void fail(const std::string &file, const std::string &message) {
-    std::fprintf(stderr, "wbr: %s: %s\n", file.c_str(), message.c_str());
+    printError(file + ": " + message);
 }
 
-void fail(const std::string &message) { std::fprintf(stderr, "wbr: %s\n", message.c_str()); }
+void fail(const std::string &message) { printError(message); }
 
-// A sheet name on one line of the listing.
-std::string listedName(const std::string &name1252) {
-    std::string name = utf8From1252(name1252);
-    for (char &ch : name)
-        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';
-    return name;
+// Standard output took everything written to it; says so on stderr when not.
+bool flushStdout() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    fail("cannot write to standard output");
+    return false;
 }
 
 // Opens the workbook ("-" for standard input); says why on stderr when it
@@ -102,8 +102,9 @@ int writeAllSheets(hostkit::Workbook &workbook, const CsvOptions &options) {
             status = 1;
             continue;
         }
-        std::printf("%s\n", target.c_str());
+        std::printf("%s\n", terminalSafe(target).c_str());
     }
+    if (!flushStdout()) status = 1;
     return status;
 }
 
@@ -147,16 +148,13 @@ int runSheets(WorkbookAccess &access, const std::vector<std::string> &files) {
         const auto &sheets = workbook->sheets();
         std::string lines;
         for (std::size_t i = 0; i < sheets.size(); ++i) {
-            if (files.size() > 1) lines += inputName(file) + "\t";
-            lines += std::to_string(i + 1) + "\t" + listedName(sheets[i].name) + "\t" +
+            if (files.size() > 1) lines += terminalSafe(inputName(file)) + "	";
+            lines += std::to_string(i + 1) + "	" + sheetNameForTerminal(sheets[i].name) + "	" +
                      std::to_string(sheets[i].offset) + "\n";
         }
         std::fputs(lines.c_str(), stdout);
     }
-    if (std::fflush(stdout) != 0) {
-        fail("cannot write to standard output");
-        status = 1;
-    }
+    if (!flushStdout()) status = 1;
     return status;
 }
 
@@ -197,7 +195,7 @@ int runJson(WorkbookAccess &access, const WriterOptions &options) {
 int runHtml(WorkbookAccess &access, const WriterOptions &options) {
     std::string title = isStandardInput(options.file)
                             ? inputName(options.file)
-                            : utf8String(utf8Path(options.file).filename());
+                            : validUtf8(utf8String(utf8Path(options.file).filename()));
     return runWriter(access, options,
                      [&](hostkit::Workbook &workbook, const std::vector<std::size_t> &indices,
                          Output &output, WriteResult &result) {

@@ -80,9 +80,17 @@ std::string safeFileStem(std::string_view sheetName1252, const std::string &fall
 
 std::string UniqueNames::claim(const std::string &stem, const std::string &extension) {
     std::string name = stem + extension;
-    for (int suffix = 2; taken_.count(lowerAscii(name)); ++suffix)
-        name = stem + "-" + std::to_string(suffix) + extension;
-    taken_.insert(lowerAscii(name));
+    std::string key = lowerAscii(name);
+    if (taken_.insert(key).second) return name;
+    // The search goes on from the suffix after the last one this stem got,
+    // so that many sheets of one name cost one try each.
+    uint64_t &next = nextSuffix_[key];
+    if (next < 2) next = 2;
+    for (;; ++next) {
+        name = stem + "-" + std::to_string(next) + extension;
+        if (taken_.insert(lowerAscii(name)).second) break;
+    }
+    ++next;
     return name;
 }
 

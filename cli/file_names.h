@@ -2,6 +2,8 @@
 #ifndef WBR_CLI_FILE_NAMES_H
 #define WBR_CLI_FILE_NAMES_H
 
+#include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -22,7 +24,8 @@ public:
     std::string claim(const std::string &stem, const std::string &extension);
 
 private:
-    std::set<std::string> taken_;  // lower-cased full names
+    std::set<std::string> taken_;                 // lower-cased full names
+    std::map<std::string, uint64_t> nextSuffix_;  // by lower-cased stem and extension
 };
 
 }  // namespace wbrcli

@@ -69,7 +69,8 @@ const Footer kFooters[] = {
      "With one workbook (or \"-\" for standard input) and an output file whose\n"
      "name ends in .csv, .json, .jsonl, .html, .htm or .md, that file is\n"
      "written in that format (csv: the first sheet); --to chooses the format\n"
-     "of any other name. An output name ending in \"/\" is always a folder.\n"
+     "of any other name, and -o - with --to writes to standard output. An\n"
+     "output name ending in \"/\" is always a folder.\n"
      "\n"
      "Exit status: 0 done, 1 when any workbook failed, 2 wrong usage.\n"},
 };

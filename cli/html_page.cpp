@@ -12,6 +12,14 @@ namespace {
 constexpr uint32_t kDefaultColumnWidth = 964;
 constexpr uint32_t kDefaultRowHeight = 244;
 constexpr uint32_t kRowHeaderTwips = 600;  // the row-number column
+constexpr std::size_t kPieceBytes = 1 << 16;
+// A cell's padding, 2px on each side, in twips (3pt).
+constexpr uint32_t kPaddingTwips = 60;
+// The width of a character as a share of the font size, set generously
+// above a proportional face's average, so that a label spills wherever it
+// may need to; the bold face is wider.
+constexpr uint32_t kCharWidthPercent = 70;
+constexpr uint32_t kBoldCharWidthPercent = 77;
 
 const char kBaseStyle[] =
     "body{margin:16px;font-family:Arial,Helvetica,sans-serif;color:#000;background:#fff}\n"
@@ -22,7 +30,9 @@ const char kBaseStyle[] =
     "text-align:center;vertical-align:middle;overflow:hidden;padding:0;border:none}\n"
     "table.grid td{padding:0 2px;overflow:hidden;white-space:pre;vertical-align:bottom;"
     "text-align:left}\n"
-    ".page-header,.page-footer{color:#444444;font-size:9pt;white-space:pre-wrap;margin:4px 0}\n";
+    ".page-header,.page-footer{color:#444444;font-size:9pt;white-space:pre-wrap;margin:4px 0}\n"
+    "table.grid td.s{overflow:visible}\n"
+    "table.grid td div.s{overflow:hidden;white-space:pre}\n";
 
 void appendEscaped(std::string &out, char32_t c) {
     switch (c) {
@@ -54,12 +64,6 @@ std::string cellText1252(std::string_view text, bool wrap) {
         }
     }
     return out;
-}
-
-std::string_view faceOf(const ElementFont &font) {
-    std::size_t length = 0;
-    while (length < sizeof font.face && font.face[length] != '\0') ++length;
-    return std::string_view(font.face, length);
 }
 
 // A CSS string of a face name; the page's style element must never see "<".
@@ -173,11 +177,37 @@ std::string cellDeclarations(const CellPayload &cell) {
 
 HtmlPage::HtmlPage(std::string titleUtf8) : title_(std::move(titleUtf8)) {}
 
+HtmlPage::HtmlPage(std::string titleUtf8, std::vector<std::string> sheetNames1252, Sink sink)
+    : title_(std::move(titleUtf8)), sink_(std::move(sink)) {
+    for (std::size_t i = 0; i < sheetNames1252.size(); ++i) {
+        std::string name;
+        if (sheetNames1252[i].empty())
+            name = "Sheet " + std::to_string(i + 1);
+        else
+            appendHtmlText1252(name, sheetNames1252[i]);
+        sheetNames_.push_back(std::move(name));
+    }
+}
+
 int HtmlPage::classFor(const CellPayload &cell) {
+    auto [known, fresh] = classOfLook_.emplace(cellLookKey(cell), 0);
+    if (!fresh) return known->second;
     std::string css = cellDeclarations(cell);
-    if (css.empty()) return 0;
+    if (css.empty()) return known->second = 0;
     auto [found, added] = classes_.emplace(std::move(css), static_cast<int>(classes_.size()) + 1);
-    return found->second;
+    if (added) {
+        classCss_.push_back(&found->first);
+        Look look;
+        Alignment align = decodeAlignment(cell.alignFlags);
+        look.horizontal = align.horizontal;
+        look.wrap = align.wrap;
+        if (cell.hasFont) {
+            if (cell.font.size > 0 && cell.font.size < 1000) look.fontPoints = cell.font.size;
+            look.bold = cell.font.bold != 0;
+        }
+        looks_.push_back(look);
+    }
+    return known->second = found->second;
 }
 
 void HtmlPage::beginSheet(std::string_view name1252) {
@@ -212,50 +242,80 @@ void HtmlPage::add(const SheetElement &element) {
         case SheetElementKind::Cell: {
             const CellPayload &payload = element.cell;
             if (payload.row == 0 || payload.column == 0 || payload.column > 256) break;
-            Cell cell;
-            if (payload.displayText)
-                cell.text1252 =
-                    cellText1252(payload.displayText, decodeAlignment(payload.alignFlags).wrap);
-            cell.styleClass = classFor(payload);
-            sheet.rows[payload.row][payload.column] = std::move(cell);
+            const auto tag = static_cast<uint32_t>(classFor(payload)) + 1;
+            if (!payload.displayText) {
+                sheet.cells.set(payload.row, payload.column, {}, tag);
+                break;
+            }
+            std::string_view text = payload.displayText;
+            if (text.find_first_of("\r\n") == std::string_view::npos)
+                sheet.cells.set(payload.row, payload.column, text, tag);
+            else
+                sheet.cells.set(payload.row, payload.column,
+                                cellText1252(text, decodeAlignment(payload.alignFlags).wrap), tag);
             break;
         }
     }
 }
 
-void HtmlPage::renderSheet() {
-    Sheet &sheet = *sheet_;
-    const std::size_t number = renderedSheets_.size() + 1;
-    const std::string id = "sheet-" + std::to_string(number);
-    std::string name;
-    if (sheet.name1252.empty())
-        name = "Sheet " + std::to_string(number);
-    else
-        appendHtmlText1252(name, sheet.name1252);
-    sheetNames_.push_back(name);
-
-    const uint32_t defaultWidth = defaultWidthOf(sheet.info);
-    const uint32_t defaultHeight = defaultHeightOf(sheet.info);
-    uint32_t lastRow = sheet.rows.empty() ? 0 : sheet.rows.rbegin()->first;
-    uint32_t lastColumn = 0;
-    for (const auto &row : sheet.rows)
-        if (!row.second.empty() && row.second.rbegin()->first > lastColumn)
-            lastColumn = row.second.rbegin()->first;
-
-    auto widthOf = [&](uint32_t column) {
-        int64_t width = sheet.widths[column];
-        return width < 0 ? defaultWidth : static_cast<uint32_t>(width);
-    };
-
-    std::string html = "<section class=\"sheet\" id=\"" + id + "\" data-sheet=\"";
-    appendHtmlText1252(html, sheet.name1252);
-    html += "\">\n<h2>" + name + "</h2>\n";
-    if (sheet.header1252 && !sheet.header1252->empty()) {
-        html += "<div class=\"page-header\">";
-        appendHtmlText1252(html, *sheet.header1252);
-        html += "</div>\n";
+void HtmlPage::write(std::string_view piece) {
+    if (failed_) return;
+    if (!sink_) {
+        body_.append(piece);
+        return;
     }
+    if (!headWritten_) {
+        headWritten_ = true;
+        write(head());
+    }
+    if (!sink_(piece)) failed_ = true;
+}
 
+void HtmlPage::flushIfFull() {
+    if (pending_.size() < kPieceBytes) return;
+    write(pending_);
+    pending_.clear();
+}
+
+HtmlPage::Layout HtmlPage::layoutOf(const Sheet &sheet, std::size_t number) const {
+    Layout layout;
+    layout.id = "sheet-" + std::to_string(number);
+    layout.defaultWidth = defaultWidthOf(sheet.info);
+    layout.defaultHeight = defaultHeightOf(sheet.info);
+    layout.lastColumn = sheet.cells.lastColumn();
+    if (sheet.info && sheet.info->defaultFont.size > 0 && sheet.info->defaultFont.size < 1000)
+        layout.defaultFontPoints = sheet.info->defaultFont.size;
+    for (uint32_t column = 1; column <= 256; ++column) {
+        int64_t width = sheet.widths[column];
+        layout.widths[column] = width < 0 ? layout.defaultWidth : static_cast<uint32_t>(width);
+    }
+    return layout;
+}
+
+// The row height of the sheet and the classes its cells brought, before the
+// sheet itself.
+void HtmlPage::writeSheetStyle(const Layout &layout) {
+    pending_ +=
+        "<style>\n#" + layout.id + " tbody tr{height:" + cssPoints(layout.defaultHeight) + "}\n";
+    for (; classesWritten_ < classCss_.size(); ++classesWritten_)
+        pending_ += "table.grid td.c" + std::to_string(classesWritten_ + 1) + "{" +
+                    *classCss_[classesWritten_] + "}\n";
+    pending_ += "</style>\n";
+}
+
+void HtmlPage::writeSheetOpening(const Sheet &sheet, const Layout &layout,
+                                 const std::string &name) {
+    pending_ += "<section class=\"sheet\" id=\"" + layout.id + "\" data-sheet=\"";
+    appendHtmlText1252(pending_, sheet.name1252);
+    pending_ += "\">\n<h2>" + name + "</h2>\n";
+    if (sheet.header1252 && !sheet.header1252->empty()) {
+        pending_ += "<div class=\"page-header\">";
+        appendHtmlText1252(pending_, *sheet.header1252);
+        pending_ += "</div>\n";
+    }
+}
+
+void HtmlPage::writeTableHead(const Sheet &sheet, const Layout &layout) {
     std::string tableStyle;
     if (sheet.info) {
         appendFontDeclarations(tableStyle, sheet.info->defaultFont);
@@ -265,8 +325,8 @@ void HtmlPage::renderSheet() {
     uint64_t tableTwips = kRowHeaderTwips;
     std::string columns = "<col style=\"width:" + cssPoints(kRowHeaderTwips) + "\">";
     std::string letters = "<tr><th></th>";
-    for (uint32_t column = 1; column <= lastColumn; ++column) {
-        uint32_t width = widthOf(column);
+    for (uint32_t column = 1; column <= layout.lastColumn; ++column) {
+        uint32_t width = layout.widths[column];
         if (width == 0) {
             letters += "<th hidden>" + columnLetters(column) + "</th>";
             continue;
@@ -276,101 +336,204 @@ void HtmlPage::renderSheet() {
         letters += "<th>" + columnLetters(column) + "</th>";
     }
     tableStyle += "width:" + cssPoints(static_cast<uint32_t>(tableTwips)) + ";";
-
-    if (lastRow == 0) {
-        html += "<p class=\"empty\">This sheet has no cells.</p>\n";
-    } else {
-        html += "<table class=\"grid\" style=\"";
-        appendHtmlTextUtf8(html, tableStyle);
-        html += "\">\n<colgroup>" + columns + "</colgroup>\n<thead>" + letters +
-                "</tr></thead>\n<tbody>\n";
-        auto cellsOfRow = sheet.rows.begin();
-        for (uint32_t row = 1; row <= lastRow; ++row) {
-            html += "<tr";
-            auto height = sheet.rowHeights.find(row);
-            if (height != sheet.rowHeights.end()) {
-                if (height->second <= 0)
-                    html += " hidden";
-                else if (static_cast<uint32_t>(height->second) != defaultHeight)
-                    html += " style=\"height:" + cssPoints(static_cast<uint32_t>(height->second)) +
-                            "\"";
-            }
-            html += "><th>" + std::to_string(row) + "</th>";
-            const std::map<uint32_t, Cell> *cells = nullptr;
-            if (cellsOfRow != sheet.rows.end() && cellsOfRow->first == row) {
-                cells = &cellsOfRow->second;
-                ++cellsOfRow;
-            }
-            uint32_t gap = 0;  // visible empty columns not yet written
-            auto closeGap = [&] {
-                if (gap == 1) html += "<td></td>";
-                if (gap > 1) html += "<td colspan=\"" + std::to_string(gap) + "\"></td>";
-                gap = 0;
-            };
-            auto next = cells ? cells->begin() : std::map<uint32_t, Cell>::const_iterator();
-            for (uint32_t column = 1; column <= lastColumn; ++column) {
-                bool hidden = widthOf(column) == 0;
-                bool present = cells && next != cells->end() && next->first == column;
-                if (!present) {
-                    if (!hidden) ++gap;
-                    continue;
-                }
-                const Cell &cell = next->second;
-                ++next;
-                closeGap();
-                html += "<td";
-                if (cell.styleClass) html += " class=\"c" + std::to_string(cell.styleClass) + "\"";
-                html += " data-ref=\"" + cellReference(column, row) + "\"";
-                if (hidden) html += " hidden";
-                html += ">";
-                appendHtmlText1252(html, cell.text1252);
-                html += "</td>";
-            }
-            closeGap();
-            html += "</tr>\n";
-        }
-        html += "</tbody></table>\n";
-    }
-    if (sheet.footer1252 && !sheet.footer1252->empty()) {
-        html += "<div class=\"page-footer\">";
-        appendHtmlText1252(html, *sheet.footer1252);
-        html += "</div>\n";
-    }
-    html += "</section>\n";
-
-    sheetRules_ += "#" + id + " tbody tr{height:" + cssPoints(defaultHeight) + "}\n";
-    renderedSheets_.push_back(std::move(html));
-    sheet_.reset();
+    pending_ += "<table class=\"grid\" style=\"";
+    appendHtmlTextUtf8(pending_, tableStyle);
+    pending_ +=
+        "\">\n<colgroup>" + columns + "</colgroup>\n<thead>" + letters + "</tr></thead>\n<tbody>\n";
 }
 
-std::string HtmlPage::finish() {
-    if (sheet_) renderSheet();
+namespace {
+
+// Characters of a UTF-8 text: every byte that does not continue a sequence.
+std::size_t charactersOf(std::string_view utf8) {
+    std::size_t count = 0;
+    for (char ch : utf8) count += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    return count;
+}
+
+}  // namespace
+
+void HtmlPage::writeCell(const Layout &layout, uint32_t row, const TextGrid<uint32_t>::Row &cells,
+                         std::size_t index, uint32_t spillLeftTwips, uint32_t spillRightTwips) {
+    const auto &cell = cells.cells[index];
+    const uint32_t column = cell.column + 1u;
+    const uint32_t styleClass = cell.tag - 1;
+    const bool spill = spillLeftTwips || spillRightTwips;
+    pending_ += "<td";
+    if (styleClass || spill) {
+        pending_ += " class=\"";
+        if (styleClass) pending_ += "c" + std::to_string(styleClass);
+        if (styleClass && spill) pending_ += ' ';
+        if (spill) pending_ += 's';
+        pending_ += '"';
+    }
+    pending_ += " data-ref=\"";
+    appendCellReference(pending_, column, row);
+    pending_ += '"';
+    if (layout.widths[column] == 0) pending_ += " hidden";
+    pending_ += ">";
+    if (spill) {
+        const uint32_t total = layout.widths[column] + spillLeftTwips + spillRightTwips;
+        pending_ += "<div class=\"s\" style=\"width:calc(" + cssPoints(total) + " - 4px)";
+        if (spillLeftTwips) pending_ += ";margin-left:-" + cssPoints(spillLeftTwips);
+        pending_ += "\">";
+    }
+    appendHtmlTextUtf8(pending_, cells.textOf(cell));
+    if (spill) pending_ += "</div>";
+    pending_ += "</td>";
+}
+
+void HtmlPage::writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
+                        const TextGrid<uint32_t>::Row *cells) {
+    pending_ += "<tr";
+    auto height = sheet.rowHeights.find(row);
+    if (height != sheet.rowHeights.end()) {
+        if (height->second <= 0)
+            pending_ += " hidden";
+        else if (static_cast<uint32_t>(height->second) != layout.defaultHeight)
+            pending_ +=
+                " style=\"height:" + cssPoints(static_cast<uint32_t>(height->second)) + "\"";
+    }
+    pending_ += "><th>" + std::to_string(row) + "</th>";
+    uint32_t gap = 0;  // visible empty columns not yet written
+    auto closeGap = [&] {
+        if (gap == 1) pending_ += "<td></td>";
+        if (gap > 1) pending_ += "<td colspan=\"" + std::to_string(gap) + "\"></td>";
+        gap = 0;
+    };
+    const std::size_t count = cells ? cells->cells.size() : 0;
+    // Whether the cell at index holds text: a cell without text is empty and
+    // may be spilled over.
+    auto holdsText = [&](std::size_t i) { return cells->cells[i].length != 0; };
+    uint32_t claimed = 0;  // the last column a spill to the right has taken
+    std::size_t next = 0;
+    for (uint32_t column = 1; column <= layout.lastColumn; ++column) {
+        bool hidden = layout.widths[column] == 0;
+        bool present = next < count && cells->cells[next].column + 1u == column;
+        if (!present) {
+            if (!hidden) ++gap;
+            continue;
+        }
+        const std::size_t index = next++;
+        closeGap();
+        uint32_t spillLeft = 0, spillRight = 0;
+        const auto &cell = cells->cells[index];
+        const Look &look = looks_[cell.tag - 1];
+        if (!hidden && holdsText(index) && !look.wrap) {
+            const uint32_t points = look.fontPoints ? look.fontPoints : layout.defaultFontPoints;
+            const uint64_t needed = charactersOf(cells->textOf(cell)) * points * 20 *
+                                    (look.bold ? kBoldCharWidthPercent : kCharWidthPercent) / 100;
+            uint64_t room =
+                layout.widths[column] > kPaddingTwips ? layout.widths[column] - kPaddingTwips : 0;
+            if (needed > room && (look.horizontal == HorizontalAlign::Left ||
+                                  look.horizontal == HorizontalAlign::None)) {
+                // Over the empty columns to the right, as far as the text needs.
+                std::size_t ahead = index + 1;
+                for (uint32_t c = column + 1; c <= layout.lastColumn && room < needed; ++c) {
+                    if (ahead < count && cells->cells[ahead].column + 1u == c) {
+                        if (holdsText(ahead) && layout.widths[c] != 0) break;
+                        ++ahead;
+                    }
+                    spillRight += layout.widths[c];
+                    room += layout.widths[c];
+                    claimed = c;
+                }
+            } else if (needed > room && look.horizontal == HorizontalAlign::Right) {
+                // Over the empty columns to the left not taken by a spill.
+                std::size_t behind = index;
+                for (uint32_t c = column - 1; c > claimed && room < needed; --c) {
+                    if (behind > 0 && cells->cells[behind - 1].column + 1u == c) {
+                        if (holdsText(behind - 1) && layout.widths[c] != 0) break;
+                        --behind;
+                    }
+                    spillLeft += layout.widths[c];
+                    room += layout.widths[c];
+                }
+            }
+        }
+        writeCell(layout, row, *cells, index, spillLeft, spillRight);
+        if (holdsText(index) && column > claimed) claimed = column;
+    }
+    closeGap();
+    pending_ += "</tr>\n";
+}
+
+void HtmlPage::writeSheetClosing(const Sheet &sheet) {
+    if (sheet.footer1252 && !sheet.footer1252->empty()) {
+        pending_ += "<div class=\"page-footer\">";
+        appendHtmlText1252(pending_, *sheet.footer1252);
+        pending_ += "</div>\n";
+    }
+    pending_ += "</section>\n";
+}
+
+void HtmlPage::renderSheet() {
+    Sheet &sheet = *sheet_;
+    const std::size_t number = ++sheetsBegun_;
+    std::string name;
+    if (sheet.name1252.empty())
+        name = "Sheet " + std::to_string(number);
+    else
+        appendHtmlText1252(name, sheet.name1252);
+    if (!sink_) sheetNames_.push_back(name);
+
+    const Layout layout = layoutOf(sheet, number);
+    writeSheetStyle(layout);
+    writeSheetOpening(sheet, layout, name);
+    const uint32_t lastRow = sheet.cells.lastRow();
+    if (lastRow == 0) {
+        pending_ += "<p class=\"empty\">This sheet has no cells.</p>\n";
+    } else {
+        writeTableHead(sheet, layout);
+        uint32_t nextRow = 1;  // rows without cells are written too
+        sheet.cells.forEachRow([&](uint32_t row, const TextGrid<uint32_t>::Row &cells) {
+            for (; nextRow < row; ++nextRow) {
+                writeRow(sheet, layout, nextRow, nullptr);
+                flushIfFull();
+            }
+            writeRow(sheet, layout, row, &cells);
+            flushIfFull();
+            nextRow = row + 1;
+            return !failed_;
+        });
+        pending_ += "</tbody></table>\n";
+    }
+    writeSheetClosing(sheet);
+    sheet_.reset();
+    flushIfFull();
+}
+
+std::string HtmlPage::head() const {
     std::string title;
     appendHtmlTextUtf8(title, title_);
     std::string page =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"generator\" content=\"wbr\">\n<title>" +
-        title + "</title>\n<style>\n" + kBaseStyle + sheetRules_;
-    std::vector<const std::string *> byClass(classes_.size() + 1, nullptr);
-    for (const auto &[css, number] : classes_) byClass[static_cast<std::size_t>(number)] = &css;
-    for (std::size_t number = 1; number < byClass.size(); ++number)
-        page += "table.grid td.c" + std::to_string(number) + "{" + *byClass[number] + "}\n";
-    page += "</style>\n</head>\n<body>\n<h1>" + title + "</h1>\n";
-    if (renderedSheets_.size() > 1) {
+        title + "</title>\n<style>\n" + kBaseStyle + "</style>\n</head>\n<body>\n<h1>" + title +
+        "</h1>\n";
+    if (sheetNames_.size() > 1) {
         page += "<nav>";
         for (std::size_t i = 0; i < sheetNames_.size(); ++i)
             page += "<a href=\"#sheet-" + std::to_string(i + 1) + "\">" + sheetNames_[i] + "</a>";
         page += "</nav>\n";
     }
-    std::size_t total = page.size();
-    for (const std::string &sheet : renderedSheets_) total += sheet.size();
-    page.reserve(total + 32);
-    for (std::string &sheet : renderedSheets_) {
-        page += sheet;
-        std::string().swap(sheet);
+    return page;
+}
+
+std::string HtmlPage::finish() {
+    if (sheet_) renderSheet();
+    pending_ += "</body>\n</html>\n";
+    if (sink_) {
+        write(pending_);
+        pending_.clear();
+        return {};
     }
-    renderedSheets_.clear();
-    page += "</body>\n</html>\n";
+    write(pending_);
+    pending_.clear();
+    std::string page = head();
+    page.reserve(page.size() + body_.size());
+    page += body_;
+    std::string().swap(body_);
     return page;
 }
 

@@ -107,13 +107,6 @@ private:
     bool first_ = true;
 };
 
-// The face is a fixed 32-byte field: never read past it.
-std::string_view faceOf(const ElementFont &font) {
-    std::size_t length = 0;
-    while (length < sizeof font.face && font.face[length] != '\0') ++length;
-    return std::string_view(font.face, length);
-}
-
 void appendFont(std::string &out, const ElementFont &font) {
     JsonObject object(out);
     appendJsonString1252(object.key("face"), faceOf(font));
@@ -202,63 +195,11 @@ void appendDigits(std::string &out, Integer value) {
     out.append(digits, written.ptr);
 }
 
-// The style fields of a cell packed into a fixed key: equal keys, equal style
-// lines. The face counts up to its NUL only.
-LeanJson::StyleKey styleKeyOf(const CellPayload &cell) {
-    LeanJson::StyleKey key{};
-    unsigned char *at = key.bytes.data();
-    auto put = [&](const auto &value) {
-        std::memcpy(at, &value, sizeof value);
-        at += sizeof value;
-    };
-    // Borders and font count only where the line writes them.
-    const bool borders = cell.hasBorders == 1;
-    const bool font = cell.hasFont == 1;
-    put(cell.fillColor);
-    put(cell.textColor);
-    put(cell.hasBorders);
-    if (borders)
-        for (const ElementBorder &border : cell.borders) put(border.color);
-    put(cell.hasFont);
-    if (font) put(cell.font.size);
-    put(cell.auxValue);
-    put(cell.cellCode);
-    put(cell.cellSubCode);
-    put(cell.alignFlags);
-    if (borders)
-        for (const ElementBorder &border : cell.borders) put(border.style);
-    if (font) {
-        put(cell.font.bold);
-        put(cell.font.italic);
-        put(cell.font.underline);
-        put(cell.font.strikeout);
-        put(cell.font.extra1);
-        put(cell.font.extra2);
-    }
-    put(cell.auxFlag);
-    if (font) {
-        std::string_view face = faceOf(cell.font);
-        std::memcpy(at, face.data(), face.size());
-    }
-    return key;
-}
-
 }  // namespace
 
-std::size_t LeanJson::KeyHash::operator()(const StyleKey &key) const {
-    uint64_t hash = 0x9E3779B97F4A7C15ull;
-    for (std::size_t i = 0; i < key.bytes.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, key.bytes.data() + i, sizeof word);
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 29;
-    }
-    return static_cast<std::size_t>(hash);
-}
-
 uint32_t LeanJson::styleOf(std::string &out, const CellPayload &cell) {
-    StyleKey key = styleKeyOf(cell);
-    const std::size_t hash = KeyHash()(key);
+    CellLookKey key = cellLookKey(cell);
+    const std::size_t hash = CellLookKeyHash()(key);
     Recent &recent = recent_[hash % recent_.size()];
     if (recent.id && recent.key == key) return recent.id;
     auto [found, added] = styles_.emplace(key, static_cast<uint32_t>(styles_.size() + 1));
@@ -307,8 +248,6 @@ void LeanJson::appendElement(std::string &out, uint32_t sheetNumber, std::string
     appendDigits(out, style);
     out.append("}\n");
 }
-
-namespace {}  // namespace
 
 // Converted to UTF-8 and escaped in one pass; most texts need neither and go
 // in with one append.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "cli/cell_style.h"
 #include "wbr_element.h"
 
 namespace wbrcli {
@@ -47,25 +48,17 @@ public:
                        const SheetElement &element);
     std::size_t styleCount() const { return styles_.size(); }
 
-    struct StyleKey {
-        std::array<unsigned char, 96> bytes;
-        bool operator==(const StyleKey &other) const { return bytes == other.bytes; }
-    };
-
 private:
-    struct KeyHash {
-        std::size_t operator()(const StyleKey &key) const;
-    };
     // The style last seen for each of a few hash buckets, so that cells of
     // the few styles a run of cells uses skip the table.
     struct Recent {
-        StyleKey key{};
+        CellLookKey key{};
         uint32_t id = 0;
     };
 
     uint32_t styleOf(std::string &out, const CellPayload &cell);
 
-    std::unordered_map<StyleKey, uint32_t, KeyHash> styles_;
+    std::unordered_map<CellLookKey, uint32_t, CellLookKeyHash> styles_;
     std::array<Recent, 64> recent_{};
 };
 

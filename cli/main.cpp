@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "cli/convert_workbook.h"
 #include "cli/help_text.h"
 #include "cli/manual_page.h"
+#include "cli/messages.h"
 #include "cli/program_platform.h"
 
 namespace {
@@ -18,9 +20,10 @@ namespace {
 const char kFooter[] = R"(Reader module and compound-file helper:
   Each is loaded from its path only: the option, else the environment
   variable WBR_MODULE or WBR_OLE_LIBRARY, else the one installed with
-  wbr, found from wbr's own folder (a relative path given counts from the
-  current folder). wbr never looks for them in the current folder, the
-  workbook's folder or the system's library search path.
+  wbr, found from wbr's own folder (on Windows wbreader.dll and cfstore.dll
+  beside wbr.exe; a relative path given counts from the current folder).
+  wbr never looks for them in the current folder, the workbook's folder or
+  the system's library search path.
 
 Output:
   sheets  one line per sheet: number, name, stream offset, tab-separated;
@@ -36,9 +39,11 @@ Output:
   convert files and folders of workbooks into a folder, in parallel.
   "wbr COMMAND --help" tells more of each command.
   Files given with -o (and the files of csv --all) are written to a
-  temporary file and renamed into place when complete; a device or a
-  FIFO is written in place; without -o (or with "-") the output goes to
-  standard output.
+  temporary file that takes the target's place only when complete; it
+  has no name until then where the file system allows, so that nothing
+  is left behind even when wbr is killed. A device or a FIFO is written
+  in place; without -o (or with "-") the output goes to standard output.
+  No output is ever written over a workbook being read.
 
 Memory:
   The reader may hold at most --memory-limit bytes per workbook (default
@@ -118,7 +123,9 @@ int main(int argc, char **argv) {
     wbrcli::WriterOptions jsonOptions;
     CLI::App *json = app.add_subcommand("json", "every element of every sheet as JSON Lines");
     json->add_option("FILE", jsonOptions.file, "the workbook")->required()->type_name("FILE");
-    json->add_option("--sheet", jsonOptions.sheets, sheetsHelp)->type_name("NAME|NUMBER");
+    json->add_option("--sheet", jsonOptions.sheets, sheetsHelp)
+        ->type_name("NAME|NUMBER")
+        ->allow_extra_args(false);
     json->add_option("-o,--output", jsonOptions.output, "the JSON Lines file to write")
         ->type_name("OUT");
     json->add_flag("--full", jsonOptions.full,
@@ -127,13 +134,17 @@ int main(int argc, char **argv) {
     wbrcli::WriterOptions htmlOptions;
     CLI::App *html = app.add_subcommand("html", "every sheet on one self-contained HTML page");
     html->add_option("FILE", htmlOptions.file, "the workbook")->required()->type_name("FILE");
-    html->add_option("--sheet", htmlOptions.sheets, sheetsHelp)->type_name("NAME|NUMBER");
+    html->add_option("--sheet", htmlOptions.sheets, sheetsHelp)
+        ->type_name("NAME|NUMBER")
+        ->allow_extra_args(false);
     html->add_option("-o,--output", htmlOptions.output, "the HTML file to write")->type_name("OUT");
 
     wbrcli::WriterOptions mdOptions;
     CLI::App *md = app.add_subcommand("md", "every sheet as a Markdown heading and table");
     md->add_option("FILE", mdOptions.file, "the workbook")->required()->type_name("FILE");
-    md->add_option("--sheet", mdOptions.sheets, sheetsHelp)->type_name("NAME|NUMBER");
+    md->add_option("--sheet", mdOptions.sheets, sheetsHelp)
+        ->type_name("NAME|NUMBER")
+        ->allow_extra_args(false);
     md->add_option("-o,--output", mdOptions.output, "the Markdown file to write")->type_name("OUT");
 
     wbrcli::ConvertOptions convertOptions;
@@ -179,7 +190,15 @@ int main(int argc, char **argv) {
     try {
         app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::ParseError &e) {
-        return app.exit(e) == 0 ? 0 : 2;
+        // Help and version go out as they are; errors repeat what was typed,
+        // so they reach the terminal made safe, line by line.
+        std::ostringstream out, err;
+        const int code = app.exit(e, out, err);
+        std::fputs(out.str().c_str(), stdout);
+        std::istringstream lines(err.str());
+        for (std::string line; std::getline(lines, line);)
+            std::fprintf(stderr, "%s\n", wbrcli::terminalSafe(line).c_str());
+        return code == 0 ? 0 : 2;
     }
     if (manualPage->parsed()) {
         std::fputs(wbrcli::manualPage(app, WBR_VERSION).c_str(), stdout);
@@ -192,7 +211,7 @@ int main(int argc, char **argv) {
         wbrcli::WorkbookAccess access;
         std::string error;
         if (!access.load(modulePath, oleLibraryPath, error)) {
-            std::fprintf(stderr, "wbr: %s (set --module or WBR_MODULE)\n", error.c_str());
+            wbrcli::printError(error + " (set --module or WBR_MODULE)");
             return 1;
         }
         std::size_t limit = 0;
@@ -205,8 +224,9 @@ int main(int argc, char **argv) {
         if (convertWorker->parsed()) return wbrcli::serveConversions(access);
         if (convert->parsed()) {
             if (!convertFormat.empty()) convertOptions.format = wbrcli::formatNamed(convertFormat);
-            convertOptions.workerArguments = {"--module", access.modulePath(), "--ole-library",
-                                              access.oleLibraryPath()};
+            convertOptions.workerArguments = {"--module",       access.modulePath(),
+                                              "--ole-library",  access.oleLibraryPath(),
+                                              "--memory-limit", memoryLimit};
             return wbrcli::runConvert(access, convertOptions);
         }
         return wbrcli::runHtml(access, htmlOptions);

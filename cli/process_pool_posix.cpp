@@ -44,6 +44,19 @@ std::string endReason(int status) {
     return "the converting process ended";
 }
 
+// This program's file. Read through the link rather than started as
+// /proc/self/exe, so that under a tool such as valgrind, which runs the
+// program inside its own executable, the workers are this program too.
+const std::string &programPath() {
+    static const std::string path = [] {
+        char buffer[4096];
+        ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        return length > 0 ? std::string(buffer, static_cast<std::size_t>(length))
+                          : std::string("/proc/self/exe");
+    }();
+    return path;
+}
+
 class PosixWorkerPool : public WorkerPool {
 public:
     PosixWorkerPool(std::size_t workers, std::size_t answerFields, std::vector<std::string> args)
@@ -131,7 +144,7 @@ private:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        std::string self = "/proc/self/exe";
+        const std::string &self = programPath();
         std::vector<std::string> strings = {"wbr"};
         strings.insert(strings.end(), args_.begin(), args_.end());
         std::vector<char *> argv;

@@ -11,6 +11,8 @@ using hostkit::appendUtf8;
 using hostkit::appendUtf8From1252;
 using hostkit::codePointFrom1252;
 using hostkit::utf8From1252;
+using hostkit::utf8SequenceLength;
+using hostkit::validUtf8;
 
 }  // namespace wbrcli
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "cli/atomic_output.h"
+#include "cli/messages.h"
 #include "cli/text_encoding.h"
 #include "cli/utf8_path.h"
 #include "hostkit/record_stream_check.h"
@@ -89,6 +91,8 @@ std::unique_ptr<hostkit::Workbook> WorkbookAccess::open(const std::string &path,
         message = "not a Quattro Pro workbook: the file is empty";
         return nullptr;
     }
+    // From here on no output may be written over this file.
+    protectFromOutput(path);
     hostkit::WorkbookError error = hostkit::WorkbookError::None;
     std::unique_ptr<hostkit::Workbook> workbook =
         hostkit::Workbook::openFile(*module_, host_, path, &error, &message);
@@ -152,13 +156,14 @@ long findSheet(const hostkit::Workbook &workbook, const std::string &wanted, std
         match = static_cast<long>(i);
     }
     if (match >= 0) return match;
-    std::string names;
-    for (const auto &sheet : sheets)
-        names += (names.empty() ? "" : ", ") + utf8From1252(sheet.name);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < sheets.size() && i < kListedNames; ++i)
+        names.push_back(utf8From1252(sheets[i].name));
     message = "no sheet \"" + wanted + "\"";
     if (match == -2) message += " (several sheets match it ignoring case)";
     message += "; the workbook has " + std::to_string(sheets.size()) +
-               (sheets.size() == 1 ? " sheet: " : " sheets: ") + names;
+               (sheets.size() == 1 ? " sheet: " : " sheets: ") +
+               shortNameList(names, sheets.size());
     return -1;
 }
 

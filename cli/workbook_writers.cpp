@@ -114,8 +114,12 @@ bool writeJsonLines(hostkit::Workbook &workbook, const std::vector<std::size_t> 
 
 bool writeHtmlPage(hostkit::Workbook &workbook, const std::vector<std::size_t> &indices,
                    const std::string &title, Output &output, WriteResult &result) {
-    HtmlPage page(title);
     const auto &sheets = workbook.sheets();
+    std::vector<std::string> names;
+    for (std::size_t i : indices) names.push_back(sheets[i].name);
+    // Written as it is made: only the sheet being read is held.
+    HtmlPage page(title, names,
+                  [&](std::string_view piece) { return output.write(piece, result.message); });
     for (std::size_t i : indices) {
         page.beginSheet(sheets[i].name);
         if (!readCounted(workbook, i, result, [&](const SheetElement &element) {
@@ -123,8 +127,10 @@ bool writeHtmlPage(hostkit::Workbook &workbook, const std::vector<std::size_t> &
                 return true;
             }))
             return false;
+        if (page.failed()) return false;
     }
-    return output.write(page.finish(), result.message) && output.finish(result.message);
+    page.finish();
+    return !page.failed() && output.finish(result.message);
 }
 
 bool writeMarkdown(hostkit::Workbook &workbook, const std::vector<std::size_t> &indices,

@@ -60,17 +60,17 @@ void appendDateAndTime(TextBuffer *text, const CalendarDate &date, const ClockTi
     appendString(text, pm ? " PM" : " AM");
 }
 
-void formatBuiltIn(TextBuffer *text, SheetElement *element, BuiltIn output, double value,
+void formatBuiltIn(TextBuffer *text, uint16_t *alignFlags, BuiltIn output, double value,
                    int32_t fitWidth) {
     switch (output) {
         case BuiltIn::General: return formatGeneral(text, value, fitWidth);
         case BuiltIn::Sign:
             return appendString(text, value > 0 ? "Positive" : value == 0 ? "Zero" : "Negative");
-        case BuiltIn::LongDate: return formatLongDate(text, element, value);
+        case BuiltIn::LongDate: return formatLongDate(text, alignFlags, value);
         case BuiltIn::LongWeekday:
         case BuiltIn::ShortWeekday: {
             int32_t day = 0;
-            if (!serialDay(value, &day)) return formatDateOverflow(text, element);
+            if (!serialDay(value, &day)) return formatDateOverflow(text, alignFlags);
             const int32_t weekday = weekdayIndex(day);
             return appendString(text, output == BuiltIn::LongWeekday ? WeekdayLongNames[weekday]
                                                                      : WeekdayShortNames[weekday]);
@@ -78,38 +78,39 @@ void formatBuiltIn(TextBuffer *text, SheetElement *element, BuiltIn output, doub
         default: break;
     }
     CalendarDate date{};
-    if (!displayableDate(value, &date)) return formatDateOverflow(text, element);
+    if (!displayableDate(value, &date)) return formatDateOverflow(text, alignFlags);
     if (output == BuiltIn::ShortMonth) return appendString(text, MonthShortNames[date.month]);
     if (output == BuiltIn::Year) return appendInteger(text, date.year, 4);
     appendDateAndTime(text, date, timeFromSerial(value));
 }
 
-void formatDateTimePicture(TextBuffer *text, SheetContext *ctx, SheetElement *element,
+void formatDateTimePicture(TextBuffer *text, HostServices *host, uint16_t *alignFlags,
                            const char *picture, double value) {
     CalendarDate date{};
     int32_t day = 0;
     if (!displayableDate(value, &date) || !serialDay(value, &day))
-        return formatDateOverflow(text, element);
+        return formatDateOverflow(text, alignFlags);
     appendString(text,
-                 formatDatePicture(ctx, picture, date, timeFromSerial(value), weekdayIndex(day)));
+                 formatDatePicture(host, picture, date, timeFromSerial(value), weekdayIndex(day)));
 }
 
 }  // namespace
 
-void formatCustom(TextBuffer *text, SheetContext *ctx, SheetElement *element, double value,
-                  int32_t fitWidth) {
-    const char *picture = ctx->customFormat ? ctx->customFormat : "";
+void formatCustom(TextBuffer *text, const FormatInput &in, FormatOutcome *outcome) {
+    const char *picture = in.customFormat ? in.customFormat : "";
+    const double value = in.value;
     for (const BuiltInPicture &builtIn : BuiltInPictures)
         if (std::strcmp(picture, builtIn.text) == 0)
-            return formatBuiltIn(text, element, builtIn.output, value, fitWidth);
-    if (hasDateStyle(ctx)) return formatLongDate(text, element, value);
-    if (picture[0] == 'T') return formatDateTimePicture(text, ctx, element, picture, value);
+            return formatBuiltIn(text, &outcome->alignFlags, builtIn.output, value, in.fitWidth);
+    if (hasDateStyle(in.styleName)) return formatLongDate(text, &outcome->alignFlags, value);
+    if (picture[0] == 'T')
+        return formatDateTimePicture(text, in.host, &outcome->alignFlags, picture, value);
     if (picture[0] == 'N') {
-        const char *shown = formatNumberSections(ctx, picture, value);
+        const char *shown = formatNumberSections(&outcome->pictureSection, picture, value);
         if (shown) appendString(text, shown);
         return;
     }
-    formatGeneral(text, value, fitWidth);
+    formatGeneral(text, value, in.fitWidth);
 }
 
 }  // namespace wbr

@@ -5,15 +5,14 @@
 
 #include <cstdint>
 
+#include "format/format_input.h"
 #include "format/text_buffer.h"
-#include "records/sheet_context.h"
 
 namespace wbr {
 
-// Appends the value shown by ctx->customFormat (none counts as empty);
+// Appends the value shown by in.customFormat (none counts as empty);
 // pictures that are neither date-time nor numeric show the general form.
-void formatCustom(TextBuffer *text, SheetContext *ctx, SheetElement *element, double value,
-                  int32_t fitWidth);
+void formatCustom(TextBuffer *text, const FormatInput &in, FormatOutcome *outcome);
 
 }  // namespace wbr
 

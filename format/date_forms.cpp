@@ -1,5 +1,6 @@
 #include "format/date_forms.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "format/format_codes.h"
@@ -34,25 +35,25 @@ void appendClock(TextBuffer *text, const ClockTime &time, bool withSeconds, bool
 
 }  // namespace
 
-bool hasDateStyle(const SheetContext *ctx) {
-    return std::memcmp(ctx->styleName, "Date", sizeof "Date") == 0;
+bool hasDateStyle(const char *styleName) {
+    return std::memcmp(styleName, "Date", sizeof "Date") == 0;
 }
 
 bool displayableDate(double serial, CalendarDate *date) {
     return dateFromSerial(serial, date) && date->year >= 1;
 }
 
-void formatDateOverflow(TextBuffer *text, SheetElement *element) {
+void formatDateOverflow(TextBuffer *text, uint16_t *alignFlags) {
     appendChar(text, '*');
-    element->cell.alignFlags = kOverflowAlign;
+    *alignFlags = kOverflowAlign;
 }
 
-void formatDateCode(TextBuffer *text, SheetElement *element, uint8_t code, double serial) {
+void formatDateCode(TextBuffer *text, uint16_t *alignFlags, uint8_t code, double serial) {
     if (code >= kDayMonthYear && code <= kMonthDay &&
         (serial > kLastShownSerial || serial < kFirstShownSerial))
-        return formatDateOverflow(text, element);
+        return formatDateOverflow(text, alignFlags);
     CalendarDate date{};
-    if (!displayableDate(serial, &date)) return formatDateOverflow(text, element);
+    if (!displayableDate(serial, &date)) return formatDateOverflow(text, alignFlags);
     const char *monthName = MonthShortNames[date.month];
     switch (code) {
         case kDayMonthYear:
@@ -96,25 +97,25 @@ void formatDateCode(TextBuffer *text, SheetElement *element, uint8_t code, doubl
             appendChar(text, '/');
             appendInteger(text, date.year % 100, 2);
             return;
-        default: return;
+        default: assert(!"formatValue passes date codes only"); return;
     }
 }
 
-void formatTimeCode(TextBuffer *text, const SheetContext *ctx, uint8_t code, double serial) {
+void formatTimeCode(TextBuffer *text, uint16_t fileVersion, uint8_t code, double serial) {
     const ClockTime time = timeFromSerial(serial);
-    const bool twelveHourFile = ctx->fileVersion == kTwelveHourVersion;
+    const bool twelveHourFile = fileVersion == kTwelveHourVersion;
     switch (code) {
         case kClockSeconds12: return appendClock(text, time, true, true);
         case kClockMinutes12: return appendClock(text, time, false, true);
         case kClockSeconds24: return appendClock(text, time, true, twelveHourFile);
         case kClockMinutes24: return appendClock(text, time, false, twelveHourFile);
-        default: return;
+        default: assert(!"formatValue passes time codes only"); return;
     }
 }
 
-void formatLongDate(TextBuffer *text, SheetElement *element, double serial) {
+void formatLongDate(TextBuffer *text, uint16_t *alignFlags, double serial) {
     CalendarDate date{};
-    if (!displayableDate(serial, &date)) return formatDateOverflow(text, element);
+    if (!displayableDate(serial, &date)) return formatDateOverflow(text, alignFlags);
     appendString(text, MonthLongNames[date.month]);
     appendChar(text, ' ');
     appendInteger(text, date.day, 1);

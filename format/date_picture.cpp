@@ -1,5 +1,6 @@
 #include "format/date_picture.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "format/name_tables.h"
@@ -111,7 +112,7 @@ void appendToken(TextBuffer *out, HostServices *host, const PictureToken &token,
             const bool shortened = inTwentiethCentury(f.date.year);
             return appendInteger(out, shortened ? f.date.year % 100 : f.date.year, digits);
         }
-        default: return;
+        default: assert(!"every token kind has its case"); return;
     }
 }
 
@@ -143,7 +144,7 @@ const PictureToken PictureTokens[23] = {
     {"S", 1, "%.d", kSecond},
 };
 
-const char *formatDatePicture(SheetContext *ctx, const char *picture, const CalendarDate &date,
+const char *formatDatePicture(HostServices *host, const char *picture, const CalendarDate &date,
                               const ClockTime &time, int32_t weekday) {
     TextBuffer out = textOver(datePictureOutput, sizeof datePictureOutput);
     if (!picture[0]) return out.data;
@@ -166,7 +167,7 @@ const char *formatDatePicture(SheetContext *ctx, const char *picture, const Cale
             appendChar(&out, *p++);
             continue;
         }
-        appendToken(&out, ctx->host, *token, fields, afterHour);
+        appendToken(&out, host, *token, fields, afterHour);
         afterHour = token->kind == kHour;
         p += token->length;
     }

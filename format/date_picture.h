@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "format/date_serial.h"
-#include "records/sheet_context.h"
+#include "wbr_host.h"
 
 namespace wbr {
 
@@ -22,7 +22,7 @@ extern const PictureToken PictureTokens[23];
 
 // Lays the picture out from its second character on. The result lives in
 // the engine's output area until the next call.
-const char *formatDatePicture(SheetContext *ctx, const char *picture, const CalendarDate &date,
+const char *formatDatePicture(HostServices *host, const char *picture, const CalendarDate &date,
                               const ClockTime &time, int32_t weekday);
 
 }  // namespace wbr

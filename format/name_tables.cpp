@@ -10,9 +10,4 @@ const char *const MonthLongNames[13] = {"",        "January",  "February", "Marc
 const char *const WeekdayShortNames[7] = {"Sat", "Sun", "Mon", "Tue", "Wed", "Thu", "Fri"};
 const char *const WeekdayLongNames[7] = {"Saturday",  "Sunday",   "Monday", "Tuesday",
                                          "Wednesday", "Thursday", "Friday"};
-const int32_t DaysInMonth[2][13] = {
-    {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
-    {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
-};
-
 }  // namespace wbr

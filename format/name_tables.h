@@ -1,5 +1,5 @@
-// Month and weekday names and month lengths shared by the date forms and
-// the date-time pictures.
+// Month and weekday names shared by the date forms and the date-time
+// pictures.
 #ifndef WBR_FORMAT_NAME_TABLES_H
 #define WBR_FORMAT_NAME_TABLES_H
 
@@ -13,8 +13,6 @@ extern const char *const MonthLongNames[13];
 // Indexed by the weekday index: 0 is Saturday.
 extern const char *const WeekdayShortNames[7];
 extern const char *const WeekdayLongNames[7];
-// Row 0 common years, row 1 leap years; entry 0 is 0.
-extern const int32_t DaysInMonth[2][13];
 
 }  // namespace wbr
 

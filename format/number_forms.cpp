@@ -53,13 +53,13 @@ void groupThousands(TextBuffer *text) {
     text->length += commas;
 }
 
-void formatBar(TextBuffer *text, SheetElement *element, double value, int32_t fitWidth) {
-    element->cell.alignFlags = kBarAlign;
+void formatBar(TextBuffer *text, uint16_t *alignFlags, double value, int32_t fitWidth) {
+    *alignFlags = kBarAlign;
     if (value == 0) return appendChar(text, '.');
     const double magnitude = std::fabs(value);
     // Written so that a NaN, which is no count, also overflows.
     if (!(magnitude <= static_cast<double>(fitWidth))) {
-        element->cell.alignFlags = kOverflowAlign;
+        *alignFlags = kOverflowAlign;
         return appendChar(text, '*');
     }
     // magnitude <= fitWidth, so the count fits; a bar beyond the work area

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "format/text_buffer.h"
-#include "wbr_element.h"
 
 namespace wbr {
 
@@ -14,7 +13,7 @@ namespace wbr {
 void groupThousands(TextBuffer *text);
 
 // The bar of code 1; rewrites the cell's alignment.
-void formatBar(TextBuffer *text, SheetElement *element, double value, int32_t fitWidth);
+void formatBar(TextBuffer *text, uint16_t *alignFlags, double value, int32_t fitWidth);
 void formatFixed(TextBuffer *text, double value, int decimals);
 void formatScientific(TextBuffer *text, double value, int decimals);
 void formatCurrency(TextBuffer *text, double value, int decimals);

@@ -99,7 +99,7 @@ void writePlaceholder(TextBuffer *out, DigitWalk *walk, char placeholder) {
 
 }  // namespace
 
-const char *formatNumberPicture(SheetContext *ctx, const char *section, size_t length,
+const char *formatNumberPicture(int32_t pictureSection, const char *section, size_t length,
                                 double magnitude, bool nonNegative) {
     if (length > kMaxSectionLength) length = kMaxSectionLength;
     if (length == 0 || section[0] != 'N') return nullptr;
@@ -126,7 +126,7 @@ const char *formatNumberPicture(SheetContext *ctx, const char *section, size_t l
     }
 
     TextBuffer out = textOver(numberPictureOutput, sizeof numberPictureOutput);
-    if (!nonNegative && ctx->pictureSection < kNegativeSection) appendChar(&out, '-');
+    if (!nonNegative && pictureSection < kNegativeSection) appendChar(&out, '-');
     DigitWalk walk{number, pointIndex(number), cursor, extra, layout.groups, true, false};
     for (size_t i = 1; i < length && !textFull(&out); ++i) {
         const char c = section[i];
@@ -174,7 +174,7 @@ const char *formatNumberPicture(SheetContext *ctx, const char *section, size_t l
     return out.data;
 }
 
-const char *formatNumberSections(SheetContext *ctx, const char *picture, double value) {
+const char *formatNumberSections(int32_t *pictureSection, const char *picture, double value) {
     const char *starts[kMaxSections] = {picture, nullptr, nullptr};
     size_t lengths[kMaxSections] = {0, 0, 0};
     int sections = 1;
@@ -198,8 +198,8 @@ const char *formatNumberSections(SheetContext *ctx, const char *picture, double 
         chosen = 1;
         section = kZeroSection;
     }
-    ctx->pictureSection = section;
-    return formatNumberPicture(ctx, starts[chosen], lengths[chosen], magnitude, nonNegative);
+    *pictureSection = section;
+    return formatNumberPicture(section, starts[chosen], lengths[chosen], magnitude, nonNegative);
 }
 
 }  // namespace wbr

@@ -37,12 +37,19 @@ int32_t getTextCode(ReaderContext *, uint32_t *out) {
 int32_t enumerateSheets(ReaderContext *reader, SheetList *list, int32_t flag) {
     if (flag != 0) return 1;
     if (!reader || !list) return 0;
-    return enumerateSheetList(reader, list);
+    return enumerateSheetList(reader->host, reader->stream, &reader->sheets, list);
+}
+
+SheetContext *openReaderSheet(ReaderContext *reader, uint32_t payloadHandle, uint32_t sheetOffset,
+                              PayloadAllocFn payloadAlloc, uint32_t openValue) {
+    if (!reader || !reader->host) return nullptr;
+    return openSheet(reader, reader->host, reader->stream, payloadHandle, sheetOffset, payloadAlloc,
+                     openValue);
 }
 
 }  // namespace wbr
 
-extern "C" WBR_EXPORT void wbrGetSheetReaderInterface(SheetReaderInterface *table) {
+extern "C" WBR_EXPORT void WBR_CALL wbrGetSheetReaderInterface(SheetReaderInterface *table) {
     if (!table) return;
     table->createReader = &wbr::createReader;
     table->destroyReader = &wbr::destroyReader;
@@ -50,7 +57,7 @@ extern "C" WBR_EXPORT void wbrGetSheetReaderInterface(SheetReaderInterface *tabl
     table->reserved3 = nullptr;
     table->enumerateSheets = &wbr::enumerateSheets;
     table->reserved5 = nullptr;
-    table->openSheet = &wbr::openSheet;
+    table->openSheet = &wbr::openReaderSheet;
     table->readSheetElement = &wbr::readSheetElement;
     table->closeSheet = &wbr::closeSheet;
 }

@@ -5,12 +5,12 @@
 #include "wbr_reader.h"
 
 struct ReaderContext {
-    uint32_t hostValue1;  // kept for the host, never read
+    uint32_t hostValue1;  // createReader's first argument: the host's, kept, never read
     ByteStream *stream;   // the input file
     HostServices *host;
     SheetList sheets;     // copy of the last successful enumeration; owns entries
-    uint32_t hostValue3;  // kept, never read
-    uint32_t hostValue2;  // kept, never read
+    uint32_t hostValue3;  // createReader's sixth argument: the host's, kept, never read
+    uint32_t hostValue2;  // createReader's fifth argument: the host's, kept, never read
 };
 
 namespace wbr {
@@ -20,6 +20,8 @@ ReaderContext *createReader(uint32_t hostValue1, uint32_t unusedArg, ByteStream 
 void destroyReader(ReaderContext *reader);
 int32_t getTextCode(ReaderContext *reader, uint32_t *out);
 int32_t enumerateSheets(ReaderContext *reader, SheetList *list, int32_t flag);
+SheetContext *openReaderSheet(ReaderContext *reader, uint32_t payloadHandle, uint32_t sheetOffset,
+                              PayloadAllocFn payloadAlloc, uint32_t openValue);
 
 }  // namespace wbr
 

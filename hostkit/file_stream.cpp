@@ -12,6 +12,20 @@ void setError(std::string *error, std::string text) {
 
 constexpr int64_t kLargestOffset = INT32_MAX;
 
+// Record headers and most bodies are a few bytes: two fixed-size copies that
+// may overlap cost less than a call to memcpy.
+void copySmall(uint8_t *out, const uint8_t *from, std::size_t count) {
+    if (count >= 8 && count <= 16) {
+        std::memcpy(out, from, 8);
+        std::memcpy(out + count - 8, from + count - 8, 8);
+    } else if (count >= 4 && count < 8) {
+        std::memcpy(out, from, 4);
+        std::memcpy(out + count - 4, from + count - 4, 4);
+    } else {
+        std::memcpy(out, from, count);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<FileStream> FileStream::open(const std::string &path, std::string *error) {
@@ -80,11 +94,7 @@ uint32_t FileStream::readMethod(ByteStream *stream, void *buffer, uint32_t count
     // Most reads are a record header or a small body inside the buffer.
     const uint64_t inBuffer = self.position_ - self.bufferStart_;
     if (self.position_ >= self.bufferStart_ && inBuffer + count <= self.bufferLength_) {
-        const uint8_t *from = self.buffer_.data() + inBuffer;
-        if (count == 4)
-            std::memcpy(out, from, 4);
-        else
-            std::memcpy(out, from, count);
+        copySmall(out, self.buffer_.data() + inBuffer, count);
         self.position_ += count;
         return count;
     }

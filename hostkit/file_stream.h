@@ -30,12 +30,12 @@ public:
     // File size when the stream was opened.
     uint32_t size() const { return size_; }
 
-    int calls() const { return calls_; }
-    int opens() const { return opens_; }
-    int closes() const { return closes_; }
+    uint64_t calls() const { return calls_; }
+    uint64_t opens() const { return opens_; }
+    uint64_t closes() const { return closes_; }
     bool isOpen() const { return open_; }
     // Reads from the file itself; the buffer keeps this below the read calls.
-    int systemReads() const { return systemReads_; }
+    uint64_t systemReads() const { return systemReads_; }
     // Set when a read from the file failed (other than at its end), with the
     // system's reason.
     bool readFailed() const { return readErrno_ != 0; }
@@ -66,10 +66,10 @@ private:
     std::size_t bufferLength_ = 0;
     bool open_ = false;
     int readErrno_ = 0;
-    int calls_ = 0;
-    int opens_ = 0;
-    int closes_ = 0;
-    int systemReads_ = 0;
+    uint64_t calls_ = 0;  // 64 bits: a long run makes billions of calls
+    uint64_t opens_ = 0;
+    uint64_t closes_ = 0;
+    uint64_t systemReads_ = 0;
 };
 
 }  // namespace hostkit

@@ -1,7 +1,8 @@
 // The reference host's services table: the reader's memory comes from a
-// CountingPool with a limit, libraries load through dlopen, case conversion
-// is Windows-1252. No service throws: the reader that calls them is built
-// without exceptions.
+// CountingPool with a limit, libraries load through the platform's loader
+// (hostkit/shared_library.h), case conversion is Windows-1252
+// (hostkit/text_case.h). No service throws: the reader that calls them is
+// built without exceptions.
 #ifndef HOSTKIT_HOST_ENVIRONMENT_H
 #define HOSTKIT_HOST_ENVIRONMENT_H
 

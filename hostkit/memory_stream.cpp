@@ -35,6 +35,7 @@ int32_t MemoryStream::open(ByteStream *stream) {
 uint32_t MemoryStream::read(ByteStream *stream, void *buffer, uint32_t count) {
     MemoryStream &self = of(stream);
     ++self.calls_;
+    if (++self.reads_ == self.failReadAt_) return 0;
     if (self.position_ >= self.data_.size()) return 0;
     std::size_t available = self.data_.size() - self.position_;
     std::size_t taken = count < available ? count : available;
@@ -47,6 +48,7 @@ uint32_t MemoryStream::read(ByteStream *stream, void *buffer, uint32_t count) {
 int32_t MemoryStream::seek(ByteStream *stream, int32_t offset, int32_t origin) {
     MemoryStream &self = of(stream);
     ++self.calls_;
+    if (++self.seeks_ == self.failSeekAt_) return 0;
     int64_t base = origin == 0 ? 0 : origin == 1 ? static_cast<int64_t>(self.position_) : -1;
     if (base < 0) return 0;
     int64_t target = base + offset;

@@ -1,4 +1,5 @@
-// A ByteStream over bytes held in memory, counting every method call.
+// A ByteStream over bytes held in memory, counting every method call; it can
+// fail the nth read or seek, as the pool fails the nth allocation.
 #ifndef HOSTKIT_MEMORY_STREAM_H
 #define HOSTKIT_MEMORY_STREAM_H
 
@@ -21,10 +22,16 @@ public:
 
     // A failing open makes open() return 0.
     void setOpenFails(bool fails) { openFails_ = fails; }
+    // The nth read or seek from now on (1-based) fails: the read delivers
+    // nothing, the seek returns 0 and leaves the position. 0 turns it off.
+    void failRead(uint64_t nth) { failReadAt_ = nth ? reads_ + nth : 0; }
+    void failSeek(uint64_t nth) { failSeekAt_ = nth ? seeks_ + nth : 0; }
+    uint64_t reads() const { return reads_; }
+    uint64_t seeks() const { return seeks_; }
 
-    int calls() const { return calls_; }
-    int opens() const { return opens_; }
-    int closes() const { return closes_; }
+    uint64_t calls() const { return calls_; }
+    uint64_t opens() const { return opens_; }
+    uint64_t closes() const { return closes_; }
     bool isOpen() const { return open_; }
 
 private:
@@ -40,9 +47,13 @@ private:
     std::size_t position_ = 0;
     bool openFails_ = false;
     bool open_ = false;
-    int calls_ = 0;
-    int opens_ = 0;
-    int closes_ = 0;
+    uint64_t calls_ = 0;  // 64 bits: a long run makes billions of calls
+    uint64_t reads_ = 0;
+    uint64_t seeks_ = 0;
+    uint64_t failReadAt_ = 0;
+    uint64_t failSeekAt_ = 0;
+    uint64_t opens_ = 0;
+    uint64_t closes_ = 0;
 };
 
 }  // namespace hostkit

@@ -59,12 +59,15 @@ PayloadArena::~PayloadArena() {
 }
 
 void PayloadArena::releaseAll() {
+    if (live_ == 0 && large_.empty()) return;  // nothing handed out since the last time
     for (void *block : large_) std::free(block);
     large_.clear();
-    // Pieces of the chunks in use become unaddressable again.
+    // The pieces handed out become unaddressable again; the rest of the
+    // chunks has stayed so.
     for (std::size_t i = 0; i <= chunk_ && i < chunks_.size(); ++i) {
-        WBR_ARENA_POISON(chunks_[i], kChunkBytes);
-        VALGRIND_MAKE_MEM_NOACCESS(chunks_[i], kChunkBytes);
+        const std::size_t used = i < chunk_ ? kChunkBytes : used_;
+        WBR_ARENA_POISON(chunks_[i], used);
+        VALGRIND_MAKE_MEM_NOACCESS(chunks_[i], used);
     }
     chunk_ = 0;
     used_ = 0;

@@ -9,6 +9,7 @@ namespace hostkit {
 namespace {
 
 const char kExportName[] = "wbrGetSheetReaderInterface";
+constexpr uint16_t kExportOrdinal = 10;
 
 // The entries every host calls; a table without one of them cannot be driven.
 bool isComplete(const SheetReaderInterface &table) {
@@ -29,8 +30,8 @@ std::unique_ptr<ReaderModule> ReaderModule::load(const std::string &path, std::s
         setError(error, "cannot load the reader module: " + reason);
         return nullptr;
     }
-    // By name, as on every platform; on Windows ordinal 10 is the same entry.
-    void *entry = sharedLibraryEntry(library, kExportName);
+    // At its ordinal on Windows, by its name elsewhere.
+    void *entry = sharedLibraryEntryAt(library, kExportOrdinal, kExportName);
     if (!entry) {
         freeSharedLibrary(library);
         setError(error, "the reader module " + path + " does not export " + kExportName);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "hostkit/compound_stream.h"
 #include "hostkit/file_stream.h"
 #include "hostkit/memory_stream.h"
 #include "records/record_types.h"
@@ -19,67 +20,6 @@ std::string hex(uint32_t value) {
     std::snprintf(text, sizeof text, "0x%02X", value);
     return text;
 }
-
-// The workbook stream of a compound file, through the helper library in the
-// way the reader itself uses it; released again on destruction.
-class CompoundWorkbookStream {
-public:
-    CompoundWorkbookStream(HostEnvironment &host, ByteStream *file) : services_(host.services()) {
-        if (!services_->loadLibrary(services_, WBR_OLE_LIBRARY_NAME, &library_) || !library_) {
-            library_ = nullptr;
-            problem_ = "the compound-file helper cannot be loaded: " + host.lastLoadError();
-            error_ = WorkbookError::NoCompoundHelper;
-            return;
-        }
-        auto entry = reinterpret_cast<OleGetInterfaceFn>(
-            services_->getEntryPoint(services_, library_, WBR_OLE_ENTRY_NAME));
-        if (entry) entry(&api_);
-        if (!api_.openStorage || !api_.openStream || !api_.closeStream || !api_.closeStorage ||
-            !api_.streamObject || !api_.releaseStreamObject) {
-            problem_ = "the compound-file helper has no usable " WBR_OLE_ENTRY_NAME;
-            error_ = WorkbookError::NoCompoundHelper;
-            return;
-        }
-        storage_ = api_.openStorage(file, &services_->pool);
-        if (!storage_) {
-            problem_ = "a damaged compound file";
-            error_ = WorkbookError::NotAWorkbook;
-            return;
-        }
-        for (const char *name : wbr::kWorkbookStreamNames) {
-            if (!api_.openStream(storage_, name)) continue;
-            streamName_ = name;
-            stream_ = api_.streamObject(storage_);
-            break;
-        }
-        if (!stream_) {
-            problem_ = "a compound file without a workbook stream";
-            error_ = WorkbookError::NoWorkbookStream;
-        }
-    }
-    ~CompoundWorkbookStream() {
-        if (stream_) api_.releaseStreamObject(storage_);
-        if (!streamName_.empty()) api_.closeStream(storage_, streamName_.c_str());
-        if (storage_) api_.closeStorage(storage_);
-        if (library_) services_->freeLibrary(services_, library_);
-    }
-    CompoundWorkbookStream(const CompoundWorkbookStream &) = delete;
-    CompoundWorkbookStream &operator=(const CompoundWorkbookStream &) = delete;
-
-    ByteStream *stream() const { return stream_; }
-    const std::string &problem() const { return problem_; }
-    WorkbookError error() const { return error_; }
-
-private:
-    HostServices *services_;
-    void *library_ = nullptr;
-    OleStorageApi api_{};
-    OleStorage *storage_ = nullptr;
-    std::string streamName_;
-    ByteStream *stream_ = nullptr;
-    std::string problem_;
-    WorkbookError error_ = WorkbookError::None;
-};
 
 void setError(WorkbookError *error, WorkbookError code) {
     if (error) *error = code;
@@ -106,10 +46,21 @@ std::string streamProblem(HostEnvironment &host, ByteStream *stream, ReadError r
         return problem.empty() ? problem : "truncated: " + problem;
     }
     stream->close(stream);
-    CompoundWorkbookStream workbook(host, stream);
-    if (!workbook.stream()) {
-        setError(error, workbook.error());
-        return workbook.problem();
+    CompoundStream workbook(host, stream);
+    switch (workbook.status()) {
+        case CompoundStream::Status::Open: break;
+        case CompoundStream::Status::NoHelper:
+            setError(error, WorkbookError::NoCompoundHelper);
+            return "the compound-file helper cannot be loaded: " + workbook.loadError();
+        case CompoundStream::Status::NoUsableEntry:
+            setError(error, WorkbookError::NoCompoundHelper);
+            return "the compound-file helper has no usable " WBR_OLE_ENTRY_NAME;
+        case CompoundStream::Status::Damaged:
+            setError(error, WorkbookError::NotAWorkbook);
+            return "a damaged compound file";
+        case CompoundStream::Status::NoWorkbookStream:
+            setError(error, WorkbookError::NoWorkbookStream);
+            return "a compound file without a workbook stream";
     }
     std::string problem = recordStreamProblem(workbook.stream());
     setError(error, problem.empty() ? WorkbookError::None : WorkbookError::Truncated);
@@ -118,24 +69,47 @@ std::string streamProblem(HostEnvironment &host, ByteStream *stream, ReadError r
 
 }  // namespace
 
+// Read in large pieces: most records are a few bytes, and a stream call for
+// each header and body would cost more than the rest of the check.
 std::string recordStreamProblem(ByteStream *stream) {
-    std::vector<uint8_t> body(0x10000);
+    std::vector<uint8_t> buffer(0x20000);  // holds the longest record twice over
+    std::size_t start = 0;                 // unread bytes are [start, end)
+    std::size_t end = 0;
+    bool drained = false;
+    // At least `wanted` unread bytes, unless the stream ends first.
+    auto fill = [&](std::size_t wanted) {
+        while (end - start < wanted && !drained) {
+            if (start > 0) {
+                std::memmove(buffer.data(), buffer.data() + start, end - start);
+                end -= start;
+                start = 0;
+            }
+            uint32_t got = stream->read(stream, buffer.data() + end,
+                                        static_cast<uint32_t>(buffer.size() - end));
+            if (got == 0)
+                drained = true;
+            else
+                end += got;
+        }
+        return end - start;
+    };
     uint64_t offset = 0;
     for (;;) {
-        uint8_t header[wbr::kRecordHeaderSize];
-        uint32_t got = stream->read(stream, header, sizeof header);
-        if (got == 0)
+        std::size_t have = fill(wbr::kRecordHeaderSize);
+        if (have == 0)
             return "the records end at byte " + std::to_string(offset) +
                    " without an end-of-file record";
-        if (got < sizeof header)
+        if (have < wbr::kRecordHeaderSize)
             return "the data ends inside the record header at byte " + std::to_string(offset);
+        const uint8_t *header = buffer.data() + start;
         uint32_t type = header[0] | (header[1] << 8);
         uint32_t length = header[2] | (header[3] << 8);
-        got = length ? stream->read(stream, body.data(), length) : 0;
-        if (got < length)
+        have = fill(wbr::kRecordHeaderSize + length) - wbr::kRecordHeaderSize;
+        if (have < length)
             return "record " + hex(type) + " at byte " + std::to_string(offset) + " needs " +
-                   std::to_string(length) + " bytes, " + std::to_string(got) + " remain";
+                   std::to_string(length) + " bytes, " + std::to_string(have) + " remain";
         if (type == wbr::record::kEndOfFile) return {};
+        start += wbr::kRecordHeaderSize + length;
         offset += wbr::kRecordHeaderSize + length;
     }
 }

@@ -8,17 +8,7 @@ namespace hostkit {
 
 namespace {
 
-// The words POSIX systems use for the commonest refusals, so that wbr says
-// the same on every platform; the system's own for the rest.
-std::string reasonOf(DWORD code) {
-    switch (code) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_NAME: return "No such file or directory";
-        case ERROR_ACCESS_DENIED: return "Permission denied";
-        default: return systemMessage(code);
-    }
-}
+std::string reasonOf(DWORD code) { return systemMessage(code); }
 
 HANDLE handleOf(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 

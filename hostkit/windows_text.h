@@ -11,7 +11,8 @@ namespace hostkit {
 // system's ANSI code page.
 std::wstring widePath(const std::string &utf8);
 std::string utf8Text(const std::wstring &wide);
-// The system's message for an error code, on one line.
+// The system's message for an error code, on one line; for a missing file,
+// a refused access and a full disk the words POSIX systems use.
 std::string systemMessage(unsigned long code);
 
 }  // namespace hostkit

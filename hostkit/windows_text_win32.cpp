@@ -35,6 +35,17 @@ std::string utf8Text(const std::wstring &wide) {
 }
 
 std::string systemMessage(unsigned long code) {
+    // The words POSIX systems use for the commonest failures, so that wbr
+    // says the same on every platform; the system's own for the rest.
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME: return "No such file or directory";
+        case ERROR_ACCESS_DENIED: return "Permission denied";
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return "No space left on device";
+        default: break;
+    }
     wchar_t *buffer = nullptr;
     DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

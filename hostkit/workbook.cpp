@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "hostkit/compound_stream.h"
 #include "hostkit/file_stream.h"
 #include "hostkit/memory_stream.h"
 #include "records/record_types.h"
@@ -47,41 +48,6 @@ void report(WorkbookError *error, std::string *message, WorkbookError code, std:
 
 bool isCompoundSignature(const uint8_t *bytes) {
     return std::memcmp(bytes, wbr::kCompoundFileSignature, sizeof wbr::kCompoundFileSignature) == 0;
-}
-
-// What a compound file holds, asked of the helper library directly: the
-// reader's results alone cannot tell a compound file without a workbook stream
-// from a damaged one.
-enum class CompoundContents { NoHelper, Damaged, NoWorkbookStream, WorkbookStream };
-
-CompoundContents probeCompoundFile(HostEnvironment &host, ByteStream *file, std::string *reason) {
-    HostServices *services = host.services();
-    void *library = nullptr;
-    if (!services->loadLibrary(services, WBR_OLE_LIBRARY_NAME, &library) || !library) {
-        *reason = host.lastLoadError();
-        return CompoundContents::NoHelper;
-    }
-    CompoundContents contents = CompoundContents::NoHelper;
-    auto entry = reinterpret_cast<OleGetInterfaceFn>(
-        services->getEntryPoint(services, library, WBR_OLE_ENTRY_NAME));
-    OleStorageApi api{};
-    if (entry) entry(&api);
-    if (!api.openStorage || !api.openStream || !api.closeStream || !api.closeStorage) {
-        *reason = "the library has no usable " WBR_OLE_ENTRY_NAME;
-    } else if (OleStorage *storage = api.openStorage(file, &services->pool)) {
-        contents = CompoundContents::NoWorkbookStream;
-        for (const char *name : wbr::kWorkbookStreamNames) {
-            if (!api.openStream(storage, name)) continue;
-            api.closeStream(storage, name);
-            contents = CompoundContents::WorkbookStream;
-            break;
-        }
-        api.closeStorage(storage);
-    } else {
-        contents = CompoundContents::Damaged;
-    }
-    services->freeLibrary(services, library);
-    return contents;
 }
 
 }  // namespace
@@ -191,20 +157,29 @@ bool Workbook::enumerate(WorkbookError *error, std::string *message) {
                         : "not a Quattro Pro workbook");
         return false;
     }
-    std::string reason;
-    switch (probeCompoundFile(host_, stream, &reason)) {
-        case CompoundContents::NoHelper:
+    // What the compound file holds, asked of the helper library directly: the
+    // reader's results alone cannot tell a compound file without a workbook
+    // stream from a damaged one.
+    const CompoundStream compound(host_, stream);
+    const std::string cannotLoad =
+        "a compound file, but the compound-file helper cannot be loaded: ";
+    switch (compound.status()) {
+        case CompoundStream::Status::NoHelper:
             report(error, message, WorkbookError::NoCompoundHelper,
-                   "a compound file, but the compound-file helper cannot be loaded: " + reason);
+                   cannotLoad + compound.loadError());
             break;
-        case CompoundContents::Damaged:
+        case CompoundStream::Status::NoUsableEntry:
+            report(error, message, WorkbookError::NoCompoundHelper,
+                   cannotLoad + "the library has no usable " WBR_OLE_ENTRY_NAME);
+            break;
+        case CompoundStream::Status::Damaged:
             report(error, message, WorkbookError::NotAWorkbook, "a damaged compound file");
             break;
-        case CompoundContents::NoWorkbookStream:
+        case CompoundStream::Status::NoWorkbookStream:
             report(error, message, WorkbookError::NoWorkbookStream,
                    "a compound file without a workbook stream");
             break;
-        case CompoundContents::WorkbookStream:
+        case CompoundStream::Status::Open:
             report(error, message, WorkbookError::NotAWorkbook,
                    "the workbook stream of the compound file is not a Quattro Pro workbook");
             break;

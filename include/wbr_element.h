@@ -37,8 +37,8 @@ typedef struct ElementFont {
     uint8_t italic;
     uint8_t underline;
     uint8_t strikeout;
-    uint8_t extra1;
-    uint8_t extra2;
+    uint8_t extra1; /* 1 for a font taken from the workbook, 0 for the default font */
+    uint8_t extra2; /* 0 for a font taken from the workbook, 0x12 for the default font */
 } ElementFont;
 
 typedef struct ElementBorder {
@@ -51,10 +51,12 @@ typedef struct SheetInfoPayload {
     uint32_t infoTag; /* always 1 */
     uint32_t rowCount;
     uint32_t columnCount;
-    uint32_t printFlag1;
-    uint32_t printFlag2;
+    uint32_t printFlag1; /* 1 when the last print-flag-1 record (0x101) in the print
+                          * settings held 0, else 0 */
+    uint32_t printFlag2; /* the same for print-flag-2 records (0x102) */
     uint32_t defaultColumnWidth;
     uint32_t defaultRowHeight;
+    /* Page layout values in the file's unit, fixed: 576, 576, 480, 480, 0. */
     uint32_t pageValue1;
     uint32_t pageValue2;
     uint32_t pageValue3;
@@ -89,8 +91,8 @@ typedef struct CellPayload {
     ElementBorder borders[4];
     uint32_t hasFont;
     ElementFont font;
-    uint32_t auxValue;
-    uint8_t auxFlag;
+    uint32_t auxValue;    /* 0 in a sheet without attributes, else left as it was */
+    uint8_t auxFlag;      /* always 0 */
     uint32_t cellCode;    /* always 7 */
     uint32_t cellSubCode; /* always 0 */
 } CellPayload;

@@ -13,43 +13,43 @@ void replaceText(SheetContext *ctx, char **slot) {
     HostServices *host = ctx->host;
     if (*slot) host->free(&host->pool, *slot);
     uint32_t length = 0;
-    const char *text = bodyText(ctx, pageText::kText, &length);
+    const char *text = bodyText(ctx->input, pageText::kText, &length);
     *slot = copyToPool(host, text, length);
 }
 
 int readPageText(SheetContext *ctx, char **slot) {
-    if (!readBody(ctx)) return 1;
-    if (ctx->inPrintSettings) replaceText(ctx, slot);
+    if (!readBody(ctx->input)) return 1;
+    if (ctx->page.inPrintSettings) replaceText(ctx, slot);
     return 0;
 }
 
 }  // namespace
 
 int readBeginningOfFileRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
-    ctx->fileVersion = bodyWord(ctx, beginningOfFile::kVersion);
+    if (!readBody(ctx->input)) return 1;
+    ctx->page.fileVersion = bodyWord(ctx->input, beginningOfFile::kVersion);
     return 0;
 }
 
 int readRefusalFlagRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
-    return bodyWord(ctx, refusalFlag::kValue) != 0 ? 1 : 0;
+    if (!readBody(ctx->input)) return 1;
+    return bodyWord(ctx->input, refusalFlag::kValue) != 0 ? 1 : 0;
 }
 
 int readPrintFlagRecord(SheetContext *ctx) {
-    if (!readBody(ctx)) return 1;
-    if (ctx->inPrintSettings) {
-        uint32_t flag = bodyByte(ctx, printFlag::kValue) == 0 ? 1 : 0;
-        if (ctx->recordType == record::kPrintFlag1)
-            ctx->printFlag1 = flag;
+    if (!readBody(ctx->input)) return 1;
+    if (ctx->page.inPrintSettings) {
+        uint32_t flag = bodyByte(ctx->input, printFlag::kValue) == 0 ? 1 : 0;
+        if (ctx->input.recordType == record::kPrintFlag1)
+            ctx->page.printFlag1 = flag;
         else
-            ctx->printFlag2 = flag;
+            ctx->page.printFlag2 = flag;
     }
     return 0;
 }
 
-int readPageHeaderRecord(SheetContext *ctx) { return readPageText(ctx, &ctx->headerText); }
+int readPageHeaderRecord(SheetContext *ctx) { return readPageText(ctx, &ctx->page.headerText); }
 
-int readPageFooterRecord(SheetContext *ctx) { return readPageText(ctx, &ctx->footerText); }
+int readPageFooterRecord(SheetContext *ctx) { return readPageText(ctx, &ctx->page.footerText); }
 
 }  // namespace wbr

@@ -1,36 +1,37 @@
 // Record framing: 16-bit type, 16-bit body length, body; little-endian.
+// Everything here works on the record stream part of a sheet context.
 #ifndef WBR_RECORDS_RECORD_READER_H
 #define WBR_RECORDS_RECORD_READER_H
 
 #include <cstdint>
 
-#include "records/sheet_context.h"
+#include "records/record_stream.h"
 
 namespace wbr {
 
 // Reads the next header. A short read turns the record into an end-of-file
 // record (type 1, length 0) and gives 1; otherwise 0.
-int readRecordHeader(SheetContext *ctx);
+int readRecordHeader(RecordStream &in);
 // Reads recordLength bytes into the buffer: the length, or -1 when fewer bytes
 // arrive or the body would not fit the buffer.
-int readRecordBody(SheetContext *ctx);
+int readRecordBody(RecordStream &in);
 // Reads the current body for a record handler: true, or false when it could
 // not be read (a short stream, or a body too long for the buffer).
-inline bool readBody(SheetContext *ctx) { return readRecordBody(ctx) >= 0; }
+inline bool readBody(RecordStream &in) { return readRecordBody(in) >= 0; }
 // The same, and a body too long for the buffer is passed over, so that a
 // reading that goes on after the failure starts at the next header.
-bool readBodyOrPassOver(SheetContext *ctx);
+bool readBodyOrPassOver(RecordStream &in);
 // Passes over the current body without reading it: 0, or 1 on a failed seek.
-int skipRecordBody(SheetContext *ctx);
+int skipRecordBody(RecordStream &in);
 // Passes over a body too long for the buffer, which readRecordBody never
 // reads, so that the next header read is a real one: 0, or 1 on a failed seek.
-int passOverlongBody(SheetContext *ctx);
+int passOverlongBody(RecordStream &in);
 
 constexpr uint16_t makeWord(uint8_t low, uint8_t high) {
     return static_cast<uint16_t>(low + 256u * high);
 }
-uint32_t readLong(const SheetContext *ctx, const uint8_t *bytes);
-double readDouble(const SheetContext *ctx, const uint8_t *bytes);
+uint32_t readLong(const RecordStream &in, const uint8_t *bytes);
+double readDouble(const RecordStream &in, const uint8_t *bytes);
 constexpr uint16_t attributeIndexOf(uint16_t word) { return static_cast<uint16_t>(word >> 3); }
 
 // 1 when this machine stores doubles big-endian, 0 little-endian, -1 neither.
@@ -38,17 +39,17 @@ int probeByteOrder();
 
 // Body access that reads bytes past the body's end as 0, so that a short
 // record never exposes bytes of an earlier, longer one.
-inline uint8_t bodyByte(const SheetContext *ctx, uint32_t offset) {
-    return offset < ctx->recordLength ? ctx->recordBuffer[offset] : 0;
+inline uint8_t bodyByte(const RecordStream &in, uint32_t offset) {
+    return offset < in.recordLength ? in.recordBuffer[offset] : 0;
 }
-inline uint16_t bodyWord(const SheetContext *ctx, uint32_t offset) {
-    return makeWord(bodyByte(ctx, offset), bodyByte(ctx, offset + 1));
+inline uint16_t bodyWord(const RecordStream &in, uint32_t offset) {
+    return makeWord(bodyByte(in, offset), bodyByte(in, offset + 1));
 }
 // Copies `width` body bytes at offset into out, zero past the body's end.
-void copyBodyBytes(const SheetContext *ctx, uint32_t offset, uint8_t *out, uint32_t width);
+void copyBodyBytes(const RecordStream &in, uint32_t offset, uint8_t *out, uint32_t width);
 // The text at offset: up to its first NUL or the end of the body. An offset at
 // or past the end gives an empty text. Returns its start; *length its bytes.
-const char *bodyText(const SheetContext *ctx, uint32_t offset, uint32_t *length);
+const char *bodyText(const RecordStream &in, uint32_t offset, uint32_t *length);
 
 }  // namespace wbr
 

@@ -17,6 +17,8 @@ int readAttributeRecord(SheetContext *ctx);   // 0xCE
 int readFormatRecord(SheetContext *ctx);      // 0xE6
 int readUnusedRecord(SheetContext *ctx);      // 0xE8, 0xE0: body read, nothing kept
 uint32_t colorTableEntry(unsigned index);     // index 0 to 15
+// The fill of an attribute: its two colours blended by its pattern.
+uint32_t blendFill(uint32_t colorA, uint32_t colorB, uint8_t pattern);
 
 // Beginning of file, refusal flag, print settings (page_records.cpp).
 int readBeginningOfFileRecord(SheetContext *ctx);  // 0x00
@@ -27,7 +29,6 @@ int readPageFooterRecord(SheetContext *ctx);       // 0x25
 
 // Sheet layout (layout_records.cpp).
 uint16_t decodeSizeWord(uint16_t word);
-int markRowHidden(SheetContext *ctx, uint16_t row);   // row 1-based
 int readDimensionsRecord(SheetContext *ctx);          // 0x06
 int readSheetExtentRecord(SheetContext *ctx);         // 0x96
 int readDefaultRowHeightRecord(SheetContext *ctx);    // 0xD2

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "cells/attribute_resolution.h"
-#include "host/ole_access.h"
+#include "records/ole_workbook.h"
 #include "records/record_reader.h"
 #include "records/record_types.h"
 #include "records/settings_records.h"
+#include "records/style_index.h"
 
 namespace wbr {
 
@@ -38,41 +38,41 @@ void freeText(HostServices *host, char *text) {
 // Closes the record stream and gives back the helper library's resources,
 // for a closed sheet and for a failed open alike.
 void releaseStreams(SheetContext *ctx) {
-    if (ctx->oleStreamKind != kNoOleStream) {
-        OleWorkbook workbook{ctx->oleLibrary, ctx->ole, ctx->oleStorage, ctx->oleStreamKind,
-                             ctx->stream};
+    if (ctx->input.oleStreamKind != kNoOleStream) {
+        OleWorkbook workbook{ctx->input.oleLibrary, ctx->input.ole, ctx->input.oleStorage,
+                             ctx->input.oleStreamKind, ctx->input.stream};
         releaseOleWorkbook(ctx->host, &workbook, true);
-        ctx->stream = workbook.stream;
-        ctx->oleLibrary = nullptr;
-        ctx->oleStorage = nullptr;
-        ctx->oleStreamKind = kNoOleStream;
-    } else if (ctx->stream) {
-        ctx->stream->close(ctx->stream);
+        ctx->input.stream = workbook.stream;
+        ctx->input.oleLibrary = nullptr;
+        ctx->input.oleStorage = nullptr;
+        ctx->input.oleStreamKind = kNoOleStream;
+    } else if (ctx->input.stream) {
+        ctx->input.stream->close(ctx->input.stream);
     }
-    ctx->stream = nullptr;
+    ctx->input.stream = nullptr;
 }
 
 // The row index serves the open alone: the element iterator takes nodes off
 // the list afterwards, which would leave it pointing at released nodes.
 void releaseRowHeightIndex(SheetContext *ctx) {
-    if (!ctx->rowHeightIndex) return;
-    ctx->host->free(&ctx->host->pool, ctx->rowHeightIndex);
-    ctx->rowHeightIndex = nullptr;
+    if (!ctx->layout.rowHeightIndex) return;
+    ctx->host->free(&ctx->host->pool, ctx->layout.rowHeightIndex);
+    ctx->layout.rowHeightIndex = nullptr;
 }
 
 void releaseSheet(SheetContext *ctx) {
     HostServices *host = ctx->host;
     releaseStreams(ctx);
     releaseRowHeightIndex(ctx);
-    releaseStyleIndex(ctx);
-    freeList(host, ctx->fonts);
-    freeListWithTexts(host, ctx->namedStyles, &NamedStyleNode::name);
-    freeList(host, ctx->attributes);
-    freeList(host, ctx->rowHeights);
-    freeListWithTexts(host, ctx->formats, &FormatNode::text);
-    freeText(host, ctx->headerText);
-    freeText(host, ctx->footerText);
-    freeText(host, ctx->customFormat);
+    releaseStyleIndex(ctx->styles, host);
+    freeList(host, ctx->styles.fonts);
+    freeListWithTexts(host, ctx->styles.namedStyles, &NamedStyleNode::name);
+    freeList(host, ctx->styles.attributes);
+    freeList(host, ctx->layout.rowHeights);
+    freeListWithTexts(host, ctx->styles.formats, &FormatNode::text);
+    freeText(host, ctx->page.headerText);
+    freeText(host, ctx->page.footerText);
+    freeText(host, ctx->cell.customFormat);
     host->free(&host->pool, ctx);
 }
 
@@ -81,26 +81,18 @@ SheetContext *failOpen(SheetContext *ctx) {
     return nullptr;
 }
 
-void setFirstValues(SheetContext *ctx, ReaderContext *reader, uint32_t payloadHandle,
-                    uint32_t sheetOffset, PayloadAllocFn payloadAlloc, uint32_t openValue) {
+void setFirstValues(SheetContext *ctx, ReaderContext *reader, HostServices *host, ByteStream *file,
+                    uint32_t payloadHandle, uint32_t sheetOffset, PayloadAllocFn payloadAlloc,
+                    uint32_t openValue) {
     ctx->openValue = openValue;
     ctx->reader = reader;
     ctx->payloadHandle = payloadHandle;
-    ctx->host = reader->host;
+    ctx->host = host;
     ctx->payloadAlloc = payloadAlloc;
-    ctx->stream = reader->stream;
-    ctx->sheetOffset = sheetOffset;
-    ctx->rowCount = 254;
-    ctx->columnCount = 254;
-    static const uint32_t pageValues[5] = {576, 576, 480, 480, 0};
-    std::memcpy(ctx->pageValues, pageValues, sizeof pageValues);
-    ctx->defaultColumnWidth = 964;
-    ctx->defaultRowHeight = 244;
-    for (int column = 0; column < kColumnLimit; ++column) {
-        ctx->columnWidths[column] = -1;
-        ctx->columnFills[column] = -1;
-    }
-    ctx->fileVersion = 0x1002;
+    ctx->input.stream = file;
+    ctx->input.sheetOffset = sheetOffset;
+    setOpenValues(ctx->layout);
+    setOpenValues(ctx->page);
 }
 
 // The records before the workbook's first sheet: styles, formats, print
@@ -108,14 +100,15 @@ void setFirstValues(SheetContext *ctx, ReaderContext *reader, uint32_t payloadHa
 int readWorkbookRecords(SheetContext *ctx) {
     bool beginningOfFileSeen = false;
     for (;;) {
-        if (readRecordHeader(ctx) != 0 || ctx->recordType == record::kEndOfFile) return 1;
+        if (readRecordHeader(ctx->input) != 0 || ctx->input.recordType == record::kEndOfFile)
+            return 1;
         int failed = 0;
-        switch (ctx->recordType) {
+        switch (ctx->input.recordType) {
             case record::kBeginningOfFile:
                 if (beginningOfFileSeen) return 1;
                 beginningOfFileSeen = true;
                 // A short body shows up at the next header.
-                if (readBeginningOfFileRecord(ctx) != 0) failed = passOverlongBody(ctx);
+                if (readBeginningOfFileRecord(ctx) != 0) failed = passOverlongBody(ctx->input);
                 break;
             case record::kDimensions: failed = readDimensionsRecord(ctx); break;
             case record::kPageFooter: failed = readPageFooterRecord(ctx); break;
@@ -123,7 +116,8 @@ int readWorkbookRecords(SheetContext *ctx) {
             case record::kRefusalFlag: failed = readRefusalFlagRecord(ctx); break;
             case record::kBeginningOfSheet:
             case record::kSheetsStart:
-                return ctx->stream->seek(ctx->stream, static_cast<int32_t>(ctx->sheetOffset), 0)
+                return ctx->input.stream->seek(ctx->input.stream,
+                                               static_cast<int32_t>(ctx->input.sheetOffset), 0)
                            ? 0
                            : 1;
             case record::kAttribute: failed = readAttributeRecord(ctx); break;
@@ -134,14 +128,14 @@ int readWorkbookRecords(SheetContext *ctx) {
             case record::kPrintFlag1:
             case record::kPrintFlag2: failed = readPrintFlagRecord(ctx); break;
             case record::kPrintSettingsBegin:
-                ctx->inPrintSettings = 1;
-                failed = readRecordBody(ctx) < 0;
+                ctx->page.inPrintSettings = 1;
+                failed = readRecordBody(ctx->input) < 0;
                 break;
             case record::kPrintSettingsEnd:
-                ctx->inPrintSettings = 0;
-                failed = skipRecordBody(ctx);
+                ctx->page.inPrintSettings = 0;
+                failed = skipRecordBody(ctx->input);
                 break;
-            default: failed = skipRecordBody(ctx); break;
+            default: failed = skipRecordBody(ctx->input); break;
         }
         if (failed) return 1;
     }
@@ -151,9 +145,10 @@ int readWorkbookRecords(SheetContext *ctx) {
 // cell or its end. 0, or 1 on failure.
 int readSheetRecords(SheetContext *ctx) {
     for (;;) {
-        if (readRecordHeader(ctx) != 0 || ctx->recordType == record::kEndOfFile) return 1;
+        if (readRecordHeader(ctx->input) != 0 || ctx->input.recordType == record::kEndOfFile)
+            return 1;
         int failed = 0;
-        switch (ctx->recordType) {
+        switch (ctx->input.recordType) {
             case record::kBlankCell:
             case record::kIntegerCell:
             case record::kNumberCell:
@@ -172,7 +167,7 @@ int readSheetRecords(SheetContext *ctx) {
             case record::kSheetUnused: failed = readUnusedRecord(ctx); break;
             case record::kColumnAttribute: failed = readColumnAttributeRecord(ctx); break;
             case record::kRowHeightRange: readRowHeightRangeRecord(ctx); break;
-            default: failed = skipRecordBody(ctx); break;
+            default: failed = skipRecordBody(ctx->input); break;
         }
         if (failed) return 1;
     }
@@ -180,23 +175,21 @@ int readSheetRecords(SheetContext *ctx) {
 
 }  // namespace
 
-SheetContext *openSheet(ReaderContext *reader, uint32_t payloadHandle, uint32_t sheetOffset,
-                        PayloadAllocFn payloadAlloc, uint32_t openValue) {
-    if (!reader || !reader->host) return nullptr;
-    HostServices *host = reader->host;
+SheetContext *openSheet(ReaderContext *reader, HostServices *host, ByteStream *file,
+                        uint32_t payloadHandle, uint32_t sheetOffset, PayloadAllocFn payloadAlloc,
+                        uint32_t openValue) {
     auto *ctx = static_cast<SheetContext *>(host->alloc(&host->pool, sizeof(SheetContext)));
     if (!ctx) return nullptr;
-    ByteStream *file = reader->stream;
     if (!file || !file->open(file)) {
         host->free(&host->pool, ctx);
         return nullptr;
     }
 
     std::memset(ctx, 0, sizeof *ctx);
-    setFirstValues(ctx, reader, payloadHandle, sheetOffset, payloadAlloc, openValue);
+    setFirstValues(ctx, reader, host, file, payloadHandle, sheetOffset, payloadAlloc, openValue);
     int byteOrder = probeByteOrder();
     if (byteOrder < 0) return failOpen(ctx);
-    ctx->swapBytes = static_cast<uint32_t>(byteOrder);
+    ctx->input.swapBytes = static_cast<uint32_t>(byteOrder);
 
     uint8_t magic[8];
     if (file->read(file, magic, sizeof magic) < sizeof magic) return failOpen(ctx);
@@ -205,15 +198,15 @@ SheetContext *openSheet(ReaderContext *reader, uint32_t payloadHandle, uint32_t 
     if (std::memcmp(magic, kCompoundFileSignature, sizeof kCompoundFileSignature) == 0) {
         // The helper library reopens the file itself.
         file->close(file);
-        ctx->stream = nullptr;
+        ctx->input.stream = nullptr;
         OleWorkbook workbook;
         if (openOleWorkbook(host, file, OleEntryLookup::ByOrdinal, &workbook) != 0)
             return failOpen(ctx);
-        ctx->oleLibrary = workbook.library;
-        ctx->ole = workbook.api;
-        ctx->oleStorage = workbook.storage;
-        ctx->oleStreamKind = workbook.streamKind;
-        ctx->stream = workbook.stream;
+        ctx->input.oleLibrary = workbook.library;
+        ctx->input.ole = workbook.api;
+        ctx->input.oleStorage = workbook.storage;
+        ctx->input.oleStreamKind = workbook.streamKind;
+        ctx->input.stream = workbook.stream;
     }
 
     const bool failed = readWorkbookRecords(ctx) != 0 || readSheetRecords(ctx) != 0;

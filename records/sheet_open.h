@@ -6,8 +6,11 @@
 
 namespace wbr {
 
-SheetContext *openSheet(ReaderContext *reader, uint32_t payloadHandle, uint32_t sheetOffset,
-                        PayloadAllocFn payloadAlloc, uint32_t openValue);
+// Opens the sheet of the reader whose input is `file`, with the reader's
+// host; null on any failure.
+SheetContext *openSheet(ReaderContext *reader, HostServices *host, ByteStream *file,
+                        uint32_t payloadHandle, uint32_t sheetOffset, PayloadAllocFn payloadAlloc,
+                        uint32_t openValue);
 int32_t closeSheet(SheetContext *ctx);
 
 }  // namespace wbr

@@ -24,38 +24,60 @@ constexpr uint32_t kFaceLimit = 32;
 
 // Reads the current body and takes a node of `size` bytes from the host.
 void *readBodyIntoNode(SheetContext *ctx, uint32_t size) {
-    if (!readBody(ctx)) return nullptr;
+    if (!readBody(ctx->input)) return nullptr;
     return ctx->host->alloc(&ctx->host->pool, size);
 }
 
 // A pool copy of the body text at offset; null when the copy cannot be had.
 char *copyBodyText(SheetContext *ctx, uint32_t offset) {
     uint32_t length = 0;
-    const char *text = bodyText(ctx, offset, &length);
+    const char *text = bodyText(ctx->input, offset, &length);
     return copyToPool(ctx->host, text, length);
+}
+
+uint32_t blendBytes(uint32_t colorA, uint32_t colorB, uint32_t weightA, uint32_t weightB) {
+    uint32_t result = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t a = (colorA >> shift) & 0xFF;
+        const uint32_t b = (colorB >> shift) & 0xFF;
+        result |= ((a * weightA) / 100 + (b * weightB) / 100) << shift;
+    }
+    return result;
 }
 
 }  // namespace
 
 uint32_t colorTableEntry(unsigned index) { return kColorTable[index & 0x0F]; }
 
-int readUnusedRecord(SheetContext *ctx) { return readBody(ctx) ? 0 : 1; }
+uint32_t blendFill(uint32_t colorA, uint32_t colorB, uint8_t pattern) {
+    switch (pattern) {
+        case 1: return colorA;
+        case 2: return blendBytes(colorA, colorB, 50, 50);
+        case 3: return blendBytes(colorA, colorB, 25, 75);
+        case 4: return blendBytes(colorA, colorB, 35, 65);
+        case 5: return blendBytes(colorA, colorB, 75, 25);
+        case 6: return blendBytes(colorA, colorB, 65, 35);
+        default: return colorB;
+    }
+}
+
+int readUnusedRecord(SheetContext *ctx) { return readBody(ctx->input) ? 0 : 1; }
 
 int readFontRecord(SheetContext *ctx) {
     auto *node = static_cast<FontNode *>(readBodyIntoNode(ctx, sizeof(FontNode)));
     if (!node) return 1;
-    node->id = ctx->fonts ? static_cast<uint8_t>(ctx->fonts->id + 1) : 1;
-    node->next = ctx->fonts;
-    ctx->fonts = node;
+    node->id = ctx->styles.fonts ? static_cast<uint8_t>(ctx->styles.fonts->id + 1) : 1;
+    node->next = ctx->styles.fonts;
+    ctx->styles.fonts = node;
 
-    node->size = bodyByte(ctx, font::kSize);
-    const uint8_t style = bodyByte(ctx, font::kStyle);
+    node->size = bodyByte(ctx->input, font::kSize);
+    const uint8_t style = bodyByte(ctx->input, font::kStyle);
     node->bold = (style & font::kBold) ? 1 : 0;
     node->italic = (style & font::kItalic) ? 1 : 0;
     node->underline = (style & font::kUnderline) ? 1 : 0;
     node->strikeout = (style & font::kStrikeout) ? 1 : 0;
     uint32_t length = 0;
-    const char *face = bodyText(ctx, font::kFace, &length);
+    const char *face = bodyText(ctx->input, font::kFace, &length);
     if (length > kFaceLimit) length = kFaceLimit;
     std::memset(node->face, 0, sizeof node->face);
     std::memcpy(node->face, face, length);
@@ -65,12 +87,12 @@ int readFontRecord(SheetContext *ctx) {
 int readNamedStyleRecord(SheetContext *ctx) {
     auto *node = static_cast<NamedStyleNode *>(readBodyIntoNode(ctx, sizeof(NamedStyleNode)));
     if (!node) return 1;
-    node->next = ctx->namedStyles;
-    ctx->namedStyles = node;
+    node->next = ctx->styles.namedStyles;
+    ctx->styles.namedStyles = node;
 
-    node->id = bodyWord(ctx, namedStyle::kNumber);
-    node->attributeIndex =
-        static_cast<uint16_t>(attributeIndexOf(bodyWord(ctx, namedStyle::kAttributeWord)) + 1);
+    node->id = bodyWord(ctx->input, namedStyle::kNumber);
+    node->attributeIndex = static_cast<uint16_t>(
+        attributeIndexOf(bodyWord(ctx->input, namedStyle::kAttributeWord)) + 1);
     node->name = copyBodyText(ctx, namedStyle::kName);
     return 0;
 }
@@ -78,11 +100,11 @@ int readNamedStyleRecord(SheetContext *ctx) {
 int readAttributeRecord(SheetContext *ctx) {
     auto *node = static_cast<AttributeNode *>(readBodyIntoNode(ctx, sizeof(AttributeNode)));
     if (!node) return 1;
-    node->id = ctx->attributes ? static_cast<uint16_t>(ctx->attributes->id + 1) : 1;
-    node->next = ctx->attributes;
-    ctx->attributes = node;
+    node->id = ctx->styles.attributes ? static_cast<uint16_t>(ctx->styles.attributes->id + 1) : 1;
+    node->next = ctx->styles.attributes;
+    ctx->styles.attributes = node;
 
-    const uint8_t format = bodyByte(ctx, attribute::kFormat);
+    const uint8_t format = bodyByte(ctx->input, attribute::kFormat);
     if (format >= 0x10 && format <= 0x70) {
         node->formatCode = format & 0xF0;
         node->decimals = format & 0x0F;
@@ -91,27 +113,27 @@ int readAttributeRecord(SheetContext *ctx) {
         node->decimals = 0;
     }
 
-    const uint8_t align = bodyByte(ctx, attribute::kAlign);
+    const uint8_t align = bodyByte(ctx->input, attribute::kAlign);
     node->horizontalAlign = kHorizontalAlign[align & 0x07];
     node->verticalAlign = kVerticalAlign[(align >> 3) & 0x03];
     node->wrap = (align & 0x80) ? 0x20 : 0x80;
 
-    const uint8_t fillColors = bodyByte(ctx, attribute::kFillColors);
-    const uint8_t patternAndText = bodyByte(ctx, attribute::kPatternAndText);
+    const uint8_t fillColors = bodyByte(ctx->input, attribute::kFillColors);
+    const uint8_t patternAndText = bodyByte(ctx->input, attribute::kPatternAndText);
     node->colorA = colorTableEntry(fillColors & 0x0F);
     node->colorB = colorTableEntry(fillColors >> 4);
     node->pattern = patternAndText & 0x07;
     node->textColor = colorTableEntry(patternAndText >> 4);
 
-    node->fontId = bodyByte(ctx, attribute::kFont);
+    node->fontId = bodyByte(ctx->input, attribute::kFont);
 
-    const uint8_t borders = bodyByte(ctx, attribute::kBorders);
+    const uint8_t borders = bodyByte(ctx->input, attribute::kBorders);
     for (int i = 0; i < 4; ++i) node->borderStyles[i] = kBorderStyle[(borders >> (2 * i)) & 0x03];
 
-    node->namedStyleIndex = bodyByte(ctx, attribute::kNamedStyle);
+    node->namedStyleIndex = bodyByte(ctx->input, attribute::kNamedStyle);
 
-    const uint8_t borderColors12 = bodyByte(ctx, attribute::kBorderColors12);
-    const uint8_t borderColors34 = bodyByte(ctx, attribute::kBorderColors34);
+    const uint8_t borderColors12 = bodyByte(ctx->input, attribute::kBorderColors12);
+    const uint8_t borderColors34 = bodyByte(ctx->input, attribute::kBorderColors34);
     node->borderColors[0] = colorTableEntry(borderColors12 & 0x0F);
     node->borderColors[1] = colorTableEntry(borderColors12 >> 4);
     node->borderColors[2] = colorTableEntry(borderColors34 & 0x0F);
@@ -122,11 +144,11 @@ int readAttributeRecord(SheetContext *ctx) {
 int readFormatRecord(SheetContext *ctx) {
     auto *node = static_cast<FormatNode *>(readBodyIntoNode(ctx, sizeof(FormatNode)));
     if (!node) return 1;
-    node->next = ctx->formats;
-    ctx->formats = node;
+    node->next = ctx->styles.formats;
+    ctx->styles.formats = node;
 
-    const uint16_t number = bodyWord(ctx, customFormat::kNumber);
-    ctx->formatCode = static_cast<uint8_t>(number & 0xFF);
+    const uint16_t number = bodyWord(ctx->input, customFormat::kNumber);
+    ctx->cell.formatCode = static_cast<uint8_t>(number & 0xFF);
     node->id = static_cast<uint16_t>(number + 0x70);
     node->text = copyBodyText(ctx, customFormat::kText);
     return 0;

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The 32-bit Windows build: wbreader.dll, cfstore.dll and wbr.exe (and the
 # bare test host) in build-win32/, cross-compiled with Debian's mingw-w64.
-# As root it installs what it needs (the compiler, and wine32 to run the
-# results); otherwise it prints the command. WBR_WIN32_BUILD names another
+# As root it installs what it needs (the compiler, wine32 to run the results
+# and python3 for scripts/win32-check.sh); otherwise it prints the command. WBR_WIN32_BUILD names another
 # build folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${WBR_WIN32_BUILD:-$root/build-win32}"
 
-packages=(cmake ninja-build g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 libcli11-dev)
+packages=(cmake ninja-build g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 libcli11-dev
+          python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -51,6 +51,21 @@ for sample in "$samples"/*.wb1 "$samples"/*.wb2 "$samples"/*.wb3; do
   run "$base.csv" csv "$sample" --all "$out/$base.csv.d"
   run "$base.json" json "$sample" -o "$out/$base.json"
   run "$base.html" html "$sample" -o "$out/$base.html"
+  run "$base.md" md "$sample" -o "$out/$base.md"
+done
+
+# wbr convert over the whole folder, its worker processes traced too.
+convert_status=0
+"${memcheck[@]}" --trace-children=yes --log-file="$out/convert.%p.vg" "$wbr" convert -j 2 \
+  --to csv -o "$out/convert" "$samples" >"$out/convert.stdout" 2>"$out/convert.stderr" \
+  || convert_status=$?
+checked=$((checked + 1))
+for log in "$out"/convert.*.vg; do
+  if [ "$convert_status" -eq 99 ] || [ -s "$log" ]; then
+    failed=1
+    echo "memcheck: errors in wbr convert over the samples"
+    cat "$log"
+  fi
 done
 
 if [ "$failed" -ne 0 ]; then

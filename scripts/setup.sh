@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ g++-multilib pkg-config libgsf-1-dev googletest libcli11-dev
-          libbenchmark-dev clang libclang-rt-14-dev clang-format valgrind chromium)
+          clang libclang-rt-14-dev clang-format valgrind chromium man-db dpkg-dev file)
 # Node.js and npm for the browser test: Debian's, unless the machine already has a node with npm.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 i386_packages=(libgsf-1-dev:i386)

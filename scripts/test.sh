@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The whole test run: style, the native build with its tests and export check,
 # the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# 32-bit build with its tests, the 32-bit Windows build under wine, bounded
-# fuzzing, and memcheck over the samples.
-# Phases can be named to run only some: style native asan m32 win32 fuzz memcheck.
+# 32-bit build with its tests, the 32-bit Windows build under wine, the
+# installed tree moved and used with the Debian package, bounded fuzzing, and
+# memcheck over the samples.
+# Phases can be named to run only some: style native asan m32 win32 install fuzz
+# memcheck.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -12,7 +14,7 @@ cd "$root"
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 phases=("$@")
-[ ${#phases[@]} -eq 0 ] && phases=(style native asan m32 win32 fuzz memcheck)
+[ ${#phases[@]} -eq 0 ] && phases=(style native asan m32 win32 install fuzz memcheck)
 want() { local p; for p in "${phases[@]}"; do [ "$p" = "$1" ] && return 0; done; return 1; }
 
 build() {  # build DIR [cmake options...]
@@ -64,6 +66,11 @@ if want win32; then
   "$root/scripts/build-win32.sh"
   "$root/scripts/win32-check.sh" build build-32 build-win32
   echo "== win32 phase took $((SECONDS - started)) s"
+fi
+
+if want install; then
+  echo "== install, move and use the installed tree and the Debian package"
+  "$root/scripts/install-check.sh" "$root/build-install"
 fi
 
 if want fuzz && [ -x "$root/fuzz/run.sh" ]; then

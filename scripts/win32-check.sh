@@ -19,6 +19,8 @@
 #   a folder with a blank in its name: the same files, bytes, status and
 #   counts as the Linux wbr convert's;
 # - the bare C host reading workbooks through wbreader.dll by ordinal 10;
+# - the system's Windows-1252 case conversion against the Linux host's table;
+# - that loading and unloading the DLLs leaves nothing in the heaps;
 # - wbr.exe loads its DLLs from its own folder only.
 # One wine prefix and one wine server serve the whole run.
 set -euo pipefail
@@ -166,6 +168,14 @@ echo old >linux-target.csv
 "$linux/cli/wbr" csv "$first" -o linux-target.csv
 wine "$win/wbr.exe" csv "$first" -o win-target.csv
 cmp -s linux-target.csv win-target.csv || fail "wbr csv -o over an existing file differs"
+# Names beyond ASCII, in and out: wbr works in UTF-8, Windows in UTF-16.
+cp fixtures/sheets.wb2 "Année.wb2"
+"$linux/cli/wbr" csv "Année.wb2" -o "linux-é.csv"
+wine "$win/wbr.exe" csv "Année.wb2" -o "win-é.csv"
+cmp -s "linux-é.csv" "win-é.csv" || fail "wbr csv with names beyond ASCII differs"
+wine "$win/wbr.exe" csv --all "win-dossier-é" "Année.wb2" >/dev/null
+"$linux/cli/wbr" csv --all "linux-dossier-é" "Année.wb2" >/dev/null
+diff -r "linux-dossier-é" "win-dossier-é" >/dev/null || fail "wbr csv --all into a folder named beyond ASCII differs"
 if ls -a | grep -q '^\.wbr-partial'; then fail "a temporary output file was left behind"; fi
 echo "-- $compared workbooks compared in $((SECONDS - started)) s"
 
@@ -207,6 +217,13 @@ if ! diff -r out-linux out-win >convert.diff; then
 fi
 [ -z "$(find out-win -name '.wbr-partial*')" ] || fail "wbr convert left temporary files"
 echo "-- $(find out-win -type f | wc -l) files alike ($(summary convert-win.err | sed 's/^wbr convert: //')) in $((SECONDS - started)) s"
+
+echo "-- the heaps across loads and unloads of the DLLs"
+wine "$win/wbr-load-check.exe" "$win/wbreader.dll" "$win/cfstore.dll" ||
+  fail "loading and unloading a DLL leaves memory behind"
+
+echo "-- Windows-1252 case conversion: the system's against the Linux host's table"
+wine "$win/wbr-case-check.exe" || fail "the system converts case otherwise than the table"
 
 echo "-- the bare C host, by ordinal 10"
 for book in fixtures/styled.wb2 fixtures/styled-perfectoffice.wb3 fixtures/sheets-novell.wb3 \

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "host/ole_access.h"
+#include "records/ole_workbook.h"
 #include "records/record_types.h"
 
 namespace wbr {
@@ -187,14 +187,12 @@ void walkSheets(SheetWalk *walk, SheetList *list, uint16_t firstSkip) {
 }
 
 // The list becomes the reader's; the array of an earlier enumeration goes.
-void keepInReader(ReaderContext *reader, const SheetList *list) {
-    HostServices *host = reader->host;
-    if (reader->sheets.entries && reader->sheets.entries != list->entries)
-        host->free(&host->pool, reader->sheets.entries);
-    reader->sheets = *list;
+void keepList(HostServices *host, SheetList *kept, const SheetList *list) {
+    if (kept->entries && kept->entries != list->entries) host->free(&host->pool, kept->entries);
+    *kept = *list;
 }
 
-int finishList(ReaderContext *reader, SheetWalk *walk, SheetList *list) {
+int finishList(SheetList *kept, SheetWalk *walk, SheetList *list) {
     // A sheet with data was found but could not be kept: the fallback entry
     // would misname it, so the host learns of the failure instead.
     if (!walk->entries && walk->growthFailed) return 0;
@@ -212,19 +210,18 @@ int finishList(ReaderContext *reader, SheetWalk *walk, SheetList *list) {
         list->entries = entry;
         list->count = 1;
     }
-    keepInReader(reader, list);
+    keepList(walk->host, kept, list);
     return 1;
 }
 
 }  // namespace
 
-int enumerateSheetList(ReaderContext *reader, SheetList *list) {
-    ByteStream *file = reader->stream;
+int enumerateSheetList(HostServices *host, ByteStream *file, SheetList *kept, SheetList *list) {
     if (!file || !file->open(file)) return 0;
 
     SheetWalk walk;
     std::memset(&walk, 0, sizeof walk);
-    walk.host = reader->host;
+    walk.host = host;
     walk.stream = file;
     walk.lastSheetOffset = kNoSheetOffset;
 
@@ -253,7 +250,7 @@ int enumerateSheetList(ReaderContext *reader, SheetList *list) {
             length = static_cast<uint16_t>(first[2] | first[3] << 8);
             if (type == record::kBeginningOfFile) {
                 walkSheets(&walk, list, length);
-                result = finishList(reader, &walk, list);
+                result = finishList(kept, &walk, list);
             }
         }
     }

@@ -261,6 +261,12 @@ int wbr_sheet_next(wbr_sheet *sheet, wbr_element *element) {
         const SheetElement *next = sheet->cursor->next();
         if (!next) {
             std::memset(element, 0, sizeof *element);
+            // A sheet whose elements lack what the pool refused is not done
+            // but failed, at its end and at every call after it.
+            hostkit::WorkbookError error = hostkit::WorkbookError::None;
+            std::string message;
+            if (!sheet->cursor->complete(&error, &message))
+                return fail(statusOf(error), "the sheet is incomplete: " + message);
             return static_cast<int>(WBR_DONE);
         }
         fillElement(*sheet, *next, *element);

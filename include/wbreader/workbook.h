@@ -81,10 +81,10 @@ typedef enum wbr_status {
     WBR_ERROR_NOT_A_WORKBOOK = 4,     /* not a Quattro Pro workbook (also empty or damaged) */
     WBR_ERROR_TRUNCATED = 5,          /* the records stop before the end-of-file record */
     WBR_ERROR_NO_WORKBOOK_STREAM = 6, /* a compound file without a workbook stream */
-    WBR_ERROR_NO_MEMORY = 7,
-    WBR_ERROR_CANNOT_OPEN_SHEET = 8, /* the reader could not open the sheet */
-    WBR_ERROR_BUSY = 9,              /* another sheet of the workbook is open */
-    WBR_ERROR_NO_READER = 10         /* the reader module or the helper cannot be loaded */
+    WBR_ERROR_NO_MEMORY = 7,          /* memory refused (a workbook may take 64 MiB) */
+    WBR_ERROR_CANNOT_OPEN_SHEET = 8,  /* the reader could not open the sheet */
+    WBR_ERROR_BUSY = 9,               /* another sheet of the workbook is open */
+    WBR_ERROR_NO_READER = 10          /* the reader module or the helper cannot be loaded */
 } wbr_status;
 
 typedef struct wbr_workbook wbr_workbook;
@@ -171,7 +171,10 @@ WBR_API const char *wbr_sheet_name(const wbr_workbook *book, size_t index);
 /* Opens sheet index of the workbook for reading. */
 WBR_API int wbr_sheet_open(wbr_workbook *book, size_t index, wbr_sheet **out);
 /* Fills *element with the sheet's next element: WBR_OK, or WBR_DONE at the
- * end of the sheet (and at every call after it). */
+ * end of the sheet (and at every call after it). When the reader could not
+ * keep all a sheet needs (its memory is limited to 64 MiB per workbook, far
+ * above what real workbooks take), the elements are incomplete and the end
+ * comes as WBR_ERROR_NO_MEMORY instead of WBR_DONE. */
 WBR_API int wbr_sheet_next(wbr_sheet *sheet, wbr_element *element);
 /* Closes the sheet. Null is ignored. */
 WBR_API void wbr_sheet_close(wbr_sheet *sheet);

@@ -81,6 +81,19 @@ try {
       gapAfterA: box(cell('C1')).left - box(cell('A1')).right,
       tallRowHeight: box(cell('A4').parentElement).height,
       header: document.querySelector('.page-header')?.textContent,
+      spill: Object.fromEntries(['C5', 'F6', 'C7'].map((ref) => {
+        const td = cell(ref);
+        const shown = td.querySelector('div') ?? td;
+        const text = textBox(td);
+        return [ref, {
+          text: td.textContent,
+          hasSpill: td.querySelector('div') !== null,
+          cellLeft: box(td).left, cellRight: box(td).right,
+          textLeft: text.left, textRight: text.right,
+          cut: shown.scrollWidth > shown.clientWidth,
+        }];
+      })),
+      rightEdgeOfF: box(cell('F6')).right,
     };
   });
   check('bold label weight', Number(look.boldWeight), (w) => w >= 700);
@@ -97,6 +110,16 @@ try {
   check('column C follows A', look.gapAfterA, near(0, 1));
   check('row 4 is 30pt high', look.tallRowHeight, near(30 * 96 / 72));
   check('page header', look.header, 'Browser check');
+  const title = look.spill.C5;
+  check('title spills right over empty cells', title.textRight - title.cellRight, (d) => d > 20);
+  check('title starts at its own cell', title.textLeft - title.cellLeft, near(2, 2));
+  check('title shows whole', title.cut, false);
+  check('title stays inside the table', title.textRight, (r) => r <= look.rightEdgeOfF);
+  const note = look.spill.F6;
+  check('right-aligned label spills left', note.cellLeft - note.textLeft, (d) => d > 20);
+  check('right-aligned label ends at its cell', note.cellRight - note.textRight, near(2, 2));
+  check('right-aligned label shows whole', note.cut, false);
+  check('a label before a full cell does not spill', look.spill.C7.hasSpill, false);
   await tab.screenshot({ path: path.join(outDir, 'browser_fixture.png'), fullPage: true });
 } finally {
   await context?.close();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hostkit/compound_writer.h"
@@ -264,6 +265,51 @@ TEST(WorkbookApi, ElementFieldsComeAcross) {
     }
     EXPECT_EQ(wbr_sheet_next(sheet, &e), WBR_DONE);
     // Closing the workbook closes its open sheet too.
+}
+
+TEST(WorkbookApi, ASheetBeyondTheMemoryLimitEndsInAnError) {
+    // Each row-height record over every row makes a node per row: 1.3 million.
+    RecordBuilder b;
+    b.beginFile().beginSheet(0).extent(0, 0);
+    for (int i = 0; i < 20; ++i) b.record(0x105, Body().u16(0).u16(65535).u16(300));
+    b.number(0, 0, 1.5).endSheet().endFile();
+    std::vector<uint8_t> bytes = b.bytes();
+    wbr_workbook *raw = nullptr;
+    ASSERT_EQ(wbr_open_memory(bytes.data(), bytes.size(), &raw), WBR_OK) << wbr_error_message();
+    Book book(raw);
+    // The sheet opens and yields what the reader kept; its end tells that
+    // this was not all.
+    wbr_sheet *sheet = nullptr;
+    ASSERT_EQ(wbr_sheet_open(book.get(), 0, &sheet), WBR_OK) << wbr_error_message();
+    wbr_element e;
+    int status;
+    while ((status = wbr_sheet_next(sheet, &e)) == WBR_OK) {
+    }
+    EXPECT_EQ(status, WBR_ERROR_NO_MEMORY) << wbr_status_name(status);
+    EXPECT_EQ(wbr_sheet_next(sheet, &e), WBR_ERROR_NO_MEMORY) << "the end stays an error";
+    wbr_sheet_close(sheet);
+    EXPECT_NE(std::string(wbr_error_message()).find("memory limit of 64 MiB"), std::string::npos)
+        << wbr_error_message();
+}
+
+TEST(WorkbookApi, WorkbooksOnSeveralThreadsReadAsAlone) {
+    std::vector<uint8_t> bytes = pricesWorkbook();
+    wbr_workbook *raw = nullptr;
+    ASSERT_EQ(wbr_open_memory(bytes.data(), bytes.size(), &raw), WBR_OK);
+    std::vector<Seen> expected = readAll(raw, 0);
+    wbr_close(raw);
+
+    std::vector<int> agreed(4, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < agreed.size(); ++t)
+        threads.emplace_back([&, t] {
+            wbr_workbook *book = nullptr;
+            if (wbr_open_memory(bytes.data(), bytes.size(), &book) != WBR_OK) return;
+            for (int round = 0; round < 50; ++round) agreed[t] += readAll(book, 0) == expected;
+            wbr_close(book);
+        });
+    for (std::thread &thread : threads) thread.join();
+    for (int count : agreed) EXPECT_EQ(count, 50);
 }
 
 TEST(WorkbookApi, SampleWorkbooksGiveTheReferenceHostsCells) {

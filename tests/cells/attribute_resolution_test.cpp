@@ -6,6 +6,8 @@
 #include <string>
 
 #include "hostkit/record_builder.h"
+#include "records/settings_records.h"
+#include "records/style_index.h"
 #include "support/cells_context.h"
 
 namespace {
@@ -45,10 +47,10 @@ TEST(BlendFill, PatternsMixColoursByteByByte) {
 TEST(ResolveCellAttributes, SheetWithoutAttributesGivesFixedFieldsOnly) {
     SheetFixture sheet;
     SheetContext *ctx = sheet.ctx();
-    ctx->attributeIndex = 1;
-    ctx->cellKind = 2;
-    ctx->formatCode = 0x33;
-    ctx->formatDecimals = 4;
+    ctx->cell.attributeIndex = 1;
+    ctx->cell.cellKind = 2;
+    ctx->cell.formatCode = 0x33;
+    ctx->cell.formatDecimals = 4;
     SheetElement element = filledElement();
     EXPECT_EQ(wbr::resolveCellAttributes(ctx, &element), 0);
     const CellPayload &cell = element.cell;
@@ -60,8 +62,8 @@ TEST(ResolveCellAttributes, SheetWithoutAttributesGivesFixedFieldsOnly) {
     EXPECT_EQ(cell.auxValue, 0u);
     EXPECT_TRUE(bytesAre(&cell.font, sizeof cell.font, 0xAB)) << "font block untouched";
     EXPECT_TRUE(bytesAre(cell.borders, sizeof cell.borders, 0xAB));
-    EXPECT_EQ(ctx->formatCode, 0x33);
-    EXPECT_EQ(ctx->formatDecimals, 4);
+    EXPECT_EQ(ctx->cell.formatCode, 0x33);
+    EXPECT_EQ(ctx->cell.formatDecimals, 4);
 }
 
 TEST(ResolveCellAttributes, DefaultHorizontalAlignmentFollowsCellKind) {
@@ -72,8 +74,8 @@ TEST(ResolveCellAttributes, DefaultHorizontalAlignmentFollowsCellKind) {
     for (const Case &c : cases) {
         SheetFixture sheet;
         ASSERT_EQ(sheet.loadStyles(RecordBuilder().attribute(attributeBytes(0)).bytes()), 0);
-        sheet.ctx()->attributeIndex = 1;
-        sheet.ctx()->cellKind = c.cellKind;
+        sheet.ctx()->cell.attributeIndex = 1;
+        sheet.ctx()->cell.cellKind = c.cellKind;
         SheetElement element = filledElement();
         wbr::resolveCellAttributes(sheet.ctx(), &element);
         EXPECT_EQ(element.cell.alignFlags, c.flags) << c.cellKind;
@@ -99,17 +101,17 @@ TEST(ResolveCellAttributes, NamedStyleFirstThenOwnAttributeKeepsWhatOwnLacks) {
     SheetFixture sheet;
     ASSERT_EQ(sheet.loadStyles(styledWorkbook("Date")), 0);
     SheetContext *ctx = sheet.ctx();
-    ctx->attributeIndex = 2;
-    ctx->cellKind = 2;
+    ctx->cell.attributeIndex = 2;
+    ctx->cell.cellKind = 2;
     SheetElement element = filledElement();
     EXPECT_EQ(wbr::resolveCellAttributes(ctx, &element), 0);
 
     const CellPayload &cell = element.cell;
-    EXPECT_EQ(ctx->formatCode, 0x10);
-    EXPECT_EQ(ctx->formatDecimals, 2);
-    ASSERT_NE(ctx->customFormat, nullptr);
-    EXPECT_STREQ(ctx->customFormat, "0.0") << "kept from the named style";
-    EXPECT_STREQ(ctx->styleName, "Date");
+    EXPECT_EQ(ctx->cell.formatCode, 0x10);
+    EXPECT_EQ(ctx->cell.formatDecimals, 2);
+    ASSERT_NE(ctx->cell.customFormat, nullptr);
+    EXPECT_STREQ(ctx->cell.customFormat, "0.0") << "kept from the named style";
+    EXPECT_STREQ(ctx->cell.styleName, "Date");
     EXPECT_EQ(cell.alignFlags, 0x008A);
     EXPECT_EQ(cell.textColor, 0x00FF00u);
     EXPECT_EQ(cell.fillColor, 0x00FFFFFFu);
@@ -131,13 +133,13 @@ TEST(ResolveCellAttributes, AttributeOfItsOwnGivesEveryField) {
     SheetFixture sheet;
     ASSERT_EQ(sheet.loadStyles(styledWorkbook("Heading")), 0);
     SheetContext *ctx = sheet.ctx();
-    ctx->attributeIndex = 1;
-    ctx->cellKind = 1;
+    ctx->cell.attributeIndex = 1;
+    ctx->cell.cellKind = 1;
     SheetElement element = filledElement();
     wbr::resolveCellAttributes(ctx, &element);
-    EXPECT_EQ(ctx->formatCode, 0x75);
-    EXPECT_STREQ(ctx->customFormat, "0.0");
-    EXPECT_STREQ(ctx->styleName, "") << "attribute 1 names style 0, which does not exist";
+    EXPECT_EQ(ctx->cell.formatCode, 0x75);
+    EXPECT_STREQ(ctx->cell.customFormat, "0.0");
+    EXPECT_STREQ(ctx->cell.styleName, "") << "attribute 1 names style 0, which does not exist";
     EXPECT_EQ(element.cell.alignFlags, 0x0029);
     EXPECT_EQ(element.cell.textColor, 0x0000FFu);
     EXPECT_EQ(element.cell.fillColor, 0x000000u);
@@ -148,31 +150,31 @@ TEST(ResolveCellAttributes, MissingAttributeKeepsThePreviousCell) {
     SheetFixture sheet;
     ASSERT_EQ(sheet.loadStyles(styledWorkbook("Date")), 0);
     SheetContext *ctx = sheet.ctx();
-    ctx->attributeIndex = 2;
-    ctx->cellKind = 2;
+    ctx->cell.attributeIndex = 2;
+    ctx->cell.cellKind = 2;
     SheetElement element = filledElement();
     wbr::resolveCellAttributes(ctx, &element);
     const SheetElement before = element;
-    const char *customFormat = ctx->customFormat;
+    const char *customFormat = ctx->cell.customFormat;
 
-    ctx->attributeIndex = 77;
-    ctx->cellKind = 1;
+    ctx->cell.attributeIndex = 77;
+    ctx->cell.cellKind = 1;
     EXPECT_EQ(wbr::resolveCellAttributes(ctx, &element), 0);
     EXPECT_EQ(std::memcmp(&element, &before, sizeof element), 0);
-    EXPECT_EQ(ctx->formatCode, 0x10);
-    EXPECT_EQ(ctx->formatDecimals, 2);
-    EXPECT_EQ(ctx->customFormat, customFormat);
-    EXPECT_STREQ(ctx->styleName, "Date");
+    EXPECT_EQ(ctx->cell.formatCode, 0x10);
+    EXPECT_EQ(ctx->cell.formatDecimals, 2);
+    EXPECT_EQ(ctx->cell.customFormat, customFormat);
+    EXPECT_STREQ(ctx->cell.styleName, "Date");
 }
 
 TEST(ResolveCellAttributes, StyleNameIsCutTo31Characters) {
     SheetFixture sheet;
     const std::string name(40, 's');
     ASSERT_EQ(sheet.loadStyles(styledWorkbook(name)), 0);
-    sheet.ctx()->attributeIndex = 2;
+    sheet.ctx()->cell.attributeIndex = 2;
     SheetElement element = filledElement();
     wbr::resolveCellAttributes(sheet.ctx(), &element);
-    EXPECT_EQ(std::string(sheet.ctx()->styleName), name.substr(0, 31));
+    EXPECT_EQ(std::string(sheet.ctx()->cell.styleName), name.substr(0, 31));
 }
 
 TEST(ApplyAttribute, CustomFormatIsReplacedAfterTheOldOneIsReleased) {
@@ -182,20 +184,20 @@ TEST(ApplyAttribute, CustomFormatIsReplacedAfterTheOldOneIsReleased) {
     records.attribute(attributeBytes(0x75)).attribute(attributeBytes(0x76));
     ASSERT_EQ(sheet.loadStyles(records.bytes()), 0);
     SheetContext *ctx = sheet.ctx();
-    const wbr::AttributeNode *second = ctx->attributes;
+    const wbr::AttributeNode *second = ctx->styles.attributes;
     const wbr::AttributeNode *first = second->next;
     SheetElement element = filledElement();
 
     wbr::applyAttribute(ctx, &element, first);
-    EXPECT_STREQ(ctx->customFormat, "0.0");
+    EXPECT_STREQ(ctx->cell.customFormat, "0.0");
     const std::size_t live = sheet.host().pool().liveBlocks();
     wbr::applyAttribute(ctx, &element, second);
-    EXPECT_STREQ(ctx->customFormat, "#,##0");
+    EXPECT_STREQ(ctx->cell.customFormat, "#,##0");
     EXPECT_EQ(sheet.host().pool().liveBlocks(), live);
 
     sheet.host().pool().failAllocation(1);
     wbr::applyAttribute(ctx, &element, first);
-    EXPECT_EQ(ctx->customFormat, nullptr) << "the old text is gone even when the copy fails";
+    EXPECT_EQ(ctx->cell.customFormat, nullptr) << "the old text is gone even when the copy fails";
     EXPECT_EQ(sheet.host().pool().liveBlocks(), live - 1);
 }
 
@@ -206,7 +208,7 @@ TEST(ApplyAttribute, FontFaceIsCutTo31Characters) {
     records.font(8, 0x24, face).attribute(attributeBytes(0, 0, 0, 0, 1));
     ASSERT_EQ(sheet.loadStyles(records.bytes()), 0);
     SheetElement element = filledElement();
-    wbr::applyAttribute(sheet.ctx(), &element, sheet.ctx()->attributes);
+    wbr::applyAttribute(sheet.ctx(), &element, sheet.ctx()->styles.attributes);
     EXPECT_EQ(std::string(element.cell.font.face), face.substr(0, 31));
     EXPECT_EQ(element.cell.font.size, 8u);
     EXPECT_EQ(element.cell.font.underline, 1);
@@ -228,21 +230,21 @@ TEST(ResolveCellAttributes, LookupsFindTheNewestOfEqualIds) {
     records.attribute(attributeBytes(0x75, 0, 0, 0, 1, 0, 7));
     ASSERT_EQ(sheet.loadStyles(records.bytes()), 0);
     SheetContext *ctx = sheet.ctx();
-    ctx->attributeIndex = 1;
+    ctx->cell.attributeIndex = 1;
     SheetElement element = filledElement();
     wbr::resolveCellAttributes(ctx, &element);
     EXPECT_STREQ(element.cell.font.face, "Newest");
-    EXPECT_STREQ(ctx->customFormat, "second");
-    EXPECT_STREQ(ctx->styleName, "B");
+    EXPECT_STREQ(ctx->cell.customFormat, "second");
+    EXPECT_STREQ(ctx->cell.styleName, "B");
 
     RecordBuilder more;
     more.namedStyle(7, 0, "C").customFormat(5, "third").font(12, 0, "Later");
     more.attribute(attributeBytes(0x75, 0, 0, 0, 2, 0, 7));
     ASSERT_EQ(sheet.loadStyles(more.bytes()), 0);
-    ctx->attributeIndex = 2;
+    ctx->cell.attributeIndex = 2;
     wbr::resolveCellAttributes(ctx, &element);
-    EXPECT_STREQ(ctx->styleName, "C");
-    EXPECT_STREQ(ctx->customFormat, "third");
+    EXPECT_STREQ(ctx->cell.styleName, "C");
+    EXPECT_STREQ(ctx->cell.customFormat, "third");
     EXPECT_STREQ(element.cell.font.face, "Later") << "font id 2 of the 258th font";
 }
 
@@ -254,16 +256,16 @@ TEST(ResolveCellAttributes, AttributeIdsBeyondTheIndexAreStillFound) {
     ASSERT_EQ(sheet.loadStyles(records.bytes()), 0);
     SheetContext *ctx = sheet.ctx();
     SheetElement element = filledElement();
-    ctx->attributeIndex = 8192;
+    ctx->cell.attributeIndex = 8192;
     wbr::resolveCellAttributes(ctx, &element);
-    EXPECT_EQ(ctx->formatCode, 0x10);
-    ctx->attributeIndex = 9000;
+    EXPECT_EQ(ctx->cell.formatCode, 0x10);
+    ctx->cell.attributeIndex = 9000;
     wbr::resolveCellAttributes(ctx, &element);
-    EXPECT_EQ(ctx->formatCode, 0x20);
-    EXPECT_EQ(ctx->formatDecimals, 3);
+    EXPECT_EQ(ctx->cell.formatCode, 0x20);
+    EXPECT_EQ(ctx->cell.formatDecimals, 3);
     // The table for ids beyond 8192 is the sheet's until its close.
-    EXPECT_NE(ctx->styleIndex.largeAttributes, nullptr);
-    wbr::releaseStyleIndex(ctx);
+    EXPECT_NE(ctx->styles.index.largeAttributes, nullptr);
+    wbr::releaseStyleIndex(ctx->styles, ctx->host);
 }
 
 namespace {
@@ -275,13 +277,13 @@ const wbr::AttributeNode *pushAttribute(SheetFixture &sheet, uint16_t id) {
         static_cast<wbr::AttributeNode *>(host->alloc(&host->pool, sizeof(wbr::AttributeNode)));
     std::memset(node, 0, sizeof *node);
     node->id = id;
-    node->next = sheet.ctx()->attributes;
-    sheet.ctx()->attributes = node;
+    node->next = sheet.ctx()->styles.attributes;
+    sheet.ctx()->styles.attributes = node;
     return node;
 }
 
 const wbr::AttributeNode *walkTo(const SheetContext *ctx, uint16_t id) {
-    for (const wbr::AttributeNode *node = ctx->attributes; node; node = node->next)
+    for (const wbr::AttributeNode *node = ctx->styles.attributes; node; node = node->next)
         if (node->id == id) return node;
     return nullptr;
 }
@@ -299,12 +301,13 @@ TEST(FindAttribute, EverySixteenBitIdFindsWhatAWalkFinds) {
         SheetContext *ctx = sheet.ctx();
         auto expectAsWalk = [&](const char *when) {
             for (uint16_t id : probes)
-                EXPECT_EQ(wbr::findAttribute(ctx, id), walkTo(ctx, id)) << when << ", id " << id;
+                EXPECT_EQ(wbr::findAttribute(ctx->styles, ctx->host, id), walkTo(ctx, id))
+                    << when << ", id " << id;
         };
         for (uint16_t id : {1, 2, 8192, 0}) pushAttribute(sheet, id);
         const std::size_t live = sheet.host().pool().liveBlocks();
         expectAsWalk("small ids only");
-        EXPECT_EQ(wbr::findAttribute(ctx, 40000), nullptr);
+        EXPECT_EQ(wbr::findAttribute(ctx->styles, ctx->host, 40000), nullptr);
         EXPECT_EQ(sheet.host().pool().liveBlocks(), live) << "no table while no id is large";
 
         const wbr::AttributeNode *older = pushAttribute(sheet, 40000);
@@ -313,18 +316,18 @@ TEST(FindAttribute, EverySixteenBitIdFindsWhatAWalkFinds) {
         // once the list has changed.
         if (refuseTable) sheet.host().pool().failAllocation(1);
         expectAsWalk("a large id");
-        EXPECT_EQ(ctx->styleIndex.largeAttributes == nullptr, refuseTable);
+        EXPECT_EQ(ctx->styles.index.largeAttributes == nullptr, refuseTable);
 
         // Newer nodes of ids already found, and a new large id.
         const wbr::AttributeNode *newer = pushAttribute(sheet, 40000);
         pushAttribute(sheet, 8192);
         pushAttribute(sheet, 65535);
         expectAsWalk("after the list grew");
-        EXPECT_EQ(wbr::findAttribute(ctx, 40000), newer);
+        EXPECT_EQ(wbr::findAttribute(ctx->styles, ctx->host, 40000), newer);
         EXPECT_NE(newer, older);
-        wbr::releaseStyleIndex(ctx);
-        EXPECT_EQ(ctx->styleIndex.largeAttributes, nullptr);
+        wbr::releaseStyleIndex(ctx->styles, ctx->host);
+        EXPECT_EQ(ctx->styles.index.largeAttributes, nullptr);
         expectAsWalk("after the index was released");
-        wbr::releaseStyleIndex(ctx);
+        wbr::releaseStyleIndex(ctx->styles, ctx->host);
     }
 }

@@ -24,8 +24,8 @@ std::string textOf(const SheetElement &element) {
 
 // A sheet as the iterator hands it to the cell readers: widths normalised.
 void normaliseWidths(SheetContext *ctx) {
-    for (int32_t &width : ctx->columnWidths)
-        if (width == -1) width = ctx->defaultColumnWidth;
+    for (int32_t &width : ctx->layout.columnWidths)
+        if (width == -1) width = ctx->layout.defaultColumnWidth;
 }
 
 TEST(CellRecords, LabelGivesPositionAttributeIndexAndText) {
@@ -36,8 +36,8 @@ TEST(CellRecords, LabelGivesPositionAttributeIndexAndText) {
         0);
     EXPECT_EQ(element.cell.column, 1u);
     EXPECT_EQ(element.cell.row, 1u);
-    EXPECT_EQ(sheet.ctx()->attributeIndex, 1);
-    EXPECT_EQ(sheet.ctx()->cellKind, 1u);
+    EXPECT_EQ(sheet.ctx()->cell.attributeIndex, 1);
+    EXPECT_EQ(sheet.ctx()->cell.cellKind, 1u);
     EXPECT_EQ(textOf(element), "Total");
     EXPECT_EQ(element.cell.alignFlags, 0x008E);
 }
@@ -51,7 +51,8 @@ TEST(CellRecords, PositionAndAttributeWordFromTheHead) {
               0);
     EXPECT_EQ(element.cell.column, 256u);
     EXPECT_EQ(element.cell.row, 0xFFFFu);
-    EXPECT_EQ(sheet.ctx()->attributeIndex, 0x01FF) << "low three bits of the word are not used";
+    EXPECT_EQ(sheet.ctx()->cell.attributeIndex, 0x01FF)
+        << "low three bits of the word are not used";
     EXPECT_EQ(element.cell.displayText, nullptr);
 }
 
@@ -80,7 +81,7 @@ TEST(CellRecords, StringAndLabelTextsEndAtNulOrBody) {
         SheetElement element = filledElement();
         ASSERT_EQ(sheet.feedCell(c.record, c.reader, &element), 0) << c.text;
         EXPECT_EQ(textOf(element), c.text);
-        EXPECT_EQ(sheet.ctx()->cellKind, 1u);
+        EXPECT_EQ(sheet.ctx()->cell.cellKind, 1u);
     }
 }
 
@@ -96,7 +97,7 @@ TEST(CellRecords, ShortHeadReadsMissingBytesAsZero) {
               0);
     EXPECT_EQ(element.cell.column, 3u);
     EXPECT_EQ(element.cell.row, 10u);
-    EXPECT_EQ(sheet.ctx()->attributeIndex, 1);
+    EXPECT_EQ(sheet.ctx()->cell.attributeIndex, 1);
     EXPECT_EQ(textOf(element), "");
 }
 
@@ -107,16 +108,16 @@ TEST(CellRecords, FailedBodyReadWritesOnlyTheCellKind) {
     const uint32_t kinds[] = {1, 2, 2, 1, 2, 1};
     for (int i = 0; i < 6; ++i) {
         SheetFixture sheet;
-        sheet.ctx()->formulaPending = 1;
+        sheet.ctx()->progress.formulaPending = 1;
         SheetElement element = filledElement();
         const SheetElement before = element;
         EXPECT_EQ(sheet.feedCell(RecordBuilder().recordWithLength(types[i], 30, {1, 2}).bytes(),
                                  readers[i], &element),
                   1);
         EXPECT_EQ(std::memcmp(&element, &before, sizeof element), 0) << types[i];
-        EXPECT_EQ(sheet.ctx()->cellKind, kinds[i]);
-        EXPECT_EQ(sheet.ctx()->attributeIndex, 0);
-        EXPECT_EQ(sheet.ctx()->formulaPending, 1u);
+        EXPECT_EQ(sheet.ctx()->cell.cellKind, kinds[i]);
+        EXPECT_EQ(sheet.ctx()->cell.attributeIndex, 0);
+        EXPECT_EQ(sheet.ctx()->progress.formulaPending, 1u);
     }
 }
 
@@ -148,7 +149,7 @@ TEST(FormulaCell, ResultsWithoutElementLeaveTheElementAlone) {
                                  wbr::readFormulaCell, &element),
                   0)
             << c.what;
-        EXPECT_EQ(sheet.ctx()->formulaPending, 1u) << c.what;
+        EXPECT_EQ(sheet.ctx()->progress.formulaPending, 1u) << c.what;
         EXPECT_EQ(std::memcmp(&element, &before, sizeof element), 0) << c.what;
     }
 }
@@ -156,15 +157,15 @@ TEST(FormulaCell, ResultsWithoutElementLeaveTheElementAlone) {
 TEST(FormulaCell, ErrorResultShowsErr) {
     for (uint16_t top : {uint16_t{0x7FF0}, uint16_t{0xFFF0}}) {
         SheetFixture sheet;
-        sheet.ctx()->formulaPending = 1;
+        sheet.ctx()->progress.formulaPending = 1;
         SheetElement element = filledElement();
         ASSERT_EQ(
             sheet.feedCell(
                 RecordBuilder().formulaRaw(4, 2, Body().u32(0xDEADBEEF).u16(0).u16(top)).bytes(),
                 wbr::readFormulaCell, &element),
             0);
-        EXPECT_EQ(sheet.ctx()->formulaPending, 0u);
-        EXPECT_EQ(sheet.ctx()->cellKind, 2u);
+        EXPECT_EQ(sheet.ctx()->progress.formulaPending, 0u);
+        EXPECT_EQ(sheet.ctx()->cell.cellKind, 2u);
         EXPECT_EQ(element.cell.column, 5u);
         EXPECT_EQ(element.cell.row, 3u);
         EXPECT_EQ(textOf(element), "ERR");
@@ -194,7 +195,7 @@ TEST(CellRecords, HiddenFormatGivesNoTextAndNoFormatterCall) {
         ASSERT_EQ(sheet.feedCell(records[i], readers[i], &element), 0) << i;
         EXPECT_EQ(element.cell.displayText, nullptr) << i;
         EXPECT_EQ(sheet.arena().attempts(), 0u) << i;
-        EXPECT_EQ(sheet.ctx()->formatCode, 4);
+        EXPECT_EQ(sheet.ctx()->cell.formatCode, 4);
     }
 }
 
@@ -232,14 +233,14 @@ TEST(CellRecords, NumericValuesReachTheFormatter) {
         SheetElement element = filledElement();
         ASSERT_EQ(sheet.feedCell(c.record, c.reader, &element), 0) << c.text;
         EXPECT_EQ(textOf(element), c.text);
-        EXPECT_EQ(sheet.ctx()->formulaPending, 0u);
+        EXPECT_EQ(sheet.ctx()->progress.formulaPending, 0u);
     }
 }
 
 TEST(CellRecords, ColumnWidthOfTheCellsOwnColumnGoesToTheFormatter) {
     SheetFixture sheet;
     normaliseWidths(sheet.ctx());
-    sheet.ctx()->columnWidths[255] = 0;
+    sheet.ctx()->layout.columnWidths[255] = 0;
     SheetElement element = filledElement();
     ASSERT_EQ(
         sheet.feedCell(RecordBuilder().number(255, 0, 7).bytes(), wbr::readNumberCell, &element),

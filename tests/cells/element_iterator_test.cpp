@@ -28,7 +28,7 @@ bool bytesAre(const void *area, std::size_t size, uint8_t value) {
 // A sheet's records, with the sheet context's offset pointing at its start.
 void useSheet(SheetFixture &sheet, const RecordBuilder &records, uint32_t sheetOffset = 0) {
     sheet.setRecords(records.bytes());
-    sheet.ctx()->sheetOffset = sheetOffset;
+    sheet.ctx()->input.sheetOffset = sheetOffset;
 }
 
 // Every element up to the result 1, each read into a fresh 0xAB record; the
@@ -63,8 +63,8 @@ void addRowHeight(SheetFixture &sheet, uint16_t row, uint16_t height) {
         static_cast<wbr::RowHeightNode *>(host->alloc(&host->pool, sizeof(wbr::RowHeightNode)));
     node->row = row;
     node->height = height;
-    node->next = sheet.ctx()->rowHeights;
-    sheet.ctx()->rowHeights = node;
+    node->next = sheet.ctx()->layout.rowHeights;
+    sheet.ctx()->layout.rowHeights = node;
 }
 
 char *hostText(SheetFixture &sheet, const std::string &text) {
@@ -85,11 +85,11 @@ TEST(ElementIterator, SheetInfoCarriesTheContextsSettingsAndFixedFont) {
     SheetFixture sheet;
     useSheet(sheet, emptySheet());
     SheetContext *ctx = sheet.ctx();
-    ctx->rowCount = 12;
-    ctx->columnCount = 0xFFFF;
-    ctx->printFlag1 = 1;
-    ctx->defaultColumnWidth = 0xFFF0;
-    ctx->defaultRowHeight = 300;
+    ctx->layout.rowCount = 12;
+    ctx->layout.columnCount = 0xFFFF;
+    ctx->page.printFlag1 = 1;
+    ctx->layout.defaultColumnWidth = 0xFFF0;
+    ctx->layout.defaultRowHeight = 300;
     SheetElement element = filledElement();
     ASSERT_EQ(wbr::readSheetElement(ctx, &element), 0);
     const SheetInfoPayload &info = element.info;
@@ -116,7 +116,7 @@ TEST(ElementIterator, SheetInfoCarriesTheContextsSettingsAndFixedFont) {
     const auto *tail = reinterpret_cast<const uint8_t *>(&element.info) + sizeof info;
     EXPECT_TRUE(bytesAre(tail, sizeof element.cell - sizeof info, 0xAB))
         << "bytes past the sheet-info payload are not written";
-    EXPECT_EQ(ctx->elementPhase, 1u);
+    EXPECT_EQ(ctx->progress.elementPhase, 1u);
 }
 
 TEST(ElementIterator, SheetFillOnlyWhenAll256ColumnsShareOne) {
@@ -134,8 +134,8 @@ TEST(ElementIterator, SheetFillOnlyWhenAll256ColumnsShareOne) {
     for (const Case &c : cases) {
         SheetFixture sheet;
         useSheet(sheet, emptySheet());
-        for (int32_t &fill : sheet.ctx()->columnFills) fill = 0x00C0C0C0;
-        if (c.column >= 0) sheet.ctx()->columnFills[c.column] = c.other;
+        for (int32_t &fill : sheet.ctx()->layout.columnFills) fill = 0x00C0C0C0;
+        if (c.column >= 0) sheet.ctx()->layout.columnFills[c.column] = c.other;
         SheetElement element = filledElement();
         ASSERT_EQ(wbr::readSheetElement(sheet.ctx(), &element), 0);
         EXPECT_EQ(element.info.sheetFill, c.fill) << c.what;
@@ -171,9 +171,9 @@ TEST(ElementIterator, ColumnWidthRuns) {
         useSheet(sheet, emptySheet());
         for (const Width &w : c.widths) {
             if (w.column == 0)
-                for (int32_t &width : sheet.ctx()->columnWidths) width = w.width;
+                for (int32_t &width : sheet.ctx()->layout.columnWidths) width = w.width;
             else
-                sheet.ctx()->columnWidths[w.column - 1] = w.width;
+                sheet.ctx()->layout.columnWidths[w.column - 1] = w.width;
         }
         std::vector<SheetElement> elements = drain(sheet);
         std::vector<Run> runs;
@@ -187,7 +187,7 @@ TEST(ElementIterator, ColumnWidthRuns) {
             EXPECT_EQ(runs[i].last, c.runs[i].last) << c.what;
             EXPECT_EQ(runs[i].size, c.runs[i].size) << c.what;
         }
-        for (int32_t width : sheet.ctx()->columnWidths) ASSERT_NE(width, -1) << c.what;
+        for (int32_t width : sheet.ctx()->layout.columnWidths) ASSERT_NE(width, -1) << c.what;
         EXPECT_EQ(elements.size(), 1 + c.runs.size()) << c.what;
     }
 }
@@ -198,8 +198,8 @@ TEST(ElementIterator, RowHeightsNewestFirstThenHeaderAndFooterOnce) {
     addRowHeight(sheet, 5, 300);
     addRowHeight(sheet, 7, 0);
     addRowHeight(sheet, 9, 0xFFFF);
-    sheet.ctx()->headerText = hostText(sheet, "Budget");
-    sheet.ctx()->footerText = hostText(sheet, "Page #");
+    sheet.ctx()->page.headerText = hostText(sheet, "Budget");
+    sheet.ctx()->page.footerText = hostText(sheet, "Page #");
     std::vector<std::string> texts;
     std::vector<SheetElement> elements = drain(sheet, &texts);
     EXPECT_EQ(kindsOf(elements),
@@ -212,24 +212,24 @@ TEST(ElementIterator, RowHeightsNewestFirstThenHeaderAndFooterOnce) {
         EXPECT_EQ(elements[1 + i].range.rangeSize, heights[i]);
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"Budget", "Page #"}));
-    EXPECT_EQ(sheet.ctx()->rowHeights, nullptr);
-    EXPECT_STREQ(sheet.ctx()->headerText, "");
-    EXPECT_STREQ(sheet.ctx()->footerText, "");
+    EXPECT_EQ(sheet.ctx()->layout.rowHeights, nullptr);
+    EXPECT_STREQ(sheet.ctx()->page.headerText, "");
+    EXPECT_STREQ(sheet.ctx()->page.footerText, "");
 }
 
 TEST(ElementIterator, EmptyHeaderYieldsNothingAndFailedCopyIsStillConsumed) {
     SheetFixture sheet;
     useSheet(sheet, emptySheet());
     addRowHeight(sheet, 2, 100);
-    sheet.ctx()->headerText = hostText(sheet, "");
-    sheet.ctx()->footerText = hostText(sheet, "Total");
+    sheet.ctx()->page.headerText = hostText(sheet, "");
+    sheet.ctx()->page.footerText = hostText(sheet, "Total");
     // The first host allocation from now on is the footer's copy.
     sheet.host().pool().failAllocation(1);
     std::vector<std::string> texts;
     std::vector<SheetElement> elements = drain(sheet, &texts);
     EXPECT_EQ(kindsOf(elements), (std::vector<uint32_t>{kInfo, kRow, kFooter}));
     EXPECT_EQ(texts, (std::vector<std::string>{"<null>"}));
-    EXPECT_STREQ(sheet.ctx()->footerText, "");
+    EXPECT_STREQ(sheet.ctx()->page.footerText, "");
 }
 
 TEST(ElementIterator, CellsInFileOrderFromTheSheetsFirstRecord) {
@@ -276,7 +276,7 @@ TEST(ElementIterator, UnknownRecordsAreSkippedByLengthNeverRead) {
     records.label(0, 1, "b").endSheet();
     sheet.setRecords(records.bytes());
     cellstest::PoisonedStream poisoned(sheet.file(), 77);
-    sheet.ctx()->stream = poisoned.stream();
+    sheet.ctx()->input.stream = poisoned.stream();
     std::vector<SheetElement> elements = drain(sheet);
     ASSERT_EQ(kindsOf(elements), (std::vector<uint32_t>{kInfo, kCell, kCell}));
     EXPECT_STREQ(elements[2].cell.displayText, "b");
@@ -340,13 +340,13 @@ TEST(ElementIterator, FailedRewindEndsTheStream) {
     SheetFixture sheet;
     useSheet(sheet, emptySheet(), 0x80000000u);
     EXPECT_EQ(kindsOf(drain(sheet)), (std::vector<uint32_t>{kInfo}));
-    EXPECT_EQ(sheet.ctx()->elementPhase, 3u);
+    EXPECT_EQ(sheet.ctx()->progress.elementPhase, 3u);
 }
 
 TEST(ElementIterator, RunElementWritesOnlyItsFields) {
     SheetFixture sheet;
     useSheet(sheet, emptySheet());
-    sheet.ctx()->columnWidths[3] = 1;
+    sheet.ctx()->layout.columnWidths[3] = 1;
     SheetElement element = filledElement();
     ASSERT_EQ(wbr::readSheetElement(sheet.ctx(), &element), 0);
     element = filledElement();

@@ -4,6 +4,7 @@
 #include <gsf/gsf-utils.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 
@@ -40,14 +41,14 @@ protected:
     hostkit::MemoryStream file;
 };
 
-TEST_F(OleStorageTest, TableFillsTheSixSlotsTheReaderCallsAndNoOther) {
+TEST_F(OleStorageTest, TableFillsTheSixSlotsTheReaderCallsTheEntryNamesAndNoOther) {
     const OleStorageApi &t = api();
+    EXPECT_NE(t.entryName, nullptr);
     EXPECT_NE(t.openStream, nullptr);
     EXPECT_NE(t.closeStorage, nullptr);
     EXPECT_NE(t.closeStream, nullptr);
     EXPECT_NE(t.streamObject, nullptr);
     EXPECT_NE(t.releaseStreamObject, nullptr);
-    EXPECT_EQ(t.slot1, nullptr);
     for (void *slot : t.slot3) EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(t.slot9, nullptr);
     for (void *slot : t.slot13) EXPECT_EQ(slot, nullptr);
@@ -64,8 +65,7 @@ TEST_F(OleStorageTest, OpensEitherWorkbookStreamAndDeliversItsBytes) {
                 open(writeCompoundFile({{"Other", pattern(30)}, {name, content}}));
             ASSERT_NE(storage, nullptr);
             EXPECT_EQ(file.opens(), opens + 1) << "the storage opens the file stream itself";
-            EXPECT_EQ(file.closes(), closes + 1);
-            EXPECT_FALSE(file.isOpen());
+            EXPECT_TRUE(file.isOpen()) << "and reads it while it lives";
             ASSERT_EQ(api().openStream(storage, name), 1);
             ByteStream *stream = api().streamObject(storage);
             ASSERT_NE(stream, nullptr);
@@ -73,8 +73,82 @@ TEST_F(OleStorageTest, OpensEitherWorkbookStreamAndDeliversItsBytes) {
             EXPECT_EQ(api().releaseStreamObject(storage), nullptr);
             EXPECT_EQ(api().closeStream(storage, name), 1);
             EXPECT_EQ(api().closeStorage(storage), 1);
+            EXPECT_EQ(file.closes(), closes + 1);
+            EXPECT_FALSE(file.isOpen());
         }
     }
+}
+
+// Storages opened one after another over the same host stream: whatever the
+// bytes are now is what is read, whether the tables of the last storage can
+// serve again or not.
+TEST_F(OleStorageTest, ReopeningTheSameStreamReadsWhatItHoldsNow) {
+    auto flipped = [](std::vector<uint8_t> bytes) {
+        for (uint8_t &byte : bytes) byte = static_cast<uint8_t>(~byte);
+        return bytes;
+    };
+    struct Step {
+        const char *what;
+        const char *name;
+        std::vector<uint8_t> content;
+    } steps[] = {
+        {"first", "PerfectOffice_MAIN", pattern(10000)},
+        {"the same again", "PerfectOffice_MAIN", pattern(10000)},
+        {"other big-block data, same tables", "PerfectOffice_MAIN", flipped(pattern(10000))},
+        {"another stream name", "NOVELL_MAIN", pattern(10000)},
+        {"small-block data", "NOVELL_MAIN", pattern(1000)},
+        {"other small-block data", "NOVELL_MAIN", flipped(pattern(1000))},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        OleStorage *storage = open(writeCompoundFile({{step.name, step.content}}));
+        ASSERT_NE(storage, nullptr);
+        EXPECT_EQ(
+            api().openStream(storage, step.name == std::string("NOVELL_MAIN") ? "PerfectOffice_MAIN"
+                                                                              : "NOVELL_MAIN"),
+            0);
+        ASSERT_EQ(api().openStream(storage, step.name), 1);
+        EXPECT_EQ(testsupport::readAll(api().streamObject(storage)), step.content);
+        api().closeStorage(storage);
+    }
+}
+
+// Opening every sheet of a compound workbook costs each open about the same,
+// whatever the number of sheets: the host stream is read for the tables and
+// the sheet, not the whole file each time.
+TEST_F(OleStorageTest, ReopeningCostsTheSameForEveryOpen) {
+    auto callsPerOpen = [&](std::size_t streamBytes, int opens) {
+        file.setData(writeCompoundFile({{"PerfectOffice_MAIN", pattern(streamBytes)}}));
+        uint64_t before = file.calls();
+        for (int i = 0; i < opens; ++i) {
+            OleStorage *storage = api().openStorage(file.stream(), &host.services()->pool);
+            EXPECT_NE(storage, nullptr);
+            if (!storage) return 0.0;
+            EXPECT_EQ(api().openStream(storage, "PerfectOffice_MAIN"), 1);
+            ByteStream *s = api().streamObject(storage);
+            uint8_t head[16];
+            EXPECT_EQ(s->read(s, head, sizeof head), sizeof head);
+            s->seek(s, static_cast<int32_t>(streamBytes / 2), 0);
+            EXPECT_EQ(s->read(s, head, sizeof head), sizeof head);
+            api().closeStorage(storage);
+        }
+        return static_cast<double>(file.calls() - before) / opens;
+    };
+    const double small = callsPerOpen(200000, 50);
+    const double large = callsPerOpen(3200000, 50);
+    EXPECT_LT(large / small, 1.5) << small << " and " << large << " stream calls per open";
+}
+
+TEST_F(OleStorageTest, EntryNamesListTheRootStorage) {
+    OleStorage *storage = open(writeCompoundFile({{"Alpha", pattern(8)}, {"Beta", pattern(9)}}));
+    ASSERT_NE(storage, nullptr);
+    std::vector<std::string> names;
+    for (int32_t i = 0; const char *name = api().entryName(storage, i); ++i) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta"}));
+    EXPECT_EQ(api().entryName(storage, -1), nullptr);
+    EXPECT_EQ(api().entryName(nullptr, 0), nullptr);
+    api().closeStorage(storage);
 }
 
 TEST_F(OleStorageTest, CompoundFileWithoutWorkbookStreamOpensNeither) {

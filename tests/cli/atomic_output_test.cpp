@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -179,6 +182,78 @@ TEST(AtomicOutput, TheAtomicFileItselfNeverReplacesAFifo) {
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"pipe"});
+}
+
+namespace {
+
+// Runs body in a child process and returns its wait status.
+template <typename Body>
+int inChild(Body body) {
+    pid_t child = fork();
+    if (child == 0) {
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+}  // namespace
+
+// Whatever ends the process while a file is written, no temporary file stays:
+// the unnamed file needs nothing, the named one is removed on the signals
+// that end a process by default; a file-size limit is a failed write.
+TEST(AtomicOutput, NoTemporaryFileOutlivesASignal) {
+    for (bool namedOnly : {false, true}) {
+        for (int signalNumber : {SIGKILL, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGHUP}) {
+            if (namedOnly && signalNumber == SIGKILL) continue;  // nothing can catch it
+            clitest::TempDir dir;
+            std::string target = dir.file("out.csv", "keep me");
+            int status = inChild([&] {
+                AtomicFile::useNamedFilesOnly(namedOnly);
+                AtomicFile file;
+                std::string error;
+                if (!file.open(target, error) || !file.write(std::string(300000, 'x'), error))
+                    _exit(3);
+                raise(signalNumber);
+                _exit(4);
+            });
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber)
+                << "signal " << signalNumber << (namedOnly ? " named" : " unnamed");
+            EXPECT_EQ(clitest::readFile(target), "keep me");
+            EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.csv"})
+                << "signal " << signalNumber << (namedOnly ? " named" : " unnamed");
+        }
+    }
+    clitest::TempDir dir;
+    std::string target = dir.join("out.csv");
+    int status = inChild([&] {
+        struct rlimit limit = {100000, 100000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        AtomicFile file;
+        std::string error;
+        if (!file.open(target, error)) _exit(3);
+        bool wrote = file.write(std::string(300000, 'x'), error) && file.commit(error);
+        _exit(!wrote && error.find("File too large") != std::string::npos ? 0 : 5);
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(AtomicOutput, TheNamedFormReplacesTheTargetToo) {
+    AtomicFile::useNamedFilesOnly(true);
+    clitest::TempDir dir;
+    std::string target = dir.file("out.csv", "old");
+    AtomicFile file;
+    std::string error;
+    ASSERT_TRUE(file.open(target, error)) << error;
+    ASSERT_TRUE(file.write("new", error));
+    EXPECT_EQ(dir.entries().size(), 2u) << "the named temporary file is there while writing";
+    ASSERT_TRUE(file.commit(error)) << error;
+    AtomicFile::useNamedFilesOnly(false);
+    EXPECT_EQ(clitest::readFile(target), "new");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.csv"});
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace wbrcli {
 namespace {
 
@@ -44,6 +47,18 @@ TEST(FileNames, DuplicatesGetASuffixIgnoringCase) {
     EXPECT_EQ(names.claim("a", ".csv"), "a-3.csv");
     EXPECT_EQ(names.claim("A-2", ".csv"), "A-2-2.csv");
     EXPECT_EQ(names.claim("B", ".csv"), "B.csv");
+}
+
+TEST(UniqueNames, ManySheetsOfOneNameEachTakeTheNextSuffix) {
+    UniqueNames names;
+    EXPECT_EQ(names.claim("S-3", ".csv"), "S-3.csv");
+    std::vector<std::string> got;
+    for (int i = 0; i < 30000; ++i) got.push_back(names.claim("S", ".csv"));
+    EXPECT_EQ(got[0], "S.csv");
+    EXPECT_EQ(got[1], "S-2.csv");
+    EXPECT_EQ(got[2], "S-4.csv") << "S-3 was taken by another sheet";
+    EXPECT_EQ(got.back(), "S-30001.csv");
+    EXPECT_EQ(names.claim("S-4", ".csv"), "S-4-2.csv");
 }
 
 }  // namespace

@@ -146,5 +146,84 @@ TEST(HtmlPage, SheetsGetHeadingsHeaderFooterAndBackground) {
     EXPECT_TRUE(contains(html, "This sheet has no cells."));
 }
 
+// Cells of one look in a sheet of 48.2pt columns, a 10pt font.
+SheetElement labelAt(uint32_t column, uint32_t row, const char *text, uint16_t alignFlags) {
+    SheetElement element = cellElement(column, row, text);
+    element.cell.alignFlags = alignFlags;
+    return element;
+}
+
+constexpr uint16_t kLeft = 0x008C;
+constexpr uint16_t kRight = 0x0088;
+
+TEST(HtmlPage, LongLabelsSpillOverEmptyNeighboursOnly) {
+    HtmlPage page("book");
+    page.beginSheet("A");
+    page.add(clitest::sheetInfoElement());
+    page.add(rangeElement(SheetElementKind::ColumnWidthRun, 3, 3, 0));  // C hidden
+    // Row 1: a title in A over B and the hidden C into D, up to E's text.
+    page.add(labelAt(1, 1, "A title much wider than its column", kLeft));
+    page.add(labelAt(2, 1, nullptr, kLeft));  // a blank cell is empty
+    page.add(labelAt(3, 1, "hidden", kLeft));
+    page.add(labelAt(5, 1, "E", kLeft));
+    // Row 2: a right-aligned label in E over D and C (hidden) but not past
+    // the text in B; a short label does not spill.
+    page.add(labelAt(2, 2, "B", kLeft));
+    page.add(labelAt(5, 2, "A note wider than its cell", kRight));
+    page.add(labelAt(1, 2, "short", kLeft));
+    // Row 3: wrapping and centred labels never spill, nor one beside text.
+    page.add(labelAt(1, 3, "A wrapped label that is long", 0x00AC));
+    page.add(labelAt(3, 3, "A centred label that is long", 0x0084));
+    page.add(labelAt(4, 3, "A label before a full cell", kLeft));
+    page.add(labelAt(5, 3, "x", kLeft));
+    std::string html = page.finish();
+    EXPECT_TRUE(contains(html,
+                         "data-ref=\"A1\"><div class=\"s\" style=\"width:calc(144.6pt - 4px)\">"
+                         "A title much wider than its column</div></td>"))
+        << html;
+    EXPECT_TRUE(contains(html,
+                         "data-ref=\"E2\"><div class=\"s\" style=\"width:calc(96.4pt - "
+                         "4px);margin-left:-48.2pt\">A note wider than its cell</div></td>"));
+    EXPECT_TRUE(contains(html, "data-ref=\"A2\">short</td>"));
+    EXPECT_TRUE(contains(html, "data-ref=\"A3\">A wrapped label that is long</td>"));
+    EXPECT_TRUE(contains(html, "data-ref=\"C3\" hidden>A centred label that is long</td>"));
+    EXPECT_TRUE(contains(html, "data-ref=\"D3\">A label before a full cell</td>"));
+    EXPECT_TRUE(contains(html, "table.grid td.s{overflow:visible}"));
+}
+
+TEST(HtmlPage, AWrittenPageEqualsThePageKeptWhole) {
+    auto fill = [](HtmlPage &page) {
+        for (const char *name : {"First", ""}) {
+            page.beginSheet(name);
+            page.add(clitest::sheetInfoElement());
+            for (uint32_t row = 1; row <= 3000; ++row)
+                page.add(labelAt(row % 7 + 1, row, "a label of some length", kLeft));
+        }
+    };
+    HtmlPage whole("book");
+    fill(whole);
+    const std::string expected = whole.finish();
+
+    std::string written;
+    std::size_t pieces = 0;
+    HtmlPage streamed("book", {"First", ""}, [&](std::string_view piece) {
+        written.append(piece);
+        ++pieces;
+        return true;
+    });
+    fill(streamed);
+    EXPECT_EQ(streamed.finish(), "");
+    EXPECT_FALSE(streamed.failed());
+    EXPECT_EQ(written, expected);
+    EXPECT_GT(pieces, 3u);  // written as it was made, not at the end
+
+    std::size_t offered = 0;
+    HtmlPage refused("book", {"First", ""}, [&](std::string_view) { return ++offered < 2; });
+    fill(refused);
+    refused.finish();
+    EXPECT_TRUE(refused.failed());
+    EXPECT_EQ(offered, 2u);  // nothing offered after the refusal
+}
+
 }  // namespace
 }  // namespace wbrcli

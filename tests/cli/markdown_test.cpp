@@ -64,10 +64,11 @@ TEST(MarkdownTable, RowOneHeadsTheTableAndColumnsAlignWhereTheyAgree) {
 }
 
 TEST(WbrMarkdown, ABuiltWorkbookWithPipesBackslashesAndLineBreaks) {
-    // Attribute 1 takes the general alignment, 2 centres and 3 aligns left.
+    // Font 1, and attribute 1 with the general alignment, 2 centred, 3 left.
     hostkit::RecordBuilder book;
     book.beginFile();
-    for (uint8_t align : {0, 2, 1}) book.attribute({0x71, align, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    book.font(10, 0, "Arial");
+    for (uint8_t align : {0, 2, 1}) book.attribute({0x00, align, 0, 0, 1, 0, 0, 0, 0, 0, 0});
     book.beginSheet(0);
     book.sheetName("Data|1");
     book.extent(2, 2);

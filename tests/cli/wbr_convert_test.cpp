@@ -205,6 +205,14 @@ TEST(WbrConvert, OneOutputFileTakesItsFormatFromItsName) {
     EXPECT_EQ(toFolder.exitCode, 2) << toFolder.err;
 }
 
+TEST(WbrConvert, OneWorkbookToStandardOutput) {
+    clitest::TempDir dir;
+    std::string book = dir.file("book.wb2", numberedWorkbook(1));
+    clitest::RunResult toStdout = runCli({"convert", book, "--to", "md", "-o", "-"});
+    EXPECT_EQ(toStdout.exitCode, 0) << toStdout.err;
+    EXPECT_EQ(toStdout.out.rfind("## Main\n", 0), 0u) << toStdout.out;
+}
+
 TEST(WbrConvert, ProgressLineShowsCountRateAndTimeLeft) {
     EXPECT_EQ(wbrcli::progressLine(0, 40, 0.0), "[........................] 0/40");
     EXPECT_EQ(wbrcli::progressLine(10, 40, 2.0),

@@ -22,6 +22,17 @@ TEST(WbrUsage, WrongUsageExitsWithTwo) {
         {"json", book, "--no-such-option"},
         {"html", book, "extra"},
         {"sheets"},
+        {"md", book, "--sheet", "A", "B"},  // one sheet for each --sheet
+        {"convert"},
+        {"convert", book},
+        {"convert", "-o", dir.join("out")},
+        {"convert", "-j", "0", book, "-o", dir.join("out")},
+        {"convert", "--to", "xls", book, "-o", dir.join("out")},
+        {"convert", book, book, "-o", book},      // several need a folder
+        {"convert", "-", "-o", dir.join("out")},  // standard input needs a file
+        {"convert", book, "-o", "-"},             // standard output needs --to
+        {"convert", book, book, "--to", "md", "-o", "-"},
+        {"convert", book, "-o", dir.join("x.txt")},  // no format of that name
     };
     for (const auto &args : cases) {
         clitest::RunResult run = runCli(args);

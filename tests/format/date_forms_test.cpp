@@ -148,10 +148,10 @@ TEST(TimeForms, Version1007ShowsTheTwentyFourHourFormsOnTheTwelveHourClock) {
         {13, 0.5, "12:00 PM"},     {10, 0.75, "06:00:00 PM"}, {11, 0.0104166666, "12:15 AM"},
     };
     FormatFixture fx;
-    fx.ctx()->fileVersion = 0x1007;
+    fx.ctx()->page.fileVersion = 0x1007;
     for (const TimeCase &c : cases)
         EXPECT_EQ(fx.show(c.code, c.serial), c.text) << int(c.code) << " " << c.serial;
-    fx.ctx()->fileVersion = 0x1006;
+    fx.ctx()->page.fileVersion = 0x1006;
     EXPECT_EQ(fx.show(12, 0.75), "18:00:00");
 }
 

@@ -16,7 +16,10 @@ using wbr::CalendarDate;
 
 bool isLeap(int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 int64_t yearLength(int64_t year) { return isLeap(year) ? 366 : 365; }
-int64_t monthLength(int64_t year, int64_t month) { return wbr::DaysInMonth[isLeap(year)][month]; }
+int64_t monthLength(int64_t year, int64_t month) {
+    static const int64_t kDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeap(year) ? 29 : kDays[month];
+}
 
 // The count that defines the calendar: whole years, then whole months, from
 // 1 January 1900 forward or 31 December 1899 backward.

@@ -1,7 +1,5 @@
 // The frame of formatValue: the column gate, the fit width, the copy into
 // the host's block, and values that are not finite.
-#include "format/format_value.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "cells/display_text.h"
+#include "records/text_copies.h"
 #include "support/format_context.h"
 
 namespace {
@@ -44,14 +44,15 @@ protected:
 TEST_F(FormatValueFrame, ColumnOfWidthZeroShowsNothingUnderAnyCode) {
     fx.setCustomFormat("N0");
     for (int code : {0, 1, 5, 10, 0x10, 0x30, 0x60, 0x70, 0x71, 0xFF})
-        EXPECT_EQ(wbr::formatValue(fx.ctx(), fx.element(), static_cast<uint8_t>(code), 1.5, 2, 0),
-                  nullptr)
+        EXPECT_EQ(
+            wbr::numericDisplayText(fx.ctx(), fx.element(), static_cast<uint8_t>(code), 1.5, 2, 0),
+            nullptr)
             << code;
     EXPECT_TRUE(payloadCalls.empty());
 }
 
 TEST_F(FormatValueFrame, TextComesInABlockOfExactlyItsLengthAndNul) {
-    const char *text = wbr::formatValue(fx.ctx(), fx.element(), 0x10, 1234.567, 2, 964);
+    const char *text = wbr::numericDisplayText(fx.ctx(), fx.element(), 0x10, 1234.567, 2, 964);
     ASSERT_EQ(text, payloadBlock);
     EXPECT_STREQ(text, "1234.57");
     ASSERT_EQ(payloadCalls.size(), 1u);
@@ -63,18 +64,18 @@ TEST_F(FormatValueFrame, TextComesInABlockOfExactlyItsLengthAndNul) {
 
 TEST_F(FormatValueFrame, FailedAllocationGivesNoText) {
     payloadFails = true;
-    EXPECT_EQ(wbr::formatValue(fx.ctx(), fx.element(), 0, 42, 0, 964), nullptr);
+    EXPECT_EQ(wbr::numericDisplayText(fx.ctx(), fx.element(), 0, 42, 0, 964), nullptr);
     EXPECT_EQ(payloadCalls.size(), 1u);
 }
 
-TEST_F(FormatValueFrame, CopyDisplayTextCopiesTheEmptyTextToo) {
-    EXPECT_STREQ(wbr::copyDisplayText(fx.ctx(), ""), "");
+TEST_F(FormatValueFrame, PayloadCopyCopiesTheEmptyTextToo) {
+    EXPECT_STREQ(wbr::copyToPayload(fx.ctx()->payloadAlloc, fx.ctx()->payloadHandle, "", 0), "");
     ASSERT_EQ(payloadCalls.size(), 1u);
     EXPECT_EQ(payloadCalls[0].size, 1u);
 }
 
 TEST_F(FormatValueFrame, HiddenCodeHasNoText) {
-    EXPECT_EQ(wbr::formatValue(fx.ctx(), fx.element(), 4, 42, 0, 964), nullptr);
+    EXPECT_EQ(wbr::numericDisplayText(fx.ctx(), fx.element(), 4, 42, 0, 964), nullptr);
     EXPECT_TRUE(payloadCalls.empty());
 }
 

@@ -166,7 +166,7 @@ TEST(Bar, WidestColumnOfAFileAndBeyond) {
     // Called on its own, a NaN is no count of characters either.
     char storage[16];
     wbr::TextBuffer text = wbr::textOver(storage, sizeof storage);
-    wbr::formatBar(&text, fx.element(), std::nan(""), 8);
+    wbr::formatBar(&text, &fx.element()->cell.alignFlags, std::nan(""), 8);
     EXPECT_STREQ(text.data, "*");
 }
 

@@ -23,9 +23,9 @@ void expectPictures(const PictureCase *cases, size_t count) {
     FormatFixture fx;
     for (size_t i = 0; i < count; ++i) {
         const PictureCase &c = cases[i];
-        fx.ctx()->pictureSection = -1;
+        fx.ctx()->cell.pictureSection = -1;
         EXPECT_EQ(fx.showPicture(c.picture, c.value), c.text) << c.picture << " " << c.value;
-        EXPECT_EQ(fx.ctx()->pictureSection, c.section) << c.picture << " " << c.value;
+        EXPECT_EQ(fx.ctx()->cell.pictureSection, c.section) << c.picture << " " << c.value;
     }
 }
 
@@ -101,16 +101,16 @@ TEST(NumberPicture, SectionsByValue) {
 
 TEST(NumberPicture, SectionsWithoutText) {
     FormatFixture fx;
-    fx.ctx()->pictureSection = 7;
+    fx.ctx()->cell.pictureSection = 7;
     EXPECT_EQ(fx.showPicture("N9;N9;N9;N9", 5), kNoText);
     EXPECT_EQ(fx.showPicture("N0;;;", 0), kNoText);
-    EXPECT_EQ(fx.ctx()->pictureSection, 7);  // unchanged
+    EXPECT_EQ(fx.ctx()->cell.pictureSection, 7);  // unchanged
     EXPECT_EQ(fx.showPicture("N0;X0", -5), kNoText);
-    EXPECT_EQ(fx.ctx()->pictureSection, 2);
+    EXPECT_EQ(fx.ctx()->cell.pictureSection, 2);
     EXPECT_EQ(fx.showPicture("N0;", -5), kNoText);
     EXPECT_EQ(fx.showPicture("N0;N0;", -5), kNoText);
     EXPECT_EQ(fx.showPicture("N0;;N0", 0), kNoText);
-    EXPECT_EQ(fx.ctx()->pictureSection, 1);
+    EXPECT_EQ(fx.ctx()->cell.pictureSection, 1);
 }
 
 TEST(NumberPicture, QuotedText) {
@@ -157,7 +157,7 @@ TEST(NumberPicture, LongSectionsAreCutAt511Characters) {
     EXPECT_EQ(fx.showPicture(many.c_str(), 1e300).size(), 301u);
     const std::string sections = "N0;N0;N" + std::string(3000, '0');
     EXPECT_EQ(fx.showPicture(sections.c_str(), -1), std::string(509, '0') + "1");
-    EXPECT_EQ(fx.ctx()->pictureSection, 2);
+    EXPECT_EQ(fx.ctx()->cell.pictureSection, 2);
 }
 
 }  // namespace

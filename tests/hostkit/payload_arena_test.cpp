@@ -61,4 +61,27 @@ TEST(PayloadArena, RefusesTheNthAllocationAndUnknownHandles) {
     EXPECT_EQ(PayloadArena::allocator()(gone, 0, 8, 0), nullptr);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The guard after each piece and every released piece stay unaddressable,
+// so that a reader writing past its text, or a host keeping one too long,
+// is caught as with heap blocks of their own.
+TEST(PayloadArenaDeathTest, OverrunsAndLateUsesAreCaught) {
+    EXPECT_DEATH(
+        {
+            PayloadArena arena;
+            auto *text = static_cast<volatile char *>(take(arena, 10));
+            text[10] = 'x';
+        },
+        "AddressSanitizer");
+    EXPECT_DEATH(
+        {
+            PayloadArena arena;
+            auto *text = static_cast<volatile char *>(take(arena, 10));
+            arena.releaseAll();
+            text[0] = 'x';
+        },
+        "AddressSanitizer");
+}
+#endif
+
 }  // namespace

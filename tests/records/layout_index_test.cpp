@@ -81,9 +81,9 @@ Reading readOnce(const std::vector<uint8_t> &workbookRecords,
     if (!sheet) return out;
     out.state = structuretest::describeSheetState(sheet);
     out.rows = structuretest::rowHeightNodes(sheet);
-    out.fills.assign(sheet->columnFills, sheet->columnFills + wbr::kColumnLimit);
-    out.styleName = sheet->styleName;
-    const bool noRowIndex = sheet->rowHeightIndex == nullptr;
+    out.fills.assign(sheet->layout.columnFills, sheet->layout.columnFills + wbr::kColumnLimit);
+    out.styleName = sheet->cell.styleName;
+    const bool noRowIndex = sheet->layout.rowHeightIndex == nullptr;
     // One record for the whole sheet, as hosts keep it, with a fixed first
     // content: fields the reader leaves alone read the same in every run.
     SheetElement element;

@@ -40,8 +40,8 @@ TEST(LayoutRecords, DimensionsThenExtent) {
     auto dimensions = RecordBuilder().dimensions(9, 99).bytes();
     OpenedSheet withoutExtent(dimensions, {});
     ASSERT_NE(withoutExtent.sheet, nullptr);
-    EXPECT_EQ(withoutExtent.sheet->columnCount, 10);
-    EXPECT_EQ(withoutExtent.sheet->rowCount, 100);
+    EXPECT_EQ(withoutExtent.sheet->layout.columnCount, 10);
+    EXPECT_EQ(withoutExtent.sheet->layout.rowCount, 100);
 
     // Three entries and a stray byte: the last whole entry decides.
     auto extent =
@@ -51,21 +51,21 @@ TEST(LayoutRecords, DimensionsThenExtent) {
             .bytes();
     OpenedSheet withExtent(dimensions, extent);
     ASSERT_NE(withExtent.sheet, nullptr);
-    EXPECT_EQ(withExtent.sheet->columnCount, 5);
-    EXPECT_EQ(withExtent.sheet->rowCount, 20);
+    EXPECT_EQ(withExtent.sheet->layout.columnCount, 5);
+    EXPECT_EQ(withExtent.sheet->layout.rowCount, 20);
 
     OpenedSheet emptyExtent(dimensions, RecordBuilder().record(wbr::record::kSheetExtent).bytes());
     ASSERT_NE(emptyExtent.sheet, nullptr);
-    EXPECT_EQ(emptyExtent.sheet->columnCount, 0);
-    EXPECT_EQ(emptyExtent.sheet->rowCount, 0);
+    EXPECT_EQ(emptyExtent.sheet->layout.columnCount, 0);
+    EXPECT_EQ(emptyExtent.sheet->layout.rowCount, 0);
 }
 
 TEST(LayoutRecords, DefaultSizes) {
     auto defaults = RecordBuilder().defaultRowHeight(0x8120).defaultColumnWidth(0x0500).bytes();
     OpenedSheet opened({}, defaults);
     ASSERT_NE(opened.sheet, nullptr);
-    EXPECT_EQ(opened.sheet->defaultRowHeight, 0x120);
-    EXPECT_EQ(opened.sheet->defaultColumnWidth, 0x500);
+    EXPECT_EQ(opened.sheet->layout.defaultRowHeight, 0x120);
+    EXPECT_EQ(opened.sheet->layout.defaultColumnWidth, 0x500);
 }
 
 TEST(LayoutRecords, RowHeightLists) {
@@ -147,8 +147,8 @@ TEST(LayoutRecords, OverlongRowRecordsArePassedOver) {
                            join({RecordBuilder().record(type, body).bytes(), columnWidth(3, 600)}));
         ASSERT_NE(opened.sheet, nullptr);
         EXPECT_EQ(rowHeightNodes(opened.sheet), Rows{});
-        EXPECT_EQ(opened.sheet->columnWidths[2], -1);
-        EXPECT_EQ(opened.sheet->columnWidths[3], 600);
+        EXPECT_EQ(opened.sheet->layout.columnWidths[2], -1);
+        EXPECT_EQ(opened.sheet->layout.columnWidths[3], 600);
         EXPECT_TRUE(opened.closeAndCheck());
     }
 }
@@ -213,7 +213,7 @@ TEST(LayoutRecords, ColumnWidthsAndHiddenColumns) {
         OpenedSheet opened({}, c.records);
         ASSERT_NE(opened.sheet, nullptr);
         for (auto [column, width] : c.widths)
-            EXPECT_EQ(opened.sheet->columnWidths[column], width) << "column " << column;
+            EXPECT_EQ(opened.sheet->layout.columnWidths[column], width) << "column " << column;
     }
 }
 
@@ -232,14 +232,15 @@ TEST(LayoutRecords, ColumnAttributeGivesFillAndStyleName) {
     OpenedSheet opened(styles.bytes(), join({columnAttribute(4, 0), columnAttribute(5, 2),
                                              columnAttribute(6, 7), columnAttribute(300, 2)}));
     ASSERT_NE(opened.sheet, nullptr);
-    EXPECT_EQ(opened.sheet->columnFills[4], 0xFF0000) << "id 0 is attribute 1, pattern 0 is B";
-    EXPECT_EQ(opened.sheet->columnFills[5], static_cast<int32_t>(blendOfTwo));
-    EXPECT_EQ(opened.sheet->columnFills[6], -1) << "attribute 7 does not exist";
-    EXPECT_EQ(opened.sheet->columnFills[255], -1);
-    EXPECT_EQ(opened.sheet->fillColumn, 300);
-    EXPECT_EQ(opened.sheet->attributeIndex, 2);
+    EXPECT_EQ(opened.sheet->layout.columnFills[4], 0xFF0000)
+        << "id 0 is attribute 1, pattern 0 is B";
+    EXPECT_EQ(opened.sheet->layout.columnFills[5], static_cast<int32_t>(blendOfTwo));
+    EXPECT_EQ(opened.sheet->layout.columnFills[6], -1) << "attribute 7 does not exist";
+    EXPECT_EQ(opened.sheet->layout.columnFills[255], -1);
+    EXPECT_EQ(opened.sheet->layout.fillColumn, 300);
+    EXPECT_EQ(opened.sheet->cell.attributeIndex, 2);
     // Attribute 2 names a style that does not exist: the name of attribute 1's stays.
-    EXPECT_STREQ(opened.sheet->styleName, "A style name well over thirty-o");
+    EXPECT_STREQ(opened.sheet->cell.styleName, "A style name well over thirty-o");
 }
 
 }  // namespace

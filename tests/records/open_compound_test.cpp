@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/structure_compound.h"
 #include "support/structure_fake_ole.h"
 #include "support/structure_sheet_state.h"
 #include "support/structure_workbench.h"
@@ -14,12 +15,10 @@ namespace {
 
 using hostkit::Body;
 using hostkit::RecordBuilder;
+using structuretest::CompoundBench;
 using structuretest::describeSheetState;
 using structuretest::FakeOle;
 using structuretest::Workbench;
-
-const std::vector<uint8_t> kCompoundHead = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1,
-                                            0,    0,    0,    0,    0,    0,    0,    0};
 
 // A workbook that touches every list, text and layout field.
 std::vector<uint8_t> richBook(uint32_t *sheetOffset) {
@@ -54,15 +53,6 @@ std::vector<uint8_t> richBook(uint32_t *sheetOffset) {
     return book.bytes();
 }
 
-struct CompoundBench {
-    CompoundBench() : fake(bench.host) {
-        bench.file.setData(kCompoundHead);
-        bench.readerHost = fake.services();
-    }
-    Workbench bench;
-    FakeOle fake;
-};
-
 TEST(OpenCompound, NovellStreamGivesTheStateOfThePlainStream) {
     uint32_t offset = 0;
     const std::vector<uint8_t> book = richBook(&offset);
@@ -75,12 +65,12 @@ TEST(OpenCompound, NovellStreamGivesTheStateOfThePlainStream) {
     SheetContext *sheet = compound.bench.open(offset);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(describeSheetState(sheet), describeSheetState(plainSheet));
-    EXPECT_EQ(sheet->oleStreamKind, 2u);
-    EXPECT_NE(sheet->oleStorage, nullptr);
-    EXPECT_NE(sheet->oleLibrary, nullptr);
-    EXPECT_NE(sheet->ole.openStorage, nullptr);
-    EXPECT_NE(sheet->ole.releaseStreamObject, nullptr);
-    EXPECT_NE(sheet->stream, compound.bench.file.stream());
+    EXPECT_EQ(sheet->input.oleStreamKind, 2u);
+    EXPECT_NE(sheet->input.oleStorage, nullptr);
+    EXPECT_NE(sheet->input.oleLibrary, nullptr);
+    EXPECT_NE(sheet->input.ole.openStorage, nullptr);
+    EXPECT_NE(sheet->input.ole.releaseStreamObject, nullptr);
+    EXPECT_NE(sheet->input.stream, compound.bench.file.stream());
     EXPECT_EQ(compound.fake.log(),
               "load:cfstore.dll entry:#26 fill openStorage openStream:PerfectOffice_MAIN "
               "openStream:NOVELL_MAIN streamObject");

@@ -24,32 +24,32 @@ TEST(OpenSheet, SheetWithoutCellsOpensWithFirstValues) {
     Workbench bench(oneSheetWorkbook({}, {}, &offset));
     SheetContext *sheet = bench.open(offset);
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->recordType, 0xCB);
+    EXPECT_EQ(sheet->input.recordType, 0xCB);
     EXPECT_EQ(sheet->reader, bench.reader);
     EXPECT_EQ(sheet->host, bench.host.services());
-    EXPECT_EQ(sheet->stream, bench.file.stream());
+    EXPECT_EQ(sheet->input.stream, bench.file.stream());
     EXPECT_EQ(sheet->payloadHandle, bench.arena.handle());
     EXPECT_EQ(sheet->payloadAlloc, hostkit::PayloadArena::allocator());
-    EXPECT_EQ(sheet->sheetOffset, offset);
-    EXPECT_EQ(sheet->oleStreamKind, 0u);
-    EXPECT_EQ(sheet->oleStorage, nullptr);
-    EXPECT_EQ(sheet->oleLibrary, nullptr);
-    EXPECT_EQ(sheet->swapBytes, 0u);
-    EXPECT_EQ(sheet->rowCount, 254);
-    EXPECT_EQ(sheet->columnCount, 254);
-    EXPECT_EQ(sheet->defaultColumnWidth, 964);
-    EXPECT_EQ(sheet->defaultRowHeight, 244);
+    EXPECT_EQ(sheet->input.sheetOffset, offset);
+    EXPECT_EQ(sheet->input.oleStreamKind, 0u);
+    EXPECT_EQ(sheet->input.oleStorage, nullptr);
+    EXPECT_EQ(sheet->input.oleLibrary, nullptr);
+    EXPECT_EQ(sheet->input.swapBytes, 0u);
+    EXPECT_EQ(sheet->layout.rowCount, 254);
+    EXPECT_EQ(sheet->layout.columnCount, 254);
+    EXPECT_EQ(sheet->layout.defaultColumnWidth, 964);
+    EXPECT_EQ(sheet->layout.defaultRowHeight, 244);
     const uint32_t pageValues[5] = {576, 576, 480, 480, 0};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(sheet->pageValues[i], pageValues[i]);
-    EXPECT_EQ(sheet->columnWidths[0], -1);
-    EXPECT_EQ(sheet->columnWidths[255], -1);
-    EXPECT_EQ(sheet->columnFills[0], -1);
-    EXPECT_EQ(sheet->columnFills[255], -1);
-    EXPECT_EQ(sheet->fileVersion, 0x1002);
-    EXPECT_EQ(sheet->elementPhase, 0u);
-    EXPECT_EQ(sheet->fonts, nullptr);
-    EXPECT_EQ(sheet->rowHeights, nullptr);
-    EXPECT_EQ(sheet->headerText, nullptr);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(sheet->page.pageValues[i], pageValues[i]);
+    EXPECT_EQ(sheet->layout.columnWidths[0], -1);
+    EXPECT_EQ(sheet->layout.columnWidths[255], -1);
+    EXPECT_EQ(sheet->layout.columnFills[0], -1);
+    EXPECT_EQ(sheet->layout.columnFills[255], -1);
+    EXPECT_EQ(sheet->page.fileVersion, 0x1002);
+    EXPECT_EQ(sheet->progress.elementPhase, 0u);
+    EXPECT_EQ(sheet->styles.fonts, nullptr);
+    EXPECT_EQ(sheet->layout.rowHeights, nullptr);
+    EXPECT_EQ(sheet->page.headerText, nullptr);
     EXPECT_TRUE(bench.file.isOpen());
     EXPECT_EQ(bench.close(sheet), 0);
     expectReleased(bench);
@@ -62,11 +62,11 @@ TEST(OpenSheet, StopsAtTheFirstCellWithItsBodyUnread) {
     Workbench bench(oneSheetWorkbook({}, cells.bytes(), &offset));
     SheetContext *sheet = bench.open(offset);
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->recordType, 0x0E);
-    EXPECT_EQ(sheet->recordLength, 14);
+    EXPECT_EQ(sheet->input.recordType, 0x0E);
+    EXPECT_EQ(sheet->input.recordLength, 14);
     // The next read delivers the number's body.
     uint8_t body[14];
-    ASSERT_EQ(sheet->stream->read(sheet->stream, body, sizeof body), sizeof body);
+    ASSERT_EQ(sheet->input.stream->read(sheet->input.stream, body, sizeof body), sizeof body);
     EXPECT_EQ(body[0], 1);
     EXPECT_EQ(body[2], 2);
     EXPECT_EQ(bench.close(sheet), 0);
@@ -84,14 +84,14 @@ TEST(OpenSheet, ReadsWorkbookRecordsThenJumpsToTheRequestedSheet) {
     SheetContext *sheet = bench.open(second);
     ASSERT_NE(sheet, nullptr);
     // The first sheet's extent is never read; the dimensions record stays.
-    EXPECT_EQ(sheet->columnCount, 10);
-    EXPECT_EQ(sheet->rowCount, 100);
-    EXPECT_EQ(sheet->defaultColumnWidth, 500);
+    EXPECT_EQ(sheet->layout.columnCount, 10);
+    EXPECT_EQ(sheet->layout.rowCount, 100);
+    EXPECT_EQ(sheet->layout.defaultColumnWidth, 500);
     bench.close(sheet);
     sheet = bench.open(first);
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->columnCount, 2);
-    EXPECT_EQ(sheet->defaultColumnWidth, 964);
+    EXPECT_EQ(sheet->layout.columnCount, 2);
+    EXPECT_EQ(sheet->layout.defaultColumnWidth, 964);
     bench.close(sheet);
     expectReleased(bench);
 }
@@ -171,7 +171,7 @@ TEST(OpenSheet, OnlySomeFailingSheetHandlersStopTheOpen) {
         SheetContext *sheet = bench.open(offset);
         EXPECT_EQ(sheet != nullptr, c.opens);
         if (sheet) {
-            EXPECT_EQ(sheet->recordType, 0xCB);
+            EXPECT_EQ(sheet->input.recordType, 0xCB);
             bench.close(sheet);
         }
         expectReleased(bench);
@@ -195,8 +195,11 @@ TEST(OpenSheet, OverlongBeginningOfFileIsPassedOver) {
 }
 
 TEST(OpenSheet, FailedHandlersInTheWorkbookRecordsStopTheOpen) {
-    const uint16_t types[] = {0x06, 0x25, 0x26, 0x4C,  0xCE,  0xCF,
-                              0xD0, 0xE6, 0xE8, 0x101, 0x102, 0x109};
+    namespace R = wbr::record;
+    const uint16_t types[] = {R::kDimensions,  R::kPageFooter, R::kPageHeader,
+                              R::kRefusalFlag, R::kAttribute,  R::kFont,
+                              R::kNamedStyle,  R::kFormat,     R::kWorkbookUnused,
+                              R::kPrintFlag1,  R::kPrintFlag2, R::kPrintSettingsBegin};
     for (uint16_t type : types) {
         SCOPED_TRACE(type);
         RecordBuilder workbookRecords;

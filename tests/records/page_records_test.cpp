@@ -62,8 +62,8 @@ TEST(PageRecords, HeaderAndFooterTakenInsideTheBracketOnly) {
         SCOPED_TRACE(c.what);
         OpenedSheet opened(c.records, {});
         ASSERT_NE(opened.sheet, nullptr);
-        EXPECT_STREQ(orNull(opened.sheet->headerText), orNull(c.header));
-        EXPECT_STREQ(orNull(opened.sheet->footerText), orNull(c.footer));
+        EXPECT_STREQ(orNull(opened.sheet->page.headerText), orNull(c.header));
+        EXPECT_STREQ(orNull(opened.sheet->page.footerText), orNull(c.footer));
         EXPECT_TRUE(opened.closeAndCheck()) << opened.bench.host.pool().report();
     }
 }
@@ -71,9 +71,9 @@ TEST(PageRecords, HeaderAndFooterTakenInsideTheBracketOnly) {
 TEST(PageRecords, SheetLevelPageRecordsAreIgnored) {
     OpenedSheet opened({}, join({kOpenBracket, header("H"), printFlag(0x101, 0)}));
     ASSERT_NE(opened.sheet, nullptr);
-    EXPECT_EQ(opened.sheet->headerText, nullptr);
-    EXPECT_EQ(opened.sheet->printFlag1, 0u);
-    EXPECT_EQ(opened.sheet->inPrintSettings, 0u);
+    EXPECT_EQ(opened.sheet->page.headerText, nullptr);
+    EXPECT_EQ(opened.sheet->page.printFlag1, 0u);
+    EXPECT_EQ(opened.sheet->page.inPrintSettings, 0u);
 }
 
 TEST(PageRecords, HeaderCopyThatCannotBeAllocatedIsNull) {
@@ -86,7 +86,7 @@ TEST(PageRecords, HeaderCopyThatCannotBeAllocatedIsNull) {
     opened.bench.host.pool().failAllocation(3);
     opened.sheet = opened.bench.open(offset);
     ASSERT_NE(opened.sheet, nullptr);
-    EXPECT_EQ(opened.sheet->headerText, nullptr);
+    EXPECT_EQ(opened.sheet->page.headerText, nullptr);
     EXPECT_TRUE(opened.closeAndCheck());
 }
 
@@ -109,8 +109,8 @@ TEST(PageRecords, PrintFlags) {
         SCOPED_TRACE(i);
         OpenedSheet opened(cases[i].records, {});
         ASSERT_NE(opened.sheet, nullptr);
-        EXPECT_EQ(opened.sheet->printFlag1, cases[i].flag1);
-        EXPECT_EQ(opened.sheet->printFlag2, cases[i].flag2);
+        EXPECT_EQ(opened.sheet->page.printFlag1, cases[i].flag1);
+        EXPECT_EQ(opened.sheet->page.printFlag2, cases[i].flag2);
     }
 }
 
@@ -128,13 +128,13 @@ TEST(PageRecords, FileVersion) {
     structuretest::Workbench with(version1007.bytes());
     SheetContext *sheet = with.open(offset1007);
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->fileVersion, 0x1007);
+    EXPECT_EQ(sheet->page.fileVersion, 0x1007);
     with.close(sheet);
 
     structuretest::Workbench without(noBeginning.bytes());
     sheet = without.open(offsetNone);
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->fileVersion, 0x1002);
+    EXPECT_EQ(sheet->page.fileVersion, 0x1002);
     without.close(sheet);
 }
 

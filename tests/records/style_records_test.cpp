@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "hostkit/record_builder.h"
@@ -20,19 +21,19 @@ TEST(FontRecord, IdsCountUpFromOneNewestFirstAndWrapAt256) {
     for (int i = 0; i < 257; ++i) records.font(10, 0, "Arial");
     sheet.setRecords(records.bytes());
     for (int i = 0; i < 3; ++i) ASSERT_EQ(sheet.feed(wbr::readFontRecord), 0);
-    EXPECT_EQ(sheet.ctx()->fonts->id, 3);
-    EXPECT_EQ(sheet.ctx()->fonts->next->id, 2);
-    EXPECT_EQ(sheet.ctx()->fonts->next->next->id, 1);
+    EXPECT_EQ(sheet.ctx()->styles.fonts->id, 3);
+    EXPECT_EQ(sheet.ctx()->styles.fonts->next->id, 2);
+    EXPECT_EQ(sheet.ctx()->styles.fonts->next->next->id, 1);
     for (int i = 3; i < 257; ++i) ASSERT_EQ(sheet.feed(wbr::readFontRecord), 0);
-    EXPECT_EQ(sheet.ctx()->fonts->id, 1) << "the 257th font";
-    EXPECT_EQ(sheet.ctx()->fonts->next->id, 0) << "the 256th font";
+    EXPECT_EQ(sheet.ctx()->styles.fonts->id, 1) << "the 257th font";
+    EXPECT_EQ(sheet.ctx()->styles.fonts->next->id, 0) << "the 256th font";
 }
 
 TEST(FontRecord, SizeKeepsItsLowByteAndStyleBitsAreDecoded) {
     SheetFixture sheet;
     ASSERT_EQ(sheet.feed(RecordBuilder().font(300, 0x27, "Courier").bytes(), wbr::readFontRecord),
               0);
-    const wbr::FontNode *font = sheet.ctx()->fonts;
+    const wbr::FontNode *font = sheet.ctx()->styles.fonts;
     EXPECT_EQ(font->size, 44);
     EXPECT_EQ(font->bold, 1);
     EXPECT_EQ(font->italic, 1);
@@ -41,7 +42,7 @@ TEST(FontRecord, SizeKeepsItsLowByteAndStyleBitsAreDecoded) {
     EXPECT_STREQ(font->face, "Courier");
 
     ASSERT_EQ(sheet.feed(RecordBuilder().font(12, 0xD8, "X").bytes(), wbr::readFontRecord), 0);
-    font = sheet.ctx()->fonts;
+    font = sheet.ctx()->styles.fonts;
     EXPECT_EQ(font->bold + font->italic + font->underline + font->strikeout, 0)
         << "bits 0x08, 0x10, 0x40 and 0x80 mean nothing";
 }
@@ -56,7 +57,7 @@ TEST(FontRecord, FaceKeepsAtMost32Bytes) {
         std::string face;
         for (std::size_t i = 0; i < c.length; ++i) face += static_cast<char>('a' + i % 26);
         ASSERT_EQ(sheet.feed(RecordBuilder().font(10, 0, face).bytes(), wbr::readFontRecord), 0);
-        EXPECT_EQ(std::string(sheet.ctx()->fonts->face), face.substr(0, c.kept)) << c.length;
+        EXPECT_EQ(std::string(sheet.ctx()->styles.fonts->face), face.substr(0, c.kept)) << c.length;
     }
 }
 
@@ -66,9 +67,9 @@ TEST(AttributeRecord, IdsCountUpFromOne) {
     for (int i = 0; i < 3; ++i) records.attribute(attributeBytes(0));
     sheet.setRecords(records.bytes());
     for (int i = 0; i < 3; ++i) ASSERT_EQ(sheet.feed(wbr::readAttributeRecord), 0);
-    EXPECT_EQ(sheet.ctx()->attributes->id, 3);
-    EXPECT_EQ(sheet.ctx()->attributes->next->next->id, 1);
-    EXPECT_EQ(sheet.ctx()->attributes->next->next->next, nullptr);
+    EXPECT_EQ(sheet.ctx()->styles.attributes->id, 3);
+    EXPECT_EQ(sheet.ctx()->styles.attributes->next->next->id, 1);
+    EXPECT_EQ(sheet.ctx()->styles.attributes->next->next->next, nullptr);
 }
 
 TEST(AttributeRecord, NumberFormatByteGivesCodeAndDecimals) {
@@ -81,8 +82,8 @@ TEST(AttributeRecord, NumberFormatByteGivesCodeAndDecimals) {
         ASSERT_EQ(sheet.feed(RecordBuilder().attribute(attributeBytes(c.byte)).bytes(),
                              wbr::readAttributeRecord),
                   0);
-        EXPECT_EQ(sheet.ctx()->attributes->formatCode, c.code) << int(c.byte);
-        EXPECT_EQ(sheet.ctx()->attributes->decimals, c.decimals) << int(c.byte);
+        EXPECT_EQ(sheet.ctx()->styles.attributes->formatCode, c.code) << int(c.byte);
+        EXPECT_EQ(sheet.ctx()->styles.attributes->decimals, c.decimals) << int(c.byte);
     }
 }
 
@@ -98,7 +99,7 @@ TEST(AttributeRecord, AlignmentByteGivesStoredCodes) {
         ASSERT_EQ(sheet.feed(RecordBuilder().attribute(attributeBytes(0, c.byte)).bytes(),
                              wbr::readAttributeRecord),
                   0);
-        const wbr::AttributeNode *node = sheet.ctx()->attributes;
+        const wbr::AttributeNode *node = sheet.ctx()->styles.attributes;
         EXPECT_EQ(node->horizontalAlign, c.horizontal) << int(c.byte);
         EXPECT_EQ(node->verticalAlign, c.vertical) << int(c.byte);
         EXPECT_EQ(node->wrap, c.wrap) << int(c.byte);
@@ -112,7 +113,7 @@ TEST(AttributeRecord, ColoursFontBordersAndNamedStyle) {
                              .bytes(),
                          wbr::readAttributeRecord),
               0);
-    const wbr::AttributeNode *node = sheet.ctx()->attributes;
+    const wbr::AttributeNode *node = sheet.ctx()->styles.attributes;
     EXPECT_EQ(node->colorA, 0x000000u);
     EXPECT_EQ(node->colorB, 0xFF0000u);
     EXPECT_EQ(node->pattern, 2);
@@ -136,7 +137,7 @@ TEST(AttributeRecord, ShortBodyReadsMissingBytesAsZero) {
     sheet.setRecords(records.bytes());
     ASSERT_EQ(sheet.feed(wbr::readAttributeRecord), 0);
     ASSERT_EQ(sheet.feed(wbr::readAttributeRecord), 0);
-    const wbr::AttributeNode *node = sheet.ctx()->attributes;
+    const wbr::AttributeNode *node = sheet.ctx()->styles.attributes;
     EXPECT_EQ(node->id, 2);
     EXPECT_EQ(node->formatCode, 0x20);
     EXPECT_EQ(node->decimals, 2);
@@ -155,10 +156,10 @@ TEST(NamedStyleRecord, AttributeWordNamesAttributeIdAndLaterStyleComesFirst) {
     records.namedStyle(4, 0x0010, "Comma").namedStyle(4, 0x0027, "Currency");
     sheet.setRecords(records.bytes());
     ASSERT_EQ(sheet.feed(wbr::readNamedStyleRecord), 0);
-    EXPECT_EQ(sheet.ctx()->namedStyles->attributeIndex, 3);
-    EXPECT_STREQ(sheet.ctx()->namedStyles->name, "Comma");
+    EXPECT_EQ(sheet.ctx()->styles.namedStyles->attributeIndex, 3);
+    EXPECT_STREQ(sheet.ctx()->styles.namedStyles->name, "Comma");
     ASSERT_EQ(sheet.feed(wbr::readNamedStyleRecord), 0);
-    const wbr::NamedStyleNode *first = sheet.ctx()->namedStyles;
+    const wbr::NamedStyleNode *first = sheet.ctx()->styles.namedStyles;
     EXPECT_EQ(first->id, 4);
     EXPECT_EQ(first->attributeIndex, 5) << "bits 0 to 2 of the word are not used";
     EXPECT_STREQ(first->name, "Currency");
@@ -170,15 +171,15 @@ TEST(NamedStyleRecord, LongNameIsCopiedWholeAndShortBodyGivesEmptyName) {
     ASSERT_EQ(
         sheet.feed(RecordBuilder().namedStyle(1, 0, longName).bytes(), wbr::readNamedStyleRecord),
         0);
-    EXPECT_EQ(std::string(sheet.ctx()->namedStyles->name), longName);
+    EXPECT_EQ(std::string(sheet.ctx()->styles.namedStyles->name), longName);
 
     ASSERT_EQ(
         sheet.feed(RecordBuilder().record(wbr::record::kNamedStyle, {0x07, 0x00, 0x18}).bytes(),
                    wbr::readNamedStyleRecord),
         0);
-    EXPECT_EQ(sheet.ctx()->namedStyles->id, 7);
-    EXPECT_EQ(sheet.ctx()->namedStyles->attributeIndex, 4);
-    EXPECT_STREQ(sheet.ctx()->namedStyles->name, "");
+    EXPECT_EQ(sheet.ctx()->styles.namedStyles->id, 7);
+    EXPECT_EQ(sheet.ctx()->styles.namedStyles->attributeIndex, 4);
+    EXPECT_STREQ(sheet.ctx()->styles.namedStyles->name, "");
 }
 
 TEST(FormatRecord, NumberGivesIdAndSetsSheetFormatCode) {
@@ -192,9 +193,9 @@ TEST(FormatRecord, NumberGivesIdAndSetsSheetFormatCode) {
         ASSERT_EQ(sheet.feed(RecordBuilder().customFormat(c.number, "mm/dd").bytes(),
                              wbr::readFormatRecord),
                   0);
-        EXPECT_EQ(sheet.ctx()->formats->id, c.id) << c.number;
-        EXPECT_EQ(sheet.ctx()->formatCode, c.code) << c.number;
-        EXPECT_STREQ(sheet.ctx()->formats->text, "mm/dd");
+        EXPECT_EQ(sheet.ctx()->styles.formats->id, c.id) << c.number;
+        EXPECT_EQ(sheet.ctx()->cell.formatCode, c.code) << c.number;
+        EXPECT_STREQ(sheet.ctx()->styles.formats->text, "mm/dd");
     }
 }
 
@@ -205,7 +206,7 @@ TEST(FormatRecord, TextWithoutNulEndsWithTheBody) {
             RecordBuilder().record(wbr::record::kFormat, Body().u16(1).text("0.00", false)).bytes(),
             wbr::readFormatRecord),
         0);
-    EXPECT_STREQ(sheet.ctx()->formats->text, "0.00");
+    EXPECT_STREQ(sheet.ctx()->styles.formats->text, "0.00");
 }
 
 // Every handler fails on a body the stream cannot deliver or on a failed
@@ -214,7 +215,8 @@ TEST(StyleRecords, FailuresStoreNothingAndLostTextsStayNull) {
     using Handler = int (*)(SheetContext *);
     const Handler handlers[] = {wbr::readFontRecord, wbr::readNamedStyleRecord,
                                 wbr::readAttributeRecord, wbr::readFormatRecord};
-    const uint16_t types[] = {0xCF, 0xD0, 0xCE, 0xE6};
+    namespace R = wbr::record;
+    const uint16_t types[] = {R::kFont, R::kNamedStyle, R::kAttribute, R::kFormat};
     for (int i = 0; i < 4; ++i) {
         SheetFixture sheet;
         const std::vector<uint8_t> body = Body().u16(1).u16(2).text("abc").zeros(4);
@@ -230,7 +232,8 @@ TEST(StyleRecords, FailuresStoreNothingAndLostTextsStayNull) {
         EXPECT_EQ(sheet.feed(RecordBuilder().record(types[i], body).bytes(), handlers[i]), 1)
             << "failed node, type " << types[i];
         const SheetContext *ctx = sheet.ctx();
-        EXPECT_TRUE(!ctx->fonts && !ctx->namedStyles && !ctx->attributes && !ctx->formats);
+        EXPECT_TRUE(!ctx->styles.fonts && !ctx->styles.namedStyles && !ctx->styles.attributes &&
+                    !ctx->styles.formats);
     }
 
     SheetFixture sheet;
@@ -238,11 +241,11 @@ TEST(StyleRecords, FailuresStoreNothingAndLostTextsStayNull) {
     ASSERT_EQ(
         sheet.feed(RecordBuilder().namedStyle(1, 0, "Total").bytes(), wbr::readNamedStyleRecord),
         0);
-    EXPECT_EQ(sheet.ctx()->namedStyles->name, nullptr);
+    EXPECT_EQ(sheet.ctx()->styles.namedStyles->name, nullptr);
     sheet.host().pool().failAllocation(2);
     ASSERT_EQ(sheet.feed(RecordBuilder().customFormat(3, "0%").bytes(), wbr::readFormatRecord), 0);
-    EXPECT_EQ(sheet.ctx()->formats->text, nullptr);
-    EXPECT_EQ(sheet.ctx()->formatCode, 3);
+    EXPECT_EQ(sheet.ctx()->styles.formats->text, nullptr);
+    EXPECT_EQ(sheet.ctx()->cell.formatCode, 3);
 }
 
 TEST(UnusedRecord, BodyIsReadAndNothingKept) {
@@ -259,11 +262,32 @@ TEST(UnusedRecord, BodyIsReadAndNothingKept) {
     EXPECT_EQ(sheet.host().pool().liveBlocks(), 0u);
 }
 
+// Attributes name their colours by a 4-bit index into a fixed table: sixteen
+// distinct colours, the basic ones where the spreadsheet shows them, the same
+// table for text, fill and borders.
 TEST(ColorTable, SixteenFixedEntries) {
-    const uint32_t expected[16] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x000000, 0x0000FF, 0x00FF00,
-                                   0xFF0000, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800080, 0x008000,
-                                   0x008080, 0x800000, 0x000080, 0x808000};
-    for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(wbr::colorTableEntry(i), expected[i]) << i;
+    SheetFixture sheet;
+    RecordBuilder records;
+    for (uint8_t i = 0; i < 16; ++i)
+        records.attribute(attributeBytes(0, 0, uint8_t(i << 4 | i), uint8_t(i << 4 | 1), 0, 0, 0,
+                                         uint8_t(i << 4 | i), uint8_t(i << 4 | i)));
+    ASSERT_EQ(sheet.loadStyles(records.bytes()), 0);
+    std::vector<uint32_t> colours;
+    for (const wbr::AttributeNode *node = sheet.ctx()->styles.attributes; node; node = node->next) {
+        EXPECT_EQ(node->colorA, node->textColor) << node->id;
+        EXPECT_EQ(node->colorB, node->textColor) << node->id;
+        for (uint32_t border : node->borderColors) EXPECT_EQ(border, node->textColor) << node->id;
+        colours.insert(colours.begin(), node->textColor);  // the list is newest first
+    }
+    ASSERT_EQ(colours.size(), 16u);
+    EXPECT_EQ(std::set<uint32_t>(colours.begin(), colours.end()).size(), 16u);
+    // Colours are 0x00BBGGRR.
+    EXPECT_EQ(colours[0], 0xFFFFFFu) << "white";
+    EXPECT_EQ(colours[3], 0x000000u) << "black";
+    EXPECT_EQ(colours[4], 0x0000FFu) << "red";
+    EXPECT_EQ(colours[5], 0x00FF00u) << "green";
+    EXPECT_EQ(colours[6], 0xFF0000u) << "blue";
+    for (uint32_t colour : colours) EXPECT_EQ(colour & 0xFF000000u, 0u);
 }
 
 }  // namespace

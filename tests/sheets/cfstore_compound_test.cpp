@@ -84,9 +84,9 @@ TEST(CfstoreCompound, BothStreamNamesGiveThePlainSheets) {
         SheetContext *sheet = bench.open(second);
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(describeSheetState(sheet), describeSheetState(plainSheet));
-        EXPECT_EQ(sheet->oleStreamKind, kind);
-        EXPECT_NE(sheet->oleStorage, nullptr);
-        EXPECT_NE(sheet->oleLibrary, nullptr);
+        EXPECT_EQ(sheet->input.oleStreamKind, kind);
+        EXPECT_NE(sheet->input.oleStorage, nullptr);
+        EXPECT_NE(sheet->input.oleLibrary, nullptr);
         EXPECT_EQ(bench.host.liveLibraries(), 1);
         EXPECT_EQ(bench.close(sheet), 0);
         EXPECT_EQ(bench.host.liveLibraries(), 0);

@@ -5,17 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "support/structure_compound.h"
 #include "support/structure_fake_ole.h"
 #include "support/structure_workbench.h"
 
 namespace {
 
 using hostkit::RecordBuilder;
+using structuretest::CompoundBench;
 using structuretest::FakeOle;
 using structuretest::Workbench;
-
-const std::vector<uint8_t> kCompoundHead = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1,
-                                            0,    0,    0,    0,    0,    0,    0,    0};
 
 std::vector<uint8_t> twoSheetBook(uint32_t *second) {
     RecordBuilder book;
@@ -24,15 +23,6 @@ std::vector<uint8_t> twoSheetBook(uint32_t *second) {
     book.beginSheet(1).extent(2, 2).endSheet().endFile();
     return book.bytes();
 }
-
-struct CompoundBench {
-    CompoundBench() : fake(bench.host) {
-        bench.file.setData(kCompoundHead);
-        bench.readerHost = fake.services();
-    }
-    Workbench bench;
-    FakeOle fake;
-};
 
 TEST(CompoundSheetList, EitherStreamNameListsTheSameSheets) {
     uint32_t second = 0;

@@ -38,7 +38,7 @@ TEST(SampleSheets, ListAndOpenAsDescribed) {
 
         SheetContext *sheet = bench.open(list.entries[0].offset);
         ASSERT_NE(sheet, nullptr);
-        EXPECT_EQ(sheet->fileVersion, sample.fileVersion);
+        EXPECT_EQ(sheet->page.fileVersion, sample.fileVersion);
         EXPECT_EQ(bench.close(sheet), 0);
         EXPECT_EQ(bench.host.liveLibraries(), 0);
         EXPECT_FALSE(bench.file.isOpen());

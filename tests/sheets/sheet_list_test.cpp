@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/reader_context.h"
 #include "support/structure_workbench.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "hostkit/record_builder.h"
 #include "records/record_reader.h"
 #include "records/settings_records.h"
+#include "records/style_index.h"
 
 namespace cellstest {
 
@@ -58,20 +59,11 @@ SheetFixture::SheetFixture() : ctx_(std::make_unique<SheetContext>()) {
     SheetContext *ctx = ctx_.get();
     std::memset(ctx, 0, sizeof *ctx);
     ctx->host = host_.services();
-    ctx->stream = file_.stream();
+    ctx->input.stream = file_.stream();
     ctx->payloadHandle = arena_.handle();
     ctx->payloadAlloc = hostkit::PayloadArena::allocator();
-    ctx->rowCount = 254;
-    ctx->columnCount = 254;
-    const uint32_t pageValues[5] = {576, 576, 480, 480, 0};
-    std::memcpy(ctx->pageValues, pageValues, sizeof pageValues);
-    ctx->defaultColumnWidth = 964;
-    ctx->defaultRowHeight = 244;
-    for (int i = 0; i < wbr::kColumnLimit; ++i) {
-        ctx->columnWidths[i] = -1;
-        ctx->columnFills[i] = -1;
-    }
-    ctx->fileVersion = 0x1002;
+    wbr::setOpenValues(ctx->layout);
+    wbr::setOpenValues(ctx->page);
     file_.stream()->open(file_.stream());
 }
 
@@ -83,7 +75,7 @@ SheetFixture::~SheetFixture() {
 void SheetFixture::setRecords(const std::vector<uint8_t> &bytes) { file_.setData(bytes); }
 
 int SheetFixture::feed(int (*handler)(SheetContext *)) {
-    if (wbr::readRecordHeader(ctx()) != 0) return -1;
+    if (wbr::readRecordHeader(ctx()->input) != 0) return -1;
     return handler(ctx());
 }
 
@@ -95,15 +87,15 @@ int SheetFixture::feed(const std::vector<uint8_t> &record, int (*handler)(SheetC
 int SheetFixture::feedCell(const std::vector<uint8_t> &record,
                            int (*reader)(SheetContext *, SheetElement *), SheetElement *element) {
     setRecords(record);
-    if (wbr::readRecordHeader(ctx()) != 0) return -1;
+    if (wbr::readRecordHeader(ctx()->input) != 0) return -1;
     return reader(ctx(), element);
 }
 
 int SheetFixture::loadStyles(const std::vector<uint8_t> &bytes) {
     setRecords(bytes);
-    while (wbr::readRecordHeader(ctx()) == 0) {
+    while (wbr::readRecordHeader(ctx()->input) == 0) {
         int (*handler)(SheetContext *) = nullptr;
-        switch (ctx()->recordType) {
+        switch (ctx()->input.recordType) {
             case wbr::record::kFont: handler = wbr::readFontRecord; break;
             case wbr::record::kNamedStyle: handler = wbr::readNamedStyleRecord; break;
             case wbr::record::kAttribute: handler = wbr::readAttributeRecord; break;
@@ -135,15 +127,16 @@ void SheetFixture::releaseSheetState() {
         text = nullptr;
     };
     auto noTexts = [](auto *) {};
-    freeList(host, ctx->fonts, noTexts);
-    freeList(host, ctx->namedStyles, [&](wbr::NamedStyleNode *node) { freeText(node->name); });
-    freeList(host, ctx->attributes, noTexts);
-    freeList(host, ctx->rowHeights, noTexts);
-    freeList(host, ctx->formats, [&](wbr::FormatNode *node) { freeText(node->text); });
-    freeText(ctx->headerText);
-    freeText(ctx->footerText);
-    freeText(ctx->customFormat);
-    wbr::releaseStyleIndex(ctx);
+    freeList(host, ctx->styles.fonts, noTexts);
+    freeList(host, ctx->styles.namedStyles,
+             [&](wbr::NamedStyleNode *node) { freeText(node->name); });
+    freeList(host, ctx->styles.attributes, noTexts);
+    freeList(host, ctx->layout.rowHeights, noTexts);
+    freeList(host, ctx->styles.formats, [&](wbr::FormatNode *node) { freeText(node->text); });
+    freeText(ctx->page.headerText);
+    freeText(ctx->page.footerText);
+    freeText(ctx->cell.customFormat);
+    wbr::releaseStyleIndex(ctx->styles, ctx->host);
 }
 
 SheetElement filledElement(uint8_t fill) {

@@ -43,7 +43,7 @@ SheetRead readSheet(const std::vector<uint8_t> &workbook, uint32_t sheetIndex) {
                             hostkit::PayloadArena::allocator(), 0);
         if (sheet) {
             result.opened = true;
-            for (const wbr::AttributeNode *node = sheet->attributes; node; node = node->next)
+            for (const wbr::AttributeNode *node = sheet->styles.attributes; node; node = node->next)
                 ++result.attributeCount;
             for (int guard = 0; guard < 1000000; ++guard) {
                 ReadElement read;

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "records/page_setup.h"
+#include "records/sheet_layout.h"
+
 namespace clitest {
 
 SheetElement cellElement(uint32_t column, uint32_t row, const char *text) {
@@ -21,14 +24,15 @@ SheetElement sheetInfoElement() {
     element.kind = static_cast<uint32_t>(SheetElementKind::SheetInfo);
     SheetInfoPayload &info = element.info;
     info.infoTag = 1;
-    info.rowCount = 254;
-    info.columnCount = 254;
-    info.defaultColumnWidth = 964;
-    info.defaultRowHeight = 244;
-    info.pageValue1 = 576;
-    info.pageValue2 = 576;
-    info.pageValue3 = 480;
-    info.pageValue4 = 480;
+    info.rowCount = wbr::kOpenRowCount;
+    info.columnCount = wbr::kOpenColumnCount;
+    info.defaultColumnWidth = wbr::kOpenColumnWidth;
+    info.defaultRowHeight = wbr::kOpenRowHeight;
+    info.pageValue1 = wbr::kOpenPageValues[0];
+    info.pageValue2 = wbr::kOpenPageValues[1];
+    info.pageValue3 = wbr::kOpenPageValues[2];
+    info.pageValue4 = wbr::kOpenPageValues[3];
+    info.pageValue5 = wbr::kOpenPageValues[4];
     info.hasDefaultFont = 1;
     std::strcpy(info.defaultFont.face, "Arial");
     info.defaultFont.size = 10;

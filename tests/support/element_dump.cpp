@@ -92,9 +92,13 @@ void addElement(std::string &out, const SheetElement &element, bool rawBytes) {
             addText(out, "text", c.displayText);
             add(out, " align=%04X fill=%08X color=%08X borders=%u", c.alignFlags, c.fillColor,
                 c.textColor, c.hasBorders);
-            for (const ElementBorder &b : c.borders) add(out, " %u:%08X", b.style, b.color);
+            // Without the raw bytes, borders and font only where the cell has
+            // them: otherwise they hold what earlier elements left there,
+            // which lies elsewhere in a build of another pointer width.
+            if (rawBytes || c.hasBorders)
+                for (const ElementBorder &b : c.borders) add(out, " %u:%08X", b.style, b.color);
             add(out, " hasFont=%u", c.hasFont);
-            addFont(out, "font", c.font);
+            if (rawBytes || c.hasFont) addFont(out, "font", c.font);
             add(out, " aux=%u auxFlag=%u code=%u sub=%u", c.auxValue, c.auxFlag, c.cellCode,
                 c.cellSubCode);
             break;

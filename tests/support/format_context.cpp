@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "format/format_value.h"
+#include "cells/display_text.h"
 
 namespace formattest {
 
@@ -14,7 +14,7 @@ FormatFixture::FormatFixture() : ctx_(std::make_unique<SheetContext>()) {
     ctx->host = host_.services();
     ctx->payloadAlloc = hostkit::PayloadArena::allocator();
     ctx->payloadHandle = arena_.handle();
-    ctx->fileVersion = 0x1002;
+    ctx->page.fileVersion = wbr::kOpenFileVersion;
     std::memset(&element_, 0, sizeof element_);
 }
 
@@ -30,21 +30,23 @@ void FormatFixture::setFontSize(uint32_t points) {
 
 void FormatFixture::setCustomFormat(const char *text) {
     HostServices *host = ctx_->host;
-    if (ctx_->customFormat) host->free(&host->pool, ctx_->customFormat);
-    ctx_->customFormat = nullptr;
+    if (ctx_->cell.customFormat) host->free(&host->pool, ctx_->cell.customFormat);
+    ctx_->cell.customFormat = nullptr;
     if (!text) return;
     const size_t size = std::strlen(text) + 1;
-    ctx_->customFormat = static_cast<char *>(host->alloc(&host->pool, static_cast<uint32_t>(size)));
-    std::memcpy(ctx_->customFormat, text, size);
+    ctx_->cell.customFormat =
+        static_cast<char *>(host->alloc(&host->pool, static_cast<uint32_t>(size)));
+    std::memcpy(ctx_->cell.customFormat, text, size);
 }
 
 void FormatFixture::setStyleName(const char *name) {
-    std::memset(ctx_->styleName, 0, sizeof ctx_->styleName);
-    std::strncpy(ctx_->styleName, name, sizeof ctx_->styleName - 1);
+    std::memset(ctx_->cell.styleName, 0, sizeof ctx_->cell.styleName);
+    std::strncpy(ctx_->cell.styleName, name, sizeof ctx_->cell.styleName - 1);
 }
 
 std::string FormatFixture::show(uint8_t code, double value, uint8_t decimals, int32_t columnWidth) {
-    const char *text = wbr::formatValue(ctx(), element(), code, value, decimals, columnWidth);
+    const char *text =
+        wbr::numericDisplayText(ctx(), element(), code, value, decimals, columnWidth);
     return text ? std::string(text) : std::string(kNoText);
 }
 

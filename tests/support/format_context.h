@@ -37,9 +37,11 @@ public:
     void setStyleName(const char *name);
 
     // formatValue's text, or kNoText.
-    std::string show(uint8_t code, double value, uint8_t decimals = 0, int32_t columnWidth = 964);
+    std::string show(uint8_t code, double value, uint8_t decimals = 0,
+                     int32_t columnWidth = wbr::kOpenColumnWidth);
     // A custom picture (code 0x71) applied to the value.
-    std::string showPicture(const char *picture, double value, int32_t columnWidth = 964);
+    std::string showPicture(const char *picture, double value,
+                            int32_t columnWidth = wbr::kOpenColumnWidth);
 
 private:
     hostkit::HostEnvironment host_;

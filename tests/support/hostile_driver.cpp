@@ -72,7 +72,7 @@ void wrapPool(HostServices *services, std::size_t limit, bool tablesBeyondLimit,
 
 uint64_t rowNodesOf(const SheetContext *ctx) {
     uint64_t count = 0;
-    for (const wbr::RowHeightNode *node = ctx->rowHeights; node; node = node->next) ++count;
+    for (const wbr::RowHeightNode *node = ctx->layout.rowHeights; node; node = node->next) ++count;
     return count;
 }
 
@@ -164,6 +164,8 @@ RunResult runWorkbook(const std::vector<uint8_t> &file, const RunOptions &option
     hostkit::PayloadArena arena;
     if (options.failPoolAt) env.pool().failAllocation(options.failPoolAt);
     if (options.failPayloadAt) arena.failAllocation(options.failPayloadAt);
+    if (options.failReadAt) stream.failRead(options.failReadAt);
+    if (options.failSeekAt) stream.failSeek(options.failSeekAt);
 
     ReaderContext *reader = table.createReader(0, 0, stream.stream(), env.services(), 0, 0);
     result.created = reader != nullptr;
@@ -204,6 +206,8 @@ RunResult runWorkbook(const std::vector<uint8_t> &file, const RunOptions &option
     result.poolAttempts = env.pool().attempts();
     result.peakPoolBytes = env.pool().peakBytes();
     result.payloadAttempts = arena.attempts();
+    result.readAttempts = stream.reads();
+    result.seekAttempts = stream.seeks();
     return result;
 }
 

@@ -28,6 +28,9 @@ struct RunOptions {
     // 1-based: the nth pool or payload allocation of the run fails; 0 for none.
     uint64_t failPoolAt = 0;
     uint64_t failPayloadAt = 0;
+    // 1-based: the nth read or seek of the input stream fails; 0 for none.
+    uint64_t failReadAt = 0;
+    uint64_t failSeekAt = 0;
     // Refuse pool allocations once this many bytes are live (0: no limit), so
     // that a file asking for huge amounts of memory meets a refusal, as it
     // would in a host with a bounded pool.
@@ -71,6 +74,8 @@ struct RunResult {
     uint64_t poolAttempts = 0;
     std::size_t peakPoolBytes = 0;
     uint64_t payloadAttempts = 0;
+    uint64_t readAttempts = 0;  // of the input stream
+    uint64_t seekAttempts = 0;
     uint64_t totalCalls = 0;
 
     // Empty when the run is sound; otherwise what went wrong.

@@ -1,13 +1,12 @@
 #include "support/hostile_fixtures.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "hostkit/compound_stream.h"
 #include "hostkit/host_environment.h"
 #include "hostkit/memory_stream.h"
 #include "hostkit/record_builder.h"
@@ -203,34 +202,18 @@ std::vector<Workbook> builtWorkbooks() {
 
 std::vector<uint8_t> workbookStreamOf(const std::vector<uint8_t> &compoundFile,
                                       const std::string &oleLibraryPath, std::string *streamName) {
+    hostkit::HostEnvironment env;
+    env.setOleLibraryPath(oleLibraryPath);
+    hostkit::MemoryStream file(compoundFile);
+    const hostkit::CompoundStream compound(env, file.stream());
     std::vector<uint8_t> out;
-    void *library = dlopen(oleLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) return out;
-    auto entry = reinterpret_cast<OleGetInterfaceFn>(dlsym(library, WBR_OLE_ENTRY_NAME));
-    if (entry) {
-        OleStorageApi api{};
-        entry(&api);
-        hostkit::HostEnvironment env;
-        hostkit::MemoryStream file(compoundFile);
-        OleStorage *storage = api.openStorage(file.stream(), &env.services()->pool);
-        if (storage) {
-            const char *name = nullptr;
-            for (const char *candidate : wbr::kWorkbookStreamNames)
-                if (!name && api.openStream(storage, candidate)) name = candidate;
-            if (name) {
-                if (streamName) *streamName = name;
-                ByteStream *stream = api.streamObject(storage);
-                uint8_t chunk[4096];
-                uint32_t got;
-                while (stream && (got = stream->read(stream, chunk, sizeof chunk)) > 0)
-                    out.insert(out.end(), chunk, chunk + got);
-                if (stream) api.releaseStreamObject(storage);
-                api.closeStream(storage, name);
-            }
-            api.closeStorage(storage);
-        }
-    }
-    dlclose(library);
+    if (!compound.stream()) return out;
+    if (streamName) *streamName = compound.streamName();
+    ByteStream *stream = compound.stream();
+    uint8_t chunk[4096];
+    uint32_t got;
+    while ((got = stream->read(stream, chunk, sizeof chunk)) > 0)
+        out.insert(out.end(), chunk, chunk + got);
     return out;
 }
 

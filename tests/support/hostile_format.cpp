@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "format/format_value.h"
+#include "cells/display_text.h"
 #include "hostkit/host_environment.h"
 #include "hostkit/payload_arena.h"
 
@@ -75,8 +75,8 @@ FormatOutcome runFormatCase(const FormatCase &c) {
     ctx->host = env.services();
     ctx->payloadAlloc = arena.allocator();
     ctx->payloadHandle = arena.handle();
-    ctx->fileVersion = c.fileVersion;
-    std::strcpy(ctx->styleName, c.dateStyle ? "Date" : "Normal");
+    ctx->page.fileVersion = c.fileVersion;
+    std::strcpy(ctx->cell.styleName, c.dateStyle ? "Date" : "Normal");
     // The text in a block of its own exact size, so that a read past its NUL
     // is seen; it stops at an embedded NUL as a copied format text would.
     char *picture = nullptr;
@@ -85,7 +85,7 @@ FormatOutcome runFormatCase(const FormatCase &c) {
         picture = static_cast<char *>(std::malloc(length + 1));
         std::memcpy(picture, c.picture.data(), length);
         picture[length] = '\0';
-        ctx->customFormat = picture;
+        ctx->cell.customFormat = picture;
     }
 
     SheetElement element;
@@ -97,14 +97,15 @@ FormatOutcome runFormatCase(const FormatCase &c) {
     double value;
     std::memcpy(&value, &c.valueBits, sizeof value);
 
-    char *text = wbr::formatValue(ctx.get(), &element, c.code, value, c.decimals, c.columnWidth);
+    char *text =
+        wbr::numericDisplayText(ctx.get(), &element, c.code, value, c.decimals, c.columnWidth);
     if (text) {
         std::size_t length = strnlen(text, kLongestText);
         if (length == kLongestText) outcome.problem = "display text without an end";
         outcome.hasText = true;
         outcome.text.assign(text, length);
     }
-    if (ctx->customFormat != picture) outcome.problem += "custom format text replaced; ";
+    if (ctx->cell.customFormat != picture) outcome.problem += "custom format text replaced; ";
     std::free(picture);
     if (env.pool().liveBlocks() != 0) outcome.problem += "pool holds " + env.pool().report();
     return outcome;

@@ -8,17 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "records/page_setup.h"
+#include "records/sheet_layout.h"
+
 namespace hostile {
 
 struct FormatCase {
     uint8_t code = 0;
     uint8_t decimals = 0;
-    int32_t columnWidth = 964;
+    int32_t columnWidth = wbr::kOpenColumnWidth;
     bool hasFont = false;
     uint8_t fontSize = 10;
     uint64_t valueBits = 0;  // the double's bit pattern
     bool dateStyle = false;  // styleName "Date", else "Normal"
-    uint16_t fileVersion = 0x1002;
+    uint16_t fileVersion = wbr::kOpenFileVersion;
     bool hasPicture = false;  // a custom format text is set
     std::string picture;
 };

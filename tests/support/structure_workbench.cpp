@@ -46,7 +46,7 @@ bool OpenedSheet::closeAndCheck() {
 
 std::vector<std::pair<int, int>> rowHeightNodes(const SheetContext *sheet) {
     std::vector<std::pair<int, int>> nodes;
-    for (const wbr::RowHeightNode *node = sheet->rowHeights; node; node = node->next)
+    for (const wbr::RowHeightNode *node = sheet->layout.rowHeights; node; node = node->next)
         nodes.emplace_back(node->row, node->height);
     return nodes;
 }

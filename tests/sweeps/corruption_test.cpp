@@ -89,10 +89,19 @@ std::vector<uint8_t> withRecord(int place, uint16_t type, const std::vector<uint
 }
 
 TEST(CorruptionSweep, EveryRecordTypeWithShortAndLongBodies) {
-    const uint16_t types[] = {0x00, 0x01, 0x06,  0x0C,  0x0D,  0x0E,  0x0F,  0x10,  0x25,
-                              0x26, 0x33, 0x4C,  0x96,  0xCA,  0xCB,  0xCC,  0xCE,  0xCF,
-                              0xD0, 0xD2, 0xD4,  0xD6,  0xD8,  0xDC,  0xDE,  0xE0,  0xE6,
-                              0xE7, 0xE8, 0x101, 0x102, 0x105, 0x109, 0x10A, 0x136, 0xFFFF};
+    namespace R = wbr::record;
+    const uint16_t types[] = {R::kBeginningOfFile,  R::kEndOfFile,        R::kDimensions,
+                              R::kBlankCell,        R::kIntegerCell,      R::kNumberCell,
+                              R::kLabelCell,        R::kFormulaCell,      R::kPageFooter,
+                              R::kPageHeader,       R::kStringCell,       R::kRefusalFlag,
+                              R::kSheetExtent,      R::kBeginningOfSheet, R::kEndOfSheet,
+                              R::kSheetName,        R::kAttribute,        R::kFont,
+                              R::kNamedStyle,       R::kDefaultRowHeight, R::kDefaultColumnWidth,
+                              R::kRowHeight,        R::kColumnWidth,      R::kHiddenRows,
+                              R::kHiddenColumns,    R::kSheetUnused,      R::kFormat,
+                              R::kColumnAttribute,  R::kWorkbookUnused,   R::kPrintFlag1,
+                              R::kPrintFlag2,       R::kRowHeightRange,   R::kPrintSettingsBegin,
+                              R::kPrintSettingsEnd, R::kSheetsStart,      0xFFFF};
     std::vector<std::size_t> lengths;
     for (std::size_t length = 0; length <= 15; ++length) lengths.push_back(length);
     lengths.push_back(20);

@@ -1,7 +1,9 @@
 // How the reader's time grows with hostile inputs that are cheap to write:
-// each input is read at two sizes, and the figures are printed with the ratio
-// of the times against the ratio of the file sizes. WBR_COST_FULL=1 runs the
-// full sizes (40,000 hidden rows, all 65,535 rows, 10,000 sheets ...).
+// each input is read at two sizes, a quarter apart, and the ratio of the
+// times must stay within the case's bound: a cost linear in the size shows a
+// ratio near 4, one quadratic near 16. The figures are printed with the ratio
+// of the file sizes. WBR_COST_FULL=1 runs the full sizes (40,000 hidden rows,
+// all 65,535 rows, 10,000 sheets ...).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -189,7 +191,17 @@ struct CostCase {
     uint32_t fullSize;  // with WBR_COST_FULL=1
     bool copyingRealloc = false;
     std::size_t poolByteLimit = 0;
+    // 1: the time grows with the size; 2: with its square, by design.
+    int growth = 1;
 };
+
+// The sizes of a case are 4 apart; a ratio of times up to three times the
+// growth's (12 for linear, 48 for quadratic) leaves room for timer noise in
+// the short runs and still tells a linear cost from a quadratic one.
+constexpr double kSizeRatio = 4;
+constexpr double kNoiseAllowance = 3;
+// Pairs of sizes measured before a ratio beyond the bound counts.
+constexpr int kPairs = 3;
 
 struct Measure {
     std::size_t fileBytes = 0;
@@ -198,7 +210,7 @@ struct Measure {
     std::size_t peakPoolBytes = 0;
 };
 
-// The quicker of two runs, so that a stray pause does not make a ratio.
+// The quickest of three runs, so that a stray pause does not make a ratio.
 Measure measure(const CostCase &c, uint32_t size) {
     std::vector<uint8_t> file = c.build(size);
     hostile::RunOptions options = hostile::sweepOptions();
@@ -207,7 +219,7 @@ Measure measure(const CostCase &c, uint32_t size) {
     options.poolByteLimit = c.poolByteLimit;
     hostile::RunResult run;
     Measure m;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
         auto start = std::chrono::steady_clock::now();
         run = hostile::runWorkbook(file, options);
         double seconds =
@@ -234,7 +246,8 @@ const CostCase kCases[] = {
     {"cells of a missing named style", &missingNamedStyle, 2000, 32000},
     {"cells of a missing custom format", &missingCustomFormat, 2000, 32000},
     {"column attributes over attributes", &columnAttributes, 1000, 16000},
-    {"sheets after workbook attributes", &sheetsAfterAttributes, 400, 8000},
+    // Every open reads the workbook-level records again: sheets times attributes.
+    {"sheets after workbook attributes", &sheetsAfterAttributes, 400, 8000, false, 0, 2},
     {"one-cell sheets", &manySheets, 2000, 10000},
     {"one-cell sheets, pool moving blocks", &manySheets, 2000, 10000, true},
     {"hidden rows, no room for the row index", &hiddenRowsWithoutRowIndex, 8, 64, false, 1u << 20},
@@ -244,12 +257,21 @@ TEST(CostBounds, HostileInputsAtTwoSizes) {
     std::printf("%-36s %8s %10s %9s %9s %12s\n", "input", "size", "bytes", "seconds", "time x",
                 "for file x");
     for (const CostCase &c : kCases) {
-        uint32_t size = fullSizes() ? c.fullSize : c.size;
-        Measure small = measure(c, size / 4);
-        Measure large = measure(c, size);
-        std::printf("%-36s %8u %10zu %9.4f %9.2f %12.2f %12zu\n", c.name, size, large.fileBytes,
-                    large.seconds, small.seconds > 0 ? large.seconds / small.seconds : 0.0,
-                    double(large.fileBytes) / double(small.fileBytes), large.peakPoolBytes);
+        const uint32_t size = fullSizes() ? c.fullSize : c.size;
+        const double bound =
+            kNoiseAllowance * (c.growth == 2 ? kSizeRatio * kSizeRatio : kSizeRatio);
+        // A machine busy with other work can slow one pair of runs; a cost
+        // beyond the bound shows in every pair.
+        double timeRatio = 0;
+        for (int pair = 0; pair < kPairs && (pair == 0 || timeRatio > bound); ++pair) {
+            Measure small = measure(c, size / 4);
+            Measure large = measure(c, size);
+            timeRatio = small.seconds > 0 ? large.seconds / small.seconds : 0.0;
+            std::printf("%-36s %8u %10zu %9.4f %9.2f %12.2f %12zu\n", c.name, size, large.fileBytes,
+                        large.seconds, timeRatio, double(large.fileBytes) / double(small.fileBytes),
+                        large.peakPoolBytes);
+        }
+        EXPECT_LE(timeRatio, bound) << c.name;
     }
 }
 

@@ -22,8 +22,11 @@ std::string bytesDigest(const std::vector<uint8_t> &bytes) {
     return testsupport::digestOf(std::string(bytes.begin(), bytes.end()));
 }
 
+// --fields leaves out the raw bytes, which depend on the build's pointer width.
+bool rawBytes = true;
+
 void dumpOne(const std::string &name, const std::vector<uint8_t> &bytes) {
-    std::string dump = testsupport::dumpElementStreams(bytes, true);
+    std::string dump = testsupport::dumpElementStreams(bytes, rawBytes);
     std::printf("== %s bytes=%zu input=%s\n%s", name.c_str(), bytes.size(),
                 bytesDigest(bytes).c_str(), dump.c_str());
 }
@@ -31,7 +34,7 @@ void dumpOne(const std::string &name, const std::vector<uint8_t> &bytes) {
 // One line per variant: its name and the digest of its dump.
 void digestOne(const std::string &name, const std::vector<uint8_t> &bytes) {
     std::printf("%s %s\n", name.c_str(),
-                testsupport::digestOf(testsupport::dumpElementStreams(bytes, true)).c_str());
+                testsupport::digestOf(testsupport::dumpElementStreams(bytes, rawBytes)).c_str());
 }
 
 void dumpVariants(const std::string &name, const std::vector<uint8_t> &stream) {
@@ -54,6 +57,11 @@ void dumpVariants(const std::string &name, const std::vector<uint8_t> &stream) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--fields") == 0) {
+        rawBytes = false;
+        --argc;
+        ++argv;
+    }
     if (argc == 2 && std::strcmp(argv[1], "--built") == 0) {
         for (const hostile::Workbook &workbook : hostile::builtWorkbooks()) {
             dumpOne(workbook.name, workbook.file);

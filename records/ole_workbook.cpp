@@ -1,5 +1,6 @@
-#include "host/ole_access.h"
+#include "records/ole_workbook.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "records/record_types.h"
@@ -21,7 +22,7 @@ const char *oleStreamName(uint32_t streamKind) {
     switch (streamKind) {
         case kPerfectOfficeStream: return kPerfectOfficeStreamName;
         case kNovellStream: return kNovellStreamName;
-        default: return nullptr;
+        default: assert(streamKind == kNoOleStream); return nullptr;
     }
 }
 

@@ -1,7 +1,7 @@
 // Driving the compound-file helper library: the one place that loads it,
 // opens the workbook stream inside a compound file and gives it all back.
-#ifndef WBR_HOST_OLE_ACCESS_H
-#define WBR_HOST_OLE_ACCESS_H
+#ifndef WBR_RECORDS_OLE_WORKBOOK_H
+#define WBR_RECORDS_OLE_WORKBOOK_H
 
 #include <cstdint>
 

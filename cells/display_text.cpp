@@ -1,0 +1,32 @@
+#include "cells/display_text.h"
+
+#include <cstring>
+
+#include "format/format_codes.h"
+#include "format/format_value.h"
+#include "records/text_copies.h"
+
+namespace wbr {
+
+char *numericDisplayText(SheetContext *ctx, SheetElement *element, uint8_t formatCode, double value,
+                         uint8_t decimals, int32_t columnWidth) {
+    if (columnWidth == 0 || formatCode == kHiddenFormat) return nullptr;
+    const FormatInput in{formatCode,
+                         decimals,
+                         ctx->cell.customFormat,
+                         ctx->cell.styleName,
+                         value,
+                         fitWidthOf(element->cell, columnWidth),
+                         ctx->page.fileVersion,
+                         ctx->host};
+    FormatOutcome outcome{element->cell.alignFlags, ctx->cell.pictureSection};
+    char storage[kDisplayTextArea];
+    TextBuffer text = textOver(storage, sizeof storage);
+    formatValue(in, &outcome, &text);
+    element->cell.alignFlags = outcome.alignFlags;
+    ctx->cell.pictureSection = outcome.pictureSection;
+    if (text.length == 0) return nullptr;
+    return copyToPayload(ctx->payloadAlloc, ctx->payloadHandle, text.data, std::strlen(text.data));
+}
+
+}  // namespace wbr

@@ -1,0 +1,107 @@
+// The texts of one sheet, kept sparse: rows of cells that hold something,
+// each row's texts one after another in UTF-8 and its cells in column order.
+// The CSV writer keeps the texts alone; the HTML page keeps a tag (its style
+// class) with each, so that a cell without text can keep its place.
+//
+// Cells arrive row after row or, as the spreadsheet writes its files, column
+// after column; a row is found by its number in a table, so either order
+// costs the same, and rows live in one array rather than a node each.
+#ifndef WBR_CLI_TEXT_GRID_H
+#define WBR_CLI_TEXT_GRID_H
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace wbrcli {
+
+// The tag of a grid that keeps texts alone.
+struct NoTag {
+    bool operator==(const NoTag &) const = default;
+};
+
+template <typename Tag>
+class TextGrid {
+public:
+    // The longest Windows-1252 text kept whole; a longer one is cut there. A
+    // record holds at most 65,535 bytes, so no text from a workbook is cut.
+    static constexpr std::size_t kLongestText1252 = 0x55555;
+
+    // A later cell at the same place replaces an earlier one; an empty text
+    // with the empty tag clears its place. Rows from 1, columns 1 to 256;
+    // others are ignored.
+    void set(uint32_t row, uint32_t column, std::string_view text1252, Tag tag = Tag());
+
+    bool empty() const;
+    std::size_t cellCount() const;
+    // The UTF-8 bytes held for the texts, replaced ones not yet dropped too.
+    std::size_t textBytes() const;
+
+    // Where a cell's UTF-8 text lies in its row's text. Three bytes of UTF-8
+    // at most for each byte of kLongestText1252 fit the length.
+    struct Cell {
+        uint32_t offset;
+        uint32_t column : 8;  // column - 1, so A to IV
+        uint32_t length : 23;
+        uint32_t separators : 1;  // the text holds a comma, a quote or a line break
+        [[no_unique_address]] Tag tag;
+    };
+    // A row's texts one after another and its cells in column order. Cells
+    // mostly arrive in that order, so a row grows at its end; a replaced or
+    // cleared text leaves its bytes behind until they outweigh the rest.
+    struct Row {
+        std::string text;
+        std::vector<Cell> cells;
+        std::string_view textOf(const Cell &cell) const {
+            return std::string_view(text).substr(cell.offset, cell.length);
+        }
+    };
+
+    // Calls visit(rowNumber, row) for every row that holds a cell, in the
+    // order of the rows; stops early when visit returns false, and returns
+    // whether it went through.
+    template <typename Visit>
+    bool forEachRow(Visit &&visit) const {
+        if (inOrder_) {
+            for (std::size_t i = 0; i < rows_.size(); ++i)
+                if (!rows_[i].cells.empty() && !visit(numbers_[i], rows_[i])) return false;
+            return true;
+        }
+        std::vector<uint32_t> order(rows_.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+        std::sort(order.begin(), order.end(),
+                  [&](uint32_t a, uint32_t b) { return numbers_[a] < numbers_[b]; });
+        for (uint32_t i : order)
+            if (!rows_[i].cells.empty() && !visit(numbers_[i], rows_[i])) return false;
+        return true;
+    }
+    // The last row and the last column (1-based) that hold a cell; 0 for none.
+    uint32_t lastRow() const;
+    uint32_t lastColumn() const;
+
+private:
+    static void compactIfWasteful(Row &row);
+    // The row, made when `make`; null when there is none.
+    Row *findRow(uint32_t row, bool make);
+
+    // Rows in the order they were made, and their numbers.
+    std::vector<Row> rows_;
+    std::vector<uint32_t> numbers_;
+    bool inOrder_ = true;  // rows_ were made in the order of their numbers
+    // 1 + the index in rows_ of each row below kTableRows; beyond, by map.
+    static constexpr uint32_t kTableRows = 1 << 17;
+    std::vector<uint32_t> slots_;
+    std::unordered_map<uint32_t, uint32_t> farSlots_;
+    uint32_t recentRow_ = 0;  // the row found or made last; 0 for none
+    uint32_t recentSlot_ = 0;
+};
+
+extern template class TextGrid<NoTag>;
+extern template class TextGrid<uint32_t>;
+
+}  // namespace wbrcli
+
+#endif

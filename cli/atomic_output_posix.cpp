@@ -10,9 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
-#include "cli/file_identity.h"
 #include "cli/unnamed_file.h"
 
 namespace wbrcli {
@@ -20,11 +18,6 @@ namespace wbrcli {
 namespace {
 
 constexpr std::size_t kFlushBytes = 1 << 16;
-
-std::vector<FileIdentity> &protectedFiles() {
-    static std::vector<FileIdentity> files;
-    return files;
-}
 
 // The temporary file being written, so that an interrupt does not leave it
 // behind. One output file is written at a time.
@@ -88,39 +81,6 @@ mode_t newFileMode() {
 }
 
 }  // namespace
-
-void protectFromOutput(const std::string &path) {
-    FileIdentity identity;
-    if (!identifyFile(path, identity)) return;
-    for (const FileIdentity &known : protectedFiles())
-        if (known == identity) return;
-    protectedFiles().push_back(identity);
-}
-
-namespace {
-
-bool isProtected(const FileIdentity &identity) {
-    for (const FileIdentity &known : protectedFiles())
-        if (known == identity) return true;
-    return false;
-}
-
-}  // namespace
-
-std::string protectedTargetProblem(const std::string &target) {
-    FileIdentity identity;
-    if (protectedFiles().empty()) return std::string();
-    if (target.empty() || target == "-") {
-        // Appending to the workbook through a redirection would change it
-        // while it is read.
-        if (identifyStandardOutput(identity) && isProtected(identity))
-            return "standard output is a workbook being read; nothing is written to it";
-        return std::string();
-    }
-    if (identifyFile(target, identity) && isProtected(identity))
-        return target + ": is a workbook being read; it is not overwritten";
-    return std::string();
-}
 
 namespace {
 bool namedFilesOnly = false;

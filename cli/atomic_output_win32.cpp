@@ -103,11 +103,16 @@ std::wstring tempCandidate(const std::filesystem::path &folder, unsigned attempt
 
 }  // namespace
 
+// Windows has no unnamed files: the temporary file is always named.
+void AtomicFile::useNamedFilesOnly(bool) {}
+
 AtomicFile::~AtomicFile() { discard(); }
 
 bool AtomicFile::open(const std::string &target, std::string &error) {
     discard();
     target_ = target;
+    error = protectedTargetProblem(target);
+    if (!error.empty()) return false;
     destination_ = target;
     std::wstring wideTarget = hostkit::widePath(target);
     DWORD attributes = GetFileAttributesW(wideTarget.c_str());
@@ -228,6 +233,8 @@ bool Output::open(const std::string &target, std::string &error) {
     closeInPlace();
     file_.discard();
     buffer_.clear();
+    error = protectedTargetProblem(target);
+    if (!error.empty()) return false;
     if (target.empty() || target == "-") {
         kind_ = Kind::Stdout;
         name_ = "standard output";

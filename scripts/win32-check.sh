@@ -19,6 +19,8 @@
 #   a folder with a blank in its name: the same files, bytes, status and
 #   counts as the Linux wbr convert's;
 # - the bare C host reading workbooks through wbreader.dll by ordinal 10;
+# - that no output is written over a workbook being read, by another name,
+#   a hard link, or a redirection of standard output;
 # - the system's Windows-1252 case conversion against the Linux host's table;
 # - that loading and unloading the DLLs leaves nothing in the heaps;
 # - wbr.exe loads its DLLs from its own folder only.
@@ -217,6 +219,22 @@ if ! diff -r out-linux out-win >convert.diff; then
 fi
 [ -z "$(find out-win -name '.wbr-partial*')" ] || fail "wbr convert left temporary files"
 echo "-- $(find out-win -type f | wc -l) files alike ($(summary convert-win.err | sed 's/^wbr convert: //')) in $((SECONDS - started)) s"
+
+echo "-- a workbook being read is never written over"
+mkdir guard
+cp "$win/wbr.exe" "$win/wbreader.dll" "$win/cfstore.dll" guard/
+cp fixtures/styled.wb2 guard/book.wb2
+ln guard/book.wb2 guard/linked.wb2
+( cd guard
+  # cmd opens the redirection itself, as a Windows shell does.
+  wine cmd /c "wbr.exe csv book.wb2 >> book.wb2" 2>append.err || true
+  wine wbr.exe csv book.wb2 -o BOOK.WB2 2>upper.err || true
+  wine wbr.exe csv book.wb2 -o linked.wb2 2>linked.err || true )
+cmp -s fixtures/styled.wb2 guard/book.wb2 || fail "a workbook being read was written over"
+grep -q "standard output is a workbook being read" guard/append.err ||
+  fail "wbr.exe csv book >> book: $(cat guard/append.err)"
+grep -q "is a workbook being read" guard/upper.err || fail "wbr.exe -o BOOK: $(cat guard/upper.err)"
+grep -q "is a workbook being read" guard/linked.err || fail "wbr.exe -o link: $(cat guard/linked.err)"
 
 echo "-- the heaps across loads and unloads of the DLLs"
 wine "$win/wbr-load-check.exe" "$win/wbreader.dll" "$win/cfstore.dll" ||

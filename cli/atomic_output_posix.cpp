@@ -10,9 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
-#include "cli/file_identity.h"
 #include "cli/unnamed_file.h"
 
 namespace wbrcli {

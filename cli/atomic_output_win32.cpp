@@ -103,14 +103,17 @@ std::wstring tempCandidate(const std::filesystem::path &folder, unsigned attempt
 
 }  // namespace
 
+// Windows has no unnamed files: the temporary file is always named.
+void AtomicFile::useNamedFilesOnly(bool) {}
+
 AtomicFile::~AtomicFile() { discard(); }
 
 bool AtomicFile::open(const std::string &target, std::string &error) {
     discard();
     target_ = target;
-    destination_ = target;
     error = protectedTargetProblem(target);
     if (!error.empty()) return false;
+    destination_ = target;
     std::wstring wideTarget = hostkit::widePath(target);
     DWORD attributes = GetFileAttributesW(wideTarget.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&

@@ -1,7 +1,5 @@
 #include "cli/batch_convert.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -14,6 +12,7 @@
 #include "cli/messages.h"
 #include "cli/process_pool.h"
 #include "cli/standard_input.h"
+#include "cli/terminal.h"
 #include "cli/utf8_path.h"
 
 namespace wbrcli {
@@ -30,7 +29,7 @@ std::string lowerAscii(std::string text) {
 }
 
 bool isWorkbookName(const fs::path &path) {
-    std::string extension = lowerAscii(path.extension().string());
+    std::string extension = lowerAscii(utf8String(path.extension()));
     return extension == ".wb1" || extension == ".wb2" || extension == ".wb3";
 }
 
@@ -48,7 +47,7 @@ void walkFolder(const fs::path &folder, const fs::path &outFolder, std::vector<F
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         entries.push_back(*it);
     if (error) {
-        failures.push_back(folder.string() + ": cannot read the folder: " + error.message());
+        failures.push_back(utf8String(folder) + ": cannot read the folder: " + error.message());
         return;
     }
     std::sort(entries.begin(), entries.end());
@@ -115,7 +114,7 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
     std::vector<BatchJob> jobs = collectBatchJobs(options.inputs, options.output, format, failures);
     Tally tally;
     tally.failed = failures.size();
-    bool showProgress = !options.quiet && isatty(STDERR_FILENO);
+    bool showProgress = !options.quiet && standardErrorIsTerminal();
     for (const std::string &failure : failures) printError(failure);
 
     std::vector<BatchJob> pending;
@@ -197,14 +196,14 @@ std::vector<BatchJob> collectBatchJobs(const std::vector<std::string> &inputs,
     std::vector<Found> found;
     for (const std::string &input : inputs) {
         std::error_code error;
-        fs::file_status status = fs::status(input, error);
+        fs::file_status status = fs::status(utf8Path(input), error);
         if (!fs::exists(status)) {
             failures.push_back(input + ": cannot open the file: " +
                                (error ? error.message() : "No such file or directory"));
         } else if (fs::is_directory(status)) {
-            walkFolder(input, outputFolder, found, failures);
+            walkFolder(utf8Path(input), utf8Path(outputFolder), found, failures);
         } else {
-            found.push_back({input, outputFolder});
+            found.push_back({utf8Path(input), utf8Path(outputFolder)});
         }
     }
     // A workbook met twice for one folder (given and also found) is one job.
@@ -222,14 +221,14 @@ std::vector<BatchJob> collectBatchJobs(const std::vector<std::string> &inputs,
     const std::string extension = batchExtension(format);
     auto targetOf = [&](const Found &f, bool keepExtension) {
         fs::path name = keepExtension ? f.input.filename() : f.input.stem();
-        return (f.folder / name).string() + extension;
+        return utf8String(f.folder / name) + extension;
     };
     std::map<std::string, std::size_t> uses;  // lower-cased target: how many workbooks
     for (const Found &f : found) ++uses[lowerAscii(targetOf(f, false))];
     std::vector<BatchJob> jobs;
     for (const Found &f : found) {
         bool clash = uses[lowerAscii(targetOf(f, false))] > 1;
-        jobs.push_back({f.input.string(), targetOf(f, clash)});
+        jobs.push_back({utf8String(f.input), targetOf(f, clash)});
     }
     std::sort(jobs.begin(), jobs.end(), [](const BatchJob &a, const BatchJob &b) {
         return a.target != b.target ? a.target < b.target : a.input < b.input;
@@ -253,16 +252,18 @@ int runConvert(WorkbookAccess &access, const ConvertOptions &options) {
     bool several = options.inputs.size() > 1;
     bool stdinGiven = std::any_of(options.inputs.begin(), options.inputs.end(), isStandardInput);
     std::error_code error;
-    fs::file_status outputStatus = fs::status(output, error);
-    bool folderNamed = !output.empty() && (output.back() == '/' || fs::is_directory(outputStatus));
+    fs::file_status outputStatus = fs::status(utf8Path(output), error);
+    bool folderNamed =
+        !output.empty() && (!utf8Path(output).has_filename() || fs::is_directory(outputStatus));
     bool singleInputFile =
-        !several && (stdinGiven || !fs::is_directory(fs::status(options.inputs.front(), error)));
+        !several &&
+        (stdinGiven || !fs::is_directory(fs::status(utf8Path(options.inputs.front()), error)));
 
     bool toStdout = output == "-";
     if (toStdout && (several || !singleInputFile || !options.format))
         return usageError("standard output (-o -) takes one workbook and --to");
     if (singleInputFile && !folderNamed &&
-        (toStdout || fs::path(output).has_extension() || (stdinGiven && options.format))) {
+        (toStdout || utf8Path(output).has_extension() || (stdinGiven && options.format))) {
         std::optional<OutputFormat> format =
             options.format ? options.format : formatOfFileName(output);
         if (!format)

@@ -8,6 +8,7 @@
 #include "cli/file_names.h"
 #include "cli/process_pool.h"
 #include "cli/standard_input.h"
+#include "cli/utf8_path.h"
 #include "cli/workbook_writers.h"
 
 namespace wbrcli {
@@ -28,7 +29,7 @@ bool makeFolders(const fs::path &folder, std::string &message) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (!error) return true;
-    message = folder.string() + ": cannot create the folder: " + error.message();
+    message = utf8String(folder) + ": cannot create the folder: " + error.message();
     return false;
 }
 
@@ -37,13 +38,13 @@ bool makeFolders(const fs::path &folder, std::string &message) {
 bool writeCsvFolder(hostkit::Workbook &workbook, const std::string &input,
                     const std::string &folder, ConversionResult &result) {
     std::error_code error;
-    fs::file_status existing = fs::status(folder, error);
+    fs::file_status existing = fs::status(utf8Path(folder), error);
     if (fs::exists(existing) && !fs::is_directory(existing)) {
         result.message = folder + ": is not a folder";
         return false;
     }
     bool created = !fs::exists(existing);
-    if (!makeFolders(folder, result.message)) return false;
+    if (!makeFolders(utf8Path(folder), result.message)) return false;
     std::vector<std::unique_ptr<AtomicFile>> files;
     UniqueNames names;
     const auto &sheets = workbook.sheets();
@@ -66,7 +67,8 @@ bool writeCsvFolder(hostkit::Workbook &workbook, const std::string &input,
         }
         std::string stem = safeFileStem(sheets[i].name, "sheet-" + std::to_string(i + 1));
         auto file = std::make_unique<AtomicFile>();
-        ok = file->open((fs::path(folder) / names.claim(stem, ".csv")).string(), result.message) &&
+        ok = file->open(utf8String(utf8Path(folder) / utf8Path(names.claim(stem, ".csv"))),
+                        result.message) &&
              grid.write([&](std::string_view piece) { return file->write(piece, result.message); });
         files.push_back(std::move(file));
     }
@@ -74,7 +76,7 @@ bool writeCsvFolder(hostkit::Workbook &workbook, const std::string &input,
         if (ok) ok = file->commit(result.message);
     if (!ok) {
         files.clear();
-        if (created) fs::remove(folder, error);  // only when still empty
+        if (created) fs::remove(utf8Path(folder), error);  // only when still empty
     }
     return ok;
 }
@@ -100,7 +102,7 @@ ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bo
         result.ok = writeCsvFolder(*workbook, input, target, result);
         return result;
     }
-    if (!makeFolders(fs::path(target).parent_path(), result.message)) return result;
+    if (!makeFolders(utf8Path(target).parent_path(), result.message)) return result;
     Output output;
     if (!output.open(target, result.message)) return result;
     WriteResult written;
@@ -118,7 +120,7 @@ ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bo
             break;
         case OutputFormat::Html: {
             std::string title =
-                isStandardInput(input) ? inputName(input) : fs::path(input).filename().string();
+                isStandardInput(input) ? inputName(input) : utf8String(utf8Path(input).filename());
             ok = writeHtmlPage(*workbook, indices, title, output, written);
             break;
         }

@@ -1,4 +1,5 @@
-// Windows: a file is its volume's serial number and its file index.
+// Windows: a file is its volume's serial number and its file index, read
+// from a handle opened for attributes only (folders too), links followed.
 #include "cli/file_identity.h"
 
 #include <windows.h>
@@ -20,21 +21,29 @@ bool identityOf(HANDLE handle, FileIdentity &identity) {
 }  // namespace
 
 bool identifyFile(const std::string &path, FileIdentity &identity) {
-    // No access rights are asked for: only the file's identity is read, and
-    // links are followed to the file they lead to.
-    HANDLE handle = CreateFileW(hostkit::widePath(path).c_str(), 0,
+    HANDLE handle = CreateFileW(hostkit::widePath(path).c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
-    const bool known = identityOf(handle, identity);
+    bool known = identityOf(handle, identity);
     CloseHandle(handle);
     return known;
 }
 
 bool identifyStandardOutput(FileIdentity &identity) {
-    HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return false;
-    return GetFileType(handle) == FILE_TYPE_DISK && identityOf(handle, identity);
+    // A console or a pipe has no file index: it is no workbook.
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (!output || output == INVALID_HANDLE_VALUE || GetFileType(output) != FILE_TYPE_DISK)
+        return false;
+    if (identityOf(output, identity)) return true;
+    // A redirection opened for writing only may not read attributes: the
+    // same file opened again for them.
+    HANDLE again = ReOpenFile(output, FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    if (again == INVALID_HANDLE_VALUE) return false;
+    bool known = identityOf(again, identity);
+    CloseHandle(again);
+    return known;
 }
 
 }  // namespace wbrcli

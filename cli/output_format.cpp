@@ -1,7 +1,8 @@
 #include "cli/output_format.h"
 
 #include <cctype>
-#include <filesystem>
+
+#include "cli/utf8_path.h"
 
 namespace wbrcli {
 
@@ -23,7 +24,7 @@ std::optional<OutputFormat> formatNamed(const std::string &name) {
 }
 
 std::optional<OutputFormat> formatOfFileName(const std::string &path) {
-    std::string extension = std::filesystem::path(path).extension().string();
+    std::string extension = utf8String(utf8Path(path).extension());
     for (char &ch : extension) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     if (extension == ".csv") return OutputFormat::Csv;
     if (extension == ".json" || extension == ".jsonl") return OutputFormat::Json;

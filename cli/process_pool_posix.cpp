@@ -14,6 +14,8 @@
 #include <cstring>
 #include <thread>
 
+#include "cli/worker_records.h"
+
 extern char **environ;
 
 namespace wbrcli {
@@ -30,31 +32,6 @@ bool writeAll(int fd, const std::string &data) {
         if (put <= 0) return false;
         done += static_cast<std::size_t>(put);
     }
-    return true;
-}
-
-std::string record(const std::vector<std::string> &fields) {
-    std::string out;
-    for (const std::string &field : fields) {
-        // A NUL would end the field early; none of the texts sent holds one.
-        for (char ch : field) out.push_back(ch == '\0' ? ' ' : ch);
-        out.push_back('\0');
-    }
-    return out;
-}
-
-// Takes `count` fields from the front of buffer when they are all there.
-bool takeRecord(std::string &buffer, std::size_t count, std::vector<std::string> &fields) {
-    std::size_t at = 0;
-    std::vector<std::string> taken;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::size_t end = buffer.find('\0', at);
-        if (end == std::string::npos) return false;
-        taken.emplace_back(buffer, at, end - at);
-        at = end + 1;
-    }
-    buffer.erase(0, at);
-    fields = std::move(taken);
     return true;
 }
 
@@ -98,7 +75,7 @@ public:
               std::string &error) override {
         Slot &slot = slots_[worker];
         if (slot.pid < 0 && !start(slot, error)) return false;
-        if (!writeAll(slot.toWorker, record(fields))) {
+        if (!writeAll(slot.toWorker, encodeRecord(fields))) {
             error = std::string("cannot hand the workbook to a converting process: ") +
                     std::strerror(errno);
             stop(slot);
@@ -232,7 +209,7 @@ bool readRequest(std::size_t fields, std::vector<std::string> &request) {
 }
 
 bool writeAnswer(const std::vector<std::string> &fields) {
-    return writeAll(STDOUT_FILENO, record(fields));
+    return writeAll(STDOUT_FILENO, encodeRecord(fields));
 }
 
 std::size_t availableProcessors() {

@@ -33,6 +33,9 @@ std::filesystem::path programFolder() {
 std::vector<std::string> prepareProgram(int argc, char **argv) {
     // Nothing this program loads comes from the current folder.
     SetDllDirectoryW(L"");
+    // Workbooks from standard input are bytes: no CRLF turned to LF, no
+    // end at a Ctrl+Z.
+    _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     std::vector<std::string> arguments;

@@ -1,5 +1,6 @@
-// The workbooks being read, kept by identity so that no output is written
-// over one by any name (a link, a hard link, standard output).
+// The workbooks being read, which no output may replace or write into, known
+// by their file identities (cli/file_identity.h) so that every name of a file
+// leads to the same entry. The same on every platform.
 #include <vector>
 
 #include "cli/atomic_output.h"

@@ -83,16 +83,21 @@ int32_t HostEnvironment::load(const char *fileName, void **outHandle) {
     void *handle = loadSharedLibrary(env.oleLibraryPath_, &env.lastLoadError_);
     if (!handle) return 0;
     env.lastLoadError_.clear();
+    const bool first = env.liveLibraries() == 0;
     ++env.libraryLoads_;
     *outHandle = handle;
-    if (!env.streamCalls_) {
-        // The helper's count of stream calls, for the read budget.
+    if (first) {
+        // The helper's count of stream calls, for the read budget. It is
+        // asked only while the library is loaded: a platform may unmap it at
+        // its last free (and start its count again at the next load).
+        env.streamCalls_ = nullptr;
         if (auto entry = reinterpret_cast<OleGetInterfaceFn>(
                 sharedLibraryEntry(handle, WBR_OLE_ENTRY_NAME))) {
             OleStorageApi api{};
             entry(&api);
             env.streamCalls_ = api.streamCalls;
         }
+        env.streamCallsAtLoad_ = env.streamCalls_ ? env.streamCalls_() : 0;
     }
     return 1;
 }
@@ -110,8 +115,17 @@ void *HostEnvironment::getEntryPoint(HostServices *, void *library, const char *
 
 int32_t HostEnvironment::freeLibrary(HostServices *host, void *library) {
     if (!library) return 0;
-    ++of(host).libraryFrees_;
+    HostEnvironment &env = of(host);
+    ++env.libraryFrees_;
+    if (env.liveLibraries() == 0 && env.streamCalls_) {
+        env.streamCallsBefore_ += env.streamCalls_() - env.streamCallsAtLoad_;
+        env.streamCalls_ = nullptr;
+    }
     return freeSharedLibrary(library) ? 1 : 0;
+}
+
+uint64_t HostEnvironment::compoundStreamCalls() const {
+    return streamCallsBefore_ + (streamCalls_ ? streamCalls_() - streamCallsAtLoad_ : 0);
 }
 
 void *HostEnvironment::poolAlloc(HostPool *pool, uint32_t size) {

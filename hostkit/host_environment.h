@@ -40,9 +40,9 @@ public:
     int libraryFrees() const { return libraryFrees_; }
     int liveLibraries() const { return libraryLoads_ - libraryFrees_; }
     int caseConversions() const { return caseConversions_; }
-    // Calls made on the helper library's stream objects since it was first
-    // loaded; 0 while it never was, or when it does not count them.
-    uint64_t compoundStreamCalls() const { return streamCalls_ ? streamCalls_() : 0; }
+    // Calls made on the helper library's stream objects while this host had
+    // it loaded; 0 while it never was, or when it does not count them.
+    uint64_t compoundStreamCalls() const;
     // Why the last load of the helper failed; empty after a successful one.
     const std::string &lastLoadError() const { return lastLoadError_; }
 
@@ -68,7 +68,9 @@ private:
     std::string oleLibraryPath_;
     std::string caseBuffer_;
     std::string lastLoadError_;
-    uint64_t (*streamCalls_)() = nullptr;
+    uint64_t (*streamCalls_)() = nullptr;  // while the helper is loaded
+    uint64_t streamCallsAtLoad_ = 0;       // its count when it was loaded
+    uint64_t streamCallsBefore_ = 0;       // calls during earlier loads
     int libraryLoads_ = 0;
     int libraryFrees_ = 0;
     int caseConversions_ = 0;

@@ -5,15 +5,22 @@
 # - the export tables of wbreader.dll (wbrGetSheetReaderInterface, ordinal
 #   10, nothing else) and cfstore.dll (GetOLEInterface, ordinal 26), and that
 #   the three files import only the system's own DLLs;
-# - wbr.exe's sheets, csv (every sheet), json and html outputs, exit status
-#   and messages, byte for byte equal to the 32-bit Linux wbr's, and sheets,
-#   csv and messages to the native Linux wbr's, over every sample workbook
-#   and over workbooks written by the record builder: plain and compound
-#   under both workbook stream names, cut and damaged ones. (The JSON of a
+# - wbr.exe's sheets, csv (every sheet), json, html and md outputs, exit
+#   status and messages, byte for byte equal to the 32-bit Linux wbr's, and
+#   sheets, csv, md and messages to the native Linux wbr's, over every sample
+#   workbook and over workbooks written by the record builder: plain and
+#   compound under both workbook stream names, cut and damaged ones. (The JSON of a
 #   cell without attributes shows the bytes that the element record held
 #   before, whose places depend on the width of a pointer: only builds of
 #   one width agree there.);
+# - wbr.exe csv - reading each workbook from standard input (a file and a
+#   pipe) as from the file;
+# - wbr.exe convert -j 2 --to csv of a folder tree of all of them, run from
+#   a folder with a blank in its name: the same files, bytes, status and
+#   counts as the Linux wbr convert's;
 # - the bare C host reading workbooks through wbreader.dll by ordinal 10;
+# - that no output is written over a workbook being read, by another name,
+#   a hard link, or a redirection of standard output;
 # - the system's Windows-1252 case conversion against the Linux host's table;
 # - that loading and unloading the DLLs leaves nothing in the heaps;
 # - wbr.exe loads its DLLs from its own folder only.
@@ -124,11 +131,20 @@ started=$SECONDS
 compared=0
 for book in "${books[@]}"; do
   key="$(basename "$book")"
-  for command in sheets json html; do
+  for command in sheets json html md; do
     compare "$key-$command" "wbr $command $book" "$command" "$book"
   done
-  run linux "$key-sheets" sheets "$book"
-  same linux "$key-sheets" "wbr sheets $book"
+  for command in sheets md; do
+    run linux "$key-$command" "$command" "$book"
+    same linux "$key-$command" "wbr $command $book"
+  done
+  # The first sheet as CSV from the file and from standard input: the same
+  # bytes, the same failure (named "standard input").
+  run win "$key-csv1" csv "$book"
+  sed -i "s|^wbr: $book:|wbr: standard input:|" "win-$key-csv1.err"
+  wine "$win/wbr.exe" csv - <"$book" >"stdin-$key-csv1.out" 2>"stdin-$key-csv1.err" &&
+    echo 0 >"stdin-$key-csv1.rc" || echo $? >"stdin-$key-csv1.rc"
+  same stdin "$key-csv1" "wbr csv - <$book"
   # Every sheet as CSV, through the atomic output into a folder per side.
   for side in win linux32 linux; do
     run "$side" "$key-csv" csv --all "$side-$key.csv.d" "$book"
@@ -165,6 +181,61 @@ diff -r "linux-dossier-é" "win-dossier-é" >/dev/null || fail "wbr csv --all in
 if ls -a | grep -q '^\.wbr-partial'; then fail "a temporary output file was left behind"; fi
 echo "-- $compared workbooks compared in $((SECONDS - started)) s"
 
+echo "-- standard input from a pipe"
+for book in fixtures/styled-novell.wb3 $( [ -d samples ] && ls samples/*.wb3 2>/dev/null | head -1 ); do
+  key="$(basename "$book")"
+  cat "$book" | wine "$win/wbr.exe" csv - >"pipe-$key.out" 2>"pipe-$key.err" || true
+  cmp -s "pipe-$key.out" "win-$key-csv1.out" || fail "cat $book | wbr csv -: differs from the file's"
+done
+
+echo "-- wbr convert -j 2 of a folder tree"
+# Every workbook above in a tree of folders, one named in UTF-8 and one
+# with a blank, an upper-case extension, damaged workbooks among them; and
+# wbr.exe started from a folder with a blank, whose path its workers get
+# on their command lines.
+started=$SECONDS
+mkdir -p tree/built/deeper "tree/Bücher" "tree/with blank" "win copy"
+cp fixtures/* tree/built/
+mv tree/built/sheets.wb2 tree/built/deeper/
+cp fixtures/styled.wb2 "tree/Bücher/Über.WB2"
+cp fixtures/bare-novell.wb3 "tree/with blank/a book.wb3"
+[ -d samples ] && cp samples/*.wb? tree/
+cp "$win/wbr.exe" "$win/wbreader.dll" "$win/cfstore.dll" "win copy/"
+rc=0
+"$linux/cli/wbr" convert --to csv -o out-linux tree >convert-linux.out 2>convert-linux.err || rc=$?
+echo "$rc" >convert-linux.rc
+rc=0
+wine "win copy/wbr.exe" convert -j 2 --to csv -o out-win tree >convert-win.out 2>convert-win.err ||
+  rc=$?
+echo "$rc" >convert-win.rc
+cmp -s convert-linux.rc convert-win.rc ||
+  fail "wbr convert: status $(cat convert-win.rc), not $(cat convert-linux.rc)"
+summary() { grep '^wbr convert:' "$1" | sed 's/ in [0-9.]* s (.*//'; }
+[ "$(summary convert-linux.err)" = "$(summary convert-win.err)" ] ||
+  fail "wbr convert: $(summary convert-win.err), not $(summary convert-linux.err)"
+if ! diff -r out-linux out-win >convert.diff; then
+  fail "wbr convert: the output trees differ"
+  head -10 convert.diff
+fi
+[ -z "$(find out-win -name '.wbr-partial*')" ] || fail "wbr convert left temporary files"
+echo "-- $(find out-win -type f | wc -l) files alike ($(summary convert-win.err | sed 's/^wbr convert: //')) in $((SECONDS - started)) s"
+
+echo "-- a workbook being read is never written over"
+mkdir guard
+cp "$win/wbr.exe" "$win/wbreader.dll" "$win/cfstore.dll" guard/
+cp fixtures/styled.wb2 guard/book.wb2
+ln guard/book.wb2 guard/linked.wb2
+( cd guard
+  # cmd opens the redirection itself, as a Windows shell does.
+  wine cmd /c "wbr.exe csv book.wb2 >> book.wb2" 2>append.err || true
+  wine wbr.exe csv book.wb2 -o BOOK.WB2 2>upper.err || true
+  wine wbr.exe csv book.wb2 -o linked.wb2 2>linked.err || true )
+cmp -s fixtures/styled.wb2 guard/book.wb2 || fail "a workbook being read was written over"
+grep -q "standard output is a workbook being read" guard/append.err ||
+  fail "wbr.exe csv book >> book: $(cat guard/append.err)"
+grep -q "is a workbook being read" guard/upper.err || fail "wbr.exe -o BOOK: $(cat guard/upper.err)"
+grep -q "is a workbook being read" guard/linked.err || fail "wbr.exe -o link: $(cat guard/linked.err)"
+
 echo "-- the heaps across loads and unloads of the DLLs"
 wine "$win/wbr-load-check.exe" "$win/wbreader.dll" "$win/cfstore.dll" ||
   fail "loading and unloading a DLL leaves memory behind"
@@ -195,7 +266,7 @@ for line in open(sys.argv[1], encoding="utf-8"):
 for line in open(sys.argv[2], encoding="utf-8"):
     e = json.loads(line)
     if e["kind"] == "cell":
-        text = e.get("displayText") or ""
+        text = e.get("text", e.get("displayText")) or ""  # lean lines, or --full
         want.append(f"cell\t{e['sheetNumber']}\t{e['row']}\t{e['column']}\t{to1252(text).hex()}")
 got = open(sys.argv[3], encoding="latin-1").read().splitlines()
 if got != want:

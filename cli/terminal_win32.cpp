@@ -1,0 +1,34 @@
+// A console only: _isatty() also holds for NUL and other character devices,
+// and a console shows control sequences as text unless switched to take them.
+#include "cli/terminal.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+
+namespace wbrcli {
+
+namespace {
+
+HANDLE switchedConsole = nullptr;
+DWORD consoleModeBefore = 0;
+
+void restoreConsoleMode() { SetConsoleMode(switchedConsole, consoleModeBefore); }
+
+}  // namespace
+
+bool standardErrorIsTerminal() {
+    HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (!errors || errors == INVALID_HANDLE_VALUE || !GetConsoleMode(errors, &mode)) return false;
+    if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
+    if (!SetConsoleMode(errors, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) return false;
+    if (!switchedConsole) {
+        switchedConsole = errors;
+        consoleModeBefore = mode;
+        std::atexit(&restoreConsoleMode);
+    }
+    return true;
+}
+
+}  // namespace wbrcli

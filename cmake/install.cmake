@@ -84,8 +84,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # A shlibs file and the ldconfig trigger for the libraries in the system folder.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 if(TARGET _wbreader)
-  # The Python package inside it is for Debian's python3.
-  set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3)
+  # The Python package inside it is for Debian's python3 (its extension is
+  # built for that interpreter's version); DataFrames and cluster batches
+  # take pandas and dask.distributed.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS
+    "python3 (>= ${WBR_PYTHON_VERSION}), python3-pandas, python3-distributed")
 endif()
 set(CPACK_STRIP_FILES ${WBR_INSTALL_STRIP})
 include(CPack)

@@ -47,6 +47,8 @@ std::string failureKind(hostkit::WorkbookError error, const std::string &message
         case WorkbookError::NoWorkbookStream: return "no-workbook-stream";
         case WorkbookError::CannotOpenSheet: return "cannot-open-sheet";
         case WorkbookError::Truncated: return "truncated";
+        case WorkbookError::ReadBudget: return "read-budget";
+        case WorkbookError::LaterFormat: return "later-format";
         default: break;
     }
     // The record-stream check and the compound-file probe tell these apart by

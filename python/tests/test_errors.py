@@ -25,6 +25,8 @@ CASES = [
      wbreader.NoWorkbookStreamError, "a compound file without a workbook stream"),
     ("cut workbook stream", workbooks.compound_file(STREAM[:-3]), wbreader.TruncatedError,
      "truncated workbook stream: "),
+    ("later format", workbooks.compound_file(STREAM, "NativeContent_MAIN"),
+     wbreader.LaterFormatError, "a workbook of a later format version"),
 ]
 
 

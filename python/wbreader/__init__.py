@@ -25,9 +25,10 @@ every sheet). A DataFrame's index is the row numbers from 1, its columns the
 column letters, its values the display texts, empty places missing.
 
 Errors are ``WorkbookError`` subclasses carrying the reader's message:
-``NotAWorkbookError`` (and ``NoWorkbookStreamError``), ``TruncatedError``,
-``DamagedCompoundFileError``, ``CannotOpenError``, ``OutOfMemoryError``,
-``SheetError``, ``LibraryError``; a missing file raises
+``NotAWorkbookError`` (and ``NoWorkbookStreamError``, ``LaterFormatError``),
+``TruncatedError``, ``DamagedCompoundFileError``, ``CannotOpenError``,
+``OutOfMemoryError``, ``ReadBudgetError``, ``SheetError``, ``LibraryError``; a
+missing file raises
 ``FileNotFoundError``.
 
 Threads: reading releases the interpreter lock, so other Python threads run
@@ -54,9 +55,9 @@ WBR_MEMORY_LIMIT ("64M", "1G", 0 for none) bounds the memory the reader may
 hold per workbook, 64 MiB by default, as for ``wbr``.
 """
 
-from ._errors import (CannotOpenError, DamagedCompoundFileError, LibraryError,
-                      NotAWorkbookError, NoWorkbookStreamError, OutOfMemoryError, SheetError,
-                      TruncatedError, WorkbookError)
+from ._errors import (CannotOpenError, DamagedCompoundFileError, LaterFormatError,
+                      LibraryError, NotAWorkbookError, NoWorkbookStreamError, OutOfMemoryError,
+                      ReadBudgetError, SheetError, TruncatedError, WorkbookError)
 from ._records import (Border, Borders, Cell, ColumnWidths, Font, Footer, Header, RowHeight,
                        SheetInfo)
 from ._workbook import Sheet, Source, Workbook, column_letters, open, read
@@ -67,8 +68,8 @@ __all__ = [
     "Cell", "Font", "Border", "Borders", "SheetInfo", "ColumnWidths", "RowHeight", "Header",
     "Footer",
     "WorkbookError", "CannotOpenError", "NotAWorkbookError", "NoWorkbookStreamError",
-    "TruncatedError", "DamagedCompoundFileError", "OutOfMemoryError", "SheetError",
-    "LibraryError",
+    "TruncatedError", "DamagedCompoundFileError", "LaterFormatError", "OutOfMemoryError",
+    "ReadBudgetError", "SheetError", "LibraryError",
 ]
 
 __version__ = "0.1.0"

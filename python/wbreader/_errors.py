@@ -65,6 +65,16 @@ class DamagedCompoundFileError(WorkbookError):
     """A compound file (the .wb3 form) whose structure cannot be read."""
 
 
+class LaterFormatError(NotAWorkbookError):
+    """A compound file of a later format version, whose workbook stream this
+    reader does not read."""
+
+
+class ReadBudgetError(WorkbookError):
+    """Reading the workbook's sheets took more reads than its read budget: a
+    workbook of very many records before its sheets and very many sheets."""
+
+
 class OutOfMemoryError(WorkbookError, MemoryError):
     """The reader's memory pool refused an allocation."""
 
@@ -84,6 +94,8 @@ BY_KIND = {
     "no-workbook-stream": NoWorkbookStreamError,
     "truncated": TruncatedError,
     "damaged-compound-file": DamagedCompoundFileError,
+    "later-format": LaterFormatError,
+    "read-budget": ReadBudgetError,
     "out-of-memory": OutOfMemoryError,
     "cannot-open-sheet": SheetError,
     "closed": SheetError,

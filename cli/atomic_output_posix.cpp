@@ -11,13 +11,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "cli/descriptor_io.h"
 #include "cli/unnamed_file.h"
 
 namespace wbrcli {
 
 namespace {
-
-constexpr std::size_t kFlushBytes = 1 << 16;
 
 // The temporary file being written, so that an interrupt does not leave it
 // behind. One output file is written at a time.
@@ -58,21 +57,6 @@ void watchTemp(const std::string &path) {
 }
 
 void unwatchTemp() { pendingSet = 0; }
-
-std::string systemReason(int error) { return std::strerror(error); }
-
-bool writeAll(int fd, std::string_view data, int &error) {
-    while (!data.empty()) {
-        ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 mode_t newFileMode() {
     mode_t mask = umask(0);
@@ -129,35 +113,6 @@ bool AtomicFile::open(const std::string &target, std::string &error) {
     fd_ = fd;
     tempPath_ = pattern;
     watchTemp(tempPath_);
-    return true;
-}
-
-bool AtomicFile::flush(std::string &error) {
-    int reason = 0;
-    if (!writeAll(fd_, buffer_, reason)) {
-        error = "cannot write " + target_ + ": " + systemReason(reason);
-        return false;
-    }
-    buffer_.clear();
-    return true;
-}
-
-bool AtomicFile::write(std::string_view data, std::string &error) {
-    if (fd_ < 0) {
-        error = "cannot write " + target_ + ": not open";
-        return false;
-    }
-    if (buffer_.size() + data.size() < kFlushBytes) {
-        buffer_.append(data);
-        return true;
-    }
-    // Large pieces go straight to the file rather than through the buffer.
-    if (!flush(error)) return false;
-    int reason = 0;
-    if (!writeAll(fd_, data, reason)) {
-        error = "cannot write " + target_ + ": " + systemReason(reason);
-        return false;
-    }
     return true;
 }
 
@@ -266,65 +221,29 @@ bool Output::openInPlace(const std::string &target, std::string &error) {
 }
 
 void Output::closeInPlace() {
-    if (kind_ == Kind::InPlace && fd_ >= 0) ::close(fd_);
+    if (kind_ == Kind::InPlace && fd_ >= 0) closeDescriptor(fd_);
     fd_ = -1;
 }
 
-bool Output::writeDirect(std::string_view data, std::string &error) {
-    int reason = 0;
-    if (writeAll(fd_, data, reason)) return true;
-    error = kind_ == Kind::Stdout ? "cannot write to standard output: " + systemReason(reason)
-                                  : "cannot write " + name_ + ": " + systemReason(reason);
-    return false;
-}
+}  // namespace wbrcli
 
-bool Output::flushDirect(std::string &error) {
-    if (!writeDirect(buffer_, error)) return false;
-    buffer_.clear();
-    return true;
-}
+namespace wbrcli {
 
-bool Output::write(std::string_view data, std::string &error) {
-    if (kind_ == Kind::Replaced) return file_.write(data, error);
-    if (fd_ < 0) {
-        error = "cannot write " + name_ + ": not open";
-        return false;
-    }
-    if (buffer_.size() + data.size() < kFlushBytes) {
-        buffer_.append(data);
-        return true;
-    }
-    // Large pieces go straight out rather than through the buffer.
-    return flushDirect(error) && writeDirect(data, error);
-}
+std::string systemReason(int error) { return std::strerror(error); }
 
-bool Output::finish(std::string &error) {
-    if (kind_ == Kind::Replaced) return file_.commit(error);
-    if (fd_ < 0) {
-        error = "cannot write " + name_ + ": not open";
-        return false;
-    }
-    if (!flushDirect(error)) return false;
-    if (kind_ == Kind::InPlace) {
-        int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) {
-            error = "cannot write " + name_ + ": " + systemReason(errno);
+bool writeAll(int fd, std::string_view data, int &error) {
+    while (!data.empty()) {
+        ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
             return false;
         }
+        data.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
 }
 
-void Output::discard() {
-    file_.discard();
-    closeInPlace();
-    buffer_.clear();
-}
-
-bool writeWholeOutput(const std::string &target, std::string_view data, std::string &error) {
-    Output output;
-    return output.open(target, error) && output.write(data, error) && output.finish(error);
-}
+int closeDescriptor(int fd) { return ::close(fd); }
 
 }  // namespace wbrcli

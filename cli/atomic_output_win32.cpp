@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/descriptor_io.h"
 #include "cli/utf8_path.h"
 #include "hostkit/windows_text.h"
 
@@ -46,21 +47,6 @@ void watchTemp(const std::wstring &path) {
 }
 
 void unwatchTemp() { InterlockedExchange(&pendingSet, 0); }
-
-std::string systemReason(int error) { return std::strerror(error); }
-
-bool writeAll(int fd, std::string_view data, int &error) {
-    while (!data.empty()) {
-        unsigned piece = data.size() > (1u << 30) ? (1u << 30) : static_cast<unsigned>(data.size());
-        int written = ::_write(fd, data.data(), piece);
-        if (written < 0) {
-            error = errno;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 bool lowerEquals(const std::string &a, const char *b) {
     if (a.size() != std::strlen(b)) return false;
@@ -153,34 +139,6 @@ bool AtomicFile::open(const std::string &target, std::string &error) {
     return true;
 }
 
-bool AtomicFile::flush(std::string &error) {
-    int reason = 0;
-    if (!writeAll(fd_, buffer_, reason)) {
-        error = "cannot write " + target_ + ": " + systemReason(reason);
-        return false;
-    }
-    buffer_.clear();
-    return true;
-}
-
-bool AtomicFile::write(std::string_view data, std::string &error) {
-    if (fd_ < 0) {
-        error = "cannot write " + target_ + ": not open";
-        return false;
-    }
-    if (buffer_.size() + data.size() < kFlushBytes) {
-        buffer_.append(data);
-        return true;
-    }
-    if (!flush(error)) return false;
-    int reason = 0;
-    if (!writeAll(fd_, data, reason)) {
-        error = "cannot write " + target_ + ": " + systemReason(reason);
-        return false;
-    }
-    return true;
-}
-
 bool AtomicFile::commit(std::string &error) {
     if (fd_ < 0) {
         error = "cannot write " + target_ + ": not open";
@@ -267,64 +225,29 @@ bool Output::openInPlace(const std::string &target, std::string &error) {
 }
 
 void Output::closeInPlace() {
-    if (kind_ == Kind::InPlace && fd_ >= 0) _close(fd_);
+    if (kind_ == Kind::InPlace && fd_ >= 0) closeDescriptor(fd_);
     fd_ = -1;
 }
 
-bool Output::writeDirect(std::string_view data, std::string &error) {
-    int reason = 0;
-    if (writeAll(fd_, data, reason)) return true;
-    error = kind_ == Kind::Stdout ? "cannot write to standard output: " + systemReason(reason)
-                                  : "cannot write " + name_ + ": " + systemReason(reason);
-    return false;
-}
+}  // namespace wbrcli
 
-bool Output::flushDirect(std::string &error) {
-    if (!writeDirect(buffer_, error)) return false;
-    buffer_.clear();
-    return true;
-}
+namespace wbrcli {
 
-bool Output::write(std::string_view data, std::string &error) {
-    if (kind_ == Kind::Replaced) return file_.write(data, error);
-    if (fd_ < 0) {
-        error = "cannot write " + name_ + ": not open";
-        return false;
-    }
-    if (buffer_.size() + data.size() < kFlushBytes) {
-        buffer_.append(data);
-        return true;
-    }
-    return flushDirect(error) && writeDirect(data, error);
-}
+std::string systemReason(int error) { return std::strerror(error); }
 
-bool Output::finish(std::string &error) {
-    if (kind_ == Kind::Replaced) return file_.commit(error);
-    if (fd_ < 0) {
-        error = "cannot write " + name_ + ": not open";
-        return false;
-    }
-    if (!flushDirect(error)) return false;
-    if (kind_ == Kind::InPlace) {
-        int fd = fd_;
-        fd_ = -1;
-        if (_close(fd) != 0) {
-            error = "cannot write " + name_ + ": " + systemReason(errno);
+bool writeAll(int fd, std::string_view data, int &error) {
+    while (!data.empty()) {
+        unsigned piece = data.size() > (1u << 30) ? (1u << 30) : static_cast<unsigned>(data.size());
+        int written = ::_write(fd, data.data(), piece);
+        if (written < 0) {
+            error = errno;
             return false;
         }
+        data.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
 }
 
-void Output::discard() {
-    file_.discard();
-    closeInPlace();
-    buffer_.clear();
-}
-
-bool writeWholeOutput(const std::string &target, std::string_view data, std::string &error) {
-    Output output;
-    return output.open(target, error) && output.write(data, error) && output.finish(error);
-}
+int closeDescriptor(int fd) { return ::_close(fd); }
 
 }  // namespace wbrcli

@@ -10,20 +10,7 @@ dir="${WBR_WIN32_BUILD:-$root/build-win32}"
 
 packages=(cmake ninja-build g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 libcli11-dev
           python3)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages. Run as root:"
-    echo "  dpkg --add-architecture i386 && apt-get update && apt-get install -y ${missing[*]}"
-    exit 1
-  fi
-  dpkg --add-architecture i386
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+"$root/scripts/install-packages.sh" "${packages[@]}"
 
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8

@@ -10,21 +10,7 @@ packages=(cmake ninja-build g++ g++-multilib pkg-config libgsf-1-dev googletest 
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 i386_packages=(libgsf-1-dev:i386)
 
-missing=()
-for p in "${packages[@]}" "${i386_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages. Run as root:"
-    echo "  dpkg --add-architecture i386 && apt-get update && apt-get install -y ${missing[*]}"
-    exit 1
-  fi
-  dpkg --add-architecture i386
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+"$(dirname "$0")/install-packages.sh" "${packages[@]}" "${i386_packages[@]}"
 
 # playwright-core drives Debian's chromium in the browser test.
 here="$(cd "$(dirname "$0")/.." && pwd)"

@@ -8,6 +8,20 @@ namespace {
 
 constexpr std::size_t kPieceBytes = 1 << 16;
 
+// Most texts are a few bytes: fixed-size copies that may overlap cost less
+// than a call to memcpy.
+inline void copyText(char *out, const char *from, std::size_t count) {
+    if (count >= 8 && count <= 16) {
+        std::memcpy(out, from, 8);
+        std::memcpy(out + count - 8, from + count - 8, 8);
+    } else if (count >= 4 && count < 8) {
+        std::memcpy(out, from, 4);
+        std::memcpy(out + count - 4, from + count - 4, 4);
+    } else {
+        std::memcpy(out, from, count);
+    }
+}
+
 }  // namespace
 
 void CsvGrid::add(const SheetElement &element) {
@@ -79,7 +93,7 @@ bool CsvGrid::write(const std::function<bool(std::string_view)> &sink) const {
             char *out = piece.data() + start;
             for (const Cell &cell : line.cells) {
                 for (uint32_t c = reached; c < cell.column; ++c) *out++ = ',';
-                std::memcpy(out, line.text.data() + cell.offset, cell.length);
+                copyText(out, line.text.data() + cell.offset, cell.length);
                 out += cell.length;
                 reached = cell.column;
             }

@@ -55,10 +55,6 @@ std::string FileStream::readError() const {
     return readErrno_ ? SystemFile::errorText(readErrno_) : std::string();
 }
 
-FileStream &FileStream::of(ByteStream *stream) {
-    return *static_cast<FileStream *>(stream->hostSlot0[0]);
-}
-
 std::size_t FileStream::readAt(uint64_t offset, uint8_t *out, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {

@@ -45,7 +45,9 @@ public:
 
 private:
     FileStream(SystemFile file, uint32_t size);
-    static FileStream &of(ByteStream *stream);
+    static FileStream &of(ByteStream *stream) {
+        return *static_cast<FileStream *>(stream->hostSlot0[0]);
+    }
     static int32_t openMethod(ByteStream *stream);
     static uint32_t readMethod(ByteStream *stream, void *buffer, uint32_t count);
     static int32_t seekMethod(ByteStream *stream, int32_t offset, int32_t origin);

@@ -69,10 +69,6 @@ int probeByteOrder() {
     return 1;
 }
 
-void copyBodyBytes(const RecordStream &in, uint32_t offset, uint8_t *out, uint32_t width) {
-    for (uint32_t i = 0; i < width; ++i) out[i] = bodyByte(in, offset + i);
-}
-
 const char *bodyText(const RecordStream &in, uint32_t offset, uint32_t *length) {
     if (offset >= in.recordLength) {
         *length = 0;

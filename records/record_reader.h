@@ -4,6 +4,7 @@
 #define WBR_RECORDS_RECORD_READER_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "records/record_stream.h"
 
@@ -46,7 +47,13 @@ inline uint16_t bodyWord(const RecordStream &in, uint32_t offset) {
     return makeWord(bodyByte(in, offset), bodyByte(in, offset + 1));
 }
 // Copies `width` body bytes at offset into out, zero past the body's end.
-void copyBodyBytes(const RecordStream &in, uint32_t offset, uint8_t *out, uint32_t width);
+inline void copyBodyBytes(const RecordStream &in, uint32_t offset, uint8_t *out, uint32_t width) {
+    if (offset <= in.recordLength && width <= in.recordLength - offset) {
+        std::memcpy(out, in.recordBuffer + offset, width);  // the whole of it in the body
+        return;
+    }
+    for (uint32_t i = 0; i < width; ++i) out[i] = bodyByte(in, offset + i);
+}
 // The text at offset: up to its first NUL or the end of the body. An offset at
 // or past the end gives an empty text. Returns its start; *length its bytes.
 const char *bodyText(const RecordStream &in, uint32_t offset, uint32_t *length);

@@ -17,7 +17,11 @@ inline void copyText(char *out, const char *from, std::size_t count) {
     } else if (count >= 4 && count < 8) {
         std::memcpy(out, from, 4);
         std::memcpy(out + count - 4, from + count - 4, 4);
-    } else {
+    } else if (count > 0 && count < 4) {
+        out[0] = from[0];
+        out[count / 2] = from[count / 2];
+        out[count - 1] = from[count - 1];
+    } else if (count > 16) {
         std::memcpy(out, from, count);
     }
 }

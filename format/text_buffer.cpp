@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "format/small_copy.h"
+
 namespace wbr {
 
 TextBuffer textOver(char *storage, size_t size) {
@@ -32,7 +34,7 @@ void appendChar(TextBuffer *text, char c) {
 void appendBytes(TextBuffer *text, const char *bytes, size_t count) {
     const size_t room = text->capacity - 1 - text->length;
     if (count > room) count = room;
-    std::memcpy(text->data + text->length, bytes, count);
+    copyFew(text->data + text->length, bytes, count);
     text->length += count;
     text->data[text->length] = '\0';
 }

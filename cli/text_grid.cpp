@@ -1,6 +1,7 @@
 #include "cli/text_grid.h"
 
 #include <cstring>
+#include <new>
 
 #include "cli/text_encoding.h"
 
@@ -38,7 +39,7 @@ constexpr uint64_t holdsSeparator(uint64_t word) {
 // then in one piece; returns whether it holds a separator. The bytes are
 // looked at eight at a time; zero bytes added to fill a short text's word are
 // neither high nor separators.
-bool appendConverted(std::string &out, std::string_view text1252) {
+bool appendConverted(RowText &out, std::string_view text1252) {
     const char *bytes = text1252.data();
     const std::size_t size = text1252.size();
     uint64_t high = 0;
@@ -62,25 +63,49 @@ bool appendConverted(std::string &out, std::string_view text1252) {
             word |= uint64_t{static_cast<unsigned char>(bytes[at])} << (8 * at);
         look(word);
     }
-    if (high & (kEveryByte << 7))
-        appendUtf8From1252(out, text1252);
-    else
+    if (high & (kEveryByte << 7)) {
+        std::string utf8;
+        appendUtf8From1252(utf8, text1252);
+        out.append(utf8);
+    } else if (size <= 16) {
+        char *at = out.extend(size);
+        if (size >= 8) {
+            std::memcpy(at, bytes, 8);
+            std::memcpy(at + size - 8, bytes + size - 8, 8);
+        } else if (size >= 4) {
+            std::memcpy(at, bytes, 4);
+            std::memcpy(at + size - 4, bytes + size - 4, 4);
+        } else if (size > 0) {
+            at[0] = bytes[0];
+            at[size / 2] = bytes[size / 2];
+            at[size - 1] = bytes[size - 1];
+        }
+    } else {
         out.append(text1252);
+    }
     return separators != 0;
 }
 
 }  // namespace
+
+void RowText::grow(std::size_t capacity) {
+    if (capacity > UINT32_MAX) throw std::bad_alloc();
+    auto *grown = static_cast<char *>(std::realloc(data_, capacity));
+    if (!grown) throw std::bad_alloc();
+    data_ = grown;
+    capacity_ = static_cast<uint32_t>(capacity);
+}
 
 template <typename Tag>
 void TextGrid<Tag>::compactIfWasteful(Row &row) {
     std::size_t live = 0;
     for (const Cell &cell : row.cells) live += cell.length;
     if (row.text.size() - live <= live + kToleratedWaste) return;
-    std::string packed;
+    RowText packed;
     packed.reserve(live);
     for (Cell &cell : row.cells) {
         auto offset = static_cast<uint32_t>(packed.size());
-        packed.append(row.text, cell.offset, cell.length);
+        packed.append(row.textOf(cell));
         cell.offset = offset;
     }
     row.text.swap(packed);
@@ -141,7 +166,7 @@ void TextGrid<Tag>::set(uint32_t row, uint32_t column, std::string_view text1252
         if (at == cells.end() || at->column != column0) return;
         cells.erase(at);
         if (cells.empty())
-            std::string().swap(found->text);
+            found->text.release();
         else
             compactIfWasteful(*found);
         return;

@@ -72,7 +72,9 @@ void appendCsvField(std::string &out, std::string_view utf8) {
 }
 
 bool CsvGrid::write(const std::function<bool(std::string_view)> &sink) const {
-    std::string piece;
+    // Grown without filling what it adds, as a row's texts are.
+    RowText piece;
+    std::string quotedRow;
     uint32_t nextRow = 1;
     const bool whole = forEachRow([&](uint32_t row, const Row &line) {
         for (; nextRow < row; ++nextRow) {
@@ -92,9 +94,7 @@ bool CsvGrid::write(const std::function<bool(std::string_view)> &sink) const {
         }
         uint32_t reached = 0;  // the 0-based column the line has come to
         if (!quoted) {
-            const std::size_t start = piece.size();
-            piece.resize(start + bytes);
-            char *out = piece.data() + start;
+            char *out = piece.extend(bytes);
             for (const Cell &cell : line.cells) {
                 for (uint32_t c = reached; c < cell.column; ++c) *out++ = ',';
                 copyText(out, line.text.data() + cell.offset, cell.length);
@@ -104,12 +104,14 @@ bool CsvGrid::write(const std::function<bool(std::string_view)> &sink) const {
             *out++ = '\r';
             *out++ = '\n';
         } else {
+            quotedRow.clear();
             for (const Cell &cell : line.cells) {
-                piece.append(cell.column - reached, ',');
-                appendField(piece, line.textOf(cell), cell.separators);
+                quotedRow.append(cell.column - reached, ',');
+                appendField(quotedRow, line.textOf(cell), cell.separators);
                 reached = cell.column;
             }
-            piece.append("\r\n");
+            quotedRow.append("\r\n");
+            piece.append(quotedRow);
         }
         nextRow = row + 1;
         if (piece.size() >= kPieceBytes) {

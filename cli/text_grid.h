@@ -41,6 +41,7 @@ public:
 
     const char *data() const { return data_; }
     std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
     std::size_t capacity() const { return capacity_; }
     operator std::string_view() const { return std::string_view(data_, size_); }
 
@@ -58,6 +59,7 @@ public:
     void append(std::string_view bytes) {
         if (!bytes.empty()) std::memcpy(extend(bytes.size()), bytes.data(), bytes.size());
     }
+    void clear() { size_ = 0; }
     // Gives the block back.
     void release() { RowText().swap(*this); }
     void swap(RowText &other) noexcept {

@@ -98,15 +98,6 @@ void PayloadArena::releaseAll() {
 
 void *PayloadArena::take(std::size_t size) {
     const std::size_t rounded = roundUp(size ? size : 1);
-    const std::size_t fastStep = rounded + kGuardBytes;
-    if (chunk_ < chunks_.size() && rounded <= kLargestPiece && used_ + fastStep <= kChunkBytes) {
-        // The common case: room in the chunk at hand.
-        unsigned char *piece = chunks_[chunk_] + used_;
-        used_ += fastStep;
-        WBR_ARENA_UNPOISON(piece, size ? size : 1);
-        WBR_ARENA_UNDEFINED(piece, size ? size : 1);
-        return piece;
-    }
     if (rounded > kLargestPiece) {
         void *block = std::malloc(size ? size : 1);
         if (!block) return nullptr;
@@ -155,6 +146,18 @@ void *PayloadArena::allocate(uint32_t handle, uint32_t, uint32_t size, uint32_t)
     }
     // attempts_ is at least 1 here, so a failAt_ of 0 never matches.
     if (++arena->attempts_ == arena->failAt_) return nullptr;
+    // The common case, room in the chunk at hand, here; the rest in take().
+    const std::size_t rounded = roundUp(size ? size : 1);
+    const std::size_t step = rounded + kGuardBytes;
+    if (arena->chunk_ < arena->chunks_.size() && rounded <= kLargestPiece &&
+        arena->used_ + step <= kChunkBytes) {
+        unsigned char *piece = arena->chunks_[arena->chunk_] + arena->used_;
+        arena->used_ += step;
+        WBR_ARENA_UNPOISON(piece, size ? size : 1);
+        WBR_ARENA_UNDEFINED(piece, size ? size : 1);
+        ++arena->live_;
+        return piece;
+    }
     void *block = arena->take(size);
     if (block) ++arena->live_;
     return block;

@@ -84,21 +84,27 @@ bool CsvGrid::write(const std::function<bool(std::string_view)> &sink) const {
                 piece.clear();
             }
         }
-        // A row without a field to quote is its commas and texts: sized once
-        // and copied in.
+        // A row without a quote in a field to quote (most often none, or a
+        // comma in a number) is its commas, texts and the quotes around some:
+        // sized once and copied in.
         std::size_t bytes = line.cells.back().column + 2u;  // commas and CRLF
-        bool quoted = false;
+        bool doubled = false;                               // a quote to double
         for (const Cell &cell : line.cells) {
             bytes += cell.length;
-            quoted = quoted || cell.separators;
+            if (cell.separators) {
+                bytes += 2;
+                doubled = doubled || line.textOf(cell).find('"') != std::string_view::npos;
+            }
         }
         uint32_t reached = 0;  // the 0-based column the line has come to
-        if (!quoted) {
+        if (!doubled) {
             char *out = piece.extend(bytes);
             for (const Cell &cell : line.cells) {
                 for (uint32_t c = reached; c < cell.column; ++c) *out++ = ',';
+                if (cell.separators) *out++ = '"';
                 copyText(out, line.text.data() + cell.offset, cell.length);
                 out += cell.length;
+                if (cell.separators) *out++ = '"';
                 reached = cell.column;
             }
             *out++ = '\r';

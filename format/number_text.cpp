@@ -37,6 +37,21 @@ constexpr Powers powersOf(uint64_t base) {
     return powers;
 }
 
+struct DigitPairs {
+    char of[200];  // "00" to "99"
+};
+
+constexpr DigitPairs makeDigitPairs() {
+    DigitPairs pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs.of[2 * i] = static_cast<char>('0' + i / 10);
+        pairs.of[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}
+
+constexpr DigitPairs kDigitPairs = makeDigitPairs();
+
 constexpr Powers kPowersOf5 = powersOf(5);
 constexpr Powers kPowersOf10 = powersOf(10);
 
@@ -117,10 +132,14 @@ char *fixedByIntegers(char *out, double value, int precision) {
     out = std::to_chars(out, out + 24, whole).ptr;
     if (precision > 0) {
         *out++ = '.';
-        for (int i = precision - 1; i >= 0; --i) {
-            out[i] = static_cast<char>('0' + fraction % 10);
-            fraction /= 10;
+        // Two digits at a time from the right, the odd one last.
+        int i = precision;
+        while (i >= 2) {
+            i -= 2;
+            std::memcpy(out + i, kDigitPairs.of + 2 * (fraction % 100), 2);
+            fraction /= 100;
         }
+        if (i == 1) out[0] = static_cast<char>('0' + fraction % 10);
         out += precision;
     }
     return out;

@@ -40,8 +40,12 @@ void appendBytes(TextBuffer *text, const char *bytes, size_t count) {
 }
 
 void appendString(TextBuffer *text, const char *string) {
+    // strnlen(string, room): the strings appended are a few bytes, fewer
+    // than a call costs.
     const size_t room = text->capacity - 1 - text->length;
-    appendBytes(text, string, strnlen(string, room));
+    size_t count = 0;
+    while (count < room && string[count] != '\0') ++count;
+    appendBytes(text, string, count);
 }
 
 void appendRepeated(TextBuffer *text, char c, uint64_t count) {

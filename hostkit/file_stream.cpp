@@ -43,7 +43,7 @@ std::unique_ptr<FileStream> FileStream::open(const std::string &path, std::strin
 }
 
 FileStream::FileStream(SystemFile file, uint32_t size)
-    : file_(std::move(file)), size_(size), buffer_(kBufferSize) {
+    : file_(std::move(file)), size_(size), buffer_(kBufferSize), walk_(size) {
     stream_.hostSlot0[0] = this;
     stream_.open = &FileStream::openMethod;
     stream_.read = &FileStream::readMethod;
@@ -64,10 +64,14 @@ std::size_t FileStream::readAt(uint64_t offset, uint8_t *out, std::size_t count)
         ++systemReads_;
         int reason = 0;
         long got = file_.readAt(offset + done, out + done, count - done, &reason);
-        if (got < 0) readErrno_ = reason;
+        if (got < 0) {
+            readErrno_ = reason;
+            walk_.undecided();
+        }
         if (got <= 0) break;
         done += static_cast<std::size_t>(got);
     }
+    walk_.observe(offset, out, done, count);
     return done;
 }
 

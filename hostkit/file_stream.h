@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/record_walk.h"
 #include "hostkit/system_file.h"
 #include "wbr_host.h"
 
@@ -39,6 +40,9 @@ public:
     // Set when a read from the file failed (other than at its end), with the
     // system's reason.
     bool readFailed() const { return readErrno_ != 0; }
+    // The bytes read so far held every record from the start of the file to
+    // its end-of-file record in full (see record_walk.h).
+    bool recordChainSeenWhole() const { return walk_.whole(); }
     std::string readError() const;
 
     static constexpr std::size_t kBufferSize = 64 * 1024;
@@ -74,6 +78,7 @@ private:
     uint64_t opens_ = 0;
     uint64_t closes_ = 0;
     uint64_t systemReads_ = 0;
+    RecordWalk walk_;
 };
 
 }  // namespace hostkit

@@ -31,8 +31,28 @@ int passOverlongBody(RecordStream &in);
 constexpr uint16_t makeWord(uint8_t low, uint8_t high) {
     return static_cast<uint16_t>(low + 256u * high);
 }
-uint32_t readLong(const RecordStream &in, const uint8_t *bytes);
-double readDouble(const RecordStream &in, const uint8_t *bytes);
+// A 32-bit value and a double in the machine's byte order; stored bytes are
+// reversed only where the machine's order differs (swapBytes).
+inline uint32_t readLong(const RecordStream &in, const uint8_t *bytes) {
+    uint8_t ordered[4];
+    if (in.swapBytes)
+        for (int i = 0; i < 4; ++i) ordered[i] = bytes[3 - i];
+    else
+        std::memcpy(ordered, bytes, 4);
+    uint32_t value;
+    std::memcpy(&value, ordered, sizeof value);
+    return value;
+}
+inline double readDouble(const RecordStream &in, const uint8_t *bytes) {
+    uint8_t ordered[8];
+    if (in.swapBytes)
+        for (int i = 0; i < 8; ++i) ordered[i] = bytes[7 - i];
+    else
+        std::memcpy(ordered, bytes, 8);
+    double value;
+    std::memcpy(&value, ordered, sizeof value);
+    return value;
+}
 constexpr uint16_t attributeIndexOf(uint16_t word) { return static_cast<uint16_t>(word >> 3); }
 
 // 1 when this machine stores doubles big-endian, 0 little-endian, -1 neither.

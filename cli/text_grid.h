@@ -51,7 +51,8 @@ public:
     // Makes the text `bytes` longer and returns where the new bytes go; their
     // values are the caller's to write.
     char *extend(std::size_t bytes) {
-        if (capacity_ - size_ < bytes) grow(std::max<std::size_t>(size_ + bytes, 2 * capacity_));
+        if (capacity_ - size_ < bytes)
+            grow(std::max<std::size_t>(size_ + bytes, 2 * std::size_t{capacity_}));
         char *at = data_ + size_;
         size_ += static_cast<uint32_t>(bytes);
         return at;

@@ -8,6 +8,31 @@
 
 namespace wbr {
 
+namespace {
+
+// The bytes before the text's first NUL: its length, unless a form put a NUL
+// inside it. Looked at eight bytes at a time, as a NUL is all but never there.
+size_t bytesBeforeNul(const TextBuffer &text) {
+    const char *data = text.data;
+    const size_t length = text.length;
+    constexpr uint64_t kEveryByte = 0x0101010101010101u;
+    uint64_t zero = 0;
+    if (length >= 8) {
+        uint64_t word;
+        for (size_t at = 0; at + 8 < length; at += 8) {
+            std::memcpy(&word, data + at, 8);
+            zero |= (word - kEveryByte) & ~word & (kEveryByte << 7);
+        }
+        std::memcpy(&word, data + length - 8, 8);
+        zero |= (word - kEveryByte) & ~word & (kEveryByte << 7);
+    } else {
+        for (size_t at = 0; at < length; ++at) zero |= data[at] == '\0';
+    }
+    return zero ? std::strlen(data) : length;
+}
+
+}  // namespace
+
 char *numericDisplayText(SheetContext *ctx, SheetElement *element, uint8_t formatCode, double value,
                          uint8_t decimals, int32_t columnWidth) {
     if (columnWidth == 0 || formatCode == kHiddenFormat) return nullptr;
@@ -26,7 +51,7 @@ char *numericDisplayText(SheetContext *ctx, SheetElement *element, uint8_t forma
     element->cell.alignFlags = outcome.alignFlags;
     ctx->cell.pictureSection = outcome.pictureSection;
     if (text.length == 0) return nullptr;
-    return copyToPayload(ctx->payloadAlloc, ctx->payloadHandle, text.data, std::strlen(text.data));
+    return copyToPayload(ctx->payloadAlloc, ctx->payloadHandle, text.data, bytesBeforeNul(text));
 }
 
 }  // namespace wbr

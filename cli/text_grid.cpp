@@ -1,5 +1,8 @@
 #include "cli/text_grid.h"
 
+#include <cstring>
+#include <new>
+
 #include "cli/text_encoding.h"
 
 namespace wbrcli {
@@ -11,49 +14,98 @@ constexpr uint32_t kLastColumn = 256;  // column IV
 // rows are not packed again for every replacement.
 constexpr std::size_t kToleratedWaste = 256;
 
-// What each byte of a text asks of the conversion: bytes from 0x80 become
-// several UTF-8 bytes; a comma, a quote or a line break makes a CSV field
-// quoted.
-constexpr unsigned char kHigh = 1;
-constexpr unsigned char kSeparator = 2;
+// What a text asks of the conversion: bytes from 0x80 become several UTF-8
+// bytes; a comma, a quote or a line break makes a CSV field quoted.
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
 
-struct ByteClasses {
-    unsigned char of[256];
-};
-
-constexpr ByteClasses makeByteClasses() {
-    ByteClasses classes{};
-    for (int byte = 0x80; byte < 0x100; ++byte) classes.of[byte] = kHigh;
-    for (unsigned char byte : {',', '"', '\r', '\n'}) classes.of[byte] = kSeparator;
-    return classes;
+// Nonzero when one of the eight bytes of `word` is `byte`.
+constexpr uint64_t holdsByte(uint64_t word, unsigned char byte) {
+    const uint64_t x = word ^ (kEveryByte * byte);
+    return (x - kEveryByte) & ~x & (kEveryByte << 7);
 }
 
-constexpr ByteClasses kByteClasses = makeByteClasses();
+uint64_t loadWord(const char *bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return word;
+}
+
+constexpr uint64_t holdsSeparator(uint64_t word) {
+    return holdsByte(word, ',') | holdsByte(word, '"') | holdsByte(word, '\r') |
+           holdsByte(word, '\n');
+}
 
 // Appends the UTF-8 form of a Windows-1252 text, most often plain ASCII and
-// then in one piece; returns whether it holds a separator.
-bool appendConverted(std::string &out, std::string_view text1252) {
-    unsigned char seen = 0;
-    for (char ch : text1252) seen |= kByteClasses.of[static_cast<unsigned char>(ch)];
-    if (seen & kHigh)
-        appendUtf8From1252(out, text1252);
-    else
+// then in one piece; returns whether it holds a separator. The bytes are
+// looked at eight at a time; zero bytes added to fill a short text's word are
+// neither high nor separators.
+bool appendConverted(RowText &out, std::string_view text1252) {
+    const char *bytes = text1252.data();
+    const std::size_t size = text1252.size();
+    uint64_t high = 0;
+    uint64_t separators = 0;
+    auto look = [&](uint64_t word) {
+        high |= word;
+        separators |= holdsSeparator(word);
+    };
+    if (size >= 8) {
+        // Whole words, the last one ending with the text (it may overlap).
+        for (std::size_t at = 0; at + 8 < size; at += 8) look(loadWord(bytes + at));
+        look(loadWord(bytes + size - 8));
+    } else if (size >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, bytes, 4);
+        std::memcpy(&last, bytes + size - 4, 4);
+        look(first | uint64_t{last} << 32);
+    } else {
+        uint64_t word = 0;
+        for (std::size_t at = 0; at < size; ++at)
+            word |= uint64_t{static_cast<unsigned char>(bytes[at])} << (8 * at);
+        look(word);
+    }
+    if (high & (kEveryByte << 7)) {
+        std::string utf8;
+        appendUtf8From1252(utf8, text1252);
+        out.append(utf8);
+    } else if (size <= 16) {
+        char *at = out.extend(size);
+        if (size >= 8) {
+            std::memcpy(at, bytes, 8);
+            std::memcpy(at + size - 8, bytes + size - 8, 8);
+        } else if (size >= 4) {
+            std::memcpy(at, bytes, 4);
+            std::memcpy(at + size - 4, bytes + size - 4, 4);
+        } else if (size > 0) {
+            at[0] = bytes[0];
+            at[size / 2] = bytes[size / 2];
+            at[size - 1] = bytes[size - 1];
+        }
+    } else {
         out.append(text1252);
-    return (seen & kSeparator) != 0;
+    }
+    return separators != 0;
 }
 
 }  // namespace
+
+void RowText::grow(std::size_t capacity) {
+    if (capacity > UINT32_MAX) throw std::bad_alloc();
+    auto *grown = static_cast<char *>(std::realloc(data_, capacity));
+    if (!grown) throw std::bad_alloc();
+    data_ = grown;
+    capacity_ = static_cast<uint32_t>(capacity);
+}
 
 template <typename Tag>
 void TextGrid<Tag>::compactIfWasteful(Row &row) {
     std::size_t live = 0;
     for (const Cell &cell : row.cells) live += cell.length;
     if (row.text.size() - live <= live + kToleratedWaste) return;
-    std::string packed;
+    RowText packed;
     packed.reserve(live);
     for (Cell &cell : row.cells) {
         auto offset = static_cast<uint32_t>(packed.size());
-        packed.append(row.text, cell.offset, cell.length);
+        packed.append(row.textOf(cell));
         cell.offset = offset;
     }
     row.text.swap(packed);
@@ -114,7 +166,7 @@ void TextGrid<Tag>::set(uint32_t row, uint32_t column, std::string_view text1252
         if (at == cells.end() || at->column != column0) return;
         cells.erase(at);
         if (cells.empty())
-            std::string().swap(found->text);
+            found->text.release();
         else
             compactIfWasteful(*found);
         return;

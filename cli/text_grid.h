@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,6 +23,60 @@ namespace wbrcli {
 // The tag of a grid that keeps texts alone.
 struct NoTag {
     bool operator==(const NoTag &) const = default;
+};
+
+// A row's UTF-8 texts, one after another: a heap block that grows at its end
+// without filling what it adds, sixteen bytes beside the block.
+class RowText {
+public:
+    RowText() = default;
+    RowText(const RowText &) = delete;
+    RowText &operator=(const RowText &) = delete;
+    RowText(RowText &&other) noexcept { swap(other); }
+    RowText &operator=(RowText &&other) noexcept {
+        swap(other);
+        return *this;
+    }
+    ~RowText() { std::free(data_); }
+
+    const char *data() const { return data_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::size_t capacity() const { return capacity_; }
+    operator std::string_view() const { return std::string_view(data_, size_); }
+
+    void reserve(std::size_t bytes) {
+        if (bytes > capacity_) grow(bytes);
+    }
+    // Makes the text `bytes` longer and returns where the new bytes go; their
+    // values are the caller's to write.
+    char *extend(std::size_t bytes) {
+        if (capacity_ - size_ < bytes)
+            grow(std::max<std::size_t>(size_ + bytes, 2 * std::size_t{capacity_}));
+        char *at = data_ + size_;
+        size_ += static_cast<uint32_t>(bytes);
+        return at;
+    }
+    void append(std::string_view bytes) {
+        if (!bytes.empty()) std::memcpy(extend(bytes.size()), bytes.data(), bytes.size());
+    }
+    void clear() { size_ = 0; }
+    // Gives the block back.
+    void release() { RowText().swap(*this); }
+    void swap(RowText &other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
+
+private:
+    // Throws std::bad_alloc as std::string would.
+    void grow(std::size_t capacity);
+
+    char *data_ = nullptr;
+    // A row's text stays below 4 GiB (see TextGrid::set).
+    uint32_t size_ = 0;
+    uint32_t capacity_ = 0;
 };
 
 template <typename Tag>
@@ -53,7 +109,7 @@ public:
     // mostly arrive in that order, so a row grows at its end; a replaced or
     // cleared text leaves its bytes behind until they outweigh the rest.
     struct Row {
-        std::string text;
+        RowText text;
         std::vector<Cell> cells;
         std::string_view textOf(const Cell &cell) const {
             return std::string_view(text).substr(cell.offset, cell.length);

@@ -102,6 +102,9 @@ std::unique_ptr<hostkit::Workbook> WorkbookAccess::open(const std::string &path,
         hintAtTheLimit(error, message);
         return nullptr;
     }
+    // The sheet enumeration has read the records; when they were seen whole
+    // the file need not be read again to check them.
+    if (workbook->recordStreamSeenWhole()) return workbook;
     message = hostkit::workbookFileProblem(host_, path);
     if (!message.empty()) return nullptr;
     return workbook;

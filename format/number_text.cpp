@@ -25,6 +25,36 @@ constexpr uint64_t powerOf(uint64_t base, int exponent) {
     return power;
 }
 
+// The powers of 5 and 10 up to kLargestIntegerPrecision, looked up rather
+// than multiplied out for every value.
+struct Powers {
+    uint64_t of[kLargestIntegerPrecision + 1];
+};
+
+constexpr Powers powersOf(uint64_t base) {
+    Powers powers{};
+    for (int i = 0; i <= kLargestIntegerPrecision; ++i) powers.of[i] = powerOf(base, i);
+    return powers;
+}
+
+struct DigitPairs {
+    char of[200];  // "00" to "99"
+};
+
+constexpr DigitPairs makeDigitPairs() {
+    DigitPairs pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs.of[2 * i] = static_cast<char>('0' + i / 10);
+        pairs.of[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}
+
+constexpr DigitPairs kDigitPairs = makeDigitPairs();
+
+constexpr Powers kPowersOf5 = powersOf(5);
+constexpr Powers kPowersOf10 = powersOf(10);
+
 // A 128-bit unsigned integer in two halves, portable to 32-bit builds.
 struct Wide {
     uint64_t high;
@@ -64,7 +94,7 @@ char *fixedByIntegers(char *out, double value, int precision) {
         significand |= uint64_t{1} << 52;
         exponent = biased - 1075;
     }
-    const Wide scaled = multiply(significand, powerOf(5, precision));  // below 2^93
+    const Wide scaled = multiply(significand, kPowersOf5.of[precision]);  // below 2^93
     const int shift = -(exponent + precision);
     uint64_t rounded;
     if (shift <= 0) {
@@ -85,15 +115,31 @@ char *fixedByIntegers(char *out, double value, int precision) {
         }
     }
     if (bits >> 63) *out++ = '-';
-    const uint64_t unit = powerOf(10, precision);
-    out = std::to_chars(out, out + 24, rounded / unit).ptr;
+    // Division by a constant is a multiplication: the usual decimals each
+    // get one.
+    uint64_t whole, fraction;
+    switch (precision) {
+        case 0: whole = rounded, fraction = 0; break;
+        case 1: whole = rounded / 10, fraction = rounded % 10; break;
+        case 2: whole = rounded / 100, fraction = rounded % 100; break;
+        case 3: whole = rounded / 1000, fraction = rounded % 1000; break;
+        case 4: whole = rounded / 10000, fraction = rounded % 10000; break;
+        case 8: whole = rounded / 100000000, fraction = rounded % 100000000; break;
+        default:
+            whole = rounded / kPowersOf10.of[precision];
+            fraction = rounded % kPowersOf10.of[precision];
+    }
+    out = std::to_chars(out, out + 24, whole).ptr;
     if (precision > 0) {
         *out++ = '.';
-        uint64_t fraction = rounded % unit;
-        for (int i = precision - 1; i >= 0; --i) {
-            out[i] = static_cast<char>('0' + fraction % 10);
-            fraction /= 10;
+        // Two digits at a time from the right, the odd one last.
+        int i = precision;
+        while (i >= 2) {
+            i -= 2;
+            std::memcpy(out + i, kDigitPairs.of + 2 * (fraction % 100), 2);
+            fraction /= 100;
         }
+        if (i == 1) out[0] = static_cast<char>('0' + fraction % 10);
         out += precision;
     }
     return out;

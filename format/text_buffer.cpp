@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "format/small_copy.h"
+
 namespace wbr {
 
 TextBuffer textOver(char *storage, size_t size) {
@@ -32,14 +34,18 @@ void appendChar(TextBuffer *text, char c) {
 void appendBytes(TextBuffer *text, const char *bytes, size_t count) {
     const size_t room = text->capacity - 1 - text->length;
     if (count > room) count = room;
-    std::memcpy(text->data + text->length, bytes, count);
+    copyFew(text->data + text->length, bytes, count);
     text->length += count;
     text->data[text->length] = '\0';
 }
 
 void appendString(TextBuffer *text, const char *string) {
+    // strnlen(string, room): the strings appended are a few bytes, fewer
+    // than a call costs.
     const size_t room = text->capacity - 1 - text->length;
-    appendBytes(text, string, strnlen(string, room));
+    size_t count = 0;
+    while (count < room && string[count] != '\0') ++count;
+    appendBytes(text, string, count);
 }
 
 void appendRepeated(TextBuffer *text, char c, uint64_t count) {

@@ -18,6 +18,9 @@ void copySmall(uint8_t *out, const uint8_t *from, std::size_t count) {
     if (count >= 8 && count <= 16) {
         std::memcpy(out, from, 8);
         std::memcpy(out + count - 8, from + count - 8, 8);
+    } else if (count > 16 && count <= 32) {
+        std::memcpy(out, from, 16);
+        std::memcpy(out + count - 16, from + count - 16, 16);
     } else if (count >= 4 && count < 8) {
         std::memcpy(out, from, 4);
         std::memcpy(out + count - 4, from + count - 4, 4);
@@ -40,7 +43,7 @@ std::unique_ptr<FileStream> FileStream::open(const std::string &path, std::strin
 }
 
 FileStream::FileStream(SystemFile file, uint32_t size)
-    : file_(std::move(file)), size_(size), buffer_(kBufferSize) {
+    : file_(std::move(file)), size_(size), buffer_(kBufferSize), walk_(size) {
     stream_.hostSlot0[0] = this;
     stream_.open = &FileStream::openMethod;
     stream_.read = &FileStream::readMethod;
@@ -55,20 +58,20 @@ std::string FileStream::readError() const {
     return readErrno_ ? SystemFile::errorText(readErrno_) : std::string();
 }
 
-FileStream &FileStream::of(ByteStream *stream) {
-    return *static_cast<FileStream *>(stream->hostSlot0[0]);
-}
-
 std::size_t FileStream::readAt(uint64_t offset, uint8_t *out, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
         ++systemReads_;
         int reason = 0;
         long got = file_.readAt(offset + done, out + done, count - done, &reason);
-        if (got < 0) readErrno_ = reason;
+        if (got < 0) {
+            readErrno_ = reason;
+            walk_.undecided();
+        }
         if (got <= 0) break;
         done += static_cast<std::size_t>(got);
     }
+    walk_.observe(offset, out, done, count);
     return done;
 }
 
@@ -91,13 +94,19 @@ uint32_t FileStream::readMethod(ByteStream *stream, void *buffer, uint32_t count
     FileStream &self = of(stream);
     ++self.calls_;
     auto *out = static_cast<uint8_t *>(buffer);
-    // Most reads are a record header or a small body inside the buffer.
+    // Most reads are a record header or a small body inside the buffer; the
+    // rest is a call of its own, so that this path saves no registers.
     const uint64_t inBuffer = self.position_ - self.bufferStart_;
     if (self.position_ >= self.bufferStart_ && inBuffer + count <= self.bufferLength_) {
         copySmall(out, self.buffer_.data() + inBuffer, count);
         self.position_ += count;
         return count;
     }
+    return self.readBeyondBuffer(out, count);
+}
+
+uint32_t FileStream::readBeyondBuffer(uint8_t *out, uint32_t count) {
+    FileStream &self = *this;
     std::size_t done = 0;
     while (done < count) {
         uint64_t at = self.position_;

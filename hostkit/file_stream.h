@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/record_walk.h"
 #include "hostkit/system_file.h"
 #include "wbr_host.h"
 
@@ -39,13 +40,18 @@ public:
     // Set when a read from the file failed (other than at its end), with the
     // system's reason.
     bool readFailed() const { return readErrno_ != 0; }
+    // The bytes read so far held every record from the start of the file to
+    // its end-of-file record in full (see record_walk.h).
+    bool recordChainSeenWhole() const { return walk_.whole(); }
     std::string readError() const;
 
     static constexpr std::size_t kBufferSize = 64 * 1024;
 
 private:
     FileStream(SystemFile file, uint32_t size);
-    static FileStream &of(ByteStream *stream);
+    static FileStream &of(ByteStream *stream) {
+        return *static_cast<FileStream *>(stream->hostSlot0[0]);
+    }
     static int32_t openMethod(ByteStream *stream);
     static uint32_t readMethod(ByteStream *stream, void *buffer, uint32_t count);
     static int32_t seekMethod(ByteStream *stream, int32_t offset, int32_t origin);
@@ -56,6 +62,8 @@ private:
     // fewer only at the end of the file or on an error.
     std::size_t readAt(uint64_t offset, uint8_t *out, std::size_t count);
     bool fill(uint64_t offset);
+    // A read that the buffer does not hold whole.
+    [[gnu::noinline]] uint32_t readBeyondBuffer(uint8_t *out, uint32_t count);
 
     ByteStream stream_{};
     SystemFile file_;
@@ -70,6 +78,7 @@ private:
     uint64_t opens_ = 0;
     uint64_t closes_ = 0;
     uint64_t systemReads_ = 0;
+    RecordWalk walk_;
 };
 
 }  // namespace hostkit

@@ -15,9 +15,19 @@
 
 #if __has_include(<valgrind/memcheck.h>)
 #include <valgrind/memcheck.h>
+// A request to memcheck costs a few instructions even outside valgrind, twice
+// for every text: asked only when running under it.
+namespace {
+bool runningOnValgrind() { return RUNNING_ON_VALGRIND != 0; }
+const bool kUnderValgrind = runningOnValgrind();
+}  // namespace
+#define WBR_ARENA_NOACCESS(at, size) \
+    (kUnderValgrind ? (void)VALGRIND_MAKE_MEM_NOACCESS(at, size) : (void)0)
+#define WBR_ARENA_UNDEFINED(at, size) \
+    (kUnderValgrind ? (void)VALGRIND_MAKE_MEM_UNDEFINED(at, size) : (void)0)
 #else
-#define VALGRIND_MAKE_MEM_NOACCESS(at, size) ((void)(at), (void)(size))
-#define VALGRIND_MAKE_MEM_UNDEFINED(at, size) ((void)(at), (void)(size))
+#define WBR_ARENA_NOACCESS(at, size) ((void)(at), (void)(size))
+#define WBR_ARENA_UNDEFINED(at, size) ((void)(at), (void)(size))
 #endif
 
 namespace hostkit {
@@ -60,14 +70,26 @@ PayloadArena::~PayloadArena() {
 
 void PayloadArena::releaseAll() {
     if (live_ == 0 && large_.empty()) return;  // nothing handed out since the last time
-    for (void *block : large_) std::free(block);
-    large_.clear();
+    if (!large_.empty()) {
+        for (void *block : large_) std::free(block);
+        large_.clear();
+    }
+    if (chunk_ == 0) {
+        // Mostly an element's one text, in the first chunk.
+        if (!chunks_.empty()) {
+            WBR_ARENA_POISON(chunks_[0], used_);
+            WBR_ARENA_NOACCESS(chunks_[0], used_);
+        }
+        used_ = 0;
+        live_ = 0;
+        return;
+    }
     // The pieces handed out become unaddressable again; the rest of the
     // chunks has stayed so.
     for (std::size_t i = 0; i <= chunk_ && i < chunks_.size(); ++i) {
         const std::size_t used = i < chunk_ ? kChunkBytes : used_;
         WBR_ARENA_POISON(chunks_[i], used);
-        VALGRIND_MAKE_MEM_NOACCESS(chunks_[i], used);
+        WBR_ARENA_NOACCESS(chunks_[i], used);
     }
     chunk_ = 0;
     used_ = 0;
@@ -103,13 +125,13 @@ void *PayloadArena::take(std::size_t size) {
             return nullptr;
         }
         WBR_ARENA_POISON(chunk, kChunkBytes);
-        VALGRIND_MAKE_MEM_NOACCESS(chunk, kChunkBytes);
+        WBR_ARENA_NOACCESS(chunk, kChunkBytes);
         used_ = 0;
     }
     unsigned char *piece = chunks_[chunk_] + used_;
     used_ += step;
     WBR_ARENA_UNPOISON(piece, size ? size : 1);
-    VALGRIND_MAKE_MEM_UNDEFINED(piece, size ? size : 1);
+    WBR_ARENA_UNDEFINED(piece, size ? size : 1);
     return piece;
 }
 
@@ -122,8 +144,20 @@ void *PayloadArena::allocate(uint32_t handle, uint32_t, uint32_t size, uint32_t)
         lastHandle = handle;
         lastArena = arena;
     }
-    ++arena->attempts_;
-    if (arena->failAt_ && arena->attempts_ == arena->failAt_) return nullptr;
+    // attempts_ is at least 1 here, so a failAt_ of 0 never matches.
+    if (++arena->attempts_ == arena->failAt_) return nullptr;
+    // The common case, room in the chunk at hand, here; the rest in take().
+    const std::size_t rounded = roundUp(size ? size : 1);
+    const std::size_t step = rounded + kGuardBytes;
+    if (arena->chunk_ < arena->chunks_.size() && rounded <= kLargestPiece &&
+        arena->used_ + step <= kChunkBytes) {
+        unsigned char *piece = arena->chunks_[arena->chunk_] + arena->used_;
+        arena->used_ += step;
+        WBR_ARENA_UNPOISON(piece, size ? size : 1);
+        WBR_ARENA_UNDEFINED(piece, size ? size : 1);
+        ++arena->live_;
+        return piece;
+    }
     void *block = arena->take(size);
     if (block) ++arena->live_;
     return block;

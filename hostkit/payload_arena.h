@@ -46,7 +46,8 @@ public:
 
 private:
     static void *allocate(uint32_t handle, uint32_t reserved1, uint32_t size, uint32_t reserved2);
-    void *take(std::size_t size);
+    // Pieces beyond the chunk at hand, and large blocks.
+    [[gnu::noinline]] void *take(std::size_t size);
 
     uint32_t handle_;
     std::vector<unsigned char *> chunks_;  // kept from one release to the next

@@ -104,6 +104,16 @@ std::string recordStreamProblem(ByteStream *stream) {
     };
     uint64_t offset = 0;
     for (;;) {
+        // Records wholly in the buffer, walked without a call each.
+        while (end - start >= wbr::kRecordHeaderSize) {
+            const uint8_t *header = buffer.data() + start;
+            const uint32_t type = header[0] | (header[1] << 8);
+            const uint32_t length = header[2] | (header[3] << 8);
+            if (end - start - wbr::kRecordHeaderSize < length) break;
+            if (type == wbr::record::kEndOfFile) return {};
+            start += wbr::kRecordHeaderSize + length;
+            offset += wbr::kRecordHeaderSize + length;
+        }
         std::size_t have = fill(wbr::kRecordHeaderSize);
         if (have == 0)
             return "the records end at byte " + std::to_string(offset) +

@@ -195,6 +195,10 @@ uint64_t Workbook::streamCallsUsed() const {
     return source_->calls() + (host_.compoundStreamCalls() - compoundCallsBefore_);
 }
 
+bool Workbook::recordStreamSeenWhole() const {
+    return source_->file && source_->file->recordChainSeenWhole();
+}
+
 std::string Workbook::budgetMessage(std::size_t index) const {
     return "reading stopped at sheet " + std::to_string(index + 1) + " of " +
            std::to_string(sheets_.size()) + ": the workbook used up its read budget of " +

@@ -136,6 +136,11 @@ public:
     uint64_t streamCallsUsed() const;
     uint64_t readBudget() const { return readBudget_; }
     void setReadBudget(uint64_t calls) { readBudget_ = calls; }
+    // For a workbook opened from a record-stream file: the reads so far (the
+    // sheet enumeration's) held every record up to the end-of-file record in
+    // full, so the whole-stream check (record_stream_check.h) would find
+    // nothing. False when that is not known.
+    bool recordStreamSeenWhole() const;
 
     // The payload arena whose handle goes to openSheet; tests use it to make
     // payload allocations fail.

@@ -42,22 +42,6 @@ bool readBodyOrPassOver(RecordStream &in) {
     return false;
 }
 
-uint32_t readLong(const RecordStream &in, const uint8_t *bytes) {
-    uint8_t ordered[4];
-    for (int i = 0; i < 4; ++i) ordered[i] = in.swapBytes ? bytes[3 - i] : bytes[i];
-    uint32_t value;
-    std::memcpy(&value, ordered, sizeof value);
-    return value;
-}
-
-double readDouble(const RecordStream &in, const uint8_t *bytes) {
-    uint8_t ordered[8];
-    for (int i = 0; i < 8; ++i) ordered[i] = in.swapBytes ? bytes[7 - i] : bytes[i];
-    double value;
-    std::memcpy(&value, ordered, sizeof value);
-    return value;
-}
-
 int probeByteOrder() {
     static const uint8_t littleEndian[8] = {0x06, 0x81, 0x95, 0x43, 0x8B, 0xD4, 0x5E, 0x40};
     const double probe = 123.321;
@@ -67,10 +51,6 @@ int probeByteOrder() {
     for (int i = 0; i < 8; ++i)
         if (bytes[i] != littleEndian[7 - i]) return -1;
     return 1;
-}
-
-void copyBodyBytes(const RecordStream &in, uint32_t offset, uint8_t *out, uint32_t width) {
-    for (uint32_t i = 0; i < width; ++i) out[i] = bodyByte(in, offset + i);
 }
 
 const char *bodyText(const RecordStream &in, uint32_t offset, uint32_t *length) {

@@ -4,6 +4,7 @@
 #define WBR_RECORDS_RECORD_READER_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "records/record_stream.h"
 
@@ -30,8 +31,28 @@ int passOverlongBody(RecordStream &in);
 constexpr uint16_t makeWord(uint8_t low, uint8_t high) {
     return static_cast<uint16_t>(low + 256u * high);
 }
-uint32_t readLong(const RecordStream &in, const uint8_t *bytes);
-double readDouble(const RecordStream &in, const uint8_t *bytes);
+// A 32-bit value and a double in the machine's byte order; stored bytes are
+// reversed only where the machine's order differs (swapBytes).
+inline uint32_t readLong(const RecordStream &in, const uint8_t *bytes) {
+    uint8_t ordered[4];
+    if (in.swapBytes)
+        for (int i = 0; i < 4; ++i) ordered[i] = bytes[3 - i];
+    else
+        std::memcpy(ordered, bytes, 4);
+    uint32_t value;
+    std::memcpy(&value, ordered, sizeof value);
+    return value;
+}
+inline double readDouble(const RecordStream &in, const uint8_t *bytes) {
+    uint8_t ordered[8];
+    if (in.swapBytes)
+        for (int i = 0; i < 8; ++i) ordered[i] = bytes[7 - i];
+    else
+        std::memcpy(ordered, bytes, 8);
+    double value;
+    std::memcpy(&value, ordered, sizeof value);
+    return value;
+}
 constexpr uint16_t attributeIndexOf(uint16_t word) { return static_cast<uint16_t>(word >> 3); }
 
 // 1 when this machine stores doubles big-endian, 0 little-endian, -1 neither.
@@ -46,7 +67,13 @@ inline uint16_t bodyWord(const RecordStream &in, uint32_t offset) {
     return makeWord(bodyByte(in, offset), bodyByte(in, offset + 1));
 }
 // Copies `width` body bytes at offset into out, zero past the body's end.
-void copyBodyBytes(const RecordStream &in, uint32_t offset, uint8_t *out, uint32_t width);
+inline void copyBodyBytes(const RecordStream &in, uint32_t offset, uint8_t *out, uint32_t width) {
+    if (offset <= in.recordLength && width <= in.recordLength - offset) {
+        std::memcpy(out, in.recordBuffer + offset, width);  // the whole of it in the body
+        return;
+    }
+    for (uint32_t i = 0; i < width; ++i) out[i] = bodyByte(in, offset + i);
+}
 // The text at offset: up to its first NUL or the end of the body. An offset at
 // or past the end gives an empty text. Returns its start; *length its bytes.
 const char *bodyText(const RecordStream &in, uint32_t offset, uint32_t *length);

@@ -6,10 +6,24 @@ namespace wbr {
 
 namespace {
 
+// Display texts are mostly a few bytes: fixed-size moves that may overlap
+// cost less than memcpy's dispatch on the size.
+void copyText(char *out, const char *from, std::size_t count) {
+    if (count >= 8 && count <= 16) {
+        std::memcpy(out, from, 8);
+        std::memcpy(out + count - 8, from + count - 8, 8);
+    } else if (count >= 4 && count < 8) {
+        std::memcpy(out, from, 4);
+        std::memcpy(out + count - 4, from + count - 4, 4);
+    } else {
+        std::memcpy(out, from, count);
+    }
+}
+
 char *fillCopy(void *block, const char *text, std::size_t length) {
     auto *copy = static_cast<char *>(block);
     if (!copy) return nullptr;
-    std::memcpy(copy, text, length);
+    copyText(copy, text, length);
     copy[length] = '\0';
     return copy;
 }

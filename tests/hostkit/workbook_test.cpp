@@ -10,6 +10,7 @@
 
 #include "hostkit/compound_writer.h"
 #include "hostkit/record_builder.h"
+#include "hostkit/record_stream_check.h"
 #include "support/paths.h"
 
 namespace {
@@ -392,6 +393,62 @@ TEST_F(WorkbookTest, FilesOpenThroughTheFileStreamOrSayWhyNot) {
     EXPECT_EQ(Workbook::openFile(*module, host, dir.string(), &error, &message), nullptr);
     EXPECT_EQ(error, WorkbookError::CannotOpen);
     EXPECT_EQ(message, "cannot open the file: Is a directory");
+    std::filesystem::remove_all(dir);
+}
+
+// The sheet enumeration's reads show a whole record stream only when every
+// record up to the end-of-file record was there; otherwise the full check
+// decides, as it did before.
+TEST_F(WorkbookTest, TheEnumerationShowsAWholeRecordStreamOrLeavesItToTheCheck) {
+    auto dir =
+        std::filesystem::temp_directory_path() / ("hostkit-walk-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::vector<uint8_t> whole = twoSheets().bytes;
+    // Many records, so that the walk goes through more than one buffer; a
+    // label of each length from 1 to 11 shifts the records across the
+    // buffer's ends, so that some header lies across one.
+    auto large = [](std::size_t shift) {
+        RecordBuilder b;
+        b.beginFile(0x1002).beginSheet(0).extent(255, 999);
+        b.label(0, 1000, std::string(shift, 'x'));
+        for (uint16_t row = 0; row < 1000; ++row)
+            for (uint8_t column = 0; column < 20; ++column) b.integer(column, row, row);
+        b.endSheet().endFile();
+        return b.bytes();
+    };
+    auto cut = [](std::vector<uint8_t> bytes, std::size_t drop) {
+        bytes.resize(bytes.size() - drop);
+        return bytes;
+    };
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> bytes;
+        bool seenWhole;
+    };
+    const std::vector<Case> cases = {
+        {"whole", whole, true},
+        {"large", large(1), true},
+        {"no end-of-file record", cut(whole, 4), false},
+        {"cut inside a header", cut(whole, 2), false},
+        {"large, cut inside a body", cut(large(1), 7), false},
+        {"compound", hostkit::writeCompoundFile({{"PerfectOffice_MAIN", whole}}), false},
+    };
+    std::vector<Case> all = cases;
+    for (std::size_t shift = 2; shift <= 11; ++shift)
+        all.push_back({"shifted", large(shift), true});
+    for (const Case &c : all) {
+        std::string path = (dir / "book.wb2").string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char *>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
+        auto workbook = Workbook::openFile(*module, host, path, &error, &message);
+        ASSERT_NE(workbook, nullptr) << c.name << ": " << message;
+        EXPECT_EQ(workbook->recordStreamSeenWhole(), c.seenWhole) << c.name;
+        // Never "whole" where the check finds a fault.
+        if (c.seenWhole) {
+            EXPECT_EQ(hostkit::workbookFileProblem(host, path), "") << c.name;
+        }
+    }
     std::filesystem::remove_all(dir);
 }
 

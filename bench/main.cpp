@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "bench/child_run.h"
 #include "bench/floor_walk.h"
 #include "bench/module_run.h"
+#include "hostkit/reader_module.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ struct Options {
     std::string floor = WBR_BENCH_FLOOR_PATH;
     std::vector<std::string> commands{"csv", "json", "json --full", "html"};
     std::string beforeWbr;
+    std::string beforeModule;
     std::vector<std::string> beforeCommands{"csv", "json", "html"};
     bool noCli = false;
     std::string workDir;
@@ -104,38 +107,68 @@ std::vector<std::string> wordsOf(const std::string &command) {
     return words;
 }
 
-// Module alone: best of several reads; returns false when a read failed or
-// the cell count is not the one the workbook was built with.
-bool measureModule(const BenchWorkbook &book, const Options &options, bool showSamples,
-                   bool judge = true) {
-    const std::size_t samples = showSamples ? options.samples : 0;
+// The best of several reads through a module's table (null: the linked one).
+bench::ModuleRun bestRead(const BenchWorkbook &book, int runs, std::size_t samples,
+                          const SheetReaderInterface *module) {
     bench::ModuleRun best;
     best.seconds = 1e300;
-    for (int run = 0; run < options.runs; ++run) {
-        bench::ModuleRun now = bench::readFirstSheet(book.bytes, run == 0 ? samples : 0);
-        if (!now.ok) {
-            std::printf("  %-24s %s\n", book.name.c_str(), now.error.c_str());
-            return false;
+    for (int run = 0; run < runs; ++run) {
+        bench::ModuleRun now =
+            bench::readFirstSheet(book.bytes, run == 0 ? samples : 0, false, module);
+        if (!now.ok) return now;
+        if (run == 0) best.firstTexts = now.firstTexts;
+        if (now.seconds < best.seconds) {
+            std::vector<std::string> texts = std::move(best.firstTexts);
+            best = std::move(now);
+            best.firstTexts = std::move(texts);
         }
-        if (run == 0 && samples) {
-            const std::vector<std::string> columns = bench::columnDescriptions(book.mix);
-            for (std::size_t i = 0; i < now.firstTexts.size(); ++i)
-                std::printf("    cell %zu (%s): \"%s\"\n", i + 1,
-                            columns[i % columns.size()].c_str(), now.firstTexts[i].c_str());
-        }
-        if (now.seconds < best.seconds) best = now;
     }
+    return best;
+}
+
+void printModuleRow(const BenchWorkbook &book, const bench::ModuleRun &best, double floor,
+                    const char *label, bool judge) {
     const double rate = static_cast<double>(best.cells) / best.seconds;
+    std::printf(
+        "  %-26s %-7s %8zu cells  %8.4f s  %10s  %5.2fx floor (%.4f s)  pool peak %11s  %s%s\n",
+        book.name.c_str(), label, best.cells, best.seconds,
+        megaPerSecond(best.cells, best.seconds).c_str(), best.seconds / floor, floor,
+        kibText(static_cast<double>(best.peakPoolBytes)).c_str(),
+        !judge                     ? ""
+        : rate >= aimFor(book.mix) ? "aim met"
+                                   : "AIM MISSED",
+        best.leakedBlocks ? "  LEAK" : "");
+}
+
+// Module alone: best of several reads (and as many through an earlier module,
+// when one was given); returns false when a read failed or the cell count is
+// not the one the workbook was built with.
+bool measureModule(const BenchWorkbook &book, const Options &options, bool showSamples,
+                   const SheetReaderInterface *before, bool judge = true) {
+    const std::size_t samples = showSamples ? options.samples : 0;
+    bench::ModuleRun best = bestRead(book, options.runs, samples, nullptr);
+    if (!best.ok) {
+        std::printf("  %-24s %s\n", book.name.c_str(), best.error.c_str());
+        return false;
+    }
+    if (samples) {
+        const std::vector<std::string> columns = bench::columnDescriptions(book.mix);
+        for (std::size_t i = 0; i < best.firstTexts.size(); ++i)
+            std::printf("    cell %zu (%s): \"%s\"\n", i + 1, columns[i % columns.size()].c_str(),
+                        best.firstTexts[i].c_str());
+    }
     const double floor = floorSeconds(book, options.runs);
-    std::printf("  %-26s %8zu cells  %8.4f s  %10s  %5.2fx floor (%.4f s)  pool peak %11s  %s%s\n",
-                book.name.c_str(), best.cells, best.seconds,
-                megaPerSecond(best.cells, best.seconds).c_str(), best.seconds / floor, floor,
-                kibText(static_cast<double>(best.peakPoolBytes)).c_str(),
-                !judge                     ? ""
-                : rate >= aimFor(book.mix) ? "aim met"
-                                           : "AIM MISSED",
-                best.leakedBlocks ? "  LEAK" : "");
     bool sound = true;
+    if (before) {
+        bench::ModuleRun earlier = bestRead(book, options.runs, 0, before);
+        if (!earlier.ok) {
+            std::printf("  %-24s before: %s\n", book.name.c_str(), earlier.error.c_str());
+            sound = false;
+        } else {
+            printModuleRow(book, earlier, floor, "before", false);
+        }
+    }
+    printModuleRow(book, best, floor, "", judge);
     if (best.cells != book.cells) {
         std::printf("    expected %zu cells, the module gave %zu\n", book.cells, best.cells);
         sound = false;
@@ -263,6 +296,8 @@ int main(int argc, char **argv) {
     app.add_option("--cli-runs", options.cliRuns, "Runs of each wbr command (best time counts)")
         ->check(CLI::PositiveNumber);
     app.add_option("--wbr", options.wbr, "The wbr tool to time");
+    app.add_option("--before-module", options.beforeModule,
+                   "An earlier reader module, read alone in the same run");
     app.add_option("--before-wbr", options.beforeWbr,
                    "An earlier wbr to time too, in the same run (rows marked \"before\")");
     app.add_option("--before-commands", options.beforeCommands,
@@ -317,21 +352,32 @@ int main(int argc, char **argv) {
             }
     }
 
+    std::unique_ptr<hostkit::ReaderModule> beforeModule;
+    if (!options.beforeModule.empty()) {
+        std::string error;
+        beforeModule = hostkit::ReaderModule::load(options.beforeModule, &error);
+        if (!beforeModule) {
+            std::fprintf(stderr, "wbr-bench: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    const SheetReaderInterface *before = beforeModule ? &beforeModule->table() : nullptr;
+
     bool sound = true;
     std::printf("\nmodule alone: best of %d reads, openSheet to closeSheet, one thread\n",
                 options.runs);
     for (std::size_t i = 0; i < books.size(); ++i) {
         const bool firstOfMix = i == 0 || books[i - 1].mix != books[i].mix;
-        sound = measureModule(books[i], options, firstOfMix) && sound;
+        sound = measureModule(books[i], options, firstOfMix, before) && sound;
     }
 
     if (options.byFamily) {
         const std::size_t cells = options.cells.front();
         std::printf("\nmodule alone, one format family per workbook of %zu cells\n", cells);
         for (std::size_t family = 0; family < bench::formatFamilyCount(); ++family)
-            sound =
-                measureModule(bench::buildFamilyWorkbook(family, cells), options, false, false) &&
-                sound;
+            sound = measureModule(bench::buildFamilyWorkbook(family, cells), options, false, before,
+                                  false) &&
+                    sound;
     }
 
     if (options.noCli) return sound ? 0 : 1;

@@ -39,11 +39,14 @@ void mixElement(uint64_t &hash, const SheetElement &element) {
 
 }  // namespace
 
-ModuleRun readFirstSheet(const std::vector<uint8_t> &workbook, std::size_t sampleCells,
-                         bool digest) {
+ModuleRun readFirstSheet(const std::vector<uint8_t> &workbook, std::size_t sampleCells, bool digest,
+                         const SheetReaderInterface *module) {
     ModuleRun run;
     SheetReaderInterface table{};
-    wbrGetSheetReaderInterface(&table);
+    if (module)
+        table = *module;
+    else
+        wbrGetSheetReaderInterface(&table);
 
     hostkit::HostEnvironment env;
     HostServices *host = env.services();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "wbr_reader.h"
+
 namespace bench {
 
 struct ModuleRun {
@@ -28,9 +30,10 @@ struct ModuleRun {
     uint64_t digest = 0;
 };
 
-// sampleCells: how many leading cells' texts to keep in firstTexts.
+// sampleCells: how many leading cells' texts to keep in firstTexts. table:
+// the module to read with; null for the one linked into the benchmark.
 ModuleRun readFirstSheet(const std::vector<uint8_t> &workbook, std::size_t sampleCells = 0,
-                         bool digest = false);
+                         bool digest = false, const SheetReaderInterface *module = nullptr);
 
 }  // namespace bench
 

@@ -31,6 +31,19 @@ size_t bytesBeforeNul(const TextBuffer &text) {
     return zero ? std::strlen(data) : length;
 }
 
+// fitWidthOf the cell, worked out again only when the column width or the
+// font size differs from the last numeric cell's.
+int32_t memoFitWidth(FitWidthMemo &memo, const CellPayload &cell, int32_t columnWidth) {
+    const uint32_t fontSize = cell.hasFont ? cell.font.size : 0;
+    if (memo.known && memo.columnWidth == columnWidth && memo.fontSize == fontSize)
+        return memo.fitWidth;
+    memo.known = 1;
+    memo.columnWidth = columnWidth;
+    memo.fontSize = fontSize;
+    memo.fitWidth = fitWidthOf(cell, columnWidth);
+    return memo.fitWidth;
+}
+
 }  // namespace
 
 char *numericDisplayText(SheetContext *ctx, SheetElement *element, uint8_t formatCode, double value,
@@ -41,7 +54,7 @@ char *numericDisplayText(SheetContext *ctx, SheetElement *element, uint8_t forma
                          ctx->cell.customFormat,
                          ctx->cell.styleName,
                          value,
-                         fitWidthOf(element->cell, columnWidth),
+                         memoFitWidth(ctx->cell.fit, element->cell, columnWidth),
                          ctx->page.fileVersion,
                          ctx->host};
     FormatOutcome outcome{element->cell.alignFlags, ctx->cell.pictureSection};

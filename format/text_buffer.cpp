@@ -60,6 +60,15 @@ void appendInteger(TextBuffer *text, int64_t value, int minDigits) {
     // The magnitude as unsigned, so that the most negative value has one too.
     const uint64_t magnitude =
         value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    // Straight into the text when it has room for a sign and 20 digits.
+    if (minDigits <= 1 && text->capacity - 1 - text->length >= 21) {
+        char *out = text->data + text->length;
+        if (value < 0) *out++ = '-';
+        out = std::to_chars(out, out + 20, magnitude).ptr;
+        *out = '\0';
+        text->length = static_cast<size_t>(out - text->data);
+        return;
+    }
     char digits[24];
     const auto written = std::to_chars(digits, digits + sizeof digits, magnitude);
     const size_t count = static_cast<size_t>(written.ptr - digits);

@@ -41,6 +41,16 @@ struct ResolvedLook {
 
 constexpr uint32_t kResolvedLookSlots = 64;
 
+// The fit width last worked out, for the column width and font size it was
+// worked out for: a column of cells shares both, so the divisions are done
+// once a run.
+struct FitWidthMemo {
+    uint32_t known;  // 0 until the first numeric cell
+    int32_t columnWidth;
+    uint32_t fontSize;  // the element's; 0 when it has none
+    int32_t fitWidth;
+};
+
 struct CellState {
     uint32_t cellKind;        // kTextCell or kNumericCell
     uint16_t attributeIndex;  // the cell's attribute id
@@ -50,6 +60,7 @@ struct CellState {
     char styleName[32];      // the named style of the last resolved attribute
     int32_t pictureSection;  // 0 positive, 1 zero, 2 negative: of the last numeric picture
     ResolvedLook looks[kResolvedLookSlots];  // by attribute index and kind
+    FitWidthMemo fit;
 };
 
 }  // namespace wbr

@@ -125,6 +125,7 @@ void applyLook(SheetContext *ctx, SheetElement *element, const ResolvedLook &loo
 
 int applyAttribute(SheetContext *ctx, SheetElement *element, const AttributeNode *attribute) {
     assert(attribute);
+    ctx->cell.lastLook = nullptr;
     CellPayload &cell = element->cell;
 
     ctx->cell.formatCode = attribute->formatCode;
@@ -181,8 +182,22 @@ int resolveCellAttributes(SheetContext *ctx, SheetElement *element) {
     const uint16_t index = ctx->cell.attributeIndex;
     const auto kind = static_cast<uint8_t>(ctx->cell.cellKind);
     ResolvedLook &look = ctx->cell.looks[(index * 2u + kind) % kResolvedLookSlots];
-    if (look.attributeIndex != index || look.cellKind != kind || index == 0) resolveLook(ctx, look);
+    if (look.attributeIndex != index || look.cellKind != kind || index == 0) {
+        resolveLook(ctx, look);
+    } else if (&look == ctx->cell.lastLook && element == ctx->cell.lastElement &&
+               element->kind == static_cast<uint32_t>(SheetElementKind::Cell)) {
+        // The cell before had this look, and nothing but the forms has written
+        // the element since: only what they may change is written again.
+        if (look.found) {
+            ctx->cell.formatCode = look.formatCode;
+            ctx->cell.formatDecimals = look.formatDecimals;
+            element->cell.alignFlags = look.alignFlags;
+        }
+        return 0;
+    }
     applyLook(ctx, element, look);
+    ctx->cell.lastLook = &look;
+    ctx->cell.lastElement = element;
     return 0;
 }
 

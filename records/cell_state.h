@@ -41,15 +41,17 @@ struct ResolvedLook {
 
 constexpr uint32_t kResolvedLookSlots = 64;
 
-// The fit width last worked out, for the column width and font size it was
-// worked out for: a column of cells shares both, so the divisions are done
-// once a run.
+// Fit widths worked out, each for the column width and font size it was
+// worked out for: the cells of a sheet share a few of each, so the divisions
+// are done once a pair, in a slot chosen by the pair.
 struct FitWidthMemo {
-    uint32_t known;  // 0 until the first numeric cell
+    uint32_t known;  // 0 until the slot is first filled
     int32_t columnWidth;
     uint32_t fontSize;  // the element's; 0 when it has none
     int32_t fitWidth;
 };
+
+constexpr uint32_t kFitWidthSlots = 16;
 
 struct CellState {
     uint32_t cellKind;        // kTextCell or kNumericCell
@@ -60,7 +62,12 @@ struct CellState {
     char styleName[32];      // the named style of the last resolved attribute
     int32_t pictureSection;  // 0 positive, 1 zero, 2 negative: of the last numeric picture
     ResolvedLook looks[kResolvedLookSlots];  // by attribute index and kind
-    FitWidthMemo fit;
+    FitWidthMemo fits[kFitWidthSlots];       // by column width and font size
+    // The look last written in full and the element it went into: while the
+    // element still holds a cell, its fields hold that look but for the
+    // alignment, which the bar and overflow forms rewrite.
+    const ResolvedLook *lastLook;
+    const void *lastElement;
 };
 
 }  // namespace wbr

@@ -68,6 +68,11 @@ struct CellState {
     // alignment, which the bar and overflow forms rewrite.
     const ResolvedLook *lastLook;
     const void *lastElement;
+    // The font the element's font fields and the style the style name were
+    // last written from, while the element holds a cell: another look with
+    // the same font or style need not write them again. Null for none.
+    const FontNode *writtenFont;
+    const NamedStyleNode *writtenStyle;
 };
 
 }  // namespace wbr

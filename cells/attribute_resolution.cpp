@@ -94,7 +94,10 @@ void resolveLook(SheetContext *ctx, ResolvedLook &look) {
 // bytes between the fields stay as they were.
 void applyLook(SheetContext *ctx, SheetElement *element, const ResolvedLook &look) {
     if (!look.found) return;
-    if (look.style) std::memcpy(ctx->cell.styleName, look.styleName, sizeof look.styleName);
+    if (look.style && look.style != ctx->cell.writtenStyle) {
+        std::memcpy(ctx->cell.styleName, look.styleName, sizeof look.styleName);
+        ctx->cell.writtenStyle = look.style;
+    }
     ctx->cell.formatCode = look.formatCode;
     if (look.writesCustomFormat) replaceCustomFormat(ctx, look.customFormat);
     ctx->cell.formatDecimals = look.formatDecimals;
@@ -109,7 +112,8 @@ void applyLook(SheetContext *ctx, SheetElement *element, const ResolvedLook &loo
             cell.borders[i].color = look.borderColors[i];
         }
     cell.hasFont = 1;
-    if (const FontNode *font = look.font) {
+    if (const FontNode *font = look.font; font && font != ctx->cell.writtenFont) {
+        ctx->cell.writtenFont = font;
         std::memcpy(cell.font.face, look.face, sizeof look.face);
         cell.font.size = font->size;
         cell.font.bold = font->bold;
@@ -125,6 +129,8 @@ void applyLook(SheetContext *ctx, SheetElement *element, const ResolvedLook &loo
 
 int applyAttribute(SheetContext *ctx, SheetElement *element, const AttributeNode *attribute) {
     assert(attribute);
+    ctx->cell.lastLook = nullptr;
+    ctx->cell.writtenFont = nullptr;
     CellPayload &cell = element->cell;
 
     ctx->cell.formatCode = attribute->formatCode;
@@ -181,8 +187,28 @@ int resolveCellAttributes(SheetContext *ctx, SheetElement *element) {
     const uint16_t index = ctx->cell.attributeIndex;
     const auto kind = static_cast<uint8_t>(ctx->cell.cellKind);
     ResolvedLook &look = ctx->cell.looks[(index * 2u + kind) % kResolvedLookSlots];
-    if (look.attributeIndex != index || look.cellKind != kind || index == 0) resolveLook(ctx, look);
+    if (look.attributeIndex != index || look.cellKind != kind || index == 0) {
+        resolveLook(ctx, look);
+    } else if (&look == ctx->cell.lastLook && element == ctx->cell.lastElement &&
+               element->kind == static_cast<uint32_t>(SheetElementKind::Cell)) {
+        // The cell before had this look, and nothing but the forms has written
+        // the element since: only what they may change is written again.
+        if (look.found) {
+            ctx->cell.formatCode = look.formatCode;
+            ctx->cell.formatDecimals = look.formatDecimals;
+            element->cell.alignFlags = look.alignFlags;
+        }
+        return 0;
+    }
+    if (element != ctx->cell.lastElement ||
+        element->kind != static_cast<uint32_t>(SheetElementKind::Cell)) {
+        // The element holds no cell of ours: everything is written.
+        ctx->cell.writtenFont = nullptr;
+        ctx->cell.writtenStyle = nullptr;
+    }
     applyLook(ctx, element, look);
+    ctx->cell.lastLook = &look;
+    ctx->cell.lastElement = element;
     return 0;
 }
 

@@ -31,6 +31,22 @@ size_t bytesBeforeNul(const TextBuffer &text) {
     return zero ? std::strlen(data) : length;
 }
 
+// fitWidthOf the cell, worked out only for a column width and font size
+// not met before (or whose slot another pair took since).
+int32_t memoFitWidth(FitWidthMemo *fits, const CellPayload &cell, int32_t columnWidth) {
+    const uint32_t fontSize = cell.hasFont ? cell.font.size : 0;
+    const uint32_t mixed = static_cast<uint32_t>(columnWidth) * 2654435761u + fontSize * 40503u;
+    const uint32_t slot = (mixed >> 16) % kFitWidthSlots;
+    FitWidthMemo &memo = fits[slot];
+    if (memo.known && memo.columnWidth == columnWidth && memo.fontSize == fontSize)
+        return memo.fitWidth;
+    memo.known = 1;
+    memo.columnWidth = columnWidth;
+    memo.fontSize = fontSize;
+    memo.fitWidth = fitWidthOf(cell, columnWidth);
+    return memo.fitWidth;
+}
+
 }  // namespace
 
 char *numericDisplayText(SheetContext *ctx, SheetElement *element, uint8_t formatCode, double value,
@@ -41,7 +57,7 @@ char *numericDisplayText(SheetContext *ctx, SheetElement *element, uint8_t forma
                          ctx->cell.customFormat,
                          ctx->cell.styleName,
                          value,
-                         fitWidthOf(element->cell, columnWidth),
+                         memoFitWidth(ctx->cell.fits, element->cell, columnWidth),
                          ctx->page.fileVersion,
                          ctx->host};
     FormatOutcome outcome{element->cell.alignFlags, ctx->cell.pictureSection};

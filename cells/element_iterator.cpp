@@ -158,7 +158,11 @@ int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
                 if (readFormulaCell(ctx, element) != 0) return kEnd;
                 if (!ctx->progress.formulaPending) return finishCell(element);
                 break;
-            case record::kEndOfSheet: readRecordBody(ctx->input); return kEnd;
+            case record::kEndOfSheet:
+                // The stream is left right after the sheet's last record.
+                ctx->input.readsAhead = 0;
+                readRecordBody(ctx->input);
+                return kEnd;
             case record::kBeginningOfSheet:
                 // Another sheet begins: a sheet without its end-of-sheet
                 // record ends here, as if that record stood here. The sheet's
@@ -186,6 +190,8 @@ int32_t readSheetElement(SheetContext *ctx, SheetElement *element) {
         if (!ctx->input.stream->seek(ctx->input.stream,
                                      static_cast<int32_t>(ctx->input.sheetOffset), 0))
             return kEnd;
+        ctx->input.readsAhead = 1;
+        ctx->input.headerAhead = 0;
     }
     if (ctx->layout.rowHeights) return yieldRowHeight(ctx, element);
     if (ctx->page.headerText && ctx->page.headerText[0])

@@ -43,25 +43,44 @@ void formatGeneral(TextBuffer *text, double value, int32_t fitWidth) {
         if (static_cast<int64_t>(text->length) > fitWidth) writeShortScientific(text, value);
         return;
     }
-    trimTrailingZeros(text, value, kGeneralDecimals);
-    if (fitWidth <= 0 || std::strcmp(text->data, "0") == 0 || std::strcmp(text->data, "-0") == 0)
-        return writeShortScientific(text, value);
+    clearText(text);
+    appendFixed(text, value, kGeneralDecimals);
+    // The point stands before the last eight digits; looked for only when a
+    // text too long for the area was cut.
+    const char *data = text->data;
+    size_t length = text->length;
+    size_t pointAt = length;
+    if (length > kGeneralDecimals && data[length - 1 - kGeneralDecimals] == '.') {
+        pointAt = length - 1 - kGeneralDecimals;
+    } else if (const void *point = std::memchr(data, '.', length)) {
+        pointAt = static_cast<size_t>(static_cast<const char *>(point) - data);
+    }
+    if (pointAt < length) {
+        while (length > 1 && data[length - 1] == '0') --length;
+        if (length > 1 && data[length - 1] == '.') --length;
+        cutText(text, length);
+    }
+    const bool zero =
+        (length == 1 && data[0] == '0') || (length == 2 && data[0] == '-' && data[1] == '0');
+    if (fitWidth <= 0 || zero) return writeShortScientific(text, value);
     if (fitWidth == 1) {
-        if (text->length >= 2 && text->data[1] == '.')
+        if (length >= 2 && data[1] == '.')
             cutText(text, 1);
         else
             writeShortScientific(text, value);
         return;
     }
-    const char *point = static_cast<const char *>(std::memchr(text->data, '.', text->length));
+    // The point is still there when a fraction digit other than 0 was.
+    const bool hasPoint = pointAt < length;
     const size_t cut = static_cast<size_t>(fitWidth) - 1;
-    if (point && text->length > cut) {
+    if (hasPoint && length > cut) {
         // A cut inside the whole part would show a smaller number than the
         // cell holds; such a value does not fit.
-        if (static_cast<size_t>(point - text->data) > cut) return writeShortScientific(text, value);
+        if (pointAt > cut) return writeShortScientific(text, value);
         cutText(text, cut);
+        length = text->length;
     }
-    if (text->length > static_cast<size_t>(fitWidth)) writeShortScientific(text, value);
+    if (length > static_cast<size_t>(fitWidth)) writeShortScientific(text, value);
 }
 
 }  // namespace wbr

@@ -158,9 +158,21 @@ void appendFixed(TextBuffer *text, double value, int decimals) {
     if (!std::isfinite(value)) return appendNonFinite(text, value);
     const int precision = clampedPrecision(decimals);
     if (precision <= kLargestIntegerPrecision) {
-        char digits[64];
-        if (const char *end = fixedByIntegers(digits, value, precision))
-            return appendBytes(text, digits, static_cast<size_t>(end - digits));
+        // Straight into the text when it has room for the longest such
+        // form: a sign, 20 digits, the point and 17 decimals.
+        constexpr size_t kLongestByIntegers = 40;
+        if (text->capacity - 1 - text->length >= kLongestByIntegers) {
+            char *start = text->data + text->length;
+            if (char *end = fixedByIntegers(start, value, precision)) {
+                *end = '\0';
+                text->length += static_cast<size_t>(end - start);
+                return;
+            }
+        } else {
+            char digits[64];
+            if (const char *end = fixedByIntegers(digits, value, precision))
+                return appendBytes(text, digits, static_cast<size_t>(end - digits));
+        }
     }
     char digits[kDigitsSize];
     const auto written =

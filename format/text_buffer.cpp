@@ -60,6 +60,32 @@ void appendInteger(TextBuffer *text, int64_t value, int minDigits) {
     // The magnitude as unsigned, so that the most negative value has one too.
     const uint64_t magnitude =
         value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    // Straight into the text when it has room for a sign and 20 digits.
+    if (minDigits <= 20 && text->capacity - 1 - text->length >= 21) {
+        char *out = text->data + text->length;
+        if (value < 0) *out++ = '-';
+        if (minDigits == 2 && magnitude < 100) {
+            // The two digits of a date or a time of day.
+            out[0] = static_cast<char>('0' + magnitude / 10);
+            out[1] = static_cast<char>('0' + magnitude % 10);
+            out += 2;
+        } else if (minDigits <= 1) {
+            out = std::to_chars(out, out + 20, magnitude).ptr;
+        } else {
+            char digits[20];
+            const size_t count = static_cast<size_t>(
+                std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+            if (count < static_cast<size_t>(minDigits)) {
+                std::memset(out, '0', static_cast<size_t>(minDigits) - count);
+                out += static_cast<size_t>(minDigits) - count;
+            }
+            std::memcpy(out, digits, count);
+            out += count;
+        }
+        *out = '\0';
+        text->length = static_cast<size_t>(out - text->data);
+        return;
+    }
     char digits[24];
     const auto written = std::to_chars(digits, digits + sizeof digits, magnitude);
     const size_t count = static_cast<size_t>(written.ptr - digits);

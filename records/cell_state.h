@@ -41,6 +41,18 @@ struct ResolvedLook {
 
 constexpr uint32_t kResolvedLookSlots = 64;
 
+// Fit widths worked out, each for the column width and font size it was
+// worked out for: the cells of a sheet share a few of each, so the divisions
+// are done once a pair, in a slot chosen by the pair.
+struct FitWidthMemo {
+    uint32_t known;  // 0 until the slot is first filled
+    int32_t columnWidth;
+    uint32_t fontSize;  // the element's; 0 when it has none
+    int32_t fitWidth;
+};
+
+constexpr uint32_t kFitWidthSlots = 16;
+
 struct CellState {
     uint32_t cellKind;        // kTextCell or kNumericCell
     uint16_t attributeIndex;  // the cell's attribute id
@@ -50,6 +62,17 @@ struct CellState {
     char styleName[32];      // the named style of the last resolved attribute
     int32_t pictureSection;  // 0 positive, 1 zero, 2 negative: of the last numeric picture
     ResolvedLook looks[kResolvedLookSlots];  // by attribute index and kind
+    FitWidthMemo fits[kFitWidthSlots];       // by column width and font size
+    // The look last written in full and the element it went into: while the
+    // element still holds a cell, its fields hold that look but for the
+    // alignment, which the bar and overflow forms rewrite.
+    const ResolvedLook *lastLook;
+    const void *lastElement;
+    // The font the element's font fields and the style the style name were
+    // last written from, while the element holds a cell: another look with
+    // the same font or style need not write them again. Null for none.
+    const FontNode *writtenFont;
+    const NamedStyleNode *writtenStyle;
 };
 
 }  // namespace wbr

@@ -7,7 +7,12 @@ namespace wbr {
 
 int readRecordHeader(RecordStream &in) {
     int result = 0;
-    if (in.stream->read(in.stream, in.recordBuffer, 4) < 4) {
+    if (in.headerAhead == 1) {
+        in.headerAhead = 0;
+        std::memcpy(in.recordBuffer, in.nextHeader, kRecordHeaderSize);
+    } else if (in.headerAhead == 2 ||
+               in.stream->read(in.stream, in.recordBuffer, kRecordHeaderSize) < kRecordHeaderSize) {
+        in.headerAhead = 0;
         static const uint8_t endOfFile[4] = {0x01, 0x00, 0x00, 0x00};
         std::memcpy(in.recordBuffer, endOfFile, 4);
         result = 1;
@@ -21,6 +26,19 @@ int readRecordBody(RecordStream &in) {
     uint32_t length = in.recordLength;
     if (length > kRecordBufferSize) return -1;
     if (length == 0) return 0;
+    if (in.readsAhead) {
+        // The buffer has room for a header past the longest body.
+        const uint32_t delivered =
+            in.stream->read(in.stream, in.recordBuffer, length + kRecordHeaderSize);
+        if (delivered < length) return -1;
+        if (delivered >= length + kRecordHeaderSize) {
+            std::memcpy(in.nextHeader, in.recordBuffer + length, kRecordHeaderSize);
+            in.headerAhead = 1;
+        } else if (delivered > length) {
+            in.headerAhead = 2;  // the stream ends inside the next header
+        }
+        return static_cast<int>(length);
+    }
     uint32_t delivered = in.stream->read(in.stream, in.recordBuffer, length);
     if (delivered != length) return -1;
     return static_cast<int>(length);

@@ -22,7 +22,12 @@ struct RecordStream {
     OleStorage *oleStorage;  // the open storage
     uint16_t recordType;
     uint16_t recordLength;
-    uint8_t recordBuffer[kRecordBufferSize];  // header, then body
+    // Reading ahead: a body read takes the next header with it, in one call
+    // of the stream, and the header read after it takes the header from here.
+    uint8_t readsAhead;   // set for the cell pass, which reads on record by record
+    uint8_t headerAhead;  // 0 none, 1 a whole header in nextHeader, 2 a short one
+    uint8_t nextHeader[kRecordHeaderSize];
+    uint8_t recordBuffer[kRecordBufferSize + kRecordHeaderSize];  // header, then body
 };
 
 }  // namespace wbr

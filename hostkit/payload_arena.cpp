@@ -68,7 +68,15 @@ PayloadArena::~PayloadArena() {
     }
 }
 
-void PayloadArena::releaseAll() {
+#if defined(__SANITIZE_ADDRESS__)
+const bool PayloadArena::marksPieces_ = true;
+#elif __has_include(<valgrind/memcheck.h>)
+const bool PayloadArena::marksPieces_ = kUnderValgrind;
+#else
+const bool PayloadArena::marksPieces_ = false;
+#endif
+
+void PayloadArena::releaseMarked() {
     if (live_ == 0 && large_.empty()) return;  // nothing handed out since the last time
     if (!large_.empty()) {
         for (void *block : large_) std::free(block);

@@ -31,8 +31,16 @@ public:
     uint32_t handle() const { return handle_; }
     static PayloadAllocFn allocator() { return &PayloadArena::allocate; }
 
-    // Forgets every block handed out so far.
-    void releaseAll();
+    // Forgets every block handed out so far. Mostly an element's one text,
+    // in the first chunk, with nothing to mark for the sanitizers: inline.
+    void releaseAll() {
+        if (chunk_ == 0 && large_.empty() && !marksPieces_) {
+            used_ = 0;
+            live_ = 0;
+            return;
+        }
+        releaseMarked();
+    }
     // The nth allocation from now on (1-based) returns null; 0 turns it off.
     void failAllocation(uint64_t nth) { failAt_ = nth ? attempts_ + nth : 0; }
 
@@ -46,6 +54,9 @@ public:
 
 private:
     static void *allocate(uint32_t handle, uint32_t reserved1, uint32_t size, uint32_t reserved2);
+    void releaseMarked();
+    // Pieces are made unaddressable (under AddressSanitizer or memcheck).
+    static const bool marksPieces_;
     // Pieces beyond the chunk at hand, and large blocks.
     [[gnu::noinline]] void *take(std::size_t size);
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cli/text_grid.h"
+#include "hostkit/payload_arena.h"
 #include "wbr_element.h"
 
 namespace wbrcli {
@@ -19,6 +20,9 @@ public:
     // later cell at the same place replaces an earlier one; a cell without
     // text clears its place.
     void add(const SheetElement &element);
+    // The same for an element whose texts come from `arena`: the display
+    // text's end is found in the scan that converts it.
+    void add(const SheetElement &element, const hostkit::PayloadArena &arena);
 
     // Rows 1 to the last row with text, columns from A, so every text keeps
     // its place; each row ends after its last text and with CRLF. UTF-8.

@@ -7,6 +7,13 @@
 
 namespace wbrcli {
 
+// What a text asks of the conversion, looked at eight bytes at a time.
+struct TextScan {
+    bool high;        // a byte from 0x80, which becomes several UTF-8 bytes
+    bool separators;  // a comma, a quote or a line break: a quoted CSV field
+    bool zero;        // a zero byte
+};
+
 namespace {
 
 constexpr uint32_t kLastColumn = 256;  // column IV
@@ -24,6 +31,12 @@ constexpr uint64_t holdsByte(uint64_t word, unsigned char byte) {
     return (x - kEveryByte) & ~x & (kEveryByte << 7);
 }
 
+// Nonzero when one of the eight bytes of `word` is below `bound` (at most
+// 0x80).
+constexpr uint64_t holdsByteBelow(uint64_t word, unsigned char bound) {
+    return (word - kEveryByte * bound) & ~word & (kEveryByte << 7);
+}
+
 uint64_t loadWord(const char *bytes) {
     uint64_t word;
     std::memcpy(&word, bytes, 8);
@@ -35,18 +48,19 @@ constexpr uint64_t holdsSeparator(uint64_t word) {
            holdsByte(word, '\n');
 }
 
-// Appends the UTF-8 form of a Windows-1252 text, most often plain ASCII and
-// then in one piece; returns whether it holds a separator. The bytes are
-// looked at eight at a time; zero bytes added to fill a short text's word are
-// neither high nor separators.
-bool appendConverted(RowText &out, std::string_view text1252) {
-    const char *bytes = text1252.data();
-    const std::size_t size = text1252.size();
+// Inline: its three answers stay in registers.
+[[gnu::always_inline]] inline TextScan scanText(const char *bytes, std::size_t size) {
     uint64_t high = 0;
     uint64_t separators = 0;
+    uint64_t zeros = 0;
     auto look = [&](uint64_t word) {
         high |= word;
-        separators |= holdsSeparator(word);
+        // A separator and a zero byte are below '-': most words of digits
+        // and letters have no byte there and need no closer look.
+        if (holdsByteBelow(word, '-')) {
+            separators |= holdsSeparator(word);
+            zeros |= holdsByte(word, 0);
+        }
     };
     if (size >= 8) {
         // Whole words, the last one ending with the text (it may overlap).
@@ -58,12 +72,21 @@ bool appendConverted(RowText &out, std::string_view text1252) {
         std::memcpy(&last, bytes + size - 4, 4);
         look(first | uint64_t{last} << 32);
     } else {
-        uint64_t word = 0;
+        // Filled with 0x01 bytes, which are neither high, separators nor zero.
+        uint64_t word = kEveryByte << (8 * size);
         for (std::size_t at = 0; at < size; ++at)
             word |= uint64_t{static_cast<unsigned char>(bytes[at])} << (8 * at);
         look(word);
     }
-    if (high & (kEveryByte << 7)) {
+    return {(high & (kEveryByte << 7)) != 0, separators != 0, zeros != 0};
+}
+
+// Appends the UTF-8 form of a Windows-1252 text that scanText has looked at,
+// most often plain ASCII and then in one piece.
+void appendScanned(RowText &out, std::string_view text1252, const TextScan &scan) {
+    const char *bytes = text1252.data();
+    const std::size_t size = text1252.size();
+    if (scan.high) {
         std::string utf8;
         appendUtf8From1252(utf8, text1252);
         out.append(utf8);
@@ -83,7 +106,6 @@ bool appendConverted(RowText &out, std::string_view text1252) {
     } else {
         out.append(text1252);
     }
-    return separators != 0;
 }
 
 }  // namespace
@@ -155,6 +177,25 @@ typename TextGrid<Tag>::Row *TextGrid<Tag>::findRow(uint32_t row, bool make) {
 
 template <typename Tag>
 void TextGrid<Tag>::set(uint32_t row, uint32_t column, std::string_view text1252, Tag tag) {
+    text1252 = text1252.substr(0, kLongestText1252);
+    place(row, column, text1252, scanText(text1252.data(), text1252.size()), tag);
+}
+
+template <typename Tag>
+void TextGrid<Tag>::setTerminated(uint32_t row, uint32_t column, const char *text1252,
+                                  std::size_t blockBytes, Tag tag) {
+    // The text ends at the block's last byte unless the scan finds a zero
+    // byte before it: then, as without a block, at the first zero byte.
+    if (blockBytes > 0 && blockBytes - 1 <= kLongestText1252 && text1252[blockBytes - 1] == 0) {
+        const TextScan scan = scanText(text1252, blockBytes - 1);
+        if (!scan.zero) return place(row, column, {text1252, blockBytes - 1}, scan, tag);
+    }
+    set(row, column, std::string_view(text1252), tag);
+}
+
+template <typename Tag>
+void TextGrid<Tag>::place(uint32_t row, uint32_t column, std::string_view text1252,
+                          const TextScan &scan, Tag tag) {
     if (row == 0 || column == 0 || column > kLastColumn) return;
     auto column0 = column - 1;
     auto byColumn = [](const Cell &cell, uint32_t c) { return cell.column < c; };
@@ -171,11 +212,12 @@ void TextGrid<Tag>::set(uint32_t row, uint32_t column, std::string_view text1252
             compactIfWasteful(*found);
         return;
     }
-    Row &line = *findRow(row, true);
+    // Cells mostly come row after row: the row at hand is found here.
+    Row &line = recentRow_ == row ? rows_[recentSlot_] : *findRow(row, true);
     // A row stays well below 4 GiB: at most 256 live texts of at most 1 MiB
     // each, and no more waste than live bytes.
-    Cell cell{static_cast<uint32_t>(line.text.size()), column0, 0, 0, tag};
-    cell.separators = appendConverted(line.text, text1252.substr(0, kLongestText1252));
+    Cell cell{static_cast<uint32_t>(line.text.size()), column0, 0, scan.separators, tag};
+    appendScanned(line.text, text1252, scan);
     cell.length = static_cast<uint32_t>(line.text.size() - cell.offset);
     auto &cells = line.cells;
     if (cells.empty() || cells.back().column < column0) {

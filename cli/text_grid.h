@@ -79,6 +79,9 @@ private:
     uint32_t capacity_ = 0;
 };
 
+// What the grid's scan of a text found (text_grid.cpp).
+struct TextScan;
+
 template <typename Tag>
 class TextGrid {
 public:
@@ -90,6 +93,10 @@ public:
     // with the empty tag clears its place. Rows from 1, columns 1 to 256;
     // others are ignored.
     void set(uint32_t row, uint32_t column, std::string_view text1252, Tag tag = Tag());
+    // The same for a NUL-terminated text in a block of blockBytes bytes (0
+    // when not known): its length is found in the scan that converts it.
+    void setTerminated(uint32_t row, uint32_t column, const char *text1252, std::size_t blockBytes,
+                       Tag tag = Tag());
 
     bool empty() const;
     std::size_t cellCount() const;
@@ -140,6 +147,8 @@ public:
 
 private:
     static void compactIfWasteful(Row &row);
+    void place(uint32_t row, uint32_t column, std::string_view text1252, const TextScan &scan,
+               Tag tag);
     // The row, made when `make`; null when there is none.
     Row *findRow(uint32_t row, bool make);
 

@@ -69,7 +69,7 @@ bool writeCsvSheet(hostkit::Workbook &workbook, std::size_t index, Output &outpu
                    WriteResult &result) {
     CsvGrid grid;
     if (!readCounted(workbook, index, result, [&](const SheetElement &element) {
-            grid.add(element);
+            grid.add(element, workbook.payloadArena());
             return true;
         }))
         return false;

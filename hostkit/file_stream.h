@@ -64,7 +64,8 @@ private:
     // fewer only at the end of the file or on an error.
     std::size_t readAt(uint64_t offset, uint8_t *out, std::size_t count);
     bool fill(uint64_t offset);
-    // A read that the buffer does not hold whole.
+    // A read that is not small or that the buffer does not hold whole; the
+    // call is counted here.
     [[gnu::noinline]] uint32_t readBeyondBuffer(uint8_t *out, uint32_t count);
 
     ByteStream stream_{};

@@ -164,10 +164,16 @@ void *PayloadArena::allocate(uint32_t handle, uint32_t, uint32_t size, uint32_t)
         WBR_ARENA_UNPOISON(piece, size ? size : 1);
         WBR_ARENA_UNDEFINED(piece, size ? size : 1);
         ++arena->live_;
+        arena->lastBlock_ = piece;
+        arena->lastSize_ = size;
         return piece;
     }
     void *block = arena->take(size);
-    if (block) ++arena->live_;
+    if (block) {
+        ++arena->live_;
+        arena->lastBlock_ = block;
+        arena->lastSize_ = size;
+    }
     return block;
 }
 

@@ -44,6 +44,13 @@ public:
     // The nth allocation from now on (1-based) returns null; 0 turns it off.
     void failAllocation(uint64_t nth) { failAt_ = nth ? attempts_ + nth : 0; }
 
+    // The size asked for the block at `block` when it is the one handed out
+    // last, else 0: a host that knows a text's block can find its end
+    // without reading past it.
+    std::size_t lastBlockSize(const void *block) const {
+        return block && block == lastBlock_ ? lastSize_ : 0;
+    }
+
     // Blocks handed out since the last releaseAll().
     std::size_t liveBlocks() const { return live_; }
     uint64_t attempts() const { return attempts_; }
@@ -66,6 +73,8 @@ private:
     std::size_t used_ = 0;                 // bytes of it handed out
     std::vector<void *> large_;            // heap blocks, freed on release
     std::size_t live_ = 0;
+    const void *lastBlock_ = nullptr;  // handed out last, and its size
+    std::size_t lastSize_ = 0;
     uint64_t attempts_ = 0;
     uint64_t failAt_ = 0;
 };

@@ -69,6 +69,31 @@ TEST(CsvGrid, ConvertsTextsToUtf8) {
     EXPECT_EQ(grid.write(), "\xE2\x82\xAC caf\xC3\xA9\r\n");
 }
 
+TEST(CsvGrid, ATextEndsAtItsFirstZeroByteWhateverItsBlockSize) {
+    struct Case {
+        std::string block;
+        std::size_t blockBytes;  // as the payload arena tells it; 0: unknown
+        const char *field;
+    };
+    const Case cases[] = {
+        {std::string("", 1), 1, ""},
+        {std::string("ab\0", 3), 3, "ab"},
+        {std::string("abcdef\0", 7), 7, "abcdef"},
+        {std::string("1,234.50\0", 9), 9, "\"1,234.50\""},
+        {std::string("a longer text, of 27 bytes\0", 28), 28, "\"a longer text, of 27 bytes\""},
+        {std::string("caf\xE9 au lait\0", 13), 13, "caf\xC3\xA9 au lait"},
+        {std::string("ab\0cdef\0", 8), 8, "ab"},  // a zero before the block's end
+        {std::string("abcdefghij\0k,lmnop\0", 20), 20, "abcdefghij"},
+        {std::string("ab\0cdef", 7), 7, "ab"},  // the block does not end with zero
+        {std::string("abc\0", 4), 0, "abc"},
+    };
+    for (const Case &c : cases) {
+        CsvGrid grid;
+        grid.setTerminated(1, 1, c.block.data(), c.blockBytes);
+        EXPECT_EQ(grid.write(), std::string(c.field) + (*c.field ? "\r\n" : "")) << c.block;
+    }
+}
+
 TEST(CsvGrid, ALaterCellAtThePlaceWinsAndOtherKindsAreIgnored) {
     CsvGrid grid;
     grid.add(clitest::cellElement(1, 1, "old"));

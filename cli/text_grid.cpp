@@ -7,79 +7,12 @@
 
 namespace wbrcli {
 
-// What a text asks of the conversion, looked at eight bytes at a time.
-struct TextScan {
-    bool high;        // a byte from 0x80, which becomes several UTF-8 bytes
-    bool separators;  // a comma, a quote or a line break: a quoted CSV field
-    bool zero;        // a zero byte
-};
-
 namespace {
 
 constexpr uint32_t kLastColumn = 256;  // column IV
 // Bytes of replaced texts a row may hold beyond its live ones, so that small
 // rows are not packed again for every replacement.
 constexpr std::size_t kToleratedWaste = 256;
-
-// What a text asks of the conversion: bytes from 0x80 become several UTF-8
-// bytes; a comma, a quote or a line break makes a CSV field quoted.
-constexpr uint64_t kEveryByte = 0x0101010101010101u;
-
-// Nonzero when one of the eight bytes of `word` is `byte`.
-constexpr uint64_t holdsByte(uint64_t word, unsigned char byte) {
-    const uint64_t x = word ^ (kEveryByte * byte);
-    return (x - kEveryByte) & ~x & (kEveryByte << 7);
-}
-
-// Nonzero when one of the eight bytes of `word` is below `bound` (at most
-// 0x80).
-constexpr uint64_t holdsByteBelow(uint64_t word, unsigned char bound) {
-    return (word - kEveryByte * bound) & ~word & (kEveryByte << 7);
-}
-
-uint64_t loadWord(const char *bytes) {
-    uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    return word;
-}
-
-constexpr uint64_t holdsSeparator(uint64_t word) {
-    return holdsByte(word, ',') | holdsByte(word, '"') | holdsByte(word, '\r') |
-           holdsByte(word, '\n');
-}
-
-// Inline: its three answers stay in registers.
-[[gnu::always_inline]] inline TextScan scanText(const char *bytes, std::size_t size) {
-    uint64_t high = 0;
-    uint64_t separators = 0;
-    uint64_t zeros = 0;
-    auto look = [&](uint64_t word) {
-        high |= word;
-        // A separator and a zero byte are below '-': most words of digits
-        // and letters have no byte there and need no closer look.
-        if (holdsByteBelow(word, '-')) {
-            separators |= holdsSeparator(word);
-            zeros |= holdsByte(word, 0);
-        }
-    };
-    if (size >= 8) {
-        // Whole words, the last one ending with the text (it may overlap).
-        for (std::size_t at = 0; at + 8 < size; at += 8) look(loadWord(bytes + at));
-        look(loadWord(bytes + size - 8));
-    } else if (size >= 4) {
-        uint32_t first, last;
-        std::memcpy(&first, bytes, 4);
-        std::memcpy(&last, bytes + size - 4, 4);
-        look(first | uint64_t{last} << 32);
-    } else {
-        // Filled with 0x01 bytes, which are neither high, separators nor zero.
-        uint64_t word = kEveryByte << (8 * size);
-        for (std::size_t at = 0; at < size; ++at)
-            word |= uint64_t{static_cast<unsigned char>(bytes[at])} << (8 * at);
-        look(word);
-    }
-    return {(high & (kEveryByte << 7)) != 0, separators != 0, zeros != 0};
-}
 
 // Appends the UTF-8 form of a Windows-1252 text that scanText has looked at,
 // most often plain ASCII and then in one piece.
@@ -178,7 +111,7 @@ typename TextGrid<Tag>::Row *TextGrid<Tag>::findRow(uint32_t row, bool make) {
 template <typename Tag>
 void TextGrid<Tag>::set(uint32_t row, uint32_t column, std::string_view text1252, Tag tag) {
     text1252 = text1252.substr(0, kLongestText1252);
-    place(row, column, text1252, scanText(text1252.data(), text1252.size()), tag);
+    place(row, column, text1252, textscan::scanText(text1252.data(), text1252.size()), tag);
 }
 
 template <typename Tag>
@@ -187,7 +120,7 @@ void TextGrid<Tag>::setTerminated(uint32_t row, uint32_t column, const char *tex
     // The text ends at the block's last byte unless the scan finds a zero
     // byte before it: then, as without a block, at the first zero byte.
     if (blockBytes > 0 && blockBytes - 1 <= kLongestText1252 && text1252[blockBytes - 1] == 0) {
-        const TextScan scan = scanText(text1252, blockBytes - 1);
+        const TextScan scan = textscan::scanText(text1252, blockBytes - 1);
         if (!scan.zero) return place(row, column, {text1252, blockBytes - 1}, scan, tag);
     }
     set(row, column, std::string_view(text1252), tag);

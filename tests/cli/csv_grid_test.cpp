@@ -34,6 +34,35 @@ TEST(CsvGrid, CellsOfARowMayArriveInAnyOrder) {
     EXPECT_EQ(grid.write(), ",,c,D\r\n");
 }
 
+TEST(CsvGrid, ACellOutOfOrderKeepsEveryCellBeforeIt) {
+    struct Place {
+        uint32_t row, column;
+        const char *text;
+    };
+    const Place inOrder[] = {
+        {1, 1, "a,b"},     {1, 3, "say \"hi\""}, {2, 2, "two\r\nlines"},
+        {4, 1, "caf\xE9"}, {4, 2, "plain"},      {4, 256, "iv"},
+    };
+    const std::string csv =
+        "\"a,b\",,\"say \"\"hi\"\"\"\r\n,\"two\r\nlines\"\r\n\r\ncaf\xC3\xA9,plain" +
+        std::string(254, ',') + "iv\r\n";
+    CsvGrid ordered;
+    for (const Place &p : inOrder) ordered.set(p.row, p.column, p.text);
+    EXPECT_EQ(ordered.write(), csv);
+    EXPECT_EQ(ordered.cellCount(), 6u);
+    // After the first n cells the first one comes again, out of order.
+    for (std::size_t n = 1; n <= std::size(inOrder); ++n) {
+        CsvGrid grid;
+        for (std::size_t i = 0; i < std::size(inOrder); ++i) {
+            if (i == n) grid.set(1, 1, "a,b");
+            grid.set(inOrder[i].row, inOrder[i].column, inOrder[i].text);
+        }
+        if (n == std::size(inOrder)) grid.set(1, 1, "a,b");
+        EXPECT_EQ(grid.write(), csv) << n;
+        EXPECT_EQ(grid.cellCount(), 6u) << n;
+    }
+}
+
 TEST(CsvGrid, AnEmptySheetWritesNothing) {
     CsvGrid grid;
     grid.add(clitest::cellElement(1, 1, nullptr));

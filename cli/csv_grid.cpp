@@ -95,11 +95,17 @@ bool CsvGrid::takeInOrder(uint32_t row, uint32_t column, std::string_view text12
         reached = 0;
     }
     const std::size_t commas = column0 - reached;
-    if (!scan.high && !scan.separators) {
-        char *at = csv_.extend(commas + text1252.size());
-        std::memset(at, ',', commas);
-        copyText(at + commas, text1252.data(), text1252.size());
-        orderedBytes_ += text1252.size();
+    const std::size_t size = text1252.size();
+    // Plain ASCII, or ASCII with a comma or a line break (a number with
+    // thousands separators): no quote to double.
+    const bool quoted = scan.separators;
+    if (!scan.high && (!quoted || !std::memchr(text1252.data(), '"', size))) {
+        char *at = csv_.extend(commas + size + (quoted ? 2 : 0));
+        for (std::size_t i = 0; i < commas; ++i) *at++ = ',';
+        if (quoted) *at++ = '"';
+        copyText(at, text1252.data(), size);
+        if (quoted) at[size] = '"';
+        orderedBytes_ += size;
     } else {
         std::string utf8;
         if (scan.high)

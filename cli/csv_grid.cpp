@@ -173,15 +173,6 @@ void CsvGrid::add(const SheetElement &element) {
     set(element.cell.row, element.cell.column, text ? std::string_view(text) : std::string_view());
 }
 
-void CsvGrid::add(const SheetElement &element, const hostkit::PayloadArena &arena) {
-    if (element.kind != static_cast<uint32_t>(SheetElementKind::Cell)) return;
-    const char *text = element.cell.displayText;
-    if (text)
-        setTerminated(element.cell.row, element.cell.column, text, arena.lastBlockSize(text));
-    else
-        set(element.cell.row, element.cell.column, std::string_view());
-}
-
 void appendCsvField(std::string &out, std::string_view utf8) {
     bool plain = true;
     for (char ch : utf8)

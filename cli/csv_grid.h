@@ -27,7 +27,14 @@ public:
     void add(const SheetElement &element);
     // The same for an element whose texts come from `arena`: the display
     // text's end is found in the scan that converts it.
-    void add(const SheetElement &element, const hostkit::PayloadArena &arena);
+    void add(const SheetElement &element, const hostkit::PayloadArena &arena) {
+        if (element.kind != static_cast<uint32_t>(SheetElementKind::Cell)) return;
+        const char *text = element.cell.displayText;
+        if (text)
+            setTerminated(element.cell.row, element.cell.column, text, arena.lastBlockSize(text));
+        else
+            set(element.cell.row, element.cell.column, std::string_view());
+    }
 
     // Rows 1 to the last row with text, columns from A, so every text keeps
     // its place; each row ends after its last text and with CRLF. UTF-8.

@@ -58,7 +58,7 @@ bool readGrid(hostkit::Workbook &workbook, std::size_t index, CsvGrid &grid, std
     return readSheet(
         workbook, index,
         [&](const SheetElement &element) {
-            grid.add(element);
+            grid.add(element, workbook.payloadArena());
             return true;
         },
         message);

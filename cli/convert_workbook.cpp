@@ -56,7 +56,7 @@ bool writeCsvFolder(hostkit::Workbook &workbook, const std::string &input,
             workbook, i,
             [&](const SheetElement &element) {
                 if (element.kind == static_cast<uint32_t>(SheetElementKind::Cell)) ++result.cells;
-                grid.add(element);
+                grid.add(element, workbook.payloadArena());
                 return true;
             },
             message);

@@ -14,56 +14,12 @@ constexpr uint32_t kLastColumn = 256;  // column IV
 // rows are not packed again for every replacement.
 constexpr std::size_t kToleratedWaste = 256;
 
-// What a text asks of the conversion: bytes from 0x80 become several UTF-8
-// bytes; a comma, a quote or a line break makes a CSV field quoted.
-constexpr uint64_t kEveryByte = 0x0101010101010101u;
-
-// Nonzero when one of the eight bytes of `word` is `byte`.
-constexpr uint64_t holdsByte(uint64_t word, unsigned char byte) {
-    const uint64_t x = word ^ (kEveryByte * byte);
-    return (x - kEveryByte) & ~x & (kEveryByte << 7);
-}
-
-uint64_t loadWord(const char *bytes) {
-    uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    return word;
-}
-
-constexpr uint64_t holdsSeparator(uint64_t word) {
-    return holdsByte(word, ',') | holdsByte(word, '"') | holdsByte(word, '\r') |
-           holdsByte(word, '\n');
-}
-
-// Appends the UTF-8 form of a Windows-1252 text, most often plain ASCII and
-// then in one piece; returns whether it holds a separator. The bytes are
-// looked at eight at a time; zero bytes added to fill a short text's word are
-// neither high nor separators.
-bool appendConverted(RowText &out, std::string_view text1252) {
+// Appends the UTF-8 form of a Windows-1252 text that scanText has looked at,
+// most often plain ASCII and then in one piece.
+void appendScanned(RowText &out, std::string_view text1252, const TextScan &scan) {
     const char *bytes = text1252.data();
     const std::size_t size = text1252.size();
-    uint64_t high = 0;
-    uint64_t separators = 0;
-    auto look = [&](uint64_t word) {
-        high |= word;
-        separators |= holdsSeparator(word);
-    };
-    if (size >= 8) {
-        // Whole words, the last one ending with the text (it may overlap).
-        for (std::size_t at = 0; at + 8 < size; at += 8) look(loadWord(bytes + at));
-        look(loadWord(bytes + size - 8));
-    } else if (size >= 4) {
-        uint32_t first, last;
-        std::memcpy(&first, bytes, 4);
-        std::memcpy(&last, bytes + size - 4, 4);
-        look(first | uint64_t{last} << 32);
-    } else {
-        uint64_t word = 0;
-        for (std::size_t at = 0; at < size; ++at)
-            word |= uint64_t{static_cast<unsigned char>(bytes[at])} << (8 * at);
-        look(word);
-    }
-    if (high & (kEveryByte << 7)) {
+    if (scan.high) {
         std::string utf8;
         appendUtf8From1252(utf8, text1252);
         out.append(utf8);
@@ -83,7 +39,6 @@ bool appendConverted(RowText &out, std::string_view text1252) {
     } else {
         out.append(text1252);
     }
-    return separators != 0;
 }
 
 }  // namespace
@@ -155,6 +110,25 @@ typename TextGrid<Tag>::Row *TextGrid<Tag>::findRow(uint32_t row, bool make) {
 
 template <typename Tag>
 void TextGrid<Tag>::set(uint32_t row, uint32_t column, std::string_view text1252, Tag tag) {
+    text1252 = text1252.substr(0, kLongestText1252);
+    place(row, column, text1252, textscan::scanText(text1252.data(), text1252.size()), tag);
+}
+
+template <typename Tag>
+void TextGrid<Tag>::setTerminated(uint32_t row, uint32_t column, const char *text1252,
+                                  std::size_t blockBytes, Tag tag) {
+    // The text ends at the block's last byte unless the scan finds a zero
+    // byte before it: then, as without a block, at the first zero byte.
+    if (blockBytes > 0 && blockBytes - 1 <= kLongestText1252 && text1252[blockBytes - 1] == 0) {
+        const TextScan scan = textscan::scanText(text1252, blockBytes - 1);
+        if (!scan.zero) return place(row, column, {text1252, blockBytes - 1}, scan, tag);
+    }
+    set(row, column, std::string_view(text1252), tag);
+}
+
+template <typename Tag>
+void TextGrid<Tag>::place(uint32_t row, uint32_t column, std::string_view text1252,
+                          const TextScan &scan, Tag tag) {
     if (row == 0 || column == 0 || column > kLastColumn) return;
     auto column0 = column - 1;
     auto byColumn = [](const Cell &cell, uint32_t c) { return cell.column < c; };
@@ -171,11 +145,12 @@ void TextGrid<Tag>::set(uint32_t row, uint32_t column, std::string_view text1252
             compactIfWasteful(*found);
         return;
     }
-    Row &line = *findRow(row, true);
+    // Cells mostly come row after row: the row at hand is found here.
+    Row &line = recentRow_ == row ? rows_[recentSlot_] : *findRow(row, true);
     // A row stays well below 4 GiB: at most 256 live texts of at most 1 MiB
     // each, and no more waste than live bytes.
-    Cell cell{static_cast<uint32_t>(line.text.size()), column0, 0, 0, tag};
-    cell.separators = appendConverted(line.text, text1252.substr(0, kLongestText1252));
+    Cell cell{static_cast<uint32_t>(line.text.size()), column0, 0, scan.separators, tag};
+    appendScanned(line.text, text1252, scan);
     cell.length = static_cast<uint32_t>(line.text.size() - cell.offset);
     auto &cells = line.cells;
     if (cells.empty() || cells.back().column < column0) {

@@ -79,6 +79,79 @@ private:
     uint32_t capacity_ = 0;
 };
 
+// What a text asks of the conversion, looked at eight bytes at a time.
+struct TextScan {
+    bool high;        // a byte from 0x80, which becomes several UTF-8 bytes
+    bool separators;  // a comma, a quote or a line break: a quoted CSV field
+    bool zero;        // a zero byte
+};
+
+namespace textscan {
+
+// What a text asks of the conversion: bytes from 0x80 become several UTF-8
+// bytes; a comma, a quote or a line break makes a CSV field quoted.
+inline constexpr uint64_t kEveryByte = 0x0101010101010101u;
+
+// Nonzero when one of the eight bytes of `word` is `byte`.
+inline constexpr uint64_t holdsByte(uint64_t word, unsigned char byte) {
+    const uint64_t x = word ^ (kEveryByte * byte);
+    return (x - kEveryByte) & ~x & (kEveryByte << 7);
+}
+
+// Nonzero when one of the eight bytes of `word` is below `bound` (at most
+// 0x80).
+inline constexpr uint64_t holdsByteBelow(uint64_t word, unsigned char bound) {
+    return (word - kEveryByte * bound) & ~word & (kEveryByte << 7);
+}
+
+inline uint64_t loadWord(const char *bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return word;
+}
+
+inline constexpr uint64_t holdsSeparator(uint64_t word) {
+    return holdsByte(word, ',') | holdsByte(word, '"') | holdsByte(word, '\r') |
+           holdsByte(word, '\n');
+}
+
+// Inline: its three answers stay in registers. The bytes are looked at eight
+// at a time; a short text is filled out with bytes of 1, which are neither
+// high, separators nor zero.
+[[gnu::always_inline]] inline TextScan scanText(const char *bytes, std::size_t size) {
+    uint64_t high = 0;
+    uint64_t separators = 0;
+    uint64_t zeros = 0;
+    auto look = [&](uint64_t word) {
+        high |= word;
+        // A separator and a zero byte are below '-': most words of digits
+        // and letters have no byte there and need no closer look.
+        if (holdsByteBelow(word, '-')) {
+            separators |= holdsSeparator(word);
+            zeros |= holdsByte(word, 0);
+        }
+    };
+    if (size >= 8) {
+        // Whole words, the last one ending with the text (it may overlap).
+        for (std::size_t at = 0; at + 8 < size; at += 8) look(loadWord(bytes + at));
+        look(loadWord(bytes + size - 8));
+    } else if (size >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, bytes, 4);
+        std::memcpy(&last, bytes + size - 4, 4);
+        look(first | uint64_t{last} << 32);
+    } else {
+        // Filled with 0x01 bytes, which are neither high, separators nor zero.
+        uint64_t word = kEveryByte << (8 * size);
+        for (std::size_t at = 0; at < size; ++at)
+            word |= uint64_t{static_cast<unsigned char>(bytes[at])} << (8 * at);
+        look(word);
+    }
+    return {(high & (kEveryByte << 7)) != 0, separators != 0, zeros != 0};
+}
+
+}  // namespace textscan
+
 template <typename Tag>
 class TextGrid {
 public:
@@ -90,6 +163,10 @@ public:
     // with the empty tag clears its place. Rows from 1, columns 1 to 256;
     // others are ignored.
     void set(uint32_t row, uint32_t column, std::string_view text1252, Tag tag = Tag());
+    // The same for a NUL-terminated text in a block of blockBytes bytes (0
+    // when not known): its length is found in the scan that converts it.
+    void setTerminated(uint32_t row, uint32_t column, const char *text1252, std::size_t blockBytes,
+                       Tag tag = Tag());
 
     bool empty() const;
     std::size_t cellCount() const;
@@ -138,8 +215,16 @@ public:
     uint32_t lastRow() const;
     uint32_t lastColumn() const;
 
+protected:
+    // A text already in UTF-8, quoted in CSV when `separators`.
+    void placeUtf8(uint32_t row, uint32_t column, std::string_view utf8, bool separators) {
+        place(row, column, utf8, TextScan{false, separators, false}, Tag());
+    }
+
 private:
     static void compactIfWasteful(Row &row);
+    void place(uint32_t row, uint32_t column, std::string_view text1252, const TextScan &scan,
+               Tag tag);
     // The row, made when `make`; null when there is none.
     Row *findRow(uint32_t row, bool make);
 

@@ -32,13 +32,12 @@ bool equalIgnoringAsciiCase(const std::string &a, const std::string &b) {
     return true;
 }
 
-// What a refusal by the pool's limit adds to its message.
+}  // namespace
+
 void hintAtTheLimit(hostkit::WorkbookError error, std::string &message) {
     if (error == hostkit::WorkbookError::OutOfMemory && message.rfind("the memory limit", 0) == 0)
         message += " (raise it with --memory-limit or WBR_MEMORY_LIMIT)";
 }
-
-}  // namespace
 
 bool parseByteSize(const std::string &text, std::size_t &bytes) {
     std::size_t digits = 0;

@@ -23,7 +23,7 @@ template <typename OnElement>
 bool readCounted(hostkit::Workbook &workbook, std::size_t index, WriteResult &result,
                  const OnElement &onElement) {
     std::string message;
-    bool read = readSheet(
+    bool read = readEachElement(
         workbook, index,
         [&](const SheetElement &element) {
             if (isCell(element)) ++result.cells;
@@ -69,7 +69,7 @@ bool writeCsvSheet(hostkit::Workbook &workbook, std::size_t index, Output &outpu
                    WriteResult &result) {
     CsvGrid grid;
     if (!readCounted(workbook, index, result, [&](const SheetElement &element) {
-            grid.add(element);
+            grid.add(element, workbook.payloadArena());
             return true;
         }))
         return false;

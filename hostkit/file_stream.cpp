@@ -13,21 +13,25 @@ void setError(std::string *error, std::string text) {
 constexpr int64_t kLargestOffset = INT32_MAX;
 
 // Record headers and most bodies are a few bytes: two fixed-size copies that
-// may overlap cost less than a call to memcpy.
-void copySmall(uint8_t *out, const uint8_t *from, std::size_t count) {
+// may overlap cost less than a call to memcpy. At most 32 bytes.
+inline void copySmall(uint8_t *out, const uint8_t *from, std::size_t count) {
     if (count >= 8 && count <= 16) {
         std::memcpy(out, from, 8);
         std::memcpy(out + count - 8, from + count - 8, 8);
-    } else if (count > 16 && count <= 32) {
+    } else if (count > 16) {
         std::memcpy(out, from, 16);
         std::memcpy(out + count - 16, from + count - 16, 16);
-    } else if (count >= 4 && count < 8) {
+    } else if (count >= 4) {
         std::memcpy(out, from, 4);
         std::memcpy(out + count - 4, from + count - 4, 4);
-    } else {
-        std::memcpy(out, from, count);
+    } else if (count > 0) {
+        out[0] = from[0];
+        out[count / 2] = from[count / 2];
+        out[count - 1] = from[count - 1];
     }
 }
+
+constexpr uint32_t kSmallRead = 32;
 
 }  // namespace
 
@@ -92,12 +96,14 @@ int32_t FileStream::openMethod(ByteStream *stream) {
 
 uint32_t FileStream::readMethod(ByteStream *stream, void *buffer, uint32_t count) {
     FileStream &self = of(stream);
-    ++self.calls_;
     auto *out = static_cast<uint8_t *>(buffer);
     // Most reads are a record header or a small body inside the buffer; the
-    // rest is a call of its own, so that this path saves no registers.
+    // rest is a call of its own, so that this path calls nothing and saves
+    // no registers.
     const uint64_t inBuffer = self.position_ - self.bufferStart_;
-    if (self.position_ >= self.bufferStart_ && inBuffer + count <= self.bufferLength_) {
+    if (count <= kSmallRead && self.position_ >= self.bufferStart_ &&
+        inBuffer + count <= self.bufferLength_) {
+        ++self.calls_;
         copySmall(out, self.buffer_.data() + inBuffer, count);
         self.position_ += count;
         return count;
@@ -107,6 +113,7 @@ uint32_t FileStream::readMethod(ByteStream *stream, void *buffer, uint32_t count
 
 uint32_t FileStream::readBeyondBuffer(uint8_t *out, uint32_t count) {
     FileStream &self = *this;
+    ++self.calls_;
     std::size_t done = 0;
     while (done < count) {
         uint64_t at = self.position_;

@@ -32,6 +32,8 @@ public:
     uint32_t size() const { return size_; }
 
     uint64_t calls() const { return calls_; }
+    // The count itself, for a caller that asks between every two elements.
+    const uint64_t &callCounter() const { return calls_; }
     uint64_t opens() const { return opens_; }
     uint64_t closes() const { return closes_; }
     bool isOpen() const { return open_; }
@@ -62,7 +64,8 @@ private:
     // fewer only at the end of the file or on an error.
     std::size_t readAt(uint64_t offset, uint8_t *out, std::size_t count);
     bool fill(uint64_t offset);
-    // A read that the buffer does not hold whole.
+    // A read that is not small or that the buffer does not hold whole; the
+    // call is counted here.
     [[gnu::noinline]] uint32_t readBeyondBuffer(uint8_t *out, uint32_t count);
 
     ByteStream stream_{};

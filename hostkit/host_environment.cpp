@@ -124,8 +124,8 @@ int32_t HostEnvironment::freeLibrary(HostServices *host, void *library) {
     return freeSharedLibrary(library) ? 1 : 0;
 }
 
-uint64_t HostEnvironment::compoundStreamCalls() const {
-    return streamCallsBefore_ + (streamCalls_ ? streamCalls_() - streamCallsAtLoad_ : 0);
+uint64_t HostEnvironment::loadedStreamCalls() const {
+    return streamCallsBefore_ + (streamCalls_() - streamCallsAtLoad_);
 }
 
 void *HostEnvironment::poolAlloc(HostPool *pool, uint32_t size) {

@@ -42,7 +42,9 @@ public:
     int caseConversions() const { return caseConversions_; }
     // Calls made on the helper library's stream objects while this host had
     // it loaded; 0 while it never was, or when it does not count them.
-    uint64_t compoundStreamCalls() const;
+    uint64_t compoundStreamCalls() const {
+        return streamCalls_ ? loadedStreamCalls() : streamCallsBefore_;
+    }
     // Why the last load of the helper failed; empty after a successful one.
     const std::string &lastLoadError() const { return lastLoadError_; }
 
@@ -59,6 +61,7 @@ private:
     static const char *lowerCase(HostServices *host, const char *text);
     static const char *upperCase(HostServices *host, const char *text);
     int32_t load(const char *fileName, void **outHandle);
+    uint64_t loadedStreamCalls() const;
     const char *convertCase(const char *text, bool upper);
 
     static constexpr std::size_t kCaseBufferBytes = 8192;

@@ -30,6 +30,8 @@ public:
     uint64_t seeks() const { return seeks_; }
 
     uint64_t calls() const { return calls_; }
+    // The count itself, for a caller that asks between every two elements.
+    const uint64_t &callCounter() const { return calls_; }
     uint64_t opens() const { return opens_; }
     uint64_t closes() const { return closes_; }
     bool isOpen() const { return open_; }

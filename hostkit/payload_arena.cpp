@@ -68,7 +68,15 @@ PayloadArena::~PayloadArena() {
     }
 }
 
-void PayloadArena::releaseAll() {
+#if defined(__SANITIZE_ADDRESS__)
+const bool PayloadArena::marksPieces_ = true;
+#elif __has_include(<valgrind/memcheck.h>)
+const bool PayloadArena::marksPieces_ = kUnderValgrind;
+#else
+const bool PayloadArena::marksPieces_ = false;
+#endif
+
+void PayloadArena::releaseMarked() {
     if (live_ == 0 && large_.empty()) return;  // nothing handed out since the last time
     if (!large_.empty()) {
         for (void *block : large_) std::free(block);
@@ -156,10 +164,16 @@ void *PayloadArena::allocate(uint32_t handle, uint32_t, uint32_t size, uint32_t)
         WBR_ARENA_UNPOISON(piece, size ? size : 1);
         WBR_ARENA_UNDEFINED(piece, size ? size : 1);
         ++arena->live_;
+        arena->lastBlock_ = piece;
+        arena->lastSize_ = size;
         return piece;
     }
     void *block = arena->take(size);
-    if (block) ++arena->live_;
+    if (block) {
+        ++arena->live_;
+        arena->lastBlock_ = block;
+        arena->lastSize_ = size;
+    }
     return block;
 }
 

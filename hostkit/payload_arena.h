@@ -31,10 +31,25 @@ public:
     uint32_t handle() const { return handle_; }
     static PayloadAllocFn allocator() { return &PayloadArena::allocate; }
 
-    // Forgets every block handed out so far.
-    void releaseAll();
+    // Forgets every block handed out so far. Mostly an element's one text,
+    // in the first chunk, with nothing to mark for the sanitizers: inline.
+    void releaseAll() {
+        if (chunk_ == 0 && large_.empty() && !marksPieces_) {
+            used_ = 0;
+            live_ = 0;
+            return;
+        }
+        releaseMarked();
+    }
     // The nth allocation from now on (1-based) returns null; 0 turns it off.
     void failAllocation(uint64_t nth) { failAt_ = nth ? attempts_ + nth : 0; }
+
+    // The size asked for the block at `block` when it is the one handed out
+    // last, else 0: a host that knows a text's block can find its end
+    // without reading past it.
+    std::size_t lastBlockSize(const void *block) const {
+        return block && block == lastBlock_ ? lastSize_ : 0;
+    }
 
     // Blocks handed out since the last releaseAll().
     std::size_t liveBlocks() const { return live_; }
@@ -46,6 +61,9 @@ public:
 
 private:
     static void *allocate(uint32_t handle, uint32_t reserved1, uint32_t size, uint32_t reserved2);
+    void releaseMarked();
+    // Pieces are made unaddressable (under AddressSanitizer or memcheck).
+    static const bool marksPieces_;
     // Pieces beyond the chunk at hand, and large blocks.
     [[gnu::noinline]] void *take(std::size_t size);
 
@@ -55,6 +73,8 @@ private:
     std::size_t used_ = 0;                 // bytes of it handed out
     std::vector<void *> large_;            // heap blocks, freed on release
     std::size_t live_ = 0;
+    const void *lastBlock_ = nullptr;  // handed out last, and its size
+    std::size_t lastSize_ = 0;
     uint64_t attempts_ = 0;
     uint64_t failAt_ = 0;
 };

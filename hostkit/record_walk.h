@@ -41,8 +41,20 @@ public:
             std::memcpy(header + before, bytes, wbr::kRecordHeaderSize - before);
             if (!step(header)) return;
         }
-        while (next_ >= offset && next_ + wbr::kRecordHeaderSize <= end)
-            if (!step(bytes + (next_ - offset))) return;
+        // The walk proper, in locals: the bytes may alias the members.
+        uint64_t next = next_;
+        const uint64_t size = size_;
+        while (next >= offset && next + wbr::kRecordHeaderSize <= end) {
+            const uint8_t *header = bytes + (next - offset);
+            const uint32_t type = header[0] | (header[1] << 8);
+            const uint64_t after = next + wbr::kRecordHeaderSize + (header[2] | (header[3] << 8));
+            if (after > size || type == wbr::record::kEndOfFile) {
+                next_ = next;
+                if (!step(header)) return;
+            }
+            next = after;
+        }
+        next_ = next;
         // The last bytes, for a header that they begin.
         tailLength_ = count < sizeof tail_ ? count : sizeof tail_;
         std::memcpy(tail_, bytes + count - tailLength_, tailLength_);

@@ -177,7 +177,9 @@ struct Workbook::Source {
     std::unique_ptr<MemoryStream> memory;
 
     ByteStream *stream() { return file ? file->stream() : memory->stream(); }
-    uint64_t calls() const { return file ? file->calls() : memory->calls(); }
+    const uint64_t *callCounter() const {
+        return file ? &file->callCounter() : &memory->callCounter();
+    }
     uint64_t size() const { return file ? file->size() : memory->data().size(); }
     // The system's reason when reading the file failed, else empty.
     std::string readError() const { return file ? file->readError() : std::string(); }
@@ -188,12 +190,9 @@ Workbook::Workbook(const ReaderModule &module, HostEnvironment &host,
     : table_(module.table()),
       host_(host),
       source_(std::move(source)),
+      sourceCalls_(source_->callCounter()),
       readBudget_(readBudgetFor(source_->size())),
       compoundCallsBefore_(host.compoundStreamCalls()) {}
-
-uint64_t Workbook::streamCallsUsed() const {
-    return source_->calls() + (host_.compoundStreamCalls() - compoundCallsBefore_);
-}
 
 bool Workbook::recordStreamSeenWhole() const {
     return source_->file && source_->file->recordChainSeenWhole();

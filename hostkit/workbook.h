@@ -133,7 +133,9 @@ public:
     // (readBudgetFor the file's size unless set; 0: no budget). readSheet
     // fails with ReadBudget once they are used up: before it opens a sheet,
     // after the open, and between elements.
-    uint64_t streamCallsUsed() const;
+    uint64_t streamCallsUsed() const {
+        return *sourceCalls_ + (host_.compoundStreamCalls() - compoundCallsBefore_);
+    }
     uint64_t readBudget() const { return readBudget_; }
     void setReadBudget(uint64_t calls) { readBudget_ = calls; }
     // For a workbook opened from a record-stream file: the reads so far (the
@@ -157,6 +159,7 @@ private:
     const SheetReaderInterface &table_;
     HostEnvironment &host_;
     std::unique_ptr<Source> source_;
+    const uint64_t *sourceCalls_;  // the count of source_'s stream
     ReaderContext *reader_ = nullptr;
     PayloadArena arena_;
     std::vector<SheetInfo> sheets_;

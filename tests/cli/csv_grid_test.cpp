@@ -34,6 +34,35 @@ TEST(CsvGrid, CellsOfARowMayArriveInAnyOrder) {
     EXPECT_EQ(grid.write(), ",,c,D\r\n");
 }
 
+TEST(CsvGrid, ACellOutOfOrderKeepsEveryCellBeforeIt) {
+    struct Place {
+        uint32_t row, column;
+        const char *text;
+    };
+    const Place inOrder[] = {
+        {1, 1, "a,b"},     {1, 3, "say \"hi\""}, {2, 2, "two\r\nlines"},
+        {4, 1, "caf\xE9"}, {4, 2, "plain"},      {4, 256, "iv"},
+    };
+    const std::string csv =
+        "\"a,b\",,\"say \"\"hi\"\"\"\r\n,\"two\r\nlines\"\r\n\r\ncaf\xC3\xA9,plain" +
+        std::string(254, ',') + "iv\r\n";
+    CsvGrid ordered;
+    for (const Place &p : inOrder) ordered.set(p.row, p.column, p.text);
+    EXPECT_EQ(ordered.write(), csv);
+    EXPECT_EQ(ordered.cellCount(), 6u);
+    // After the first n cells the first one comes again, out of order.
+    for (std::size_t n = 1; n <= std::size(inOrder); ++n) {
+        CsvGrid grid;
+        for (std::size_t i = 0; i < std::size(inOrder); ++i) {
+            if (i == n) grid.set(1, 1, "a,b");
+            grid.set(inOrder[i].row, inOrder[i].column, inOrder[i].text);
+        }
+        if (n == std::size(inOrder)) grid.set(1, 1, "a,b");
+        EXPECT_EQ(grid.write(), csv) << n;
+        EXPECT_EQ(grid.cellCount(), 6u) << n;
+    }
+}
+
 TEST(CsvGrid, AnEmptySheetWritesNothing) {
     CsvGrid grid;
     grid.add(clitest::cellElement(1, 1, nullptr));
@@ -67,6 +96,31 @@ TEST(CsvGrid, ConvertsTextsToUtf8) {
     CsvGrid grid;
     grid.add(clitest::cellElement(1, 1, "\x80 caf\xE9"));
     EXPECT_EQ(grid.write(), "\xE2\x82\xAC caf\xC3\xA9\r\n");
+}
+
+TEST(CsvGrid, ATextEndsAtItsFirstZeroByteWhateverItsBlockSize) {
+    struct Case {
+        std::string block;
+        std::size_t blockBytes;  // as the payload arena tells it; 0: unknown
+        const char *field;
+    };
+    const Case cases[] = {
+        {std::string("", 1), 1, ""},
+        {std::string("ab\0", 3), 3, "ab"},
+        {std::string("abcdef\0", 7), 7, "abcdef"},
+        {std::string("1,234.50\0", 9), 9, "\"1,234.50\""},
+        {std::string("a longer text, of 27 bytes\0", 28), 28, "\"a longer text, of 27 bytes\""},
+        {std::string("caf\xE9 au lait\0", 13), 13, "caf\xC3\xA9 au lait"},
+        {std::string("ab\0cdef\0", 8), 8, "ab"},  // a zero before the block's end
+        {std::string("abcdefghij\0k,lmnop\0", 20), 20, "abcdefghij"},
+        {std::string("ab\0cdef", 7), 7, "ab"},  // the block does not end with zero
+        {std::string("abc\0", 4), 0, "abc"},
+    };
+    for (const Case &c : cases) {
+        CsvGrid grid;
+        grid.setTerminated(1, 1, c.block.data(), c.blockBytes);
+        EXPECT_EQ(grid.write(), std::string(c.field) + (*c.field ? "\r\n" : "")) << c.block;
+    }
 }
 
 TEST(CsvGrid, ALaterCellAtThePlaceWinsAndOtherKindsAreIgnored) {

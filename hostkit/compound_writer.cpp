@@ -12,7 +12,7 @@ namespace hostkit {
 
 namespace {
 
-bool writeChild(GsfOutfile *root, const CompoundStream &stream) {
+bool writeChild(GsfOutfile *root, const NamedStream &stream) {
     GsfOutput *child = gsf_outfile_new_child(root, stream.name.c_str(), FALSE);
     if (!child) return false;
     bool ok = stream.data.empty() ||
@@ -35,18 +35,18 @@ bool fitsDirectoryEntry(const std::string &name) {
 
 }  // namespace
 
-std::vector<uint8_t> writeCompoundFile(const std::vector<CompoundStream> &streams) {
+std::vector<uint8_t> writeCompoundFile(const std::vector<NamedStream> &streams) {
     // The compound format cannot hold two entries of one name, an unnamed one
     // or one of a longer name.
     std::set<std::string> names;
-    for (const CompoundStream &stream : streams)
+    for (const NamedStream &stream : streams)
         if (!fitsDirectoryEntry(stream.name) || !names.insert(stream.name).second) return {};
 
     gsf_init();
     GsfOutput *sink = gsf_output_memory_new();
     GsfOutfile *root = gsf_outfile_msole_new(sink);
     bool ok = root != nullptr;
-    for (const CompoundStream &stream : streams) {
+    for (const NamedStream &stream : streams) {
         if (!ok) break;
         ok = writeChild(root, stream);
     }

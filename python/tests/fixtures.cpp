@@ -78,7 +78,7 @@ PYBIND11_MODULE(_wbreader_fixtures, m) {
     m.def(
         "compound_file",
         [](const std::vector<std::pair<std::string, py::bytes>> &streams) {
-            std::vector<hostkit::CompoundStream> converted;
+            std::vector<hostkit::NamedStream> converted;
             for (const auto &[name, data] : streams) converted.push_back({name, toVector(data)});
             return toBytes(hostkit::writeCompoundFile(converted));
         },

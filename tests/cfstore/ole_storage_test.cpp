@@ -16,7 +16,6 @@
 
 namespace {
 
-using hostkit::CompoundStream;
 using hostkit::writeCompoundFile;
 
 std::vector<uint8_t> pattern(std::size_t size) {

@@ -17,7 +17,7 @@ TEST(CompoundWriter, WritesACompoundFile) {
 TEST(CompoundWriter, RefusesNamesItCannotStore) {
     struct Case {
         const char *what;
-        std::vector<hostkit::CompoundStream> streams;
+        std::vector<hostkit::NamedStream> streams;
     } cases[] = {
         {"empty name", {{"", {1}}}},
         {"32 characters", {{std::string(32, 'x'), {1}}}},

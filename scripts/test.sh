@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The whole test run: style, the native build with its tests and export check,
+# the same tests in an optimised (Release) build,
 # the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # 32-bit build with its tests, the 32-bit Windows build under wine, the
 # installed tree moved and used with the Debian package, the Python package
 # installed into a temporary prefix with its pytest suite, bounded fuzzing, and
 # memcheck over the samples.
-# Phases can be named to run only some: style native asan m32 win32 install
-# python fuzz memcheck.
+# Phases can be named to run only some: style native release asan m32 win32
+# install python fuzz memcheck.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -15,7 +16,7 @@ cd "$root"
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 phases=("$@")
-[ ${#phases[@]} -eq 0 ] && phases=(style native asan m32 win32 install python fuzz memcheck)
+[ ${#phases[@]} -eq 0 ] && phases=(style native release asan m32 win32 install python fuzz memcheck)
 want() { local p; for p in "${phases[@]}"; do [ "$p" = "$1" ] && return 0; done; return 1; }
 
 build() {  # build DIR [cmake options...]
@@ -41,6 +42,14 @@ if want native; then
     echo "libwbreader-workbook.so exports more than its wbr_ functions"; exit 1
   fi
   ctest --test-dir build -j "$jobs" --output-on-failure
+fi
+
+if want release; then
+  # The optimiser inlines and lays out code differently at -O3 (the build
+  # users benchmark with); faults such as two classes of one name show there.
+  echo "== optimised (Release) build and tests"
+  build build-release -DCMAKE_BUILD_TYPE=Release -DWBR_BENCH=OFF
+  ctest --test-dir build-release -j "$jobs" --output-on-failure
 fi
 
 if want asan; then

@@ -309,6 +309,7 @@ bool CsvGrid::writeByColumn(const std::function<bool(std::string_view)> &sink) c
         upcoming = std::min(upcoming, row);
     }
     const char *fields = fields_.data();
+    const std::size_t fieldBytes = fields_.size();
     const char *entries = entries_.data();
     RowText piece;
     uint32_t nextRow = 1;
@@ -345,6 +346,12 @@ bool CsvGrid::writeByColumn(const std::function<bool(std::string_view)> &sink) c
                 copyText(out, fields + cursor.start, length);
                 reached = cursor.column0;
                 cursor.start = entry.end;
+                // A stream a column is more than the hardware follows: what
+                // the column needs a few rows on is asked for now.
+                __builtin_prefetch(entries +
+                                   std::min<std::size_t>(std::size_t{cursor.next} + 16, count) *
+                                       sizeof(Entry));
+                __builtin_prefetch(fields + std::min<std::size_t>(entry.end + 256u, fieldBytes));
                 if (++cursor.next == cursor.last) continue;  // the column is written
                 std::memcpy(&entry, entries + std::size_t{cursor.next} * sizeof(Entry),
                             sizeof entry);

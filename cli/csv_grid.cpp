@@ -1,6 +1,8 @@
 #include "cli/csv_grid.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "cli/text_encoding.h"
 
@@ -313,9 +315,8 @@ bool CsvGrid::writeByColumn(const std::function<bool(std::string_view)> &sink) c
     const char *entries = entries_.data();
     RowText piece;
     uint32_t nextRow = 1;
-    while (!cursors.empty()) {
-        const uint32_t row = upcoming;
-        // The rows without text before it, no more than a piece at a time.
+    // The rows without text before `row`, no more than a piece at a time.
+    auto reach = [&](uint32_t row) {
         while (nextRow < row) {
             const std::size_t ends =
                 std::min<std::size_t>(row - nextRow, (kPieceBytes - piece.size()) / 2 + 1);
@@ -330,45 +331,85 @@ bool CsvGrid::writeByColumn(const std::function<bool(std::string_view)> &sink) c
                 piece.clear();
             }
         }
+        return true;
+    };
+    // Writes the cursor's cell after the line's `reached` column and moves
+    // it on; false when that was its column's last.
+    auto writeCell = [&](Cursor &cursor, uint32_t &reached) {
+        Entry entry;
+        std::memcpy(&entry, entries + std::size_t{cursor.next} * sizeof(Entry), sizeof entry);
+        const std::size_t length = entry.end - cursor.start;
+        const std::size_t commas = cursor.column0 - reached;
+        char *out = piece.extend(commas + length);
+        for (std::size_t i = 0; i < commas; ++i) *out++ = ',';
+        copyText(out, fields + cursor.start, length);
+        reached = cursor.column0;
+        cursor.start = entry.end;
+        // A stream a column is more than the hardware follows: what the
+        // column needs a few rows on is asked for now.
+        __builtin_prefetch(entries + std::min<std::size_t>(std::size_t{cursor.next} + 16, count) *
+                                         sizeof(Entry));
+        __builtin_prefetch(fields + std::min<std::size_t>(entry.end + 256u, fieldBytes));
+        if (++cursor.next == cursor.last) return false;
+        std::memcpy(&entry, entries + std::size_t{cursor.next} * sizeof(Entry), sizeof entry);
+        cursor.row = entry.row;
+        return true;
+    };
+    auto endLine = [&](uint32_t row) {
+        char *out = piece.extend(2);
+        out[0] = '\r';
+        out[1] = '\n';
+        nextRow = row + 1;
+        if (piece.size() < kPieceBytes) return true;
+        const bool taken = sink(piece);
+        piece.clear();
+        return taken;
+    };
+    // Each line looks at every column still to write: cheap where most
+    // lines hold most columns. Where they hold few (columns of rows apart)
+    // the columns wait in a heap by their next row, and then by column.
+    uint32_t lastRow = 0;
+    for (const Cursor &cursor : cursors) lastRow = std::max(lastRow, entryAt(cursor.last - 1).row);
+    if (uint64_t{lastRow} * cursors.size() > 4 * uint64_t{count}) {
+        std::vector<uint64_t> heap;
+        heap.reserve(cursors.size());
+        for (std::size_t c = 0; c < cursors.size(); ++c)
+            heap.push_back(uint64_t{cursors[c].row} << 32 | c);
+        const auto later = std::greater<uint64_t>();
+        std::make_heap(heap.begin(), heap.end(), later);
+        while (!heap.empty()) {
+            const auto row = static_cast<uint32_t>(heap.front() >> 32);
+            if (!reach(row)) return false;
+            uint32_t reached = 0;
+            while (!heap.empty() && heap.front() >> 32 == row) {
+                std::pop_heap(heap.begin(), heap.end(), later);
+                Cursor &cursor = cursors[static_cast<uint32_t>(heap.back())];
+                if (writeCell(cursor, reached)) {
+                    heap.back() = uint64_t{cursor.row} << 32 | (heap.back() & UINT32_MAX);
+                    std::push_heap(heap.begin(), heap.end(), later);
+                } else {
+                    heap.pop_back();
+                }
+            }
+            if (!endLine(row)) return false;
+        }
+        return piece.empty() || sink(piece);
+    }
+    while (!cursors.empty()) {
+        const uint32_t row = upcoming;
+        if (!reach(row)) return false;
         upcoming = UINT32_MAX;
         uint32_t reached = 0;  // the 0-based column the line has come to
         std::size_t kept = 0;
         for (std::size_t c = 0; c < cursors.size(); ++c) {
             Cursor cursor = cursors[c];
-            if (cursor.row == row) {
-                Entry entry;
-                std::memcpy(&entry, entries + std::size_t{cursor.next} * sizeof(Entry),
-                            sizeof entry);
-                const std::size_t length = entry.end - cursor.start;
-                const std::size_t commas = cursor.column0 - reached;
-                char *out = piece.extend(commas + length);
-                for (std::size_t i = 0; i < commas; ++i) *out++ = ',';
-                copyText(out, fields + cursor.start, length);
-                reached = cursor.column0;
-                cursor.start = entry.end;
-                // A stream a column is more than the hardware follows: what
-                // the column needs a few rows on is asked for now.
-                __builtin_prefetch(entries +
-                                   std::min<std::size_t>(std::size_t{cursor.next} + 16, count) *
-                                       sizeof(Entry));
-                __builtin_prefetch(fields + std::min<std::size_t>(entry.end + 256u, fieldBytes));
-                if (++cursor.next == cursor.last) continue;  // the column is written
-                std::memcpy(&entry, entries + std::size_t{cursor.next} * sizeof(Entry),
-                            sizeof entry);
-                cursor.row = entry.row;
-            }
+            if (cursor.row == row && !writeCell(cursor, reached))
+                continue;  // the column is written
             upcoming = std::min(upcoming, cursor.row);
             cursors[kept++] = cursor;
         }
         cursors.resize(kept);
-        char *out = piece.extend(2);
-        out[0] = '\r';
-        out[1] = '\n';
-        nextRow = row + 1;
-        if (piece.size() >= kPieceBytes) {
-            if (!sink(piece)) return false;
-            piece.clear();
-        }
+        if (!endLine(row)) return false;
     }
     return piece.empty() || sink(piece);
 }

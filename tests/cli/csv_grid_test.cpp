@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "support/cli_elements.h"
 
 namespace wbrcli {
@@ -119,6 +123,28 @@ TEST(CsvGrid, CellsByColumnWriteWhatTheGridWrites) {
         return true;
     }));
     EXPECT_EQ(joined, csv);
+}
+
+TEST(CsvGrid, DenseAndSparseColumnsWriteWhatTheGridWrites) {
+    // Columns whose rows mostly all hold text, then the same with most
+    // cells left out, so that lines hold a column or two.
+    for (uint32_t keepOneIn : {1u, 2u, 40u}) {
+        std::vector<std::pair<uint32_t, uint32_t>> places;
+        for (uint32_t column = 2; column <= 9; ++column)
+            for (uint32_t row = 3; row <= 400; ++row)
+                if ((row * 7 + column * 3) % keepOneIn == 0 && (row + column) % 11 != 0)
+                    places.emplace_back(row, column);
+        auto textOf = [](uint32_t row, uint32_t column) {
+            return std::to_string(row) + (column % 3 == 0 ? ",5" : "") + (row % 5 ? "" : "\"q\"");
+        };
+        CsvGrid byColumn;
+        for (const auto &[row, column] : places) byColumn.set(row, column, textOf(row, column));
+        CsvGrid grid;
+        for (std::size_t i = places.size(); i-- > 0;)
+            grid.set(places[i].first, places[i].second, textOf(places[i].first, places[i].second));
+        EXPECT_EQ(byColumn.write(), grid.write()) << keepOneIn;
+        EXPECT_EQ(byColumn.cellCount(), places.size()) << keepOneIn;
+    }
 }
 
 TEST(CsvGrid, ACellOutOfColumnOrderKeepsEveryCellBeforeIt) {

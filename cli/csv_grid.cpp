@@ -1,6 +1,8 @@
 #include "cli/csv_grid.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "cli/text_encoding.h"
 
@@ -49,10 +51,77 @@ constexpr uint32_t kLongestGap = 4096;
 // The most bytes that CSV may hold, well inside a RowText.
 constexpr std::size_t kLongestOrderedCsv = std::size_t{1} << 30;
 
+// Appends `commas` commas and the CSV field of a text that scanText has
+// looked at; returns the bytes of its UTF-8 text.
+[[gnu::always_inline]] inline std::size_t appendFieldOf(RowText &out, std::size_t commas,
+                                                        std::string_view text1252,
+                                                        const TextScan &scan) {
+    const std::size_t size = text1252.size();
+    // Plain ASCII, or ASCII with a comma or a line break (a number with
+    // thousands separators): no quote to double.
+    const bool quoted = scan.separators;
+    if (!scan.high && (!quoted || !std::memchr(text1252.data(), '"', size))) {
+        char *at = out.extend(commas + size + (quoted ? 2 : 0));
+        for (std::size_t i = 0; i < commas; ++i) *at++ = ',';
+        if (quoted) *at++ = '"';
+        copyText(at, text1252.data(), size);
+        if (quoted) at[size] = '"';
+        return size;
+    }
+    std::string utf8;
+    if (scan.high)
+        appendUtf8From1252(utf8, text1252);
+    else
+        utf8.assign(text1252);
+    std::string field(commas, ',');
+    appendField(field, utf8, scan.separators);
+    out.append(field);
+    return utf8.size();
+}
+
+// Calls visit(row, column, field) for every field of CSV made in order, with
+// the field as it stands there (quoted or not).
+template <typename Visit>
+void forEachField(std::string_view csv, Visit &&visit) {
+    uint32_t row = 1;
+    uint32_t column = 1;
+    for (std::size_t at = 0; at < csv.size();) {
+        const char ch = csv[at];
+        if (ch == '\r') {  // a row's end: an unquoted field holds no line break
+            ++row;
+            column = 1;
+            at += 2;
+        } else if (ch == ',') {
+            ++column;
+            ++at;
+        } else if (ch == '"') {
+            // A quoted field ends at a quote that is not doubled.
+            std::size_t end = at + 1;
+            while (end < csv.size()) {
+                if (csv[end] != '"') {
+                    ++end;
+                } else if (end + 1 < csv.size() && csv[end + 1] == '"') {
+                    end += 2;
+                } else {
+                    ++end;
+                    break;
+                }
+            }
+            visit(row, column, csv.substr(at, end - at));
+            at = end;
+        } else {
+            const std::size_t end = csv.find_first_of(",\r", at);
+            const std::size_t stop = end == std::string_view::npos ? csv.size() : end;
+            visit(row, column, csv.substr(at, stop - at));
+            at = stop;
+        }
+    }
+}
+
 }  // namespace
 
 void CsvGrid::set(uint32_t row, uint32_t column, std::string_view text1252) {
-    if (inOrder_) {
+    if (form_ != Form::Grid) {
         const std::string_view kept = text1252.substr(0, kLongestText1252);
         if (takeInOrder(row, column, kept, textscan::scanText(kept.data(), kept.size()))) return;
     }
@@ -61,12 +130,12 @@ void CsvGrid::set(uint32_t row, uint32_t column, std::string_view text1252) {
 
 void CsvGrid::setTerminated(uint32_t row, uint32_t column, const char *text1252,
                             std::size_t blockBytes) {
-    if (inOrder_ && blockBytes > 0 && blockBytes - 1 <= kLongestText1252 &&
+    if (form_ != Form::Grid && blockBytes > 0 && blockBytes - 1 <= kLongestText1252 &&
         text1252[blockBytes - 1] == 0) {
         const TextScan scan = textscan::scanText(text1252, blockBytes - 1);
         if (!scan.zero && takeInOrder(row, column, {text1252, blockBytes - 1}, scan)) return;
     }
-    if (!inOrder_) return TextGrid::setTerminated(row, column, text1252, blockBytes);
+    if (form_ == Form::Grid) return TextGrid::setTerminated(row, column, text1252, blockBytes);
     set(row, column, std::string_view(text1252));
 }
 
@@ -74,12 +143,21 @@ bool CsvGrid::takeInOrder(uint32_t row, uint32_t column, std::string_view text12
                           const TextScan &scan) {
     if (row == 0 || column == 0 || column > kLastColumn) return true;  // ignored
     const uint32_t column0 = column - 1;
+    if (form_ == Form::Columns) return takeByColumn(row, column0, text1252, scan);
     const bool after = row > lastRow_ || (row == lastRow_ && column0 > lastColumn0_);
     // Past the last text an empty one has nothing to clear.
     if (after && text1252.empty()) return true;
     if (!after || row - lastRow_ > kLongestGap ||
         csv_.size() + 3 * text1252.size() + kLongestGap * 2 + kLastColumn + 2 >
             kLongestOrderedCsv) {
+        // Texts of one column so far, and now one in a later column or
+        // further down the same one: the cells may be coming column by
+        // column.
+        if (oneColumn_ && orderedCells_ > 0 &&
+            (column0 > lastColumn0_ || (column0 == lastColumn0_ && row > lastRow_))) {
+            logRowsByColumn();
+            return takeByColumn(row, column0, text1252, scan);
+        }
         moveIntoGrid();
         return false;
     }
@@ -94,75 +172,92 @@ bool CsvGrid::takeInOrder(uint32_t row, uint32_t column, std::string_view text12
         }
         reached = 0;
     }
-    const std::size_t commas = column0 - reached;
-    const std::size_t size = text1252.size();
-    // Plain ASCII, or ASCII with a comma or a line break (a number with
-    // thousands separators): no quote to double.
-    const bool quoted = scan.separators;
-    if (!scan.high && (!quoted || !std::memchr(text1252.data(), '"', size))) {
-        char *at = csv_.extend(commas + size + (quoted ? 2 : 0));
-        for (std::size_t i = 0; i < commas; ++i) *at++ = ',';
-        if (quoted) *at++ = '"';
-        copyText(at, text1252.data(), size);
-        if (quoted) at[size] = '"';
-        orderedBytes_ += size;
-    } else {
-        std::string utf8;
-        if (scan.high)
-            appendUtf8From1252(utf8, text1252);
-        else
-            utf8.assign(text1252);
-        orderedBytes_ += utf8.size();
-        std::string field(commas, ',');
-        appendField(field, utf8, scan.separators);
-        csv_.append(field);
-    }
+    orderedBytes_ += appendFieldOf(csv_, column0 - reached, text1252, scan);
+    if (orderedCells_ > 0 && column0 != lastColumn0_) oneColumn_ = false;
     lastRow_ = row;
     lastColumn0_ = column0;
     ++orderedCells_;
     return true;
 }
 
+bool CsvGrid::takeByColumn(uint32_t row, uint32_t column0, std::string_view text1252,
+                           const TextScan &scan) {
+    // lastRow_ and lastColumn0_ are of the last cell logged, in the column
+    // that is coming.
+    const bool below = column0 == lastColumn0_ && row > lastRow_;
+    if (!below && column0 <= lastColumn0_) {
+        moveIntoGrid();
+        return false;
+    }
+    // Past the last text of its column an empty one has nothing to clear.
+    if (text1252.empty()) return true;
+    if (fields_.size() + 3 * text1252.size() + 2 > kLongestOrderedCsv ||
+        entries_.size() + sizeof(Entry) > kLongestOrderedCsv) {
+        moveIntoGrid();
+        return false;
+    }
+    if (!below)
+        columns_.emplace_back(column0, static_cast<uint32_t>(entries_.size() / sizeof(Entry)));
+    orderedBytes_ += appendFieldOf(fields_, 0, text1252, scan);
+    const Entry entry{row, static_cast<uint32_t>(fields_.size())};
+    std::memcpy(entries_.extend(sizeof entry), &entry, sizeof entry);
+    lastRow_ = row;
+    lastColumn0_ = column0;
+    ++orderedCells_;
+    return true;
+}
+
+CsvGrid::Entry CsvGrid::entryAt(std::size_t index) const {
+    Entry entry;
+    std::memcpy(&entry, entries_.data() + index * sizeof(Entry), sizeof entry);
+    return entry;
+}
+
+void CsvGrid::logRowsByColumn() {
+    form_ = Form::Columns;
+    columns_.emplace_back(lastColumn0_, 0);
+    forEachField(csv_, [&](uint32_t row, uint32_t, std::string_view field) {
+        fields_.append(field);
+        const Entry entry{row, static_cast<uint32_t>(fields_.size())};
+        std::memcpy(entries_.extend(sizeof entry), &entry, sizeof entry);
+    });
+    csv_.release();
+}
+
 void CsvGrid::moveIntoGrid() {
-    inOrder_ = false;
-    // The CSV made so far, read back field by field: a field is quoted
-    // exactly when its text holds a separator, and a quote in it is doubled.
-    const std::string_view csv = csv_;
-    uint32_t row = 1;
-    uint32_t column = 1;
+    const Form was = form_;
+    form_ = Form::Grid;
+    // A field is quoted exactly when its text holds a separator, and a quote
+    // in it is doubled.
     std::string unquoted;
-    for (std::size_t at = 0; at < csv.size();) {
-        const char ch = csv[at];
-        if (ch == '\r') {  // a row's end: an unquoted field holds no line break
-            ++row;
-            column = 1;
-            at += 2;
-        } else if (ch == ',') {
-            ++column;
-            ++at;
-        } else if (ch == '"') {
-            unquoted.clear();
-            for (++at; at < csv.size(); ++at) {
-                if (csv[at] == '"') {
-                    if (at + 1 < csv.size() && csv[at + 1] == '"') {
-                        unquoted.push_back('"');
-                        ++at;
-                        continue;
-                    }
-                    ++at;
-                    break;
-                }
-                unquoted.push_back(csv[at]);
+    auto place = [&](uint32_t row, uint32_t column, std::string_view field) {
+        if (field.empty() || field[0] != '"') return placeUtf8(row, column, field, false);
+        unquoted.clear();
+        for (std::size_t at = 1; at + 1 < field.size(); ++at) {
+            unquoted.push_back(field[at]);
+            if (field[at] == '"') ++at;
+        }
+        placeUtf8(row, column, unquoted, true);
+    };
+    if (was == Form::Rows) {
+        forEachField(csv_, place);
+    } else {
+        const std::string_view fields = fields_;
+        const std::size_t count = entries_.size() / sizeof(Entry);
+        uint32_t start = 0;
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            const std::size_t last = c + 1 < columns_.size() ? columns_[c + 1].second : count;
+            for (std::size_t i = columns_[c].second; i < last; ++i) {
+                const Entry entry = entryAt(i);
+                place(entry.row, columns_[c].first + 1, fields.substr(start, entry.end - start));
+                start = entry.end;
             }
-            placeUtf8(row, column, unquoted, true);
-        } else {
-            const std::size_t end = csv.find_first_of(",\r", at);
-            const std::size_t stop = end == std::string_view::npos ? csv.size() : end;
-            placeUtf8(row, column, csv.substr(at, stop - at), false);
-            at = stop;
         }
     }
     csv_.release();
+    fields_.release();
+    entries_.release();
+    columns_ = {};
     orderedCells_ = 0;
     orderedBytes_ = 0;
 }
@@ -192,8 +287,136 @@ void appendCsvField(std::string &out, std::string_view utf8) {
     out.push_back('"');
 }
 
+bool CsvGrid::writeByColumn(const std::function<bool(std::string_view)> &sink) const {
+    // One cursor a column, in the order of the columns; a column's cursor
+    // leaves the list when its cells are written.
+    struct Cursor {
+        uint32_t column0;
+        uint32_t row;    // of the cell at hand
+        uint32_t next;   // its entry
+        uint32_t last;   // the entry past the column's last
+        uint32_t start;  // where the field at hand starts in fields_
+    };
+    const std::size_t count = entries_.size() / sizeof(Entry);
+    std::vector<Cursor> cursors;
+    cursors.reserve(columns_.size());
+    uint32_t upcoming = UINT32_MAX;  // the row of the next line with text
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+        const uint32_t first = columns_[c].second;
+        const auto last =
+            static_cast<uint32_t>(c + 1 < columns_.size() ? columns_[c + 1].second : count);
+        const uint32_t start = first == 0 ? 0 : entryAt(first - 1).end;
+        const uint32_t row = entryAt(first).row;
+        cursors.push_back({columns_[c].first, row, first, last, start});
+        upcoming = std::min(upcoming, row);
+    }
+    const char *fields = fields_.data();
+    const std::size_t fieldBytes = fields_.size();
+    const char *entries = entries_.data();
+    RowText piece;
+    uint32_t nextRow = 1;
+    // The rows without text before `row`, no more than a piece at a time.
+    auto reach = [&](uint32_t row) {
+        while (nextRow < row) {
+            const std::size_t ends =
+                std::min<std::size_t>(row - nextRow, (kPieceBytes - piece.size()) / 2 + 1);
+            char *at = piece.extend(2 * ends);
+            for (std::size_t i = 0; i < ends; ++i, at += 2) {
+                at[0] = '\r';
+                at[1] = '\n';
+            }
+            nextRow += static_cast<uint32_t>(ends);
+            if (piece.size() >= kPieceBytes) {
+                if (!sink(piece)) return false;
+                piece.clear();
+            }
+        }
+        return true;
+    };
+    // Writes the cursor's cell after the line's `reached` column and moves
+    // it on; false when that was its column's last.
+    auto writeCell = [&](Cursor &cursor, uint32_t &reached) {
+        Entry entry;
+        std::memcpy(&entry, entries + std::size_t{cursor.next} * sizeof(Entry), sizeof entry);
+        const std::size_t length = entry.end - cursor.start;
+        const std::size_t commas = cursor.column0 - reached;
+        char *out = piece.extend(commas + length);
+        for (std::size_t i = 0; i < commas; ++i) *out++ = ',';
+        copyText(out, fields + cursor.start, length);
+        reached = cursor.column0;
+        cursor.start = entry.end;
+        // A stream a column is more than the hardware follows: what the
+        // column needs a few rows on is asked for now.
+        __builtin_prefetch(entries + std::min<std::size_t>(std::size_t{cursor.next} + 16, count) *
+                                         sizeof(Entry));
+        __builtin_prefetch(fields + std::min<std::size_t>(entry.end + 256u, fieldBytes));
+        if (++cursor.next == cursor.last) return false;
+        std::memcpy(&entry, entries + std::size_t{cursor.next} * sizeof(Entry), sizeof entry);
+        cursor.row = entry.row;
+        return true;
+    };
+    auto endLine = [&](uint32_t row) {
+        char *out = piece.extend(2);
+        out[0] = '\r';
+        out[1] = '\n';
+        nextRow = row + 1;
+        if (piece.size() < kPieceBytes) return true;
+        const bool taken = sink(piece);
+        piece.clear();
+        return taken;
+    };
+    // Each line looks at every column still to write: cheap where most
+    // lines hold most columns. Where they hold few (columns of rows apart)
+    // the columns wait in a heap by their next row, and then by column.
+    uint32_t lastRow = 0;
+    for (const Cursor &cursor : cursors) lastRow = std::max(lastRow, entryAt(cursor.last - 1).row);
+    if (uint64_t{lastRow} * cursors.size() > 4 * uint64_t{count}) {
+        std::vector<uint64_t> heap;
+        heap.reserve(cursors.size());
+        for (std::size_t c = 0; c < cursors.size(); ++c)
+            heap.push_back(uint64_t{cursors[c].row} << 32 | c);
+        const auto later = std::greater<uint64_t>();
+        std::make_heap(heap.begin(), heap.end(), later);
+        while (!heap.empty()) {
+            const auto row = static_cast<uint32_t>(heap.front() >> 32);
+            if (!reach(row)) return false;
+            uint32_t reached = 0;
+            while (!heap.empty() && heap.front() >> 32 == row) {
+                std::pop_heap(heap.begin(), heap.end(), later);
+                Cursor &cursor = cursors[static_cast<uint32_t>(heap.back())];
+                if (writeCell(cursor, reached)) {
+                    heap.back() = uint64_t{cursor.row} << 32 | (heap.back() & UINT32_MAX);
+                    std::push_heap(heap.begin(), heap.end(), later);
+                } else {
+                    heap.pop_back();
+                }
+            }
+            if (!endLine(row)) return false;
+        }
+        return piece.empty() || sink(piece);
+    }
+    while (!cursors.empty()) {
+        const uint32_t row = upcoming;
+        if (!reach(row)) return false;
+        upcoming = UINT32_MAX;
+        uint32_t reached = 0;  // the 0-based column the line has come to
+        std::size_t kept = 0;
+        for (std::size_t c = 0; c < cursors.size(); ++c) {
+            Cursor cursor = cursors[c];
+            if (cursor.row == row && !writeCell(cursor, reached))
+                continue;  // the column is written
+            upcoming = std::min(upcoming, cursor.row);
+            cursors[kept++] = cursor;
+        }
+        cursors.resize(kept);
+        if (!endLine(row)) return false;
+    }
+    return piece.empty() || sink(piece);
+}
+
 bool CsvGrid::write(const std::function<bool(std::string_view)> &sink) const {
-    if (inOrder_) {
+    if (form_ == Form::Columns) return writeByColumn(sink);
+    if (form_ == Form::Rows) {
         if (csv_.empty()) return true;
         const std::string_view csv = csv_;
         std::size_t at = 0;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cli/text_grid.h"
 #include "hostkit/payload_arena.h"
@@ -16,8 +18,11 @@ namespace wbrcli {
 
 // While cells come in order (each after the one before it, row after row
 // and in a row column after column, as most sheets are read) their CSV is
-// made as they come, which the write then hands on as it is; the first cell
-// out of that order moves what was made into the grid, which takes it from
+// made as they come, which the write then hands on as it is. While they come
+// column after column, each column's cells in ascending rows (the order in
+// which the spreadsheet writes its files), each cell's CSV field is logged
+// with its row and the write merges the columns row by row. The first cell
+// out of either order moves what was made into the grid, which takes it from
 // there.
 class CsvGrid : public TextGrid<NoTag> {
 public:
@@ -45,23 +50,50 @@ public:
     // The grid's own, in either form.
     void set(uint32_t row, uint32_t column, std::string_view text1252);
     void setTerminated(uint32_t row, uint32_t column, const char *text1252, std::size_t blockBytes);
-    bool empty() const { return inOrder_ ? orderedCells_ == 0 : TextGrid::empty(); }
-    std::size_t cellCount() const { return inOrder_ ? orderedCells_ : TextGrid::cellCount(); }
-    std::size_t textBytes() const { return inOrder_ ? orderedBytes_ : TextGrid::textBytes(); }
+    bool empty() const { return form_ != Form::Grid ? orderedCells_ == 0 : TextGrid::empty(); }
+    std::size_t cellCount() const {
+        return form_ != Form::Grid ? orderedCells_ : TextGrid::cellCount();
+    }
+    std::size_t textBytes() const {
+        return form_ != Form::Grid ? orderedBytes_ : TextGrid::textBytes();
+    }
 
 private:
-    // Takes a cell while they come in order; false, with the CSV made so far
-    // moved into the grid, for one that does not.
+    enum class Form : uint8_t {
+        Rows,     // csv_ holds the CSV of the cells so far
+        Columns,  // fields_ and entries_ hold them column by column
+        Grid,     // the grid holds them
+    };
+    // One logged cell: its row and where its field ends in fields_ (it
+    // starts where the one before it ends).
+    struct Entry {
+        uint32_t row;
+        uint32_t end;
+    };
+    // Takes a cell while they come in either order; false, with what was
+    // made so far moved into the grid, for one that does not.
     bool takeInOrder(uint32_t row, uint32_t column, std::string_view text1252,
                      const TextScan &scan);
+    bool takeByColumn(uint32_t row, uint32_t column0, std::string_view text1252,
+                      const TextScan &scan);
+    // The cells of csv_, all in one column, logged instead.
+    void logRowsByColumn();
     void moveIntoGrid();
+    bool writeByColumn(const std::function<bool(std::string_view)> &sink) const;
+    Entry entryAt(std::size_t index) const;
 
-    bool inOrder_ = true;
+    Form form_ = Form::Rows;
+    bool oneColumn_ = true;     // csv_ holds cells of column lastColumn0_ alone
     RowText csv_;               // the CSV of the cells so far, without the last row's end
     uint32_t lastRow_ = 0;      // of the last cell with text; 0 for none
     uint32_t lastColumn0_ = 0;  // its 0-based column
     std::size_t orderedCells_ = 0;
     std::size_t orderedBytes_ = 0;  // their UTF-8 texts
+    // By column: the CSV fields one after another, an Entry for each, and
+    // for each column with text its 0-based number and its first entry.
+    RowText fields_;
+    RowText entries_;
+    std::vector<std::pair<uint32_t, uint32_t>> columns_;
 };
 
 // One field: quoted only when it holds a comma, a quote or a line break, with

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "support/cli_elements.h"
 
 namespace wbrcli {
@@ -61,6 +65,139 @@ TEST(CsvGrid, ACellOutOfOrderKeepsEveryCellBeforeIt) {
         EXPECT_EQ(grid.write(), csv) << n;
         EXPECT_EQ(grid.cellCount(), 6u) << n;
     }
+}
+
+// Cells column after column, each column's in ascending rows, as the
+// spreadsheet writes its files: the first row with text below row 1, the
+// first column past A, blanks, a gap wider than a few thousand rows, and
+// fields quoted, converted, long and at column IV.
+struct Place {
+    uint32_t row, column;
+    const char *text;
+};
+const Place kByColumn[] = {
+    {3, 2, "b3"},
+    {4, 2, "1,234.50"},
+    {1, 3, ""},  // a blank, then texts below it
+    {3, 3, "say \"hi\""},
+    {4, 3, "caf\xE9"},
+    {5000, 3, "far"},
+    {5001, 3, ""},
+    {2, 4, ""},  // a column of blanks alone
+    {2, 5, "a text longer than sixteen bytes"},
+    {5000, 5, "two\r\nlines"},
+    {4, 256, "iv"},
+};
+const std::string kByColumnCsv = "\r\n,,,,a text longer than sixteen bytes\r\n" +
+                                 std::string(",b3,\"say \"\"hi\"\"\"\r\n") +
+                                 ",\"1,234.50\",caf\xC3\xA9" + std::string(253, ',') + "iv\r\n" +
+                                 std::string(2 * 4995, '\0') + ",,far,,\"two\r\nlines\"\r\n";
+
+std::string byColumnCsv() {
+    std::string csv = kByColumnCsv;
+    for (std::size_t at = csv.find('\0'); at != std::string::npos; at = csv.find('\0', at + 2)) {
+        csv[at] = '\r';
+        csv[at + 1] = '\n';
+    }
+    return csv;
+}
+
+TEST(CsvGrid, CellsByColumnWriteWhatTheGridWrites) {
+    const std::string csv = byColumnCsv();
+    CsvGrid byColumn;
+    for (const Place &p : kByColumn) byColumn.set(p.row, p.column, p.text);
+    EXPECT_EQ(byColumn.write(), csv);
+    EXPECT_EQ(byColumn.cellCount(), 8u);
+    // The same cells last to first leave every order at once: the grid.
+    CsvGrid grid;
+    for (std::size_t i = std::size(kByColumn); i-- > 0;)
+        grid.set(kByColumn[i].row, kByColumn[i].column, kByColumn[i].text);
+    EXPECT_EQ(grid.write(), csv);
+    EXPECT_EQ(grid.cellCount(), 8u);
+    EXPECT_EQ(byColumn.textBytes(), grid.textBytes());
+    // And in pieces, the rows without text too.
+    std::string joined;
+    EXPECT_TRUE(byColumn.write([&](std::string_view piece) {
+        EXPECT_LT(piece.size(), std::size_t{1} << 17);
+        joined.append(piece);
+        return true;
+    }));
+    EXPECT_EQ(joined, csv);
+}
+
+TEST(CsvGrid, DenseAndSparseColumnsWriteWhatTheGridWrites) {
+    // Columns whose rows mostly all hold text, then the same with most
+    // cells left out, so that lines hold a column or two.
+    for (uint32_t keepOneIn : {1u, 2u, 40u}) {
+        std::vector<std::pair<uint32_t, uint32_t>> places;
+        for (uint32_t column = 2; column <= 9; ++column)
+            for (uint32_t row = 3; row <= 400; ++row)
+                if ((row * 7 + column * 3) % keepOneIn == 0 && (row + column) % 11 != 0)
+                    places.emplace_back(row, column);
+        auto textOf = [](uint32_t row, uint32_t column) {
+            return std::to_string(row) + (column % 3 == 0 ? ",5" : "") + (row % 5 ? "" : "\"q\"");
+        };
+        CsvGrid byColumn;
+        for (const auto &[row, column] : places) byColumn.set(row, column, textOf(row, column));
+        CsvGrid grid;
+        for (std::size_t i = places.size(); i-- > 0;)
+            grid.set(places[i].first, places[i].second, textOf(places[i].first, places[i].second));
+        EXPECT_EQ(byColumn.write(), grid.write()) << keepOneIn;
+        EXPECT_EQ(byColumn.cellCount(), places.size()) << keepOneIn;
+    }
+}
+
+TEST(CsvGrid, ACellOutOfColumnOrderKeepsEveryCellBeforeIt) {
+    const std::string csv = byColumnCsv();
+    // After the first n cells one comes again, out of order: in the middle
+    // of a column (a cell above the last one) or in a column before it.
+    for (std::size_t again : {std::size_t{0}, std::size_t{1}, std::size_t{8}}) {
+        for (std::size_t n = again + 1; n <= std::size(kByColumn); ++n) {
+            CsvGrid grid;
+            for (std::size_t i = 0; i < std::size(kByColumn); ++i) {
+                if (i == n) grid.set(kByColumn[again].row, kByColumn[again].column, "x");
+                if (i == n)
+                    grid.set(kByColumn[again].row, kByColumn[again].column, kByColumn[again].text);
+                grid.set(kByColumn[i].row, kByColumn[i].column, kByColumn[i].text);
+            }
+            if (n == std::size(kByColumn)) {
+                grid.set(kByColumn[again].row, kByColumn[again].column, "x");
+                grid.set(kByColumn[again].row, kByColumn[again].column, kByColumn[again].text);
+            }
+            EXPECT_EQ(grid.write(), csv) << again << " " << n;
+            EXPECT_EQ(grid.cellCount(), 8u) << again << " " << n;
+        }
+    }
+    // A blank over a text already logged clears it.
+    CsvGrid cleared;
+    for (const Place &p : kByColumn) cleared.set(p.row, p.column, p.text);
+    cleared.set(5000, 3, "");
+    cleared.set(5000, 5, "");
+    cleared.set(4, 256, "");
+    EXPECT_EQ(cleared.write(), csv.substr(0, csv.find("iv\r\n") - 253) + "\r\n");
+    EXPECT_EQ(cleared.cellCount(), 5u);
+}
+
+TEST(CsvGrid, ColumnsOfFarApartRowsWriteTheirLineEndsInPieces) {
+    CsvGrid grid;
+    for (uint32_t column = 1; column <= 3; ++column)
+        for (uint32_t row = column; row <= 200000; row += 3000) grid.set(row, column, "cell");
+    std::string joined;
+    std::size_t pieces = 0;
+    EXPECT_TRUE(grid.write([&](std::string_view piece) {
+        EXPECT_LT(piece.size(), std::size_t{1} << 17);
+        joined.append(piece);
+        ++pieces;
+        return true;
+    }));
+    EXPECT_GT(pieces, 2u);
+    // Rows 1, 2, 3, 3001, ... hold one text each, at columns A, B, C.
+    EXPECT_EQ(joined.size(), 198003u * 2 + 67 * (4 + 5 + 6));
+    EXPECT_EQ(joined.substr(0, 16), "cell\r\n,cell\r\n,,c");
+    EXPECT_EQ(joined.substr(joined.size() - 8), ",,cell\r\n");
+    std::size_t calls = 0;
+    EXPECT_FALSE(grid.write([&](std::string_view) { return ++calls, false; }));
+    EXPECT_EQ(calls, 1u);
 }
 
 TEST(CsvGrid, AnEmptySheetWritesNothing) {

@@ -158,6 +158,16 @@ char *fixedByIntegers(char *out, double value, int precision) {
             fraction /= 100;
         }
         auto small = static_cast<uint32_t>(fraction);  // below 10^9
+        if (i == 8) {
+            // The General form's eight decimals: two halves of four digits,
+            // worked out side by side.
+            const uint32_t high = small / 10000, low = small % 10000;
+            std::memcpy(out, kDigitPairs.of + 2 * (high / 100), 2);
+            std::memcpy(out + 2, kDigitPairs.of + 2 * (high % 100), 2);
+            std::memcpy(out + 4, kDigitPairs.of + 2 * (low / 100), 2);
+            std::memcpy(out + 6, kDigitPairs.of + 2 * (low % 100), 2);
+            i = 0;
+        }
         while (i >= 2) {
             i -= 2;
             std::memcpy(out + i, kDigitPairs.of + 2 * (small % 100), 2);

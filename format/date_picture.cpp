@@ -42,9 +42,11 @@ char datePictureOutput[kPictureAreaSize];
 
 // Digits of a token's "%.Nd" form. The one-letter tokens ("%.d") show a
 // zero as "0", not as nothing.
+// Compared in place: the forms are a few bytes, and every token asks.
 int minimumDigits(const char *format) {
-    if (std::strcmp(format, "%.4d") == 0) return 4;
-    if (std::strcmp(format, "%.2d") == 0) return 2;
+    if (format[0] == '%' && format[1] == '.' && (format[2] == '4' || format[2] == '2') &&
+        format[3] == 'd' && format[4] == '\0')
+        return format[2] - '0';
     return 1;
 }
 
@@ -60,10 +62,17 @@ void appendName(TextBuffer *out, HostServices *host, const char *name, Case name
     appendString(out, converted ? converted : name);
 }
 
+// Whether the picture at `place` starts with the token's text. The token's
+// bytes are not NUL, so the picture's NUL stops the walk as a mismatch.
+bool startsWith(const char *place, const PictureToken &token) {
+    for (uint16_t i = 0; i < token.length; ++i)
+        if (place[i] != token.text[i]) return false;
+    return true;
+}
+
 const PictureToken *tokenAt(const char *place) {
     for (const PictureToken &token : PictureTokens)
-        if (place[0] == token.text[0] && std::strncmp(place, token.text, token.length) == 0)
-            return &token;
+        if (place[0] == token.text[0] && startsWith(place, token)) return &token;
     return nullptr;
 }
 

@@ -31,16 +31,35 @@ void formatGrouped(TextBuffer *text, double value, int decimals, const char *pre
 }  // namespace
 
 void groupThousands(TextBuffer *text) {
-    const char *point = static_cast<const char *>(std::memchr(text->data, '.', text->length));
-    const size_t whole = point ? static_cast<size_t>(point - text->data) : text->length;
+    // The whole part is a few digits: looked for here rather than by a call.
+    size_t whole = 0;
+    while (whole < text->length && text->data[whole] != '.') ++whole;
     if (whole < 3) return;
     size_t commas = (whole - 1) / 3;
     const size_t room = text->capacity - 1 - text->length;
     if (commas > room) commas = room;
     if (commas == 0) return;
+    char *data = text->data;
+    if (commas == (whole - 1) / 3) {
+        // Room for every comma: the fraction and NUL move once, then the
+        // groups of three from the right, the first one to three digits
+        // staying where they are.
+        std::memmove(data + whole + commas, data + whole, text->length - whole + 1);
+        size_t from = whole;
+        size_t to = whole + commas;
+        while (to > from) {
+            from -= 3;
+            to -= 3;
+            char group[3];
+            std::memcpy(group, data + from, 3);
+            std::memcpy(data + to, group, 3);
+            data[--to] = ',';
+        }
+        text->length += commas;
+        return;
+    }
     // Move the text right from its end, putting commas in as the whole
     // part's digits pass three at a time.
-    char *data = text->data;
     size_t from = text->length;
     size_t to = text->length + commas;
     data[to] = '\0';

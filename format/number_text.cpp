@@ -68,6 +68,19 @@ Wide multiply(uint64_t a, uint64_t b) {
     return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & 0xFFFFFFFF)};
 }
 
+// significand * 5^p. Up to 5^13 the power fits 32 bits and two 32-bit
+// products make the result, each one multiply instruction even in a 32-bit
+// build.
+Wide scaledByPowerOf5(uint64_t significand, int precision) {
+    const uint64_t power = kPowersOf5.of[precision];
+    if (power > 0xFFFFFFFF) return multiply(significand, power);
+    const auto factor = static_cast<uint32_t>(power);
+    const uint64_t low = uint64_t{static_cast<uint32_t>(significand)} * factor;
+    const uint64_t high = uint64_t{static_cast<uint32_t>(significand >> 32)} * factor;  // < 2^53
+    const uint64_t sum = low + (high << 32);
+    return {(high >> 32) + (sum < low ? 1 : 0), sum};
+}
+
 bool bitAt(const Wide &w, int i) { return ((i < 64 ? w.low >> i : w.high >> (i - 64)) & 1) != 0; }
 
 // Whether any of the bits below bit i is set.
@@ -94,7 +107,7 @@ char *fixedByIntegers(char *out, double value, int precision) {
         significand |= uint64_t{1} << 52;
         exponent = biased - 1075;
     }
-    const Wide scaled = multiply(significand, kPowersOf5.of[precision]);  // below 2^93
+    const Wide scaled = scaledByPowerOf5(significand, precision);  // below 2^93
     const int shift = -(exponent + precision);
     uint64_t rounded;
     if (shift <= 0) {
@@ -129,17 +142,38 @@ char *fixedByIntegers(char *out, double value, int precision) {
             whole = rounded / kPowersOf10.of[precision];
             fraction = rounded % kPowersOf10.of[precision];
     }
-    out = std::to_chars(out, out + 24, whole).ptr;
+    // The usual whole parts and fractions fit 32 bits, whose digits are
+    // cheaper to split off, most of all in a 32-bit build.
+    if (whole <= 0xFFFFFFFF)
+        out = std::to_chars(out, out + 24, static_cast<uint32_t>(whole)).ptr;
+    else
+        out = std::to_chars(out, out + 24, whole).ptr;
     if (precision > 0) {
         *out++ = '.';
         // Two digits at a time from the right, the odd one last.
         int i = precision;
-        while (i >= 2) {
+        while (i > 9) {
             i -= 2;
             std::memcpy(out + i, kDigitPairs.of + 2 * (fraction % 100), 2);
             fraction /= 100;
         }
-        if (i == 1) out[0] = static_cast<char>('0' + fraction % 10);
+        auto small = static_cast<uint32_t>(fraction);  // below 10^9
+        if (i == 8) {
+            // The General form's eight decimals: two halves of four digits,
+            // worked out side by side.
+            const uint32_t high = small / 10000, low = small % 10000;
+            std::memcpy(out, kDigitPairs.of + 2 * (high / 100), 2);
+            std::memcpy(out + 2, kDigitPairs.of + 2 * (high % 100), 2);
+            std::memcpy(out + 4, kDigitPairs.of + 2 * (low / 100), 2);
+            std::memcpy(out + 6, kDigitPairs.of + 2 * (low % 100), 2);
+            i = 0;
+        }
+        while (i >= 2) {
+            i -= 2;
+            std::memcpy(out + i, kDigitPairs.of + 2 * (small % 100), 2);
+            small /= 100;
+        }
+        if (i == 1) out[0] = static_cast<char>('0' + small);
         out += precision;
     }
     return out;

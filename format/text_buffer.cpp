@@ -7,30 +7,6 @@
 
 namespace wbr {
 
-TextBuffer textOver(char *storage, size_t size) {
-    storage[0] = '\0';
-    return TextBuffer{storage, size, 0};
-}
-
-void clearText(TextBuffer *text) {
-    text->length = 0;
-    text->data[0] = '\0';
-}
-
-bool textFull(const TextBuffer *text) { return text->length + 1 >= text->capacity; }
-
-void cutText(TextBuffer *text, size_t length) {
-    if (length >= text->length) return;
-    text->length = length;
-    text->data[length] = '\0';
-}
-
-void appendChar(TextBuffer *text, char c) {
-    if (textFull(text)) return;
-    text->data[text->length++] = c;
-    text->data[text->length] = '\0';
-}
-
 void appendBytes(TextBuffer *text, const char *bytes, size_t count) {
     const size_t room = text->capacity - 1 - text->length;
     if (count > room) count = room;

@@ -14,14 +14,35 @@ struct TextBuffer {
     size_t length;
 };
 
-// An empty text over `size` bytes of storage (size >= 1).
-TextBuffer textOver(char *storage, size_t size);
-void clearText(TextBuffer *text);
-bool textFull(const TextBuffer *text);
-// Drops everything from `length` on.
-void cutText(TextBuffer *text, size_t length);
+// The few-instruction operations are inline: the forms call them for
+// nearly every character of a date or time.
 
-void appendChar(TextBuffer *text, char c);
+// An empty text over `size` bytes of storage (size >= 1).
+inline TextBuffer textOver(char *storage, size_t size) {
+    storage[0] = '\0';
+    return TextBuffer{storage, size, 0};
+}
+
+inline void clearText(TextBuffer *text) {
+    text->length = 0;
+    text->data[0] = '\0';
+}
+
+inline bool textFull(const TextBuffer *text) { return text->length + 1 >= text->capacity; }
+
+// Drops everything from `length` on.
+inline void cutText(TextBuffer *text, size_t length) {
+    if (length >= text->length) return;
+    text->length = length;
+    text->data[length] = '\0';
+}
+
+inline void appendChar(TextBuffer *text, char c) {
+    if (textFull(text)) return;
+    text->data[text->length++] = c;
+    text->data[text->length] = '\0';
+}
+
 void appendBytes(TextBuffer *text, const char *bytes, size_t count);
 void appendString(TextBuffer *text, const char *string);
 void appendRepeated(TextBuffer *text, char c, uint64_t count);

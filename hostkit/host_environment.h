@@ -15,7 +15,7 @@
 namespace hostkit {
 
 // The pool's limit unless the host sets another: 64 MiB of live blocks. The
-// real workbooks at hand peak near 80 KiB and a workbook of 256 sheets near
+// real workbooks at hand peak near 90 KiB and a workbook of 256 sheets near
 // 220 KiB; the largest tables the reader makes (65,536 entries each) take
 // 512 KiB. A hostile file that asks for more (a row-height range repeated
 // makes a node per row each time) meets refusals instead of taking the

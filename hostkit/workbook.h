@@ -40,9 +40,9 @@ enum class WorkbookError {
 // file, or of the compound file's workbook stream) that all its opens together
 // may make. Every sheet's open re-reads the records before the first sheet,
 // so a workbook of very many such records and very many sheets costs their
-// product; the budget stops it. The real workbooks at hand make 700 to 1,200
-// calls in all, a built workbook of 256 sheets 8,200 (21,900 as a compound
-// file): the budget is some 8,000 times that.
+// product; the budget stops it. The real workbooks at hand make 680 to 1,110
+// calls in all, a built workbook of 256 sheets of 30 cells each 32,300
+// (45,200 as a compound file): the budget is some 1,500 times that.
 constexpr uint64_t kReadBudgetFloor = uint64_t{1} << 26;
 constexpr uint64_t kReadBudgetPerByte = 4;
 constexpr uint64_t readBudgetFor(uint64_t fileBytes) {

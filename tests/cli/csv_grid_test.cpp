@@ -11,6 +11,18 @@
 namespace wbrcli {
 namespace {
 
+// What write hands on, joined, each piece under 128 KiB; `pieces` counts them.
+std::string writtenInPieces(const CsvGrid &grid, std::size_t &pieces) {
+    std::string joined;
+    EXPECT_TRUE(grid.write([&](std::string_view piece) {
+        EXPECT_LT(piece.size(), std::size_t{1} << 17);
+        joined.append(piece);
+        ++pieces;
+        return true;
+    }));
+    return joined;
+}
+
 TEST(CsvGrid, KeepsPositionsFromRowOneAndColumnA) {
     CsvGrid grid;
     grid.add(clitest::cellElement(3, 2, "x"));
@@ -182,14 +194,8 @@ TEST(CsvGrid, ColumnsOfFarApartRowsWriteTheirLineEndsInPieces) {
     CsvGrid grid;
     for (uint32_t column = 1; column <= 3; ++column)
         for (uint32_t row = column; row <= 200000; row += 3000) grid.set(row, column, "cell");
-    std::string joined;
     std::size_t pieces = 0;
-    EXPECT_TRUE(grid.write([&](std::string_view piece) {
-        EXPECT_LT(piece.size(), std::size_t{1} << 17);
-        joined.append(piece);
-        ++pieces;
-        return true;
-    }));
+    std::string joined = writtenInPieces(grid, pieces);
     EXPECT_GT(pieces, 2u);
     // Rows 1, 2, 3, 3001, ... hold one text each, at columns A, B, C.
     EXPECT_EQ(joined.size(), 198003u * 2 + 67 * (4 + 5 + 6));
@@ -311,14 +317,8 @@ TEST(CsvGrid, WritesInPiecesAndStopsWhenTheSinkFails) {
         for (uint32_t column = 1; column <= 3; ++column) grid.set(row, column, "cell");
     grid.set(100000, 1, "far down");
     std::string whole = grid.write();
-    std::string joined;
     std::size_t pieces = 0;
-    EXPECT_TRUE(grid.write([&](std::string_view piece) {
-        EXPECT_LT(piece.size(), std::size_t{1} << 17);
-        joined.append(piece);
-        ++pieces;
-        return true;
-    }));
+    std::string joined = writtenInPieces(grid, pieces);
     EXPECT_EQ(joined, whole);
     EXPECT_GT(pieces, 2u);
     EXPECT_EQ(whole.size(), 10000 * 16 + 89999 * 2 + 10);

@@ -131,14 +131,6 @@ std::unique_ptr<hostkit::Workbook> WorkbookAccess::openBytes(std::vector<uint8_t
     return workbook;
 }
 
-bool readSheet(hostkit::Workbook &workbook, std::size_t index,
-               const std::function<bool(const SheetElement &)> &onElement, std::string &message) {
-    hostkit::WorkbookError error = hostkit::WorkbookError::None;
-    if (workbook.readSheet(index, onElement, &error, &message)) return true;
-    hintAtTheLimit(error, message);
-    return false;
-}
-
 long findSheet(const hostkit::Workbook &workbook, const std::string &wanted, std::string &message) {
     const auto &sheets = workbook.sheets();
     for (std::size_t i = 0; i < sheets.size(); ++i)

@@ -52,27 +52,11 @@ void hintAtTheLimit(hostkit::WorkbookError error, std::string &message);
 
 // Reads sheet `index` to its end, or until onElement returns false; false
 // with a message when the sheet cannot be read.
-bool readSheet(hostkit::Workbook &workbook, std::size_t index,
-               const std::function<bool(const SheetElement &)> &onElement, std::string &message);
-
-// The same with onElement called directly, for the writers, which take a
-// sheet's every element.
 template <typename OnElement>
-bool readEachElement(hostkit::Workbook &workbook, std::size_t index, const OnElement &onElement,
-                     std::string &message) {
+bool readSheet(hostkit::Workbook &workbook, std::size_t index, const OnElement &onElement,
+               std::string &message) {
     hostkit::WorkbookError error = hostkit::WorkbookError::None;
-    bool read = false;
-    {
-        // The cursor closes the sheet and frees every text even when
-        // onElement throws.
-        std::unique_ptr<hostkit::SheetCursor> cursor = workbook.openSheet(index, &error, &message);
-        if (cursor) {
-            while (const SheetElement *element = cursor->next())
-                if (!onElement(*element)) break;
-            read = cursor->complete(&error, &message);
-        }
-    }
-    if (read) return true;
+    if (workbook.readSheet(index, onElement, &error, &message)) return true;
     hintAtTheLimit(error, message);
     return false;
 }

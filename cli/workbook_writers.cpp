@@ -23,7 +23,7 @@ template <typename OnElement>
 bool readCounted(hostkit::Workbook &workbook, std::size_t index, WriteResult &result,
                  const OnElement &onElement) {
     std::string message;
-    bool read = readEachElement(
+    bool read = readSheet(
         workbook, index,
         [&](const SheetElement &element) {
             if (isCell(element)) ++result.cells;

@@ -315,18 +315,6 @@ bool Workbook::enumerate(WorkbookError *error, std::string *message) {
     return false;
 }
 
-bool Workbook::readSheet(std::size_t index,
-                         const std::function<bool(const SheetElement &)> &onElement,
-                         WorkbookError *error, std::string *message) {
-    // The cursor closes the sheet and frees every text even when the
-    // callback throws.
-    std::unique_ptr<SheetCursor> cursor = openSheet(index, error, message);
-    if (!cursor) return false;
-    while (const SheetElement *element = cursor->next())
-        if (!onElement(*element)) break;
-    return cursor->complete(error, message);
-}
-
 std::unique_ptr<SheetCursor> Workbook::openSheet(std::size_t index, WorkbookError *error,
                                                  std::string *message) {
     if (index >= sheets_.size()) {

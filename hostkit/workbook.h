@@ -122,8 +122,9 @@ public:
     // also when the pool refused an allocation while the sheet was read (the
     // module then goes on without the rows or texts it could not keep, so the
     // elements handed out were incomplete).
-    bool readSheet(std::size_t index, const std::function<bool(const SheetElement &)> &onElement,
-                   WorkbookError *error, std::string *message);
+    template <typename OnElement>
+    bool readSheet(std::size_t index, const OnElement &onElement, WorkbookError *error,
+                   std::string *message);
 
     // Opens sheet `index` for reading element by element; null with *error
     // and *message set as for readSheet.
@@ -167,6 +168,20 @@ private:
     uint64_t readBudget_ = 0;
     uint64_t compoundCallsBefore_ = 0;  // the helper's count when the workbook opened
 };
+
+// Called directly rather than through a std::function: the writers take
+// every element of a sheet.
+template <typename OnElement>
+bool Workbook::readSheet(std::size_t index, const OnElement &onElement, WorkbookError *error,
+                         std::string *message) {
+    // The cursor closes the sheet and frees every text even when the
+    // callback throws.
+    std::unique_ptr<SheetCursor> cursor = openSheet(index, error, message);
+    if (!cursor) return false;
+    while (const SheetElement *element = cursor->next())
+        if (!onElement(*element)) break;
+    return cursor->complete(error, message);
+}
 
 }  // namespace hostkit
 

@@ -34,6 +34,7 @@ public:
     // Forgets every block handed out so far. Mostly an element's one text,
     // in the first chunk, with nothing to mark for the sanitizers: inline.
     void releaseAll() {
+        lastBlock_ = nullptr;
         if (chunk_ == 0 && large_.empty() && !marksPieces_) {
             used_ = 0;
             live_ = 0;

@@ -62,7 +62,14 @@ constexpr std::size_t kLongestOrderedCsv = std::size_t{1} << 30;
     const bool quoted = scan.separators;
     if (!scan.high && (!quoted || !std::memchr(text1252.data(), '"', size))) {
         char *at = out.extend(commas + size + (quoted ? 2 : 0));
-        for (std::size_t i = 0; i < commas; ++i) *at++ = ',';
+        // Mostly the one comma after the cell before: a loop the compiler
+        // would make a call to memset.
+        if (commas == 1) {
+            *at++ = ',';
+        } else if (commas > 1) {
+            std::memset(at, ',', commas);
+            at += commas;
+        }
         if (quoted) *at++ = '"';
         copyText(at, text1252.data(), size);
         if (quoted) at[size] = '"';
@@ -120,27 +127,10 @@ void forEachField(std::string_view csv, Visit &&visit) {
 
 }  // namespace
 
-void CsvGrid::set(uint32_t row, uint32_t column, std::string_view text1252) {
-    if (form_ != Form::Grid) {
-        const std::string_view kept = text1252.substr(0, kLongestText1252);
-        if (takeInOrder(row, column, kept, textscan::scanText(kept.data(), kept.size()))) return;
-    }
-    TextGrid::set(row, column, text1252);
-}
-
-void CsvGrid::setTerminated(uint32_t row, uint32_t column, const char *text1252,
-                            std::size_t blockBytes) {
-    if (form_ != Form::Grid && blockBytes > 0 && blockBytes - 1 <= kLongestText1252 &&
-        text1252[blockBytes - 1] == 0) {
-        const TextScan scan = textscan::scanText(text1252, blockBytes - 1);
-        if (!scan.zero && takeInOrder(row, column, {text1252, blockBytes - 1}, scan)) return;
-    }
-    if (form_ == Form::Grid) return TextGrid::setTerminated(row, column, text1252, blockBytes);
-    set(row, column, std::string_view(text1252));
-}
-
-bool CsvGrid::takeInOrder(uint32_t row, uint32_t column, std::string_view text1252,
-                          const TextScan &scan) {
+// Inline in both callers: the cell at hand is mostly the next one in order.
+[[gnu::always_inline]] inline bool CsvGrid::takeInOrder(uint32_t row, uint32_t column,
+                                                        std::string_view text1252,
+                                                        const TextScan &scan) {
     if (row == 0 || column == 0 || column > kLastColumn) return true;  // ignored
     const uint32_t column0 = column - 1;
     if (form_ == Form::Columns) return takeByColumn(row, column0, text1252, scan);
@@ -178,6 +168,25 @@ bool CsvGrid::takeInOrder(uint32_t row, uint32_t column, std::string_view text12
     lastColumn0_ = column0;
     ++orderedCells_;
     return true;
+}
+
+void CsvGrid::set(uint32_t row, uint32_t column, std::string_view text1252) {
+    if (form_ != Form::Grid) {
+        const std::string_view kept = text1252.substr(0, kLongestText1252);
+        if (takeInOrder(row, column, kept, textscan::scanText(kept.data(), kept.size()))) return;
+    }
+    TextGrid::set(row, column, text1252);
+}
+
+void CsvGrid::setTerminated(uint32_t row, uint32_t column, const char *text1252,
+                            std::size_t blockBytes) {
+    if (form_ != Form::Grid && blockBytes > 0 && blockBytes - 1 <= kLongestText1252 &&
+        text1252[blockBytes - 1] == 0) {
+        const TextScan scan = textscan::scanText(text1252, blockBytes - 1);
+        if (!scan.zero && takeInOrder(row, column, {text1252, blockBytes - 1}, scan)) return;
+    }
+    if (form_ == Form::Grid) return TextGrid::setTerminated(row, column, text1252, blockBytes);
+    set(row, column, std::string_view(text1252));
 }
 
 bool CsvGrid::takeByColumn(uint32_t row, uint32_t column0, std::string_view text1252,

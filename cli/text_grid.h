@@ -49,8 +49,9 @@ public:
         if (bytes > capacity_) grow(bytes);
     }
     // Makes the text `bytes` longer and returns where the new bytes go; their
-    // values are the caller's to write.
-    char *extend(std::size_t bytes) {
+    // values are the caller's to write. Inline even in long callers: it is a
+    // compare and an add but for the rare growth.
+    [[gnu::always_inline]] char *extend(std::size_t bytes) {
         if (capacity_ - size_ < bytes)
             grow(std::max<std::size_t>(size_ + bytes, 2 * std::size_t{capacity_}));
         char *at = data_ + size_;

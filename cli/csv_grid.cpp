@@ -30,6 +30,19 @@ inline void copyText(char *out, const char *from, std::size_t count) {
     }
 }
 
+// Writes the commas before a field; returns where the field goes. Mostly the
+// one comma after the cell before: a plain loop would become a call to
+// memset.
+inline char *putCommas(char *at, std::size_t commas) {
+    if (commas == 1) {
+        *at++ = ',';
+    } else if (commas > 1) {
+        std::memset(at, ',', commas);
+        at += commas;
+    }
+    return at;
+}
+
 // A field known to need quotes, or not.
 void appendField(std::string &out, std::string_view utf8, bool quoted) {
     if (!quoted) {
@@ -62,14 +75,7 @@ constexpr std::size_t kLongestOrderedCsv = std::size_t{1} << 30;
     const bool quoted = scan.separators;
     if (!scan.high && (!quoted || !std::memchr(text1252.data(), '"', size))) {
         char *at = out.extend(commas + size + (quoted ? 2 : 0));
-        // Mostly the one comma after the cell before: a loop the compiler
-        // would make a call to memset.
-        if (commas == 1) {
-            *at++ = ',';
-        } else if (commas > 1) {
-            std::memset(at, ',', commas);
-            at += commas;
-        }
+        at = putCommas(at, commas);
         if (quoted) *at++ = '"';
         copyText(at, text1252.data(), size);
         if (quoted) at[size] = '"';
@@ -126,6 +132,35 @@ void forEachField(std::string_view csv, Visit &&visit) {
 }
 
 }  // namespace
+
+// Inline: in a sheet read column by column every cell comes this way.
+[[gnu::always_inline]] inline bool CsvGrid::takeByColumn(uint32_t row, uint32_t column0,
+                                                         std::string_view text1252,
+                                                         const TextScan &scan) {
+    // lastRow_ and lastColumn0_ are of the last cell logged, in the column
+    // that is coming.
+    const bool below = column0 == lastColumn0_ && row > lastRow_;
+    if (!below && column0 <= lastColumn0_) {
+        moveIntoGrid();
+        return false;
+    }
+    // Past the last text of its column an empty one has nothing to clear.
+    if (text1252.empty()) return true;
+    if (fields_.size() + 3 * text1252.size() + 2 > kLongestOrderedCsv ||
+        entries_.size() + sizeof(Entry) > kLongestOrderedCsv) {
+        moveIntoGrid();
+        return false;
+    }
+    if (!below)
+        columns_.emplace_back(column0, static_cast<uint32_t>(entries_.size() / sizeof(Entry)));
+    orderedBytes_ += appendFieldOf(fields_, 0, text1252, scan);
+    const Entry entry{row, static_cast<uint32_t>(fields_.size())};
+    std::memcpy(entries_.extend(sizeof entry), &entry, sizeof entry);
+    lastRow_ = row;
+    lastColumn0_ = column0;
+    ++orderedCells_;
+    return true;
+}
 
 // Inline in both callers: the cell at hand is mostly the next one in order.
 [[gnu::always_inline]] inline bool CsvGrid::takeInOrder(uint32_t row, uint32_t column,
@@ -187,33 +222,6 @@ void CsvGrid::setTerminated(uint32_t row, uint32_t column, const char *text1252,
     }
     if (form_ == Form::Grid) return TextGrid::setTerminated(row, column, text1252, blockBytes);
     set(row, column, std::string_view(text1252));
-}
-
-bool CsvGrid::takeByColumn(uint32_t row, uint32_t column0, std::string_view text1252,
-                           const TextScan &scan) {
-    // lastRow_ and lastColumn0_ are of the last cell logged, in the column
-    // that is coming.
-    const bool below = column0 == lastColumn0_ && row > lastRow_;
-    if (!below && column0 <= lastColumn0_) {
-        moveIntoGrid();
-        return false;
-    }
-    // Past the last text of its column an empty one has nothing to clear.
-    if (text1252.empty()) return true;
-    if (fields_.size() + 3 * text1252.size() + 2 > kLongestOrderedCsv ||
-        entries_.size() + sizeof(Entry) > kLongestOrderedCsv) {
-        moveIntoGrid();
-        return false;
-    }
-    if (!below)
-        columns_.emplace_back(column0, static_cast<uint32_t>(entries_.size() / sizeof(Entry)));
-    orderedBytes_ += appendFieldOf(fields_, 0, text1252, scan);
-    const Entry entry{row, static_cast<uint32_t>(fields_.size())};
-    std::memcpy(entries_.extend(sizeof entry), &entry, sizeof entry);
-    lastRow_ = row;
-    lastColumn0_ = column0;
-    ++orderedCells_;
-    return true;
 }
 
 CsvGrid::Entry CsvGrid::entryAt(std::size_t index) const {
@@ -350,7 +358,7 @@ bool CsvGrid::writeByColumn(const std::function<bool(std::string_view)> &sink) c
         const std::size_t length = entry.end - cursor.start;
         const std::size_t commas = cursor.column0 - reached;
         char *out = piece.extend(commas + length);
-        for (std::size_t i = 0; i < commas; ++i) *out++ = ',';
+        out = putCommas(out, commas);
         copyText(out, fields + cursor.start, length);
         reached = cursor.column0;
         cursor.start = entry.end;
@@ -409,15 +417,16 @@ bool CsvGrid::writeByColumn(const std::function<bool(std::string_view)> &sink) c
         if (!reach(row)) return false;
         upcoming = UINT32_MAX;
         uint32_t reached = 0;  // the 0-based column the line has come to
-        std::size_t kept = 0;
-        for (std::size_t c = 0; c < cursors.size(); ++c) {
-            Cursor cursor = cursors[c];
-            if (cursor.row == row && !writeCell(cursor, reached))
-                continue;  // the column is written
+        bool columnEnded = false;
+        for (Cursor &cursor : cursors) {
+            if (cursor.row == row && !writeCell(cursor, reached)) {
+                columnEnded = true;  // its cells are written: next == last
+                continue;
+            }
             upcoming = std::min(upcoming, cursor.row);
-            cursors[kept++] = cursor;
         }
-        cursors.resize(kept);
+        if (columnEnded)
+            std::erase_if(cursors, [](const Cursor &cursor) { return cursor.next == cursor.last; });
         if (!endLine(row)) return false;
     }
     return piece.empty() || sink(piece);

@@ -43,6 +43,11 @@ inline char *putCommas(char *at, std::size_t commas) {
     return at;
 }
 
+// The address `offset` bytes on from `base`, for a prefetch only.
+inline const void *addressAfter(const char *base, std::size_t offset) {
+    return reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(base) + offset);
+}
+
 // A field known to need quotes, or not.
 void appendField(std::string &out, std::string_view utf8, bool quoted) {
     if (!quoted) {
@@ -328,7 +333,6 @@ bool CsvGrid::writeByColumn(const std::function<bool(std::string_view)> &sink) c
         upcoming = std::min(upcoming, row);
     }
     const char *fields = fields_.data();
-    const std::size_t fieldBytes = fields_.size();
     const char *entries = entries_.data();
     RowText piece;
     uint32_t nextRow = 1;
@@ -364,9 +368,10 @@ bool CsvGrid::writeByColumn(const std::function<bool(std::string_view)> &sink) c
         cursor.start = entry.end;
         // A stream a column is more than the hardware follows: what the
         // column needs a few rows on is asked for now.
-        __builtin_prefetch(entries + std::min<std::size_t>(std::size_t{cursor.next} + 16, count) *
-                                         sizeof(Entry));
-        __builtin_prefetch(fields + std::min<std::size_t>(entry.end + 256u, fieldBytes));
+        // (A prefetch never faults, so the address may lie past the end; it
+        // is formed as a number, as a pointer there would not be valid.)
+        __builtin_prefetch(addressAfter(entries, (std::size_t{cursor.next} + 16) * sizeof(Entry)));
+        __builtin_prefetch(addressAfter(fields, std::size_t{entry.end} + 256));
         if (++cursor.next == cursor.last) return false;
         std::memcpy(&entry, entries + std::size_t{cursor.next} * sizeof(Entry), sizeof entry);
         cursor.row = entry.row;

@@ -27,16 +27,30 @@ void copyBoundedText(char *area, uint32_t limit, const char *text) {
     std::memcpy(area, text, length);
 }
 
+// Gives the sheet's own copy of a custom format text back to the host.
+void releaseCustomFormatCopy(SheetContext *ctx) {
+    if (!ctx->cell.customFormatCopy) return;
+    ctx->host->free(&ctx->host->pool, ctx->cell.customFormatCopy);
+    ctx->cell.customFormatCopy = nullptr;
+}
+
 // Replaces the sheet's custom format text with a copy of `text`; the old one
 // goes back to the host first. A format whose text was lost leaves none.
 void replaceCustomFormat(SheetContext *ctx, const char *text) {
-    // The copy already held is the same text: keep it.
+    // The text already held is the same: keep it.
     if (ctx->cell.customFormat && text && std::strcmp(ctx->cell.customFormat, text) == 0) return;
-    if (ctx->cell.customFormat) {
-        ctx->host->free(&ctx->host->pool, ctx->cell.customFormat);
-        ctx->cell.customFormat = nullptr;
-    }
-    if (text) ctx->cell.customFormat = copyToPool(ctx->host, text, std::strlen(text));
+    releaseCustomFormatCopy(ctx);
+    ctx->cell.customFormat = nullptr;
+    if (!text) return;
+    ctx->cell.customFormatCopy = copyToPool(ctx->host, text, std::strlen(text));
+    ctx->cell.customFormat = ctx->cell.customFormatCopy;
+}
+
+// Makes the custom format's own text (or none, when it was lost) the sheet's:
+// the style lists keep their texts until the sheet's close.
+void useCustomFormat(SheetContext *ctx, const char *text) {
+    releaseCustomFormatCopy(ctx);
+    ctx->cell.customFormat = text;
 }
 
 // The writes of applyAttribute for one attribute, added to `look` on top of
@@ -99,7 +113,7 @@ void applyLook(SheetContext *ctx, SheetElement *element, const ResolvedLook &loo
         ctx->cell.writtenStyle = look.style;
     }
     ctx->cell.formatCode = look.formatCode;
-    if (look.writesCustomFormat) replaceCustomFormat(ctx, look.customFormat);
+    if (look.writesCustomFormat) useCustomFormat(ctx, look.customFormat);
     ctx->cell.formatDecimals = look.formatDecimals;
     CellPayload &cell = element->cell;
     cell.alignFlags = look.alignFlags;

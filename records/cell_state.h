@@ -58,7 +58,12 @@ struct CellState {
     uint16_t attributeIndex;  // the cell's attribute id
     uint8_t formatCode;
     uint8_t formatDecimals;
-    char *customFormat;      // owned copy of the format text of formatCode
+    // The format text of formatCode, or null. Attribute resolution points it
+    // at the custom format's own text in the style list, which lives as long
+    // as the sheet, so that cells switching between custom formats copy
+    // nothing; applyAttribute gives it a copy of its own (customFormatCopy).
+    const char *customFormat;
+    char *customFormatCopy;  // owned, or null
     char styleName[32];      // the named style of the last resolved attribute
     int32_t pictureSection;  // 0 positive, 1 zero, 2 negative: of the last numeric picture
     ResolvedLook looks[kResolvedLookSlots];  // by attribute index and kind

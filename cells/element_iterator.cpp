@@ -19,6 +19,8 @@ namespace {
 constexpr uint32_t kPhaseOpened = 0;
 constexpr uint32_t kPhaseColumnRuns = 1;
 constexpr uint32_t kPhaseRecordPass = 3;
+// The record pass among the cells: row heights, header and footer are out.
+constexpr uint32_t kPhaseCells = 4;
 
 constexpr uint32_t kNoFill = 0xFFFFFFFF;
 constexpr uint8_t kDefaultFontSize = 10;
@@ -181,6 +183,8 @@ int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
 
 int32_t readSheetElement(SheetContext *ctx, SheetElement *element) {
     if (!ctx || !element) return kEnd;
+    // Nearly every call: nothing is left to yield before the next cell.
+    if (ctx->progress.elementPhase == kPhaseCells) return readNextCell(ctx, element);
     if (ctx->progress.elementPhase == kPhaseOpened) return yieldSheetInfo(ctx, element);
     if (ctx->progress.columnRunCursor != 0) return yieldColumnRun(ctx, element);
 
@@ -198,6 +202,8 @@ int32_t readSheetElement(SheetContext *ctx, SheetElement *element) {
         return yieldPageText(ctx, element, ctx->page.headerText, SheetElementKind::HeaderText);
     if (ctx->page.footerText && ctx->page.footerText[0])
         return yieldPageText(ctx, element, ctx->page.footerText, SheetElementKind::FooterText);
+    // The cell pass never adds a row height, header or footer.
+    ctx->progress.elementPhase = kPhaseCells;
     return readNextCell(ctx, element);
 }
 

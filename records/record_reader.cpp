@@ -5,13 +5,11 @@
 
 namespace wbr {
 
-int readRecordHeader(RecordStream &in) {
+int readRecordHeaderFromStream(RecordStream &in) {
+    assert(in.headerAhead != 1);
     int result = 0;
-    if (in.headerAhead == 1) {
-        in.headerAhead = 0;
-        std::memcpy(in.recordBuffer, in.nextHeader, kRecordHeaderSize);
-    } else if (in.headerAhead == 2 ||
-               in.stream->read(in.stream, in.recordBuffer, kRecordHeaderSize) < kRecordHeaderSize) {
+    if (in.headerAhead == 2 ||
+        in.stream->read(in.stream, in.recordBuffer, kRecordHeaderSize) < kRecordHeaderSize) {
         in.headerAhead = 0;
         static const uint8_t endOfFile[4] = {0x01, 0x00, 0x00, 0x00};
         std::memcpy(in.recordBuffer, endOfFile, 4);

@@ -10,9 +10,23 @@
 
 namespace wbr {
 
+constexpr uint16_t makeWord(uint8_t low, uint8_t high) {
+    return static_cast<uint16_t>(low + 256u * high);
+}
+
+// readRecordHeader when the header is not ahead of it in nextHeader.
+int readRecordHeaderFromStream(RecordStream &in);
 // Reads the next header. A short read turns the record into an end-of-file
-// record (type 1, length 0) and gives 1; otherwise 0.
-int readRecordHeader(RecordStream &in);
+// record (type 1, length 0) and gives 1; otherwise 0. Inline: in the cell
+// pass the header nearly always came with the body before it.
+inline int readRecordHeader(RecordStream &in) {
+    if (in.headerAhead != 1) return readRecordHeaderFromStream(in);
+    in.headerAhead = 0;
+    std::memcpy(in.recordBuffer, in.nextHeader, kRecordHeaderSize);
+    in.recordType = makeWord(in.nextHeader[0], in.nextHeader[1]);
+    in.recordLength = makeWord(in.nextHeader[2], in.nextHeader[3]);
+    return 0;
+}
 // Reads recordLength bytes into the buffer: the length, or -1 when fewer bytes
 // arrive or the body would not fit the buffer.
 int readRecordBody(RecordStream &in);
@@ -28,9 +42,6 @@ int skipRecordBody(RecordStream &in);
 // reads, so that the next header read is a real one: 0, or 1 on a failed seek.
 int passOverlongBody(RecordStream &in);
 
-constexpr uint16_t makeWord(uint8_t low, uint8_t high) {
-    return static_cast<uint16_t>(low + 256u * high);
-}
 // A 32-bit value and a double in the machine's byte order; stored bytes are
 // reversed only where the machine's order differs (swapBytes).
 inline uint32_t readLong(const RecordStream &in, const uint8_t *bytes) {

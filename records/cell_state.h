@@ -27,9 +27,9 @@ struct ResolvedLook {
     uint8_t formatCode;
     uint8_t formatDecimals;
     uint16_t alignFlags;
+    uint8_t hasBorders;  // 0 or 1; here, so that an entry is 128 bytes in a 64-bit build
     uint32_t textColor;
     uint32_t fillColor;
-    uint32_t hasBorders;
     uint8_t borderStyles[4];
     uint32_t borderColors[4];
     const FontNode *font;         // the font written, or null for none
@@ -61,9 +61,11 @@ struct CellState {
     // The format text of formatCode, or null. Attribute resolution points it
     // at the custom format's own text in the style list, which lives as long
     // as the sheet, so that cells switching between custom formats copy
-    // nothing; applyAttribute gives it a copy of its own (customFormatCopy).
+    // nothing; applyAttribute points it at a copy of its own.
     const char *customFormat;
-    char *customFormatCopy;  // owned, or null
+    // applyAttribute's copy, owned: kept until applyAttribute replaces it or
+    // the sheet closes, also once customFormat points elsewhere. Null for none.
+    char *customFormatCopy;
     char styleName[32];      // the named style of the last resolved attribute
     int32_t pictureSection;  // 0 positive, 1 zero, 2 negative: of the last numeric picture
     ResolvedLook looks[kResolvedLookSlots];  // by attribute index and kind

@@ -179,12 +179,11 @@ int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
     }
 }
 
-}  // namespace
-
-int32_t readSheetElement(SheetContext *ctx, SheetElement *element) {
-    if (!ctx || !element) return kEnd;
-    // Nearly every call: nothing is left to yield before the next cell.
-    if (ctx->progress.elementPhase == kPhaseCells) return readNextCell(ctx, element);
+// Every element before the first cell: the sheet info, the column runs, the
+// rewind for the record pass, row heights, header and footer. Out of line, so
+// that the call of nearly every cell goes on to the cell without saving a
+// register.
+[[gnu::noinline]] int32_t readElementBeforeCells(SheetContext *ctx, SheetElement *element) {
     if (ctx->progress.elementPhase == kPhaseOpened) return yieldSheetInfo(ctx, element);
     if (ctx->progress.columnRunCursor != 0) return yieldColumnRun(ctx, element);
 
@@ -205,6 +204,15 @@ int32_t readSheetElement(SheetContext *ctx, SheetElement *element) {
     // The cell pass never adds a row height, header or footer.
     ctx->progress.elementPhase = kPhaseCells;
     return readNextCell(ctx, element);
+}
+
+}  // namespace
+
+int32_t readSheetElement(SheetContext *ctx, SheetElement *element) {
+    if (!ctx || !element) return kEnd;
+    // Nearly every call: nothing is left to yield before the next cell.
+    if (ctx->progress.elementPhase == kPhaseCells) return readNextCell(ctx, element);
+    return readElementBeforeCells(ctx, element);
 }
 
 }  // namespace wbr

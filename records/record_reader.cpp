@@ -15,8 +15,8 @@ int readRecordHeaderFromStream(RecordStream &in) {
         std::memcpy(in.recordBuffer, endOfFile, 4);
         result = 1;
     }
-    in.recordType = makeWord(in.recordBuffer[0], in.recordBuffer[1]);
-    in.recordLength = makeWord(in.recordBuffer[2], in.recordBuffer[3]);
+    in.recordType = littleWord(in.recordBuffer);
+    in.recordLength = littleWord(in.recordBuffer + 2);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #ifndef WBR_RECORDS_RECORD_READER_H
 #define WBR_RECORDS_RECORD_READER_H
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -12,6 +13,17 @@ namespace wbr {
 
 constexpr uint16_t makeWord(uint8_t low, uint8_t high) {
     return static_cast<uint16_t>(low + 256u * high);
+}
+// The 16-bit value stored little-endian at `bytes`: one load on a
+// little-endian machine.
+inline uint16_t littleWord(const uint8_t *bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    } else {
+        return makeWord(bytes[0], bytes[1]);
+    }
 }
 
 // readRecordHeader when the header is not ahead of it in nextHeader.
@@ -23,8 +35,8 @@ inline int readRecordHeader(RecordStream &in) {
     if (in.headerAhead != 1) return readRecordHeaderFromStream(in);
     in.headerAhead = 0;
     std::memcpy(in.recordBuffer, in.nextHeader, kRecordHeaderSize);
-    in.recordType = makeWord(in.nextHeader[0], in.nextHeader[1]);
-    in.recordLength = makeWord(in.nextHeader[2], in.nextHeader[3]);
+    in.recordType = littleWord(in.nextHeader);
+    in.recordLength = littleWord(in.nextHeader + 2);
     return 0;
 }
 // Reads recordLength bytes into the buffer: the length, or -1 when fewer bytes
@@ -75,6 +87,8 @@ inline uint8_t bodyByte(const RecordStream &in, uint32_t offset) {
     return offset < in.recordLength ? in.recordBuffer[offset] : 0;
 }
 inline uint16_t bodyWord(const RecordStream &in, uint32_t offset) {
+    if (offset < in.recordLength && in.recordLength - offset >= 2)
+        return littleWord(in.recordBuffer + offset);
     return makeWord(bodyByte(in, offset), bodyByte(in, offset + 1));
 }
 // Copies `width` body bytes at offset into out, zero past the body's end.

@@ -20,25 +20,21 @@ int readRecordHeaderFromStream(RecordStream &in) {
     return result;
 }
 
-int readRecordBody(RecordStream &in) {
-    uint32_t length = in.recordLength;
+int readRecordBodyAlone(RecordStream &in) {
+    const uint32_t length = in.recordLength;
     if (length > kRecordBufferSize) return -1;
     if (length == 0) return 0;
-    if (in.readsAhead) {
-        // The buffer has room for a header past the longest body.
-        const uint32_t delivered =
-            in.stream->read(in.stream, in.recordBuffer, length + kRecordHeaderSize);
-        if (delivered < length) return -1;
-        if (delivered >= length + kRecordHeaderSize) {
-            std::memcpy(in.nextHeader, in.recordBuffer + length, kRecordHeaderSize);
-            in.headerAhead = 1;
-        } else if (delivered > length) {
-            in.headerAhead = 2;  // the stream ends inside the next header
-        }
-        return static_cast<int>(length);
-    }
-    uint32_t delivered = in.stream->read(in.stream, in.recordBuffer, length);
+    assert(!in.readsAhead);
+    const uint32_t delivered = in.stream->read(in.stream, in.recordBuffer, length);
     if (delivered != length) return -1;
+    return static_cast<int>(length);
+}
+
+int endShortReadAhead(RecordStream &in, uint32_t delivered) {
+    const uint32_t length = in.recordLength;
+    assert(delivered < length + kRecordHeaderSize);
+    if (delivered < length) return -1;
+    if (delivered > length) in.headerAhead = 2;  // the stream ends inside the next header
     return static_cast<int>(length);
 }
 

@@ -39,9 +39,26 @@ inline int readRecordHeader(RecordStream &in) {
     in.recordLength = littleWord(in.nextHeader + 2);
     return 0;
 }
+// The parts of readRecordBody that are not inline: a body read without the
+// next header (or an empty or overlong one, never read), and the end of a read
+// ahead that gave fewer bytes than the body and a header.
+int readRecordBodyAlone(RecordStream &in);
+int endShortReadAhead(RecordStream &in, uint32_t delivered);
 // Reads recordLength bytes into the buffer: the length, or -1 when fewer bytes
-// arrive or the body would not fit the buffer.
-int readRecordBody(RecordStream &in);
+// arrive or the body would not fit the buffer. With readsAhead the next
+// header comes in the same read and is kept for readRecordHeader. Inline: every
+// cell of the record pass takes this path.
+inline int readRecordBody(RecordStream &in) {
+    const uint32_t length = in.recordLength;
+    if (!in.readsAhead || length == 0 || length > kRecordBufferSize) return readRecordBodyAlone(in);
+    // The buffer has room for a header past the longest body.
+    const uint32_t delivered =
+        in.stream->read(in.stream, in.recordBuffer, length + kRecordHeaderSize);
+    if (delivered < length + kRecordHeaderSize) return endShortReadAhead(in, delivered);
+    std::memcpy(in.nextHeader, in.recordBuffer + length, kRecordHeaderSize);
+    in.headerAhead = 1;
+    return static_cast<int>(length);
+}
 // Reads the current body for a record handler: true, or false when it could
 // not be read (a short stream, or a body too long for the buffer).
 inline bool readBody(RecordStream &in) { return readRecordBody(in) >= 0; }

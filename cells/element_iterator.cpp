@@ -141,9 +141,10 @@ bool isOwnBeginning(const RecordStream &input) {
 
 int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
     for (;;) {
-        if (readRecordHeader(ctx->input) != 0 || ctx->input.recordType == record::kEndOfFile)
-            return kEnd;
+        // A failed header read gives an end-of-file record.
+        readRecordHeader(ctx->input);
         switch (ctx->input.recordType) {
+            case record::kEndOfFile: return kEnd;
             case record::kBlankCell:
                 if (readBlankCell(ctx, element) == 0) return finishCell(element);
                 if (passOverlongBody(ctx->input) != 0) return kEnd;

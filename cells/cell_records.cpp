@@ -53,8 +53,8 @@ char *copyCellText(SheetContext *ctx, const char *text, uint32_t length) {
     return copyToPayload(ctx->payloadAlloc, ctx->payloadHandle, text, length);
 }
 
+// numericDisplayText gives no text for the hidden format.
 char *numericText(SheetContext *ctx, SheetElement *element, double value) {
-    if (ctx->cell.formatCode == kHiddenFormat) return nullptr;
     // placeCell put the column there: a byte plus 1.
     assert(element->cell.column >= 1 && element->cell.column <= kColumnLimit);
     const int32_t width = ctx->layout.columnWidths[element->cell.column - 1];

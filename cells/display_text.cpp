@@ -11,32 +11,40 @@ namespace wbr {
 
 namespace {
 
+// The high bit of each zero byte of `word` (and perhaps of a 0x01 byte above
+// a zero one): non-zero exactly when the word holds a zero byte.
+constexpr uint64_t zeroBytesOf(uint64_t word) {
+    constexpr uint64_t kEveryByte = 0x0101010101010101u;
+    return (word - kEveryByte) & ~word & (kEveryByte << 7);
+}
+
 // The bytes before the text's first NUL: its length, unless a form put a NUL
-// inside it. Looked at eight bytes at a time, as a NUL is all but never there;
-// a text shorter than eight bytes lies in the first eight bytes of its area,
-// which are all set (cleared before the forms write), so it is one load whose
-// bytes past the text are made non-zero.
+// inside it. Looked at eight bytes at a time, as a NUL is all but never there:
+// a text of eight bytes or more as its first and last eight and those between;
+// a shorter one lies in the first eight bytes of its area, which are all set
+// (cleared before the forms write), so it is one load whose bytes past the
+// text are made non-zero.
 size_t bytesBeforeNul(const TextBuffer &text) {
     const char *data = text.data;
     const size_t length = text.length;
-    constexpr uint64_t kEveryByte = 0x0101010101010101u;
     uint64_t word;
-    uint64_t zero = 0;
+    uint64_t zero;
+    std::memcpy(&word, data, 8);
     if (length >= 8) {
-        for (size_t at = 0; at + 8 < length; at += 8) {
-            std::memcpy(&word, data + at, 8);
-            zero |= (word - kEveryByte) & ~word & (kEveryByte << 7);
-        }
+        zero = zeroBytesOf(word);
         std::memcpy(&word, data + length - 8, 8);
+        zero |= zeroBytesOf(word);
+        for (size_t at = 8; at + 8 < length; at += 8) {
+            std::memcpy(&word, data + at, 8);
+            zero |= zeroBytesOf(word);
+        }
     } else {
-        std::memcpy(&word, data, 8);
         // All ones over the bytes from `length` on, wherever they sit in the word.
         const uint64_t past = std::endian::native == std::endian::little
                                   ? ~uint64_t{0} << (8 * length)
                                   : ~uint64_t{0} >> (8 * length);
-        word |= past;
+        zero = zeroBytesOf(word | past);
     }
-    zero |= (word - kEveryByte) & ~word & (kEveryByte << 7);
     return zero ? std::strlen(data) : length;
 }
 

@@ -65,16 +65,4 @@ int probeByteOrder() {
     return 1;
 }
 
-const char *bodyText(const RecordStream &in, uint32_t offset, uint32_t *length) {
-    if (offset >= in.recordLength) {
-        *length = 0;
-        return "";
-    }
-    const char *start = reinterpret_cast<const char *>(in.recordBuffer) + offset;
-    const void *nul = std::memchr(start, 0, in.recordLength - offset);
-    *length = nul ? static_cast<uint32_t>(static_cast<const char *>(nul) - start)
-                  : in.recordLength - offset;
-    return start;
-}
-
 }  // namespace wbr

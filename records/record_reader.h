@@ -118,7 +118,18 @@ inline void copyBodyBytes(const RecordStream &in, uint32_t offset, uint8_t *out,
 }
 // The text at offset: up to its first NUL or the end of the body. An offset at
 // or past the end gives an empty text. Returns its start; *length its bytes.
-const char *bodyText(const RecordStream &in, uint32_t offset, uint32_t *length);
+// Inline: every label cell takes it.
+inline const char *bodyText(const RecordStream &in, uint32_t offset, uint32_t *length) {
+    if (offset >= in.recordLength) {
+        *length = 0;
+        return "";
+    }
+    const char *start = reinterpret_cast<const char *>(in.recordBuffer) + offset;
+    const void *nul = std::memchr(start, 0, in.recordLength - offset);
+    *length = nul ? static_cast<uint32_t>(static_cast<const char *>(nul) - start)
+                  : in.recordLength - offset;
+    return start;
+}
 
 }  // namespace wbr
 

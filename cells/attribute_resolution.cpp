@@ -27,16 +27,19 @@ void copyBoundedText(char *area, uint32_t limit, const char *text) {
     std::memcpy(area, text, length);
 }
 
-// Replaces the sheet's custom format text with a copy of `text`; the old one
+// Replaces the sheet's custom format text with a copy of `text`; the old copy
 // goes back to the host first. A format whose text was lost leaves none.
 void replaceCustomFormat(SheetContext *ctx, const char *text) {
-    // The copy already held is the same text: keep it.
+    // The text already held is the same: keep it.
     if (ctx->cell.customFormat && text && std::strcmp(ctx->cell.customFormat, text) == 0) return;
-    if (ctx->cell.customFormat) {
-        ctx->host->free(&ctx->host->pool, ctx->cell.customFormat);
-        ctx->cell.customFormat = nullptr;
+    if (ctx->cell.customFormatCopy) {
+        ctx->host->free(&ctx->host->pool, ctx->cell.customFormatCopy);
+        ctx->cell.customFormatCopy = nullptr;
     }
-    if (text) ctx->cell.customFormat = copyToPool(ctx->host, text, std::strlen(text));
+    ctx->cell.customFormat = nullptr;
+    if (!text) return;
+    ctx->cell.customFormatCopy = copyToPool(ctx->host, text, std::strlen(text));
+    ctx->cell.customFormat = ctx->cell.customFormatCopy;
 }
 
 // The writes of applyAttribute for one attribute, added to `look` on top of
@@ -90,39 +93,81 @@ void resolveLook(SheetContext *ctx, ResolvedLook &look) {
     if (look.style) copyBoundedText(look.styleName, sizeof look.styleName - 1, look.style->name);
 }
 
+// The font's fields as applyAttribute writes them.
+void writeFont(CellPayload &cell, const ResolvedLook &look, const FontNode *font) {
+    std::memcpy(cell.font.face, look.face, sizeof look.face);
+    cell.font.size = font->size;
+    cell.font.bold = font->bold;
+    cell.font.italic = font->italic;
+    cell.font.underline = font->underline;
+    cell.font.strikeout = font->strikeout;
+    cell.font.extra1 = 1;
+    cell.font.extra2 = 0;
+}
+
 // Writes a look as applyAttribute would have, field by field, so that the
-// bytes between the fields stay as they were.
-void applyLook(SheetContext *ctx, SheetElement *element, const ResolvedLook &look) {
+// bytes between the fields stay as they were. The font and the style name
+// are written only when they are not already those of the look. It calls
+// nothing, and is inlined in both its callers: on the path of nearly every
+// cell it then saves no registers.
+[[gnu::always_inline]] inline void applyLook(SheetContext *ctx, SheetElement *element,
+                                             const ResolvedLook &look) {
     if (!look.found) return;
-    if (look.style && look.style != ctx->cell.writtenStyle) {
-        std::memcpy(ctx->cell.styleName, look.styleName, sizeof look.styleName);
-        ctx->cell.writtenStyle = look.style;
+    CellState &state = ctx->cell;
+    if (look.style && look.style != state.writtenStyle) {
+        std::memcpy(state.styleName, look.styleName, sizeof look.styleName);
+        state.writtenStyle = look.style;
     }
-    ctx->cell.formatCode = look.formatCode;
-    if (look.writesCustomFormat) replaceCustomFormat(ctx, look.customFormat);
-    ctx->cell.formatDecimals = look.formatDecimals;
+    state.formatCode = look.formatCode;
+    state.formatDecimals = look.formatDecimals;
+    // The format's own text: the style lists keep it until the sheet's close.
+    if (look.writesCustomFormat) state.customFormat = look.customFormat;
+    // Taken before the element is written: the compiler cannot tell that
+    // the element's fields are not the look's, and would read them again.
+    const uint16_t alignFlags = look.alignFlags;
+    const uint32_t textColor = look.textColor;
+    const uint32_t fillColor = look.fillColor;
+    const uint32_t hasBorders = look.hasBorders;
+    const FontNode *font = look.font;
+    const bool newFont = font && font != state.writtenFont;
     CellPayload &cell = element->cell;
-    cell.alignFlags = look.alignFlags;
-    cell.textColor = look.textColor;
-    cell.fillColor = look.fillColor;
-    cell.hasBorders = look.hasBorders;
+    cell.alignFlags = alignFlags;
+    cell.textColor = textColor;
+    cell.fillColor = fillColor;
+    cell.hasBorders = hasBorders;
+    cell.hasFont = 1;
     if (look.writesBorders)
         for (int i = 0; i < 4; ++i) {
             cell.borders[i].style = look.borderStyles[i];
             cell.borders[i].color = look.borderColors[i];
         }
-    cell.hasFont = 1;
-    if (const FontNode *font = look.font; font && font != ctx->cell.writtenFont) {
-        ctx->cell.writtenFont = font;
-        std::memcpy(cell.font.face, look.face, sizeof look.face);
-        cell.font.size = font->size;
-        cell.font.bold = font->bold;
-        cell.font.italic = font->italic;
-        cell.font.underline = font->underline;
-        cell.font.strikeout = font->strikeout;
-        cell.font.extra1 = 1;
-        cell.font.extra2 = 0;
+    if (newFont) {
+        state.writtenFont = font;
+        writeFont(cell, look, font);
     }
+}
+
+// Applies a look and keeps it as the one the element holds.
+int applyAndKeep(SheetContext *ctx, SheetElement *element, const ResolvedLook &look) {
+    CellState &state = ctx->cell;
+    if (element != state.lastElement ||
+        element->kind != static_cast<uint32_t>(SheetElementKind::Cell)) {
+        // The element holds no cell of ours: everything is written.
+        state.writtenFont = nullptr;
+        state.writtenStyle = nullptr;
+    }
+    applyLook(ctx, element, look);
+    state.lastLook = &look;
+    state.lastElement = element;
+    return 0;
+}
+
+// Out of line: a sheet's cells resolve only a few looks, and the path that
+// applies a kept look then calls nothing and saves no registers.
+[[gnu::noinline]] int resolveAndApply(SheetContext *ctx, SheetElement *element,
+                                      ResolvedLook &look) {
+    resolveLook(ctx, look);
+    return applyAndKeep(ctx, element, look);
 }
 
 }  // namespace
@@ -184,32 +229,24 @@ int resolveCellAttributes(SheetContext *ctx, SheetElement *element) {
     }
 
     // Runs of cells share a few attributes: their looks are resolved once.
-    const uint16_t index = ctx->cell.attributeIndex;
-    const auto kind = static_cast<uint8_t>(ctx->cell.cellKind);
-    ResolvedLook &look = ctx->cell.looks[(index * 2u + kind) % kResolvedLookSlots];
-    if (look.attributeIndex != index || look.cellKind != kind || index == 0) {
-        resolveLook(ctx, look);
-    } else if (&look == ctx->cell.lastLook && element == ctx->cell.lastElement &&
-               element->kind == static_cast<uint32_t>(SheetElementKind::Cell)) {
+    CellState &state = ctx->cell;
+    const uint16_t index = state.attributeIndex;
+    const auto kind = static_cast<uint8_t>(state.cellKind);
+    ResolvedLook &look = state.looks[(index * 2u + kind) % kResolvedLookSlots];
+    if (look.attributeIndex != index || look.cellKind != kind || index == 0)
+        return resolveAndApply(ctx, element, look);
+    if (&look == state.lastLook && element == state.lastElement &&
+        element->kind == static_cast<uint32_t>(SheetElementKind::Cell)) {
         // The cell before had this look, and nothing but the forms has written
         // the element since: only what they may change is written again.
         if (look.found) {
-            ctx->cell.formatCode = look.formatCode;
-            ctx->cell.formatDecimals = look.formatDecimals;
+            state.formatCode = look.formatCode;
+            state.formatDecimals = look.formatDecimals;
             element->cell.alignFlags = look.alignFlags;
         }
         return 0;
     }
-    if (element != ctx->cell.lastElement ||
-        element->kind != static_cast<uint32_t>(SheetElementKind::Cell)) {
-        // The element holds no cell of ours: everything is written.
-        ctx->cell.writtenFont = nullptr;
-        ctx->cell.writtenStyle = nullptr;
-    }
-    applyLook(ctx, element, look);
-    ctx->cell.lastLook = &look;
-    ctx->cell.lastElement = element;
-    return 0;
+    return applyAndKeep(ctx, element, look);
 }
 
 }  // namespace wbr

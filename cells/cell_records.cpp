@@ -22,11 +22,28 @@ int readCellBody(SheetContext *ctx, uint32_t cellKind) {
     return readBody(ctx->input) ? 0 : 1;
 }
 
+// The common head: column, sheet, row and attribute word.
+constexpr uint32_t kHeadBytes = cell::kAttributeWord + 2;
+
 // Position and attribute of the common head.
 void placeCell(SheetContext *ctx, SheetElement *element) {
-    element->cell.column = static_cast<uint32_t>(bodyByte(ctx->input, cell::kColumn)) + 1;
-    element->cell.row = static_cast<uint32_t>(bodyWord(ctx->input, cell::kRow)) + 1;
-    const uint16_t index = attributeIndexOf(bodyWord(ctx->input, cell::kAttributeWord));
+    const RecordStream &in = ctx->input;
+    // All three are read before the element is written, and with one length
+    // check when the head is whole, as it nearly always is.
+    uint32_t column, row;
+    uint16_t word;
+    if (in.recordLength >= kHeadBytes) {
+        column = in.recordBuffer[cell::kColumn];
+        row = littleWord(in.recordBuffer + cell::kRow);
+        word = littleWord(in.recordBuffer + cell::kAttributeWord);
+    } else {
+        column = bodyByte(in, cell::kColumn);
+        row = bodyWord(in, cell::kRow);
+        word = bodyWord(in, cell::kAttributeWord);
+    }
+    element->cell.column = column + 1;
+    element->cell.row = row + 1;
+    const uint16_t index = attributeIndexOf(word);
     ctx->cell.attributeIndex = index ? index : 1;
     resolveCellAttributes(ctx, element);
 }
@@ -36,8 +53,8 @@ char *copyCellText(SheetContext *ctx, const char *text, uint32_t length) {
     return copyToPayload(ctx->payloadAlloc, ctx->payloadHandle, text, length);
 }
 
+// numericDisplayText gives no text for the hidden format.
 char *numericText(SheetContext *ctx, SheetElement *element, double value) {
-    if (ctx->cell.formatCode == kHiddenFormat) return nullptr;
     // placeCell put the column there: a byte plus 1.
     assert(element->cell.column >= 1 && element->cell.column <= kColumnLimit);
     const int32_t width = ctx->layout.columnWidths[element->cell.column - 1];

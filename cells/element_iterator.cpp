@@ -19,6 +19,8 @@ namespace {
 constexpr uint32_t kPhaseOpened = 0;
 constexpr uint32_t kPhaseColumnRuns = 1;
 constexpr uint32_t kPhaseRecordPass = 3;
+// The record pass among the cells: row heights, header and footer are out.
+constexpr uint32_t kPhaseCells = 4;
 
 constexpr uint32_t kNoFill = 0xFFFFFFFF;
 constexpr uint8_t kDefaultFontSize = 10;
@@ -139,9 +141,10 @@ bool isOwnBeginning(const RecordStream &input) {
 
 int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
     for (;;) {
-        if (readRecordHeader(ctx->input) != 0 || ctx->input.recordType == record::kEndOfFile)
-            return kEnd;
+        // A failed header read gives an end-of-file record.
+        readRecordHeader(ctx->input);
         switch (ctx->input.recordType) {
+            case record::kEndOfFile: return kEnd;
             case record::kBlankCell:
                 if (readBlankCell(ctx, element) == 0) return finishCell(element);
                 if (passOverlongBody(ctx->input) != 0) return kEnd;
@@ -177,10 +180,11 @@ int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
     }
 }
 
-}  // namespace
-
-int32_t readSheetElement(SheetContext *ctx, SheetElement *element) {
-    if (!ctx || !element) return kEnd;
+// Every element before the first cell: the sheet info, the column runs, the
+// rewind for the record pass, row heights, header and footer. Out of line, so
+// that the call of nearly every cell goes on to the cell without saving a
+// register.
+[[gnu::noinline]] int32_t readElementBeforeCells(SheetContext *ctx, SheetElement *element) {
     if (ctx->progress.elementPhase == kPhaseOpened) return yieldSheetInfo(ctx, element);
     if (ctx->progress.columnRunCursor != 0) return yieldColumnRun(ctx, element);
 
@@ -198,7 +202,18 @@ int32_t readSheetElement(SheetContext *ctx, SheetElement *element) {
         return yieldPageText(ctx, element, ctx->page.headerText, SheetElementKind::HeaderText);
     if (ctx->page.footerText && ctx->page.footerText[0])
         return yieldPageText(ctx, element, ctx->page.footerText, SheetElementKind::FooterText);
+    // The cell pass never adds a row height, header or footer.
+    ctx->progress.elementPhase = kPhaseCells;
     return readNextCell(ctx, element);
+}
+
+}  // namespace
+
+int32_t readSheetElement(SheetContext *ctx, SheetElement *element) {
+    if (!ctx || !element) return kEnd;
+    // Nearly every call: nothing is left to yield before the next cell.
+    if (ctx->progress.elementPhase == kPhaseCells) return readNextCell(ctx, element);
+    return readElementBeforeCells(ctx, element);
 }
 
 }  // namespace wbr

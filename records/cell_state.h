@@ -27,9 +27,9 @@ struct ResolvedLook {
     uint8_t formatCode;
     uint8_t formatDecimals;
     uint16_t alignFlags;
+    uint8_t hasBorders;  // 0 or 1; here, so that an entry is 128 bytes in a 64-bit build
     uint32_t textColor;
     uint32_t fillColor;
-    uint32_t hasBorders;
     uint8_t borderStyles[4];
     uint32_t borderColors[4];
     const FontNode *font;         // the font written, or null for none
@@ -42,27 +42,34 @@ struct ResolvedLook {
 constexpr uint32_t kResolvedLookSlots = 64;
 
 // Fit widths worked out, each for the column width and font size it was
-// worked out for: the cells of a sheet share a few of each, so the divisions
-// are done once a pair, in a slot chosen by the pair.
+// worked out for, one slot a column: a column's width stays while its cells
+// are read and its cells mostly share a font, so the divisions are done
+// about once a column, whatever widths and fonts the other columns have.
 struct FitWidthMemo {
-    uint32_t known;  // 0 until the slot is first filled
-    int32_t columnWidth;
-    uint32_t fontSize;  // the element's; 0 when it has none
+    int32_t columnWidth;  // 0 until the slot is first filled: no fit is worked out for 0
+    uint32_t fontSize;    // the element's; 0 when it has none
     int32_t fitWidth;
 };
 
-constexpr uint32_t kFitWidthSlots = 16;
+constexpr uint32_t kFitWidthSlots = 256;
 
 struct CellState {
     uint32_t cellKind;        // kTextCell or kNumericCell
     uint16_t attributeIndex;  // the cell's attribute id
     uint8_t formatCode;
     uint8_t formatDecimals;
-    char *customFormat;      // owned copy of the format text of formatCode
+    // The format text of formatCode, or null. Attribute resolution points it
+    // at the custom format's own text in the style list, which lives as long
+    // as the sheet, so that cells switching between custom formats copy
+    // nothing; applyAttribute points it at a copy of its own.
+    const char *customFormat;
+    // applyAttribute's copy, owned: kept until applyAttribute replaces it or
+    // the sheet closes, also once customFormat points elsewhere. Null for none.
+    char *customFormatCopy;
     char styleName[32];      // the named style of the last resolved attribute
     int32_t pictureSection;  // 0 positive, 1 zero, 2 negative: of the last numeric picture
     ResolvedLook looks[kResolvedLookSlots];  // by attribute index and kind
-    FitWidthMemo fits[kFitWidthSlots];       // by column width and font size
+    FitWidthMemo fits[kFitWidthSlots];       // by column
     // The look last written in full and the element it went into: while the
     // element still holds a cell, its fields hold that look but for the
     // alignment, which the bar and overflow forms rewrite.

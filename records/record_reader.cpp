@@ -5,42 +5,36 @@
 
 namespace wbr {
 
-int readRecordHeader(RecordStream &in) {
+int readRecordHeaderFromStream(RecordStream &in) {
+    assert(in.headerAhead != 1);
     int result = 0;
-    if (in.headerAhead == 1) {
-        in.headerAhead = 0;
-        std::memcpy(in.recordBuffer, in.nextHeader, kRecordHeaderSize);
-    } else if (in.headerAhead == 2 ||
-               in.stream->read(in.stream, in.recordBuffer, kRecordHeaderSize) < kRecordHeaderSize) {
+    if (in.headerAhead == 2 ||
+        in.stream->read(in.stream, in.recordBuffer, kRecordHeaderSize) < kRecordHeaderSize) {
         in.headerAhead = 0;
         static const uint8_t endOfFile[4] = {0x01, 0x00, 0x00, 0x00};
         std::memcpy(in.recordBuffer, endOfFile, 4);
         result = 1;
     }
-    in.recordType = makeWord(in.recordBuffer[0], in.recordBuffer[1]);
-    in.recordLength = makeWord(in.recordBuffer[2], in.recordBuffer[3]);
+    in.recordType = littleWord(in.recordBuffer);
+    in.recordLength = littleWord(in.recordBuffer + 2);
     return result;
 }
 
-int readRecordBody(RecordStream &in) {
-    uint32_t length = in.recordLength;
+int readRecordBodyAlone(RecordStream &in) {
+    const uint32_t length = in.recordLength;
     if (length > kRecordBufferSize) return -1;
     if (length == 0) return 0;
-    if (in.readsAhead) {
-        // The buffer has room for a header past the longest body.
-        const uint32_t delivered =
-            in.stream->read(in.stream, in.recordBuffer, length + kRecordHeaderSize);
-        if (delivered < length) return -1;
-        if (delivered >= length + kRecordHeaderSize) {
-            std::memcpy(in.nextHeader, in.recordBuffer + length, kRecordHeaderSize);
-            in.headerAhead = 1;
-        } else if (delivered > length) {
-            in.headerAhead = 2;  // the stream ends inside the next header
-        }
-        return static_cast<int>(length);
-    }
-    uint32_t delivered = in.stream->read(in.stream, in.recordBuffer, length);
+    assert(!in.readsAhead);
+    const uint32_t delivered = in.stream->read(in.stream, in.recordBuffer, length);
     if (delivered != length) return -1;
+    return static_cast<int>(length);
+}
+
+int endShortReadAhead(RecordStream &in, uint32_t delivered) {
+    const uint32_t length = in.recordLength;
+    assert(delivered < length + kRecordHeaderSize);
+    if (delivered < length) return -1;
+    if (delivered > length) in.headerAhead = 2;  // the stream ends inside the next header
     return static_cast<int>(length);
 }
 
@@ -69,18 +63,6 @@ int probeByteOrder() {
     for (int i = 0; i < 8; ++i)
         if (bytes[i] != littleEndian[7 - i]) return -1;
     return 1;
-}
-
-const char *bodyText(const RecordStream &in, uint32_t offset, uint32_t *length) {
-    if (offset >= in.recordLength) {
-        *length = 0;
-        return "";
-    }
-    const char *start = reinterpret_cast<const char *>(in.recordBuffer) + offset;
-    const void *nul = std::memchr(start, 0, in.recordLength - offset);
-    *length = nul ? static_cast<uint32_t>(static_cast<const char *>(nul) - start)
-                  : in.recordLength - offset;
-    return start;
 }
 
 }  // namespace wbr

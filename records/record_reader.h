@@ -3,6 +3,7 @@
 #ifndef WBR_RECORDS_RECORD_READER_H
 #define WBR_RECORDS_RECORD_READER_H
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -10,12 +11,54 @@
 
 namespace wbr {
 
+constexpr uint16_t makeWord(uint8_t low, uint8_t high) {
+    return static_cast<uint16_t>(low + 256u * high);
+}
+// The 16-bit value stored little-endian at `bytes`: one load on a
+// little-endian machine.
+inline uint16_t littleWord(const uint8_t *bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    } else {
+        return makeWord(bytes[0], bytes[1]);
+    }
+}
+
+// readRecordHeader when the header is not ahead of it in nextHeader.
+int readRecordHeaderFromStream(RecordStream &in);
 // Reads the next header. A short read turns the record into an end-of-file
-// record (type 1, length 0) and gives 1; otherwise 0.
-int readRecordHeader(RecordStream &in);
+// record (type 1, length 0) and gives 1; otherwise 0. Inline: in the cell
+// pass the header nearly always came with the body before it.
+inline int readRecordHeader(RecordStream &in) {
+    if (in.headerAhead != 1) return readRecordHeaderFromStream(in);
+    in.headerAhead = 0;
+    std::memcpy(in.recordBuffer, in.nextHeader, kRecordHeaderSize);
+    in.recordType = littleWord(in.nextHeader);
+    in.recordLength = littleWord(in.nextHeader + 2);
+    return 0;
+}
+// The parts of readRecordBody that are not inline: a body read without the
+// next header (or an empty or overlong one, never read), and the end of a read
+// ahead that gave fewer bytes than the body and a header.
+int readRecordBodyAlone(RecordStream &in);
+int endShortReadAhead(RecordStream &in, uint32_t delivered);
 // Reads recordLength bytes into the buffer: the length, or -1 when fewer bytes
-// arrive or the body would not fit the buffer.
-int readRecordBody(RecordStream &in);
+// arrive or the body would not fit the buffer. With readsAhead the next
+// header comes in the same read and is kept for readRecordHeader. Inline: every
+// cell of the record pass takes this path.
+inline int readRecordBody(RecordStream &in) {
+    const uint32_t length = in.recordLength;
+    if (!in.readsAhead || length == 0 || length > kRecordBufferSize) return readRecordBodyAlone(in);
+    // The buffer has room for a header past the longest body.
+    const uint32_t delivered =
+        in.stream->read(in.stream, in.recordBuffer, length + kRecordHeaderSize);
+    if (delivered < length + kRecordHeaderSize) return endShortReadAhead(in, delivered);
+    std::memcpy(in.nextHeader, in.recordBuffer + length, kRecordHeaderSize);
+    in.headerAhead = 1;
+    return static_cast<int>(length);
+}
 // Reads the current body for a record handler: true, or false when it could
 // not be read (a short stream, or a body too long for the buffer).
 inline bool readBody(RecordStream &in) { return readRecordBody(in) >= 0; }
@@ -28,9 +71,6 @@ int skipRecordBody(RecordStream &in);
 // reads, so that the next header read is a real one: 0, or 1 on a failed seek.
 int passOverlongBody(RecordStream &in);
 
-constexpr uint16_t makeWord(uint8_t low, uint8_t high) {
-    return static_cast<uint16_t>(low + 256u * high);
-}
 // A 32-bit value and a double in the machine's byte order; stored bytes are
 // reversed only where the machine's order differs (swapBytes).
 inline uint32_t readLong(const RecordStream &in, const uint8_t *bytes) {
@@ -64,6 +104,8 @@ inline uint8_t bodyByte(const RecordStream &in, uint32_t offset) {
     return offset < in.recordLength ? in.recordBuffer[offset] : 0;
 }
 inline uint16_t bodyWord(const RecordStream &in, uint32_t offset) {
+    if (offset < in.recordLength && in.recordLength - offset >= 2)
+        return littleWord(in.recordBuffer + offset);
     return makeWord(bodyByte(in, offset), bodyByte(in, offset + 1));
 }
 // Copies `width` body bytes at offset into out, zero past the body's end.
@@ -76,7 +118,18 @@ inline void copyBodyBytes(const RecordStream &in, uint32_t offset, uint8_t *out,
 }
 // The text at offset: up to its first NUL or the end of the body. An offset at
 // or past the end gives an empty text. Returns its start; *length its bytes.
-const char *bodyText(const RecordStream &in, uint32_t offset, uint32_t *length);
+// Inline: every label cell takes it.
+inline const char *bodyText(const RecordStream &in, uint32_t offset, uint32_t *length) {
+    if (offset >= in.recordLength) {
+        *length = 0;
+        return "";
+    }
+    const char *start = reinterpret_cast<const char *>(in.recordBuffer) + offset;
+    const void *nul = std::memchr(start, 0, in.recordLength - offset);
+    *length = nul ? static_cast<uint32_t>(static_cast<const char *>(nul) - start)
+                  : in.recordLength - offset;
+    return start;
+}
 
 }  // namespace wbr
 

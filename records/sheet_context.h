@@ -18,7 +18,7 @@ namespace wbr {
 
 // The element iterator's phase and cursors.
 struct ElementProgress {
-    uint32_t elementPhase;     // 0 opened, 1 column runs, 3 record pass
+    uint32_t elementPhase;     // 0 opened, 1 column runs, 3 record pass, 4 its cells
     uint32_t columnRunCursor;  // 1-based column where the next width run starts, 0 none
     uint32_t formulaPending;   // the formula just read yields no element
 };

@@ -30,13 +30,15 @@ void FormatFixture::setFontSize(uint32_t points) {
 
 void FormatFixture::setCustomFormat(const char *text) {
     HostServices *host = ctx_->host;
-    if (ctx_->cell.customFormat) host->free(&host->pool, ctx_->cell.customFormat);
+    if (ctx_->cell.customFormatCopy) host->free(&host->pool, ctx_->cell.customFormatCopy);
+    ctx_->cell.customFormatCopy = nullptr;
     ctx_->cell.customFormat = nullptr;
     if (!text) return;
     const size_t size = std::strlen(text) + 1;
-    ctx_->cell.customFormat =
-        static_cast<char *>(host->alloc(&host->pool, static_cast<uint32_t>(size)));
-    std::memcpy(ctx_->cell.customFormat, text, size);
+    char *copy = static_cast<char *>(host->alloc(&host->pool, static_cast<uint32_t>(size)));
+    std::memcpy(copy, text, size);
+    ctx_->cell.customFormatCopy = copy;
+    ctx_->cell.customFormat = copy;
 }
 
 void FormatFixture::setStyleName(const char *name) {

@@ -99,8 +99,11 @@ void formatDateTimePicture(TextBuffer *text, HostServices *host, uint16_t *align
 void formatCustom(TextBuffer *text, const FormatInput &in, FormatOutcome *outcome) {
     const char *picture = in.customFormat ? in.customFormat : "";
     const double value = in.value;
+    // The first characters are compared here: most pictures are none of
+    // these, and a call to strcmp for each costs more than the picture.
     for (const BuiltInPicture &builtIn : BuiltInPictures)
-        if (std::strcmp(picture, builtIn.text) == 0)
+        if (picture[0] == builtIn.text[0] && picture[1] == builtIn.text[1] &&
+            std::strcmp(picture, builtIn.text) == 0)
             return formatBuiltIn(text, &outcome->alignFlags, builtIn.output, value, in.fitWidth);
     if (hasDateStyle(in.styleName)) return formatLongDate(text, &outcome->alignFlags, value);
     if (picture[0] == 'T')

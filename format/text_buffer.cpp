@@ -32,7 +32,7 @@ void appendRepeated(TextBuffer *text, char c, uint64_t count) {
     text->data[text->length] = '\0';
 }
 
-void appendInteger(TextBuffer *text, int64_t value, int minDigits) {
+void appendIntegerAnyWidth(TextBuffer *text, int64_t value, int minDigits) {
     // The magnitude as unsigned, so that the most negative value has one too.
     const uint64_t magnitude =
         value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
@@ -41,12 +41,17 @@ void appendInteger(TextBuffer *text, int64_t value, int minDigits) {
         char *out = text->data + text->length;
         if (value < 0) *out++ = '-';
         if (minDigits == 2 && magnitude < 100) {
-            // The two digits of a date or a time of day.
+            // The two digits of a negative date or time field.
             out[0] = static_cast<char>('0' + magnitude / 10);
             out[1] = static_cast<char>('0' + magnitude % 10);
             out += 2;
         } else if (minDigits <= 1) {
-            out = std::to_chars(out, out + 20, magnitude).ptr;
+            // The General form's whole numbers fit 32 bits, whose digits
+            // are cheaper to split off than 64 bits' are.
+            if (magnitude <= 0xFFFFFFFF)
+                out = std::to_chars(out, out + 20, static_cast<uint32_t>(magnitude)).ptr;
+            else
+                out = std::to_chars(out, out + 20, magnitude).ptr;
         } else {
             char digits[20];
             const size_t count = static_cast<size_t>(

@@ -46,8 +46,23 @@ inline void appendChar(TextBuffer *text, char c) {
 void appendBytes(TextBuffer *text, const char *bytes, size_t count);
 void appendString(TextBuffer *text, const char *string);
 void appendRepeated(TextBuffer *text, char c, uint64_t count);
-// "%.*d": at least minDigits digits, zero-padded after the sign.
-void appendInteger(TextBuffer *text, int64_t value, int minDigits);
+// appendInteger for any value and width.
+void appendIntegerAnyWidth(TextBuffer *text, int64_t value, int minDigits);
+
+// "%.*d": at least minDigits digits, zero-padded after the sign. The two
+// digits of a date or a time of day, most of the calls, are written here:
+// a call for them would cost more than the digits.
+inline void appendInteger(TextBuffer *text, int64_t value, int minDigits) {
+    if (minDigits == 2 && value >= 0 && value < 100 && text->capacity - text->length >= 3) {
+        char *out = text->data + text->length;
+        out[0] = static_cast<char>('0' + value / 10);
+        out[1] = static_cast<char>('0' + value % 10);
+        out[2] = '\0';
+        text->length += 2;
+        return;
+    }
+    appendIntegerAnyWidth(text, value, minDigits);
+}
 
 }  // namespace wbr
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "format/format_codes.h"
 #include "format/number_text.h"
@@ -13,19 +14,31 @@ namespace {
 // Holds "%.*f" of the largest double with 255 decimals, grouped.
 constexpr size_t kGroupedSize = 1024;
 
+// The texts around a grouped number, by its sign; their lengths are known
+// here, so they are copied without a look for their ends.
+struct GroupedAffixes {
+    std::string_view prefix, suffix, negativePrefix, negativeSuffix;
+};
+
+constexpr GroupedAffixes kCurrencyAffixes{"$", " ", "($", ") "};
+constexpr GroupedAffixes kCommaAffixes{"", " ", "(", ") "};
+
+void appendView(TextBuffer *text, std::string_view view) {
+    appendBytes(text, view.data(), view.size());
+}
+
 // "%.*f" of |value|, grouped, between prefix and suffix; the negative form
 // when the value is below 0. A negative zero is not below 0 and is written
 // as a zero without sign.
-void formatGrouped(TextBuffer *text, double value, int decimals, const char *prefix,
-                   const char *suffix, const char *negativePrefix, const char *negativeSuffix) {
+void formatGrouped(TextBuffer *text, double value, int decimals, const GroupedAffixes &affixes) {
     char storage[kGroupedSize];
     TextBuffer number = textOver(storage, sizeof storage);
     appendFixed(&number, std::fabs(value), decimals);
     groupThousands(&number);
     const bool negative = value < 0;
-    appendString(text, negative ? negativePrefix : prefix);
+    appendView(text, negative ? affixes.negativePrefix : affixes.prefix);
     appendBytes(text, number.data, number.length);
-    appendString(text, negative ? negativeSuffix : suffix);
+    appendView(text, negative ? affixes.negativeSuffix : affixes.suffix);
 }
 
 }  // namespace
@@ -95,7 +108,7 @@ void formatScientific(TextBuffer *text, double value, int decimals) {
 }
 
 void formatCurrency(TextBuffer *text, double value, int decimals) {
-    formatGrouped(text, value, decimals, "$", " ", "($", ") ");
+    formatGrouped(text, value, decimals, kCurrencyAffixes);
 }
 
 void formatPercent(TextBuffer *text, double value, int decimals) {
@@ -104,7 +117,7 @@ void formatPercent(TextBuffer *text, double value, int decimals) {
 }
 
 void formatComma(TextBuffer *text, double value, int decimals) {
-    formatGrouped(text, value, decimals, "", " ", "(", ") ");
+    formatGrouped(text, value, decimals, kCommaAffixes);
 }
 
 }  // namespace wbr

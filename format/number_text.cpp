@@ -1,5 +1,6 @@
 #include "format/number_text.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +19,8 @@ int clampedPrecision(int decimals) {
 }
 
 constexpr int kLargestIntegerPrecision = 17;
+// Up to this precision significand * 5^p fits 63 bits.
+constexpr int kNarrowPrecision = 4;
 
 constexpr uint64_t powerOf(uint64_t base, int exponent) {
     uint64_t power = 1;
@@ -91,12 +94,93 @@ bool anyBelow(const Wide &w, int i) {
     return i > 64 && (w.high & ((uint64_t{1} << (i - 64)) - 1)) != 0;
 }
 
+// significand * 2^exponent * 10^precision rounded half to even to an
+// integer; false when that does not fit 64 bits. value * 10^p =
+// (significand * 5^p) * 2^(exponent + p): an integer of at most 93 bits
+// shifted, rounded on the bits shifted out.
+bool roundedScaled(uint64_t significand, int exponent, int precision, uint64_t *rounded) {
+    const int shift = -(exponent + precision);
+    if (precision <= kNarrowPrecision) {
+        // significand * 5^p is below 2^53 * 5^4 < 2^63: one 64-bit
+        // product, rounded on its low bits.
+        const uint64_t scaled = significand * kPowersOf5.of[precision];
+        if (shift <= 0) {
+            if (-shift > 63 || scaled > (UINT64_MAX >> -shift)) return false;
+            *rounded = scaled << -shift;
+        } else if (shift >= 64) {
+            *rounded = 0;  // scaled < 2^63, at most half of one unit of the last decimal
+        } else {
+            const uint64_t kept = scaled >> shift;
+            const uint64_t dropped = scaled & ((uint64_t{1} << shift) - 1);
+            const uint64_t half = uint64_t{1} << (shift - 1);
+            // kept < 2^63, so the carry cannot overflow.
+            *rounded = kept + ((dropped > half || (dropped == half && (kept & 1))) ? 1 : 0);
+        }
+        return true;
+    }
+    const Wide scaled = scaledByPowerOf5(significand, precision);  // below 2^93
+    if (shift <= 0) {
+        if (scaled.high != 0 || -shift > 63 || scaled.low > (UINT64_MAX >> -shift)) return false;
+        *rounded = scaled.low << -shift;
+        return true;
+    }
+    if (shift >= 94) {
+        *rounded = 0;  // below half of one unit of the last decimal
+        return true;
+    }
+    const Wide kept = shift >= 64 ? Wide{0, scaled.high >> (shift - 64)}
+                                  : Wide{scaled.high >> shift,
+                                         (scaled.low >> shift) | (scaled.high << (64 - shift))};
+    if (kept.high != 0) return false;
+    *rounded = kept.low;
+    const bool halfBit = bitAt(scaled, shift - 1);
+    if (halfBit && (anyBelow(scaled, shift - 1) || (*rounded & 1))) {
+        if (*rounded == UINT64_MAX) return false;
+        ++*rounded;
+    }
+    return true;
+}
+
+// The powers of 10 that a count of digits starts at, but 0 for the one
+// digit, so that 0 too has one.
+constexpr uint32_t kDigitCountStarts[10] = {0,      10,      100,      1000,      10000,
+                                            100000, 1000000, 10000000, 100000000, 1000000000};
+
+// Decimal digits of a 32-bit value: the bit length gives the count within
+// one (log10(2) is about 1233 / 4096), the power of 10 it starts at settles
+// it. Checked against to_chars over every 32-bit value.
+int digitCount(uint32_t value) {
+    const int guess = (std::bit_width(value | 1) * 1233) >> 12;  // 0 to 9
+    return guess + 1 - (value < kDigitCountStarts[guess] ? 1 : 0);
+}
+
+// The digits of value ending at `end`, two at a time from the right.
+void writeDigitsBefore(char *end, uint32_t value) {
+    while (value >= 100) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs.of + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (value >= 10)
+        std::memcpy(end - 2, kDigitPairs.of + 2 * value, 2);
+    else
+        end[-1] = static_cast<char>('0' + value);
+}
+
+// Exactly `count` digits of value (below 10^count), two at a time from the
+// right, the odd one last.
+void writeDigits(char *out, uint32_t value, int count) {
+    while (count >= 2) {
+        count -= 2;
+        std::memcpy(out + count, kDigitPairs.of + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (count == 1) out[0] = static_cast<char>('0' + value);
+}
+
 // The text that std::to_chars gives for a finite value with `precision`
-// (0 to 17) decimals: the exact value rounded half to even. A double is
-// significand * 2^exponent, so value * 10^p = (significand * 5^p) *
-// 2^(exponent + p): an integer of at most 93 bits shifted, rounded on the
-// bits shifted out. Null when the result does not fit 64 bits; the caller
-// then asks to_chars.
+// (0 to 17) decimals: the exact value rounded half to even. Null when the
+// scaled value does not fit 64 bits; the caller then asks to_chars.
 char *fixedByIntegers(char *out, double value, int precision) {
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
@@ -107,57 +191,52 @@ char *fixedByIntegers(char *out, double value, int precision) {
         significand |= uint64_t{1} << 52;
         exponent = biased - 1075;
     }
-    const Wide scaled = scaledByPowerOf5(significand, precision);  // below 2^93
-    const int shift = -(exponent + precision);
     uint64_t rounded;
-    if (shift <= 0) {
-        if (scaled.high != 0 || -shift > 63 || scaled.low > (UINT64_MAX >> -shift)) return nullptr;
-        rounded = scaled.low << -shift;
-    } else if (shift >= 94) {
-        rounded = 0;  // below half of one unit of the last decimal
-    } else {
-        const Wide kept = shift >= 64 ? Wide{0, scaled.high >> (shift - 64)}
-                                      : Wide{scaled.high >> shift,
-                                             (scaled.low >> shift) | (scaled.high << (64 - shift))};
-        if (kept.high != 0) return nullptr;
-        rounded = kept.low;
-        const bool halfBit = bitAt(scaled, shift - 1);
-        if (halfBit && (anyBelow(scaled, shift - 1) || (rounded & 1))) {
-            if (rounded == UINT64_MAX) return nullptr;
-            ++rounded;
-        }
-    }
+    if (!roundedScaled(significand, exponent, precision, &rounded)) return nullptr;
     if (bits >> 63) *out++ = '-';
     // Division by a constant is a multiplication: the usual decimals each
-    // get one.
+    // get one, of 32 bits when the scaled value fits them.
     uint64_t whole, fraction;
-    switch (precision) {
-        case 0: whole = rounded, fraction = 0; break;
-        case 1: whole = rounded / 10, fraction = rounded % 10; break;
-        case 2: whole = rounded / 100, fraction = rounded % 100; break;
-        case 3: whole = rounded / 1000, fraction = rounded % 1000; break;
-        case 4: whole = rounded / 10000, fraction = rounded % 10000; break;
-        case 8: whole = rounded / 100000000, fraction = rounded % 100000000; break;
-        default:
-            whole = rounded / kPowersOf10.of[precision];
-            fraction = rounded % kPowersOf10.of[precision];
+    if (rounded <= 0xFFFFFFFF) {
+        const auto small = static_cast<uint32_t>(rounded);
+        switch (precision) {
+            case 0: whole = small, fraction = 0; break;
+            case 1: whole = small / 10, fraction = small % 10; break;
+            case 2: whole = small / 100, fraction = small % 100; break;
+            default:
+                whole = rounded / kPowersOf10.of[precision];
+                fraction = rounded % kPowersOf10.of[precision];
+        }
+    } else {
+        switch (precision) {
+            case 0: whole = rounded, fraction = 0; break;
+            case 1: whole = rounded / 10, fraction = rounded % 10; break;
+            case 2: whole = rounded / 100, fraction = rounded % 100; break;
+            case 8: whole = rounded / 100000000, fraction = rounded % 100000000; break;
+            default:
+                whole = rounded / kPowersOf10.of[precision];
+                fraction = rounded % kPowersOf10.of[precision];
+        }
     }
-    // The usual whole parts and fractions fit 32 bits, whose digits are
-    // cheaper to split off, most of all in a 32-bit build.
-    if (whole <= 0xFFFFFFFF)
-        out = std::to_chars(out, out + 24, static_cast<uint32_t>(whole)).ptr;
-    else
+    // The usual whole parts fit 32 bits, whose digits are cheaper to split
+    // off, most of all in a 32-bit build.
+    if (whole <= 0xFFFFFFFF) {
+        const auto small = static_cast<uint32_t>(whole);
+        out += digitCount(small);
+        writeDigitsBefore(out, small);
+    } else {
         out = std::to_chars(out, out + 24, whole).ptr;
+    }
     if (precision > 0) {
         *out++ = '.';
-        // Two digits at a time from the right, the odd one last.
+        // Two digits at a time from the right, down to the last nine.
         int i = precision;
         while (i > 9) {
             i -= 2;
             std::memcpy(out + i, kDigitPairs.of + 2 * (fraction % 100), 2);
             fraction /= 100;
         }
-        auto small = static_cast<uint32_t>(fraction);  // below 10^9
+        const auto small = static_cast<uint32_t>(fraction);  // below 10^9
         if (i == 8) {
             // The General form's eight decimals: two halves of four digits,
             // worked out side by side.
@@ -166,14 +245,11 @@ char *fixedByIntegers(char *out, double value, int precision) {
             std::memcpy(out + 2, kDigitPairs.of + 2 * (high % 100), 2);
             std::memcpy(out + 4, kDigitPairs.of + 2 * (low / 100), 2);
             std::memcpy(out + 6, kDigitPairs.of + 2 * (low % 100), 2);
-            i = 0;
+        } else if (i == 2) {
+            std::memcpy(out, kDigitPairs.of + 2 * small, 2);
+        } else {
+            writeDigits(out, small, i);
         }
-        while (i >= 2) {
-            i -= 2;
-            std::memcpy(out + i, kDigitPairs.of + 2 * (small % 100), 2);
-            small /= 100;
-        }
-        if (i == 1) out[0] = static_cast<char>('0' + small);
         out += precision;
     }
     return out;

@@ -148,7 +148,7 @@ constexpr uint32_t kDigitCountStarts[10] = {0,      10,      100,      1000,    
 
 // Decimal digits of a 32-bit value: the bit length gives the count within
 // one (log10(2) is about 1233 / 4096), the power of 10 it starts at settles
-// it. Checked against to_chars over every 32-bit value.
+// it (it agrees with to_chars for every 32-bit value).
 int digitCount(uint32_t value) {
     const int guess = (std::bit_width(value | 1) * 1233) >> 12;  // 0 to 9
     return guess + 1 - (value < kDigitCountStarts[guess] ? 1 : 0);

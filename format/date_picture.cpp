@@ -62,10 +62,11 @@ void appendName(TextBuffer *out, HostServices *host, const char *name, Case name
     appendString(out, converted ? converted : name);
 }
 
-// Whether the picture at `place` starts with the token's text. The token's
-// bytes are not NUL, so the picture's NUL stops the walk as a mismatch.
-bool startsWith(const char *place, const PictureToken &token) {
-    for (uint16_t i = 0; i < token.length; ++i)
+// Whether the picture at `place`, whose first character is the token's,
+// goes on with the rest of the token's text. The token's bytes are not NUL,
+// so the picture's NUL stops the walk as a mismatch.
+bool continuesWith(const char *place, const PictureToken &token) {
+    for (uint16_t i = 1; i < token.length; ++i)
         if (place[i] != token.text[i]) return false;
     return true;
 }
@@ -130,7 +131,7 @@ const PictureToken *tokenAt(const char *place) {
     const auto c = static_cast<unsigned char>(place[0]);
     if (c >= sizeof kTokensByFirst.first) return nullptr;
     for (int i = kTokensByFirst.first[c]; i != kNoToken; i = kTokensByFirst.next[i])
-        if (startsWith(place, PictureTokens[i])) return &PictureTokens[i];
+        if (continuesWith(place, PictureTokens[i])) return &PictureTokens[i];
     return nullptr;
 }
 

@@ -11,10 +11,28 @@ namespace {
 constexpr int64_t kSerialZeroFromUnixDay = -25569;  // 30 December 1899
 constexpr int32_t kSecondsPerDay = 86400;
 
+// civilFromDays for the days from 1 March of year 0 on, in 32 bits: the
+// same steps, whose divisions by constants are cheaper unsigned and narrow
+// (a 32-bit build divides 64-bit integers by a call).
+CalendarDate civilFromMarchDays(uint32_t days) {
+    const uint32_t era = days / 146097;
+    const uint32_t dayOfEra = days - era * 146097;
+    const uint32_t yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const uint32_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const uint32_t shiftedMonth = (5 * dayOfYear + 2) / 153;  // 0 is March
+    const uint32_t day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+    const uint32_t month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+    const uint32_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);  // below 2^24
+    return CalendarDate{static_cast<int32_t>(year), static_cast<int32_t>(month),
+                        static_cast<int32_t>(day)};
+}
+
 // Days from 1 January 1970 to a proleptic Gregorian date, inverted in whole
 // 400-year eras (146097 days), so every day costs the same.
 CalendarDate civilFromDays(int64_t days) {
     days += 719468;  // count from 1 March of year 0
+    if (days >= 0 && days <= 0xFFFFFFFF) return civilFromMarchDays(static_cast<uint32_t>(days));
     const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
     const int64_t dayOfEra = days - era * 146097;
     const int64_t yearOfEra =

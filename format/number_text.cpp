@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace wbr {
 
@@ -98,7 +99,10 @@ bool anyBelow(const Wide &w, int i) {
 // integer; false when that does not fit 64 bits. value * 10^p =
 // (significand * 5^p) * 2^(exponent + p): an integer of at most 93 bits
 // shifted, rounded on the bits shifted out.
-bool roundedScaled(uint64_t significand, int exponent, int precision, uint64_t *rounded) {
+template <typename Precision>
+bool roundedScaled(uint64_t significand, int exponent, Precision precisionGiven,
+                   uint64_t *rounded) {
+    const int precision = precisionGiven;
     const int shift = -(exponent + precision);
     if (precision <= kNarrowPrecision) {
         // significand * 5^p is below 2^53 * 5^4 < 2^63: one 64-bit
@@ -181,7 +185,12 @@ void writeDigits(char *out, uint32_t value, int count) {
 // The text that std::to_chars gives for a finite value with `precision`
 // (0 to 17) decimals: the exact value rounded half to even. Null when the
 // scaled value does not fit 64 bits; the caller then asks to_chars.
-char *fixedByIntegers(char *out, double value, int precision) {
+// Precision is an int, or for the usual decimals a std::integral_constant,
+// whose copy has every step on the precision (its power of 5, its
+// divisions, its fraction's digits) settled when compiled.
+template <typename Precision>
+char *fixedByIntegers(char *out, double value, Precision precisionGiven) {
+    const int precision = precisionGiven;
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
@@ -192,7 +201,7 @@ char *fixedByIntegers(char *out, double value, int precision) {
         exponent = biased - 1075;
     }
     uint64_t rounded;
-    if (!roundedScaled(significand, exponent, precision, &rounded)) return nullptr;
+    if (!roundedScaled(significand, exponent, precisionGiven, &rounded)) return nullptr;
     if (bits >> 63) *out++ = '-';
     // Division by a constant is a multiplication: the usual decimals each
     // get one, of 32 bits when the scaled value fits them.
@@ -255,6 +264,18 @@ char *fixedByIntegers(char *out, double value, int precision) {
     return out;
 }
 
+// fixedByIntegers, by a copy of its own for the decimals of the usual
+// forms: 2 (fixed, currency), 1 (percent), 0 (comma) and 8 (General).
+char *fixedDigits(char *out, double value, int precision) {
+    switch (precision) {
+        case 0: return fixedByIntegers(out, value, std::integral_constant<int, 0>{});
+        case 1: return fixedByIntegers(out, value, std::integral_constant<int, 1>{});
+        case 2: return fixedByIntegers(out, value, std::integral_constant<int, 2>{});
+        case 8: return fixedByIntegers(out, value, std::integral_constant<int, 8>{});
+        default: return fixedByIntegers(out, value, precision);
+    }
+}
+
 }  // namespace
 
 void appendNonFinite(TextBuffer *text, double value) {
@@ -273,14 +294,14 @@ void appendFixed(TextBuffer *text, double value, int decimals) {
         constexpr size_t kLongestByIntegers = 40;
         if (text->capacity - 1 - text->length >= kLongestByIntegers) {
             char *start = text->data + text->length;
-            if (char *end = fixedByIntegers(start, value, precision)) {
+            if (char *end = fixedDigits(start, value, precision)) {
                 *end = '\0';
                 text->length += static_cast<size_t>(end - start);
                 return;
             }
         } else {
             char digits[64];
-            if (const char *end = fixedByIntegers(digits, value, precision))
+            if (const char *end = fixedDigits(digits, value, precision))
                 return appendBytes(text, digits, static_cast<size_t>(end - digits));
         }
     }

@@ -41,21 +41,6 @@ constexpr Powers powersOf(uint64_t base) {
     return powers;
 }
 
-struct DigitPairs {
-    char of[200];  // "00" to "99"
-};
-
-constexpr DigitPairs makeDigitPairs() {
-    DigitPairs pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs.of[2 * i] = static_cast<char>('0' + i / 10);
-        pairs.of[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}
-
-constexpr DigitPairs kDigitPairs = makeDigitPairs();
-
 constexpr Powers kPowersOf5 = powersOf(5);
 constexpr Powers kPowersOf10 = powersOf(10);
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace wbr {
 
@@ -13,6 +14,22 @@ struct TextBuffer {
     size_t capacity;  // bytes of storage, the NUL included
     size_t length;
 };
+
+// "00" to "99": numbers are written two digits at a time from it.
+struct DigitPairs {
+    char of[200];
+};
+
+constexpr DigitPairs makeDigitPairs() {
+    DigitPairs pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs.of[2 * i] = static_cast<char>('0' + i / 10);
+        pairs.of[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}
+
+inline constexpr DigitPairs kDigitPairs = makeDigitPairs();
 
 // The few-instruction operations are inline: the forms call them for
 // nearly every character of a date or time.
@@ -55,8 +72,7 @@ void appendIntegerAnyWidth(TextBuffer *text, int64_t value, int minDigits);
 inline void appendInteger(TextBuffer *text, int64_t value, int minDigits) {
     if (minDigits == 2 && value >= 0 && value < 100 && text->capacity - text->length >= 3) {
         char *out = text->data + text->length;
-        out[0] = static_cast<char>('0' + value / 10);
-        out[1] = static_cast<char>('0' + value % 10);
+        std::memcpy(out, kDigitPairs.of + 2 * value, 2);
         out[2] = '\0';
         text->length += 2;
         return;

@@ -179,13 +179,15 @@ const char *formatNumberSections(int32_t *pictureSection, const char *picture, d
     size_t lengths[kMaxSections] = {0, 0, 0};
     int sections = 1;
     const char *start = picture;
-    for (const char *p = picture;; ++p) {
-        if (*p != ';' && *p != '\0') continue;
-        if (sections <= kMaxSections) lengths[sections - 1] = static_cast<size_t>(p - start);
-        if (*p == '\0') break;
+    // Section by section, their ends found by the library's scans.
+    for (;;) {
+        const char *semicolon = std::strchr(start, ';');
+        const char *end = semicolon ? semicolon : start + std::strlen(start);
+        lengths[sections - 1] = static_cast<size_t>(end - start);
+        if (!semicolon) break;
         if (++sections > kMaxSections) return nullptr;
-        starts[sections - 1] = p + 1;
-        start = p + 1;
+        start = semicolon + 1;
+        starts[sections - 1] = start;
     }
     const double magnitude = std::fabs(value);
     const bool nonNegative = value >= 0;  // a negative zero counts as 0 or more

@@ -32,6 +32,29 @@ void appendRepeated(TextBuffer *text, char c, uint64_t count) {
     text->data[text->length] = '\0';
 }
 
+void appendSmallInteger(TextBuffer *text, uint32_t value, int minDigits) {
+    if (text->capacity - text->length < 5) return appendIntegerAnyWidth(text, value, minDigits);
+    int count = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
+    if (count < minDigits) count = minDigits;
+    char *out = text->data + text->length;
+    const char *high = kDigitPairs.of + 2 * (value / 100);
+    const char *low = kDigitPairs.of + 2 * (value % 100);
+    switch (count) {
+        case 1: out[0] = low[1]; break;
+        case 2: std::memcpy(out, low, 2); break;
+        case 3:
+            out[0] = high[1];
+            std::memcpy(out + 1, low, 2);
+            break;
+        default:
+            std::memcpy(out, high, 2);
+            std::memcpy(out + 2, low, 2);
+            break;
+    }
+    out[count] = '\0';
+    text->length += static_cast<size_t>(count);
+}
+
 void appendIntegerAnyWidth(TextBuffer *text, int64_t value, int minDigits) {
     // The magnitude as unsigned, so that the most negative value has one too.
     const uint64_t magnitude =

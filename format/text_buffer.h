@@ -65,6 +65,10 @@ void appendString(TextBuffer *text, const char *string);
 void appendRepeated(TextBuffer *text, char c, uint64_t count);
 // appendInteger for any value and width.
 void appendIntegerAnyWidth(TextBuffer *text, int64_t value, int minDigits);
+// appendInteger for 0 to 9999 with at most 4 digits' padding (years, days
+// and months of the date texts): the digits by pairs, in a call of a few
+// instructions.
+void appendSmallInteger(TextBuffer *text, uint32_t value, int minDigits);
 
 // "%.*d": at least minDigits digits, zero-padded after the sign. The two
 // digits of a date or a time of day, most of the calls, are written here:
@@ -77,6 +81,8 @@ inline void appendInteger(TextBuffer *text, int64_t value, int minDigits) {
         text->length += 2;
         return;
     }
+    if (value >= 0 && value < 10000 && minDigits <= 4)
+        return appendSmallInteger(text, static_cast<uint32_t>(value), minDigits);
     appendIntegerAnyWidth(text, value, minDigits);
 }
 

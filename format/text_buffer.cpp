@@ -16,12 +16,15 @@ void appendBytes(TextBuffer *text, const char *bytes, size_t count) {
 }
 
 void appendString(TextBuffer *text, const char *string) {
-    // strnlen(string, room): the strings appended are a few bytes, fewer
-    // than a call costs.
+    // Copied as its end is looked for, in one pass: the strings appended
+    // are a few bytes (names, "AM", a picture's result), fewer than a call
+    // to strnlen and a second pass cost.
     const size_t room = text->capacity - 1 - text->length;
+    char *out = text->data + text->length;
     size_t count = 0;
-    while (count < room && string[count] != '\0') ++count;
-    appendBytes(text, string, count);
+    for (char c; count < room && (c = string[count]) != '\0'; ++count) out[count] = c;
+    out[count] = '\0';
+    text->length += count;
 }
 
 void appendRepeated(TextBuffer *text, char c, uint64_t count) {

@@ -31,13 +31,21 @@ void appendView(TextBuffer *text, std::string_view view) {
 // when the value is below 0. A negative zero is not below 0 and is written
 // as a zero without sign.
 void formatGrouped(TextBuffer *text, double value, int decimals, const GroupedAffixes &affixes) {
-    char storage[kGroupedSize];
-    TextBuffer number = textOver(storage, sizeof storage);
-    appendFixed(&number, std::fabs(value), decimals);
-    groupThousands(&number);
     const bool negative = value < 0;
     appendView(text, negative ? affixes.negativePrefix : affixes.prefix);
-    appendBytes(text, number.data, number.length);
+    // The number is grouped in an area of kGroupedSize, then copied: in
+    // place when the text has that much room left (a cell's text always
+    // has), which gives the same bytes without the copy.
+    const bool inPlace = text->capacity - text->length >= kGroupedSize;
+    char storage[kGroupedSize];
+    TextBuffer number = inPlace ? TextBuffer{text->data + text->length, kGroupedSize, 0}
+                                : textOver(storage, sizeof storage);
+    appendFixed(&number, std::fabs(value), decimals);
+    groupThousands(&number);
+    if (inPlace)
+        text->length += number.length;
+    else
+        appendBytes(text, number.data, number.length);
     appendView(text, negative ? affixes.negativeSuffix : affixes.suffix);
 }
 

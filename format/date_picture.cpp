@@ -42,8 +42,7 @@ char datePictureOutput[kPictureAreaSize];
 
 // Digits of a token's "%.Nd" form. The one-letter tokens ("%.d") show a
 // zero as "0", not as nothing.
-// Compared in place: the forms are a few bytes, and every token asks.
-int minimumDigits(const char *format) {
+constexpr int minimumDigits(const char *format) {
     if (format[0] == '%' && format[1] == '.' && (format[2] == '4' || format[2] == '2') &&
         format[3] == 'd' && format[4] == '\0')
         return format[2] - '0';
@@ -127,6 +126,20 @@ constexpr TokensByFirst indexTokens() {
 
 constexpr TokensByFirst kTokensByFirst = indexTokens();
 
+// Each token's minimumDigits, worked out once.
+struct TokenDigits {
+    int8_t of[kTokenCount];
+};
+
+constexpr TokenDigits digitsOfTokens() {
+    TokenDigits digits{};
+    for (int i = 0; i < kTokenCount; ++i)
+        digits.of[i] = static_cast<int8_t>(minimumDigits(PictureTokens[i].format));
+    return digits;
+}
+
+constexpr TokenDigits kTokenDigits = digitsOfTokens();
+
 const PictureToken *tokenAt(const char *place) {
     const auto c = static_cast<unsigned char>(place[0]);
     if (c >= sizeof kTokensByFirst.first) return nullptr;
@@ -144,7 +157,7 @@ struct PictureFields {
 
 void appendToken(TextBuffer *out, HostServices *host, const PictureToken &token,
                  const PictureFields &f, bool afterHour) {
-    const int digits = minimumDigits(token.format);
+    const int digits = kTokenDigits.of[&token - PictureTokens];
     const char *weekdayLong = WeekdayLongNames[f.weekday];
     const char *weekdayShort = WeekdayShortNames[f.weekday];
     const char *monthLong = MonthLongNames[f.date.month];

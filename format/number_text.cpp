@@ -261,6 +261,108 @@ char *fixedDigits(char *out, double value, int precision) {
     }
 }
 
+// The most decimals scientificByIntegers writes: the rounded digits stay
+// below 10^9, within 32 bits.
+constexpr int kLargestScientificPrecision = 8;
+
+// floor(significand * 2^exponent / 10^k) and whether rounding it half to
+// even goes up, exactly; false when a step would not fit 64 bits.
+bool scaledQuotient(uint64_t significand, int exponent, int k, uint64_t *whole, bool *up) {
+    if (k <= 0) {
+        // value * 10^m = (significand * 5^m) * 2^(exponent + m)
+        const int m = -k;
+        if (m > kLargestIntegerPrecision) return false;
+        const Wide scaled = scaledByPowerOf5(significand, m);
+        const int shift = -(exponent + m);
+        if (shift <= 0) {
+            if (scaled.high != 0 || -shift > 63 || scaled.low > (UINT64_MAX >> -shift))
+                return false;
+            *whole = scaled.low << -shift;
+            *up = false;
+            return true;
+        }
+        if (shift >= 64 || (scaled.high >> shift) != 0) return false;
+        const uint64_t kept = (scaled.low >> shift) | (scaled.high << (64 - shift));
+        const uint64_t dropped = scaled.low & ((uint64_t{1} << shift) - 1);
+        const uint64_t half = uint64_t{1} << (shift - 1);
+        *whole = kept;
+        *up = dropped > half || (dropped == half && (kept & 1));
+        return true;
+    }
+    // value / 10^k = significand * 2^(exponent - k) / 5^k
+    if (k > kLargestIntegerPrecision) return false;
+    const uint64_t power = kPowersOf5.of[k];  // odd, below 2^40
+    const int shift = exponent - k;
+    if (shift >= 0) {
+        if (shift + std::bit_width(significand) > 62) return false;
+        const uint64_t numerator = significand << shift;
+        *whole = numerator / power;
+        // An odd divisor leaves no remainder of exactly half.
+        *up = 2 * (numerator % power) > power;
+        return true;
+    }
+    if (-shift + std::bit_width(power) > 62) return false;
+    const uint64_t divisor = power << -shift;
+    *whole = significand / divisor;
+    const uint64_t twice = 2 * (significand % divisor);
+    *up = twice > divisor || (twice == divisor && (*whole & 1));
+    return true;
+}
+
+// The text that std::to_chars gives for a finite value in scientific form
+// with `precision` (0 to 8) decimals, but with the exponent as "E", its
+// sign and three digits: the exact value rounded half to even to
+// precision + 1 digits. Null for a zero and wherever the steps would not
+// fit 64 bits; the caller then asks to_chars.
+char *scientificByIntegers(char *out, double value, int precision) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    uint64_t significand = bits & ((uint64_t{1} << 52) - 1);
+    int exponent = -1074;
+    if (biased != 0) {
+        significand |= uint64_t{1} << 52;
+        exponent = biased - 1075;
+    }
+    if (significand == 0) return nullptr;
+    // The value is in [2^top, 2^(top + 1)); top * 78913 / 2^18 is within
+    // one of its decimal exponent, which the digits' count then settles.
+    const int top = exponent + std::bit_width(significand) - 1;
+    int k = ((top * 78913) >> 18) - precision;
+    uint64_t whole = 0;
+    bool up = false;
+    for (int tries = 0;; ++tries) {
+        if (tries == 3 || !scaledQuotient(significand, exponent, k, &whole, &up)) return nullptr;
+        if (whole >= kPowersOf10.of[precision + 1])
+            ++k;
+        else if (whole < kPowersOf10.of[precision])
+            --k;
+        else
+            break;
+    }
+    uint64_t digits = whole + (up ? 1 : 0);
+    int decimalExponent = k + precision;
+    if (digits == kPowersOf10.of[precision + 1]) {  // 9.995 to 1.00E+001
+        digits = kPowersOf10.of[precision];
+        ++decimalExponent;
+    }
+    if (bits >> 63) *out++ = '-';
+    char text[kLargestScientificPrecision + 1];
+    writeDigits(text, static_cast<uint32_t>(digits), precision + 1);
+    *out++ = text[0];
+    if (precision > 0) {
+        *out++ = '.';
+        std::memcpy(out, text + 1, static_cast<size_t>(precision));
+        out += precision;
+    }
+    *out++ = 'E';
+    *out++ = decimalExponent < 0 ? '-' : '+';
+    const auto magnitude =
+        static_cast<uint32_t>(decimalExponent < 0 ? -decimalExponent : decimalExponent);
+    writeDigits(out, magnitude, 3);  // at most 324
+    return out + 3;
+}
+
 }  // namespace
 
 void appendNonFinite(TextBuffer *text, double value) {
@@ -298,6 +400,19 @@ void appendFixed(TextBuffer *text, double value, int decimals) {
 
 void appendScientific(TextBuffer *text, double value, int decimals) {
     if (!std::isfinite(value)) return appendNonFinite(text, value);
+    const int precision = clampedPrecision(decimals);
+    // Straight into the text when it has room for the longest such form:
+    // a sign, 9 digits, the point and "E-324".
+    constexpr size_t kLongestByIntegers = 24;
+    if (precision <= kLargestScientificPrecision &&
+        text->capacity - 1 - text->length >= kLongestByIntegers) {
+        char *start = text->data + text->length;
+        if (char *end = scientificByIntegers(start, value, precision)) {
+            *end = '\0';
+            text->length += static_cast<size_t>(end - start);
+            return;
+        }
+    }
     char digits[kDigitsSize];
     const auto written = std::to_chars(digits, digits + sizeof digits, value,
                                        std::chars_format::scientific, clampedPrecision(decimals));

@@ -80,7 +80,10 @@ ClockTime timeFromSerial(double serial) {
         seconds = static_cast<int32_t>(roundedToDouble(scaled + 0.5));
         if (serial < 0 && seconds > 0) seconds = kSecondsPerDay - seconds;
     }
-    return ClockTime{seconds / 3600, seconds / 60 % 60, seconds % 60};
+    // 0 to 86400: unsigned divisions by constants, which need no sign fix.
+    const auto count = static_cast<uint32_t>(seconds);
+    return ClockTime{static_cast<int32_t>(count / 3600), static_cast<int32_t>(count / 60 % 60),
+                     static_cast<int32_t>(count % 60)};
 }
 
 int32_t weekdayIndex(int32_t day) { return static_cast<int32_t>((day % 7 + 7) % 7); }

@@ -130,32 +130,6 @@ bool roundedScaled(uint64_t significand, int exponent, Precision precisionGiven,
     return true;
 }
 
-// The powers of 10 that a count of digits starts at, but 0 for the one
-// digit, so that 0 too has one.
-constexpr uint32_t kDigitCountStarts[10] = {0,      10,      100,      1000,      10000,
-                                            100000, 1000000, 10000000, 100000000, 1000000000};
-
-// Decimal digits of a 32-bit value: the bit length gives the count within
-// one (log10(2) is about 1233 / 4096), the power of 10 it starts at settles
-// it (it agrees with to_chars for every 32-bit value).
-int digitCount(uint32_t value) {
-    const int guess = (std::bit_width(value | 1) * 1233) >> 12;  // 0 to 9
-    return guess + 1 - (value < kDigitCountStarts[guess] ? 1 : 0);
-}
-
-// The digits of value ending at `end`, two at a time from the right.
-void writeDigitsBefore(char *end, uint32_t value) {
-    while (value >= 100) {
-        end -= 2;
-        std::memcpy(end, kDigitPairs.of + 2 * (value % 100), 2);
-        value /= 100;
-    }
-    if (value >= 10)
-        std::memcpy(end - 2, kDigitPairs.of + 2 * value, 2);
-    else
-        end[-1] = static_cast<char>('0' + value);
-}
-
 // Exactly `count` digits of value (below 10^count), two at a time from the
 // right, the odd one last.
 void writeDigits(char *out, uint32_t value, int count) {

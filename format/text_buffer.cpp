@@ -74,9 +74,11 @@ void appendIntegerAnyWidth(TextBuffer *text, int64_t value, int minDigits) {
         } else if (minDigits <= 1) {
             // The General form's whole numbers fit 32 bits, whose digits
             // are cheaper to split off than 64 bits' are.
-            if (magnitude <= 0xFFFFFFFF)
-                out = std::to_chars(out, out + 20, static_cast<uint32_t>(magnitude)).ptr;
-            else
+            if (magnitude <= 0xFFFFFFFF) {
+                const auto small = static_cast<uint32_t>(magnitude);
+                out += digitCount(small);
+                writeDigitsBefore(out, small);
+            } else
                 out = std::to_chars(out, out + 20, magnitude).ptr;
         } else {
             char digits[20];

@@ -41,7 +41,14 @@ void formatGrouped(TextBuffer *text, double value, int decimals, const GroupedAf
     TextBuffer number = inPlace ? TextBuffer{text->data + text->length, kGroupedSize, 0}
                                 : textOver(storage, sizeof storage);
     appendFixed(&number, std::fabs(value), decimals);
-    groupThousands(&number);
+    // A finite value's text ends in exactly its decimals and their point,
+    // so its whole part is known without a look for the point.
+    if (std::isfinite(value)) {
+        const int shown = decimals < 0 ? 0 : decimals > kMaxPrecision ? kMaxPrecision : decimals;
+        groupWholeDigits(&number, number.length - (shown > 0 ? static_cast<size_t>(shown) + 1 : 0));
+    } else {
+        groupThousands(&number);
+    }
     if (inPlace)
         text->length += number.length;
     else
@@ -55,6 +62,10 @@ void groupThousands(TextBuffer *text) {
     // The whole part is a few digits: looked for here rather than by a call.
     size_t whole = 0;
     while (whole < text->length && text->data[whole] != '.') ++whole;
+    groupWholeDigits(text, whole);
+}
+
+void groupWholeDigits(TextBuffer *text, size_t whole) {
     if (whole < 3) return;
     size_t commas = (whole - 1) / 3;
     const size_t room = text->capacity - 1 - text->length;

@@ -33,7 +33,7 @@ TEST(TextBufferIntegers, EqualToPrintfForEveryWidthAndTheEdgesOfEachPath) {
                                    4294967296, 10000,         9999,      99999,       -9999,
                                    -100,       -99,           -10,       -1};
     for (int64_t v = 0; v <= 10001; ++v) values.push_back(v);
-    for (int64_t power = 10; power <= 1000000000000000000; power *= 10)
+    for (int64_t power = 10; power > 0; power = power <= INT64_MAX / 10 ? power * 10 : 0)
         for (int64_t near : {power - 1, power, power + 1})
             values.push_back(near), values.push_back(-near);
     uint64_t state = 0x9E3779B97F4A7C15u;

@@ -23,8 +23,24 @@ struct GroupedAffixes {
 constexpr GroupedAffixes kCurrencyAffixes{"$", " ", "($", ") "};
 constexpr GroupedAffixes kCommaAffixes{"", " ", "(", ") "};
 
+// The affixes are at most this long.
+constexpr size_t kLongestAffix = 2;
+
+constexpr bool affixesFit(const GroupedAffixes &a) {
+    return a.prefix.size() <= kLongestAffix && a.suffix.size() <= kLongestAffix &&
+           a.negativePrefix.size() <= kLongestAffix && a.negativeSuffix.size() <= kLongestAffix;
+}
+static_assert(affixesFit(kCurrencyAffixes) && affixesFit(kCommaAffixes));
+
 void appendView(TextBuffer *text, std::string_view view) {
     appendBytes(text, view.data(), view.size());
+}
+
+// An affix written where the text has room for it: a byte or two, fewer
+// than a call costs.
+char *putAffix(char *out, std::string_view affix) {
+    for (char c : affix) *out++ = c;
+    return out;
 }
 
 // "%.*f" of |value|, grouped, between prefix and suffix; the negative form
@@ -32,14 +48,18 @@ void appendView(TextBuffer *text, std::string_view view) {
 // as a zero without sign.
 void formatGrouped(TextBuffer *text, double value, int decimals, const GroupedAffixes &affixes) {
     const bool negative = value < 0;
-    appendView(text, negative ? affixes.negativePrefix : affixes.prefix);
-    // The number is grouped in an area of kGroupedSize, then copied: in
-    // place when the text has that much room left (a cell's text always
-    // has), which gives the same bytes without the copy.
-    const bool inPlace = text->capacity - text->length >= kGroupedSize;
+    const std::string_view prefix = negative ? affixes.negativePrefix : affixes.prefix;
+    const std::string_view suffix = negative ? affixes.negativeSuffix : affixes.suffix;
+    // The number is grouped in an area of kGroupedSize, then put between
+    // its affixes: in place when the text has room for all of it (a cell's
+    // text always has), which gives the same bytes without the copies.
+    const bool inPlace = text->capacity - 1 - text->length >= kGroupedSize + 2 * kLongestAffix;
     char storage[kGroupedSize];
-    TextBuffer number = inPlace ? TextBuffer{text->data + text->length, kGroupedSize, 0}
-                                : textOver(storage, sizeof storage);
+    TextBuffer number = textOver(storage, sizeof storage);
+    if (inPlace) {
+        char *start = putAffix(text->data + text->length, prefix);
+        number = TextBuffer{start, kGroupedSize, 0};
+    }
     appendFixed(&number, std::fabs(value), decimals);
     // A finite value's text ends in exactly its decimals and their point,
     // so its whole part is known without a look for the point.
@@ -49,11 +69,15 @@ void formatGrouped(TextBuffer *text, double value, int decimals, const GroupedAf
     } else {
         groupThousands(&number);
     }
-    if (inPlace)
-        text->length += number.length;
-    else
-        appendBytes(text, number.data, number.length);
-    appendView(text, negative ? affixes.negativeSuffix : affixes.suffix);
+    if (inPlace) {
+        char *end = putAffix(number.data + number.length, suffix);
+        *end = '\0';
+        text->length = static_cast<size_t>(end - text->data);
+        return;
+    }
+    appendView(text, prefix);
+    appendBytes(text, number.data, number.length);
+    appendView(text, suffix);
 }
 
 }  // namespace

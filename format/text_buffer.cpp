@@ -58,6 +58,21 @@ void appendSmallInteger(TextBuffer *text, uint32_t value, int minDigits) {
     text->length += static_cast<size_t>(count);
 }
 
+void appendWholeNumber(TextBuffer *text, int64_t value) {
+    const uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    // A sign, 10 digits and the NUL.
+    if (magnitude > 0xFFFFFFFF || text->capacity - text->length < 12)
+        return appendIntegerAnyWidth(text, value, 1);
+    char *out = text->data + text->length;
+    if (value < 0) *out++ = '-';
+    const auto small = static_cast<uint32_t>(magnitude);
+    out += digitCount(small);
+    writeDigitsBefore(out, small);
+    *out = '\0';
+    text->length = static_cast<size_t>(out - text->data);
+}
+
 void appendIntegerAnyWidth(TextBuffer *text, int64_t value, int minDigits) {
     // The magnitude as unsigned, so that the most negative value has one too.
     const uint64_t magnitude =

@@ -96,6 +96,9 @@ void appendIntegerAnyWidth(TextBuffer *text, int64_t value, int minDigits);
 // and months of the date texts): the digits by pairs, in a call of a few
 // instructions.
 void appendSmallInteger(TextBuffer *text, uint32_t value, int minDigits);
+// appendInteger without padding (the General form's whole numbers): a
+// small call for magnitudes of 32 bits.
+void appendWholeNumber(TextBuffer *text, int64_t value);
 
 // "%.*d": at least minDigits digits, zero-padded after the sign. The two
 // digits of a date or a time of day, most of the calls, are written here:
@@ -110,6 +113,7 @@ inline void appendInteger(TextBuffer *text, int64_t value, int minDigits) {
     }
     if (value >= 0 && value < 10000 && minDigits <= 4)
         return appendSmallInteger(text, static_cast<uint32_t>(value), minDigits);
+    if (minDigits <= 1) return appendWholeNumber(text, value);
     appendIntegerAnyWidth(text, value, minDigits);
 }
 

@@ -84,14 +84,20 @@ void formatBuiltIn(TextBuffer *text, uint16_t *alignFlags, BuiltIn output, doubl
     appendDateAndTime(text, date, timeFromSerial(value));
 }
 
+// A picture engine's result, a dozen characters or more: measured by the
+// library's scan, then copied, rather than a byte at a time.
+void appendPictureResult(TextBuffer *text, const char *result) {
+    appendBytes(text, result, std::strlen(result));
+}
+
 void formatDateTimePicture(TextBuffer *text, HostServices *host, uint16_t *alignFlags,
                            const char *picture, double value) {
     CalendarDate date{};
     int32_t day = 0;
     if (!displayableDate(value, &date) || !serialDay(value, &day))
         return formatDateOverflow(text, alignFlags);
-    appendString(text,
-                 formatDatePicture(host, picture, date, timeFromSerial(value), weekdayIndex(day)));
+    appendPictureResult(
+        text, formatDatePicture(host, picture, date, timeFromSerial(value), weekdayIndex(day)));
 }
 
 }  // namespace
@@ -99,15 +105,18 @@ void formatDateTimePicture(TextBuffer *text, HostServices *host, uint16_t *align
 void formatCustom(TextBuffer *text, const FormatInput &in, FormatOutcome *outcome) {
     const char *picture = in.customFormat ? in.customFormat : "";
     const double value = in.value;
+    // The first characters are compared here: most pictures are none of
+    // these, and a call to strcmp for each costs more than the picture.
     for (const BuiltInPicture &builtIn : BuiltInPictures)
-        if (std::strcmp(picture, builtIn.text) == 0)
+        if (picture[0] == builtIn.text[0] && picture[1] == builtIn.text[1] &&
+            std::strcmp(picture, builtIn.text) == 0)
             return formatBuiltIn(text, &outcome->alignFlags, builtIn.output, value, in.fitWidth);
     if (hasDateStyle(in.styleName)) return formatLongDate(text, &outcome->alignFlags, value);
     if (picture[0] == 'T')
         return formatDateTimePicture(text, in.host, &outcome->alignFlags, picture, value);
     if (picture[0] == 'N') {
         const char *shown = formatNumberSections(&outcome->pictureSection, picture, value);
-        if (shown) appendString(text, shown);
+        if (shown) appendPictureResult(text, shown);
         return;
     }
     formatGeneral(text, value, in.fitWidth);

@@ -42,8 +42,7 @@ char datePictureOutput[kPictureAreaSize];
 
 // Digits of a token's "%.Nd" form. The one-letter tokens ("%.d") show a
 // zero as "0", not as nothing.
-// Compared in place: the forms are a few bytes, and every token asks.
-int minimumDigits(const char *format) {
+constexpr int minimumDigits(const char *format) {
     if (format[0] == '%' && format[1] == '.' && (format[2] == '4' || format[2] == '2') &&
         format[3] == 'd' && format[4] == '\0')
         return format[2] - '0';
@@ -62,17 +61,90 @@ void appendName(TextBuffer *out, HostServices *host, const char *name, Case name
     appendString(out, converted ? converted : name);
 }
 
-// Whether the picture at `place` starts with the token's text. The token's
-// bytes are not NUL, so the picture's NUL stops the walk as a mismatch.
-bool startsWith(const char *place, const PictureToken &token) {
-    for (uint16_t i = 0; i < token.length; ++i)
+// Whether the picture at `place`, whose first character is the token's,
+// goes on with the rest of the token's text. The token's bytes are not NUL,
+// so the picture's NUL stops the walk as a mismatch.
+bool continuesWith(const char *place, const PictureToken &token) {
+    for (uint16_t i = 1; i < token.length; ++i)
         if (place[i] != token.text[i]) return false;
     return true;
 }
 
+// The tokens by their first character, each character's in the table's
+// order, so that a place is tried against the few tokens it can start and a
+// character that starts none ("/", ":", " ") is passed at once.
+constexpr int kNoToken = -1;
+constexpr int kTokenCount = 23;
+
+struct TokensByFirst {
+    int8_t first[128];         // the first token starting with the character
+    int8_t next[kTokenCount];  // the next token with the same first character
+};
+
+}  // namespace
+
+constexpr PictureToken PictureTokens[kTokenCount] = {
+    {"WEEKDAY", 7, "%s", kWeekdayUpper},
+    {"Weekday", 7, "%s", kWeekdayAsStored},
+    {"weekday", 7, "%s", kWeekdayLower},
+    {"MONTH", 5, "%s", kMonthUpper},
+    {"Month", 5, "%s", kMonthAsStored},
+    {"month", 5, "%s", kMonthLower},
+    {"AMPM", 4, "%s", kAmPm},
+    {"WDAY", 4, "%s", kWdayUpper},
+    {"Wday", 4, "%s", kWdayAsStored},
+    {"wday", 4, "%s", kWdayLower},
+    {"YYYY", 4, "%.4d", kFullYear},
+    {"MON", 3, "%s", kMonUpper},
+    {"Mon", 3, "%s", kMonAsStored},
+    {"mon", 3, "%s", kMonLower},
+    {"DD", 2, "%.2d", kDay},
+    {"HH", 2, "%.2d", kHour},
+    {"MM", 2, "%.2d", kMinuteOrMonth},
+    {"SS", 2, "%.2d", kSecond},
+    {"YY", 2, "%.2d", kShortYear},
+    {"D", 1, "%.d", kDay},
+    {"H", 1, "%.d", kHour},
+    {"M", 1, "%.d", kMinuteOrMonth},
+    {"S", 1, "%.d", kSecond},
+};
+
+namespace {
+
+constexpr TokensByFirst indexTokens() {
+    TokensByFirst index{};
+    for (int8_t &token : index.first) token = kNoToken;
+    for (int8_t &token : index.next) token = kNoToken;
+    // From the last token back, each one put before those already chained.
+    for (int i = kTokenCount - 1; i >= 0; --i) {
+        const auto c = static_cast<unsigned char>(PictureTokens[i].text[0]);
+        index.next[i] = index.first[c];
+        index.first[c] = static_cast<int8_t>(i);
+    }
+    return index;
+}
+
+constexpr TokensByFirst kTokensByFirst = indexTokens();
+
+// Each token's minimumDigits, worked out once.
+struct TokenDigits {
+    int8_t of[kTokenCount];
+};
+
+constexpr TokenDigits digitsOfTokens() {
+    TokenDigits digits{};
+    for (int i = 0; i < kTokenCount; ++i)
+        digits.of[i] = static_cast<int8_t>(minimumDigits(PictureTokens[i].format));
+    return digits;
+}
+
+constexpr TokenDigits kTokenDigits = digitsOfTokens();
+
 const PictureToken *tokenAt(const char *place) {
-    for (const PictureToken &token : PictureTokens)
-        if (place[0] == token.text[0] && startsWith(place, token)) return &token;
+    const auto c = static_cast<unsigned char>(place[0]);
+    if (c >= sizeof kTokensByFirst.first) return nullptr;
+    for (int i = kTokensByFirst.first[c]; i != kNoToken; i = kTokensByFirst.next[i])
+        if (continuesWith(place, PictureTokens[i])) return &PictureTokens[i];
     return nullptr;
 }
 
@@ -85,7 +157,7 @@ struct PictureFields {
 
 void appendToken(TextBuffer *out, HostServices *host, const PictureToken &token,
                  const PictureFields &f, bool afterHour) {
-    const int digits = minimumDigits(token.format);
+    const int digits = kTokenDigits.of[&token - PictureTokens];
     const char *weekdayLong = WeekdayLongNames[f.weekday];
     const char *weekdayShort = WeekdayShortNames[f.weekday];
     const char *monthLong = MonthLongNames[f.date.month];
@@ -126,32 +198,6 @@ void appendToken(TextBuffer *out, HostServices *host, const PictureToken &token,
 }
 
 }  // namespace
-
-const PictureToken PictureTokens[23] = {
-    {"WEEKDAY", 7, "%s", kWeekdayUpper},
-    {"Weekday", 7, "%s", kWeekdayAsStored},
-    {"weekday", 7, "%s", kWeekdayLower},
-    {"MONTH", 5, "%s", kMonthUpper},
-    {"Month", 5, "%s", kMonthAsStored},
-    {"month", 5, "%s", kMonthLower},
-    {"AMPM", 4, "%s", kAmPm},
-    {"WDAY", 4, "%s", kWdayUpper},
-    {"Wday", 4, "%s", kWdayAsStored},
-    {"wday", 4, "%s", kWdayLower},
-    {"YYYY", 4, "%.4d", kFullYear},
-    {"MON", 3, "%s", kMonUpper},
-    {"Mon", 3, "%s", kMonAsStored},
-    {"mon", 3, "%s", kMonLower},
-    {"DD", 2, "%.2d", kDay},
-    {"HH", 2, "%.2d", kHour},
-    {"MM", 2, "%.2d", kMinuteOrMonth},
-    {"SS", 2, "%.2d", kSecond},
-    {"YY", 2, "%.2d", kShortYear},
-    {"D", 1, "%.d", kDay},
-    {"H", 1, "%.d", kHour},
-    {"M", 1, "%.d", kMinuteOrMonth},
-    {"S", 1, "%.d", kSecond},
-};
 
 const char *formatDatePicture(HostServices *host, const char *picture, const CalendarDate &date,
                               const ClockTime &time, int32_t weekday) {

@@ -11,10 +11,37 @@ namespace {
 constexpr int64_t kSerialZeroFromUnixDay = -25569;  // 30 December 1899
 constexpr int32_t kSecondsPerDay = 86400;
 
+// The days from 1 March of year 0 on, below 2^30 (about 2.9 million
+// years), in 32-bit steps: centuries and years by multiplications with
+// the quotients of the calendar's lengths (Neri and Schneider's Euclidean
+// affine functions), months and days by one more. No division but by
+// constants, all unsigned and narrow (a 32-bit build divides 64-bit
+// integers by a call). It gives the 64-bit steps' date for every such day,
+// compared one by one over the whole range.
+CalendarDate civilFromMarchDays(uint32_t days) {
+    const uint32_t quarterDays = 4 * days + 3;
+    const uint32_t century = quarterDays / 146097;
+    const uint32_t dayOfCentury = quarterDays % 146097 / 4;
+    // year of the century in the high half, the quarter days into it in the low
+    const uint64_t yearAndPart = uint64_t{2939745} * (4 * dayOfCentury + 3);
+    const auto yearOfCentury = static_cast<uint32_t>(yearAndPart >> 32);
+    const uint32_t dayOfYear = static_cast<uint32_t>(yearAndPart) / 2939745 / 4;  // 0 is 1 March
+    const uint32_t monthAndDay = 2141 * dayOfYear + 197913;
+    const uint32_t shiftedMonth = monthAndDay >> 16;  // 3 is March, 14 February
+    const uint32_t day = (monthAndDay & 0xFFFF) / 2141 + 1;
+    const bool nextYear = dayOfYear >= 306;  // January and February
+    const uint32_t year = 100 * century + yearOfCentury + (nextYear ? 1 : 0);
+    return CalendarDate{static_cast<int32_t>(year),
+                        static_cast<int32_t>(nextYear ? shiftedMonth - 12 : shiftedMonth),
+                        static_cast<int32_t>(day)};
+}
+
 // Days from 1 January 1970 to a proleptic Gregorian date, inverted in whole
 // 400-year eras (146097 days), so every day costs the same.
 CalendarDate civilFromDays(int64_t days) {
     days += 719468;  // count from 1 March of year 0
+    if (days >= 0 && days < (int64_t{1} << 30))
+        return civilFromMarchDays(static_cast<uint32_t>(days));
     const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
     const int64_t dayOfEra = days - era * 146097;
     const int64_t yearOfEra =
@@ -53,7 +80,10 @@ ClockTime timeFromSerial(double serial) {
         seconds = static_cast<int32_t>(roundedToDouble(scaled + 0.5));
         if (serial < 0 && seconds > 0) seconds = kSecondsPerDay - seconds;
     }
-    return ClockTime{seconds / 3600, seconds / 60 % 60, seconds % 60};
+    // 0 to 86400: unsigned divisions by constants, which need no sign fix.
+    const auto count = static_cast<uint32_t>(seconds);
+    return ClockTime{static_cast<int32_t>(count / 3600), static_cast<int32_t>(count / 60 % 60),
+                     static_cast<int32_t>(count % 60)};
 }
 
 int32_t weekdayIndex(int32_t day) { return static_cast<int32_t>((day % 7 + 7) % 7); }

@@ -16,34 +16,75 @@ namespace {
 
 constexpr double kDefaultPointSize = 10.0;
 
-constexpr uint8_t kFirstDate = kDayMonthYear;
-constexpr uint8_t kLastDate = kMonthDay;
-constexpr uint8_t kFirstTime = kClockSeconds12;
-constexpr uint8_t kLastTime = kClockMinutes24;
+// What each code shows, looked up once, so that a cell's form is one
+// switch rather than a run of range tests.
+enum class Form : uint8_t {
+    General,
+    Date,
+    Time,
+    Custom,
+    Bar,
+    Fixed,
+    Scientific,
+    Currency,
+    Percent,
+    Comma,
+    LongDate,
+};
+
+struct FormTable {
+    Form of[256];
+};
+
+constexpr FormTable makeFormTable() {
+    FormTable table{};
+    for (int code = 0; code < 256; ++code) {
+        Form form = Form::General;
+        if ((code >= kDayMonthYear && code <= kMonthDay) || code == kYearOnly ||
+            code == kMonthName || code == kNumericDate)
+            form = Form::Date;
+        else if (code >= kClockSeconds12 && code <= kClockMinutes24)
+            form = Form::Time;
+        else if (code >= kFirstCustomFormat)
+            form = Form::Custom;
+        else if (code == kBarFormat)
+            form = Form::Bar;
+        else if (code == kFixedFormat)
+            form = Form::Fixed;
+        else if (code == kScientificFormat)
+            form = Form::Scientific;
+        else if (code == kCurrencyFormat)
+            form = Form::Currency;
+        else if (code == kPercentFormat)
+            form = Form::Percent;
+        else if (code == kCommaFormat)
+            form = Form::Comma;
+        else if (code == kLongDate)
+            form = Form::LongDate;
+        table.of[code] = form;
+    }
+    return table;
+}
+
+constexpr FormTable kForms = makeFormTable();
 
 void formatByCode(TextBuffer *text, const FormatInput &in, FormatOutcome *outcome) {
-    const uint8_t code = in.code;
     const double value = in.value;
-    const int decimals = in.decimals;
-    const int32_t fitWidth = in.fitWidth;
-    if ((code >= kFirstDate && code <= kLastDate) || code == kYearOnly || code == kMonthName ||
-        code == kNumericDate)
-        return formatDateCode(text, &outcome->alignFlags, code, value);
-    if (code >= kFirstTime && code <= kLastTime)
-        return formatTimeCode(text, in.fileVersion, code, value);
-    if (code >= kFirstCustomFormat) return formatCustom(text, in, outcome);
-    switch (code) {
-        case kBarFormat: return formatBar(text, &outcome->alignFlags, value, fitWidth);
-        case kFixedFormat: return formatFixed(text, value, decimals);
-        case kScientificFormat: return formatScientific(text, value, decimals);
-        case kCurrencyFormat: return formatCurrency(text, value, decimals);
-        case kPercentFormat: return formatPercent(text, value, decimals);
-        case kCommaFormat: return formatComma(text, value, decimals);
-        case kLongDate:
+    switch (kForms.of[in.code]) {
+        case Form::Date: return formatDateCode(text, &outcome->alignFlags, in.code, value);
+        case Form::Time: return formatTimeCode(text, in.fileVersion, in.code, value);
+        case Form::Custom: return formatCustom(text, in, outcome);
+        case Form::Bar: return formatBar(text, &outcome->alignFlags, value, in.fitWidth);
+        case Form::Fixed: return formatFixed(text, value, in.decimals);
+        case Form::Scientific: return formatScientific(text, value, in.decimals);
+        case Form::Currency: return formatCurrency(text, value, in.decimals);
+        case Form::Percent: return formatPercent(text, value, in.decimals);
+        case Form::Comma: return formatComma(text, value, in.decimals);
+        case Form::LongDate:
             if (hasDateStyle(in.styleName))
                 return formatLongDate(text, &outcome->alignFlags, value);
-            return formatGeneral(text, value, fitWidth);
-        default: return formatGeneral(text, value, fitWidth);
+            return formatGeneral(text, value, in.fitWidth);
+        case Form::General: return formatGeneral(text, value, in.fitWidth);
     }
 }
 

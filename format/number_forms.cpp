@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "format/format_codes.h"
 #include "format/number_text.h"
@@ -13,19 +14,70 @@ namespace {
 // Holds "%.*f" of the largest double with 255 decimals, grouped.
 constexpr size_t kGroupedSize = 1024;
 
+// The texts around a grouped number, by its sign; their lengths are known
+// here, so they are copied without a look for their ends.
+struct GroupedAffixes {
+    std::string_view prefix, suffix, negativePrefix, negativeSuffix;
+};
+
+constexpr GroupedAffixes kCurrencyAffixes{"$", " ", "($", ") "};
+constexpr GroupedAffixes kCommaAffixes{"", " ", "(", ") "};
+
+// The affixes are at most this long.
+constexpr size_t kLongestAffix = 2;
+
+constexpr bool affixesFit(const GroupedAffixes &a) {
+    return a.prefix.size() <= kLongestAffix && a.suffix.size() <= kLongestAffix &&
+           a.negativePrefix.size() <= kLongestAffix && a.negativeSuffix.size() <= kLongestAffix;
+}
+static_assert(affixesFit(kCurrencyAffixes) && affixesFit(kCommaAffixes));
+
+void appendView(TextBuffer *text, std::string_view view) {
+    appendBytes(text, view.data(), view.size());
+}
+
+// An affix written where the text has room for it: a byte or two, fewer
+// than a call costs.
+char *putAffix(char *out, std::string_view affix) {
+    for (char c : affix) *out++ = c;
+    return out;
+}
+
 // "%.*f" of |value|, grouped, between prefix and suffix; the negative form
 // when the value is below 0. A negative zero is not below 0 and is written
 // as a zero without sign.
-void formatGrouped(TextBuffer *text, double value, int decimals, const char *prefix,
-                   const char *suffix, const char *negativePrefix, const char *negativeSuffix) {
+void formatGrouped(TextBuffer *text, double value, int decimals, const GroupedAffixes &affixes) {
+    const bool negative = value < 0;
+    const std::string_view prefix = negative ? affixes.negativePrefix : affixes.prefix;
+    const std::string_view suffix = negative ? affixes.negativeSuffix : affixes.suffix;
+    // The number is grouped in an area of kGroupedSize, then put between
+    // its affixes: in place when the text has room for all of it (a cell's
+    // text always has), which gives the same bytes without the copies.
+    const bool inPlace = text->capacity - 1 - text->length >= kGroupedSize + 2 * kLongestAffix;
     char storage[kGroupedSize];
     TextBuffer number = textOver(storage, sizeof storage);
+    if (inPlace) {
+        char *start = putAffix(text->data + text->length, prefix);
+        number = TextBuffer{start, kGroupedSize, 0};
+    }
     appendFixed(&number, std::fabs(value), decimals);
-    groupThousands(&number);
-    const bool negative = value < 0;
-    appendString(text, negative ? negativePrefix : prefix);
+    // A finite value's text ends in exactly its decimals and their point,
+    // so its whole part is known without a look for the point.
+    if (std::isfinite(value)) {
+        const int shown = decimals < 0 ? 0 : decimals > kMaxPrecision ? kMaxPrecision : decimals;
+        groupWholeDigits(&number, number.length - (shown > 0 ? static_cast<size_t>(shown) + 1 : 0));
+    } else {
+        groupThousands(&number);
+    }
+    if (inPlace) {
+        char *end = putAffix(number.data + number.length, suffix);
+        *end = '\0';
+        text->length = static_cast<size_t>(end - text->data);
+        return;
+    }
+    appendView(text, prefix);
     appendBytes(text, number.data, number.length);
-    appendString(text, negative ? negativeSuffix : suffix);
+    appendView(text, suffix);
 }
 
 }  // namespace
@@ -34,6 +86,10 @@ void groupThousands(TextBuffer *text) {
     // The whole part is a few digits: looked for here rather than by a call.
     size_t whole = 0;
     while (whole < text->length && text->data[whole] != '.') ++whole;
+    groupWholeDigits(text, whole);
+}
+
+void groupWholeDigits(TextBuffer *text, size_t whole) {
     if (whole < 3) return;
     size_t commas = (whole - 1) / 3;
     const size_t room = text->capacity - 1 - text->length;
@@ -95,7 +151,7 @@ void formatScientific(TextBuffer *text, double value, int decimals) {
 }
 
 void formatCurrency(TextBuffer *text, double value, int decimals) {
-    formatGrouped(text, value, decimals, "$", " ", "($", ") ");
+    formatGrouped(text, value, decimals, kCurrencyAffixes);
 }
 
 void formatPercent(TextBuffer *text, double value, int decimals) {
@@ -104,7 +160,7 @@ void formatPercent(TextBuffer *text, double value, int decimals) {
 }
 
 void formatComma(TextBuffer *text, double value, int decimals) {
-    formatGrouped(text, value, decimals, "", " ", "(", ") ");
+    formatGrouped(text, value, decimals, kCommaAffixes);
 }
 
 }  // namespace wbr

@@ -108,17 +108,23 @@ const char *formatNumberPicture(int32_t pictureSection, const char *section, siz
     char fixedStorage[kNumberTextSize / 2];
     TextBuffer fixed = textOver(fixedStorage, sizeof fixedStorage);
     appendFixed(&fixed, magnitude, layout.decimals);
-    char numberStorage[kNumberTextSize];
-    TextBuffer number = textOver(numberStorage, sizeof numberStorage);
     const size_t whole = pointIndex(fixed);
     const size_t placeholders = static_cast<size_t>(layout.wholePlaceholders);
     size_t extra = 0;
     size_t cursor = 0;
-    if (whole < placeholders)
+    // The number with zeros before it for the whole placeholders it does
+    // not fill; with none to add, the fixed text itself. Both areas hold
+    // all of it, so its point is where the zeros and whole digits end.
+    char numberStorage[kNumberTextSize];
+    TextBuffer number = fixed;
+    if (whole < placeholders) {
+        number = textOver(numberStorage, sizeof numberStorage);
         appendRepeated(&number, '0', placeholders - whole);
-    else
+        appendBytes(&number, fixed.data, fixed.length);
+    } else {
         extra = whole - placeholders;
-    appendBytes(&number, fixed.data, fixed.length);
+    }
+    const size_t point = whole < placeholders ? placeholders : whole;
     // Without a whole placeholder a whole part of 0 is not shown: ".50".
     if (placeholders == 0 && whole == 1 && number.data[0] == '0') {
         extra = 0;
@@ -127,7 +133,7 @@ const char *formatNumberPicture(int32_t pictureSection, const char *section, siz
 
     TextBuffer out = textOver(numberPictureOutput, sizeof numberPictureOutput);
     if (!nonNegative && pictureSection < kNegativeSection) appendChar(&out, '-');
-    DigitWalk walk{number, pointIndex(number), cursor, extra, layout.groups, true, false};
+    DigitWalk walk{number, point, cursor, extra, layout.groups, true, false};
     for (size_t i = 1; i < length && !textFull(&out); ++i) {
         const char c = section[i];
         switch (c) {
@@ -179,13 +185,15 @@ const char *formatNumberSections(int32_t *pictureSection, const char *picture, d
     size_t lengths[kMaxSections] = {0, 0, 0};
     int sections = 1;
     const char *start = picture;
-    for (const char *p = picture;; ++p) {
-        if (*p != ';' && *p != '\0') continue;
-        if (sections <= kMaxSections) lengths[sections - 1] = static_cast<size_t>(p - start);
-        if (*p == '\0') break;
+    // Section by section, their ends found by the library's scans.
+    for (;;) {
+        const char *semicolon = std::strchr(start, ';');
+        const char *end = semicolon ? semicolon : start + std::strlen(start);
+        lengths[sections - 1] = static_cast<size_t>(end - start);
+        if (!semicolon) break;
         if (++sections > kMaxSections) return nullptr;
-        starts[sections - 1] = p + 1;
-        start = p + 1;
+        start = semicolon + 1;
+        starts[sections - 1] = start;
     }
     const double magnitude = std::fabs(value);
     const bool nonNegative = value >= 0;  // a negative zero counts as 0 or more

@@ -81,6 +81,11 @@ TEST(DateFromSerial, AgreesWithTheCountAroundLeapDaysAndYearEnds) {
 TEST(DateFromSerial, AgreesWithTheCountAcrossThe32BitRange) {
     expectSameDate(INT32_MAX);
     expectSameDate(INT32_MIN);
+    // Where the 32-bit steps, for days from 1 March of year 0 below 2^30,
+    // hand over to the 64-bit ones, at both ends.
+    const int64_t marchOfYear0 = serialOf(0, 3, 1);
+    for (int64_t mark : {marchOfYear0, marchOfYear0 + (int64_t{1} << 30)})
+        for (int64_t whole = mark - 3; whole <= mark + 3; ++whole) expectSameDate(whole);
     uint64_t state = 0x9E3779B97F4A7C15u;
     for (int i = 0; i < 40; ++i) {
         state = state * 6364136223846793005u + 1442695040888963407u;

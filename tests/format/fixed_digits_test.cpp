@@ -100,4 +100,50 @@ TEST(FixedDigits, EqualToCharsForTiesBoundariesAndRandomDoubles) {
     EXPECT_GT(compared, 8000000u);
 }
 
+// The few decimals of the usual forms (0 to 4 take one 64-bit product, 8 is
+// the General form's) over the magnitudes cells hold, each power of ten's
+// edges (where the count of whole digits changes), the scaled value's edges
+// at 2^32 and 2^64, and halves whose rounding bit sits at every place of
+// the 64-bit product.
+TEST(FixedDigits, EqualToCharsForTheUsualDecimalsAtEveryEdge) {
+    const int decimalsTried[] = {0, 1, 2, 3, 4, 8};
+    std::vector<double> values;
+    for (double power = 1; power <= 1e20; power *= 10) {
+        for (double nearby : {power, power - 0.5, power - 0.005, power - 0.00005, power + 0.5})
+            for (int step = -2; step <= 2; ++step) {
+                const double value = std::nextafter(nearby, step < 0 ? 0.0 : 1e300);
+                values.push_back(step == 0 ? nearby : value);
+                values.push_back(-value);
+            }
+    }
+    for (int decimals : decimalsTried) {
+        const double scale = std::pow(10.0, decimals);
+        for (double edge : {4294967296.0, 18446744073709551616.0})
+            for (int step = -3; step <= 3; ++step)
+                values.push_back(std::nextafter(edge / scale, step < 0 ? 0.0 : 1e300) +
+                                 step * (edge / scale) * 1e-16);
+    }
+    for (int bit = -80; bit <= 70; ++bit)
+        for (uint64_t odd : {uint64_t{1}, uint64_t{3}, uint64_t{0x1FFFFFFFFFFFFF}, uint64_t{12345}})
+            values.push_back(std::ldexp(static_cast<double>(odd) + 0.5, bit));
+    uint64_t state = 0x2545F4914F6CDD1Dull;
+    auto uniform = [&](double low, double high) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return low + (high - low) * static_cast<double>(state >> 11) * 0x1.0p-53;
+    };
+    for (int i = 0; i < 300000; ++i) {
+        values.push_back(uniform(-50000, 50000));
+        values.push_back(uniform(-2e6, 2e6));
+        values.push_back(uniform(-1, 2));
+        values.push_back(std::round(uniform(0, 1000) * 1000) / 1000);
+        values.push_back(std::floor(uniform(-1e6, 1e7)));
+    }
+    for (double value : values)
+        for (int decimals : decimalsTried)
+            ASSERT_EQ(viaModule(value, decimals), viaToChars(value, decimals))
+                << "value " << value << " decimals " << decimals;
+}
+
 }  // namespace

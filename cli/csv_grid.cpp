@@ -14,7 +14,7 @@ constexpr std::size_t kPieceBytes = 1 << 16;
 
 // Most texts are a few bytes: fixed-size copies that may overlap cost less
 // than a call to memcpy.
-inline void copyText(char *out, const char *from, std::size_t count) {
+[[gnu::always_inline]] inline void copyText(char *out, const char *from, std::size_t count) {
     if (count >= 8 && count <= 16) {
         std::memcpy(out, from, 8);
         std::memcpy(out + count - 8, from + count - 8, 8);

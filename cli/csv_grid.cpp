@@ -128,8 +128,9 @@ void forEachField(std::string_view csv, Visit &&visit) {
             visit(row, column, csv.substr(at, end - at));
             at = end;
         } else {
-            const std::size_t end = csv.find_first_of(",\r", at);
-            const std::size_t stop = end == std::string_view::npos ? csv.size() : end;
+            // A plain loop: find_first_of looks up every byte in the set.
+            std::size_t stop = at + 1;
+            while (stop < csv.size() && csv[stop] != ',' && csv[stop] != '\r') ++stop;
             visit(row, column, csv.substr(at, stop - at));
             at = stop;
         }

@@ -57,6 +57,22 @@ Wide multiply(uint64_t a, uint64_t b) {
     return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & 0xFFFFFFFF)};
 }
 
+// A finite double as significand * 2^exponent and its sign.
+struct BinaryParts {
+    uint64_t significand;  // below 2^53
+    int exponent;
+    bool negative;
+};
+
+BinaryParts binaryPartsOf(double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+    if (biased == 0) return {fraction, -1074, (bits >> 63) != 0};  // subnormal or zero
+    return {fraction | uint64_t{1} << 52, biased - 1075, (bits >> 63) != 0};
+}
+
 // significand * 5^p. Up to 5^13 the power fits 32 bits and two 32-bit
 // products make the result, each one multiply instruction even in a 32-bit
 // build.
@@ -150,18 +166,12 @@ void writeDigits(char *out, uint32_t value, int count) {
 template <typename Precision>
 char *fixedByIntegers(char *out, double value, Precision precisionGiven) {
     const int precision = precisionGiven;
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-    uint64_t significand = bits & ((uint64_t{1} << 52) - 1);
-    int exponent = -1074;
-    if (biased != 0) {
-        significand |= uint64_t{1} << 52;
-        exponent = biased - 1075;
-    }
+    const BinaryParts parts = binaryPartsOf(value);
+    const uint64_t significand = parts.significand;
+    const int exponent = parts.exponent;
     uint64_t rounded;
     if (!roundedScaled(significand, exponent, precisionGiven, &rounded)) return nullptr;
-    if (bits >> 63) *out++ = '-';
+    if (parts.negative) *out++ = '-';
     // Division by a constant is a multiplication: the usual decimals each
     // get one, of 32 bits when the scaled value fits them.
     uint64_t whole, fraction;
@@ -289,15 +299,9 @@ bool scaledQuotient(uint64_t significand, int exponent, int k, uint64_t *whole, 
 // precision + 1 digits. Null for a zero and wherever the steps would not
 // fit 64 bits; the caller then asks to_chars.
 char *scientificByIntegers(char *out, double value, int precision) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-    uint64_t significand = bits & ((uint64_t{1} << 52) - 1);
-    int exponent = -1074;
-    if (biased != 0) {
-        significand |= uint64_t{1} << 52;
-        exponent = biased - 1075;
-    }
+    const BinaryParts parts = binaryPartsOf(value);
+    const uint64_t significand = parts.significand;
+    const int exponent = parts.exponent;
     if (significand == 0) return nullptr;
     // The value is in [2^top, 2^(top + 1)); top * 78913 / 2^18 is within
     // one of its decimal exponent, which the digits' count then settles.
@@ -320,7 +324,7 @@ char *scientificByIntegers(char *out, double value, int precision) {
         digits = kPowersOf10.of[precision];
         ++decimalExponent;
     }
-    if (bits >> 63) *out++ = '-';
+    if (parts.negative) *out++ = '-';
     char text[kLargestScientificPrecision + 1];
     writeDigits(text, static_cast<uint32_t>(digits), precision + 1);
     *out++ = text[0];

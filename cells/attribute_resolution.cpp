@@ -93,9 +93,8 @@ void resolveLook(SheetContext *ctx, ResolvedLook &look) {
     if (look.style) copyBoundedText(look.styleName, sizeof look.styleName - 1, look.style->name);
 }
 
-// The font's fields as applyAttribute writes them.
-void writeFont(CellPayload &cell, const ResolvedLook &look, const FontNode *font) {
-    std::memcpy(cell.font.face, look.face, sizeof look.face);
+// The font's fields but its face, as applyAttribute writes them.
+void writeFontFields(CellPayload &cell, const FontNode *font) {
     cell.font.size = font->size;
     cell.font.bold = font->bold;
     cell.font.italic = font->italic;
@@ -103,6 +102,12 @@ void writeFont(CellPayload &cell, const ResolvedLook &look, const FontNode *font
     cell.font.strikeout = font->strikeout;
     cell.font.extra1 = 1;
     cell.font.extra2 = 0;
+}
+
+// The font of a resolved look, its face already cut and padded.
+void writeFont(CellPayload &cell, const ResolvedLook &look, const FontNode *font) {
+    std::memcpy(cell.font.face, look.face, sizeof look.face);
+    writeFontFields(cell, font);
 }
 
 // Writes a look as applyAttribute would have, field by field, so that the
@@ -205,13 +210,7 @@ int applyAttribute(SheetContext *ctx, SheetElement *element, const AttributeNode
     cell.hasFont = 1;
     if (const FontNode *font = findFont(ctx->styles, attribute->fontId)) {
         copyBoundedText(cell.font.face, sizeof cell.font.face - 1, font->face);
-        cell.font.size = font->size;
-        cell.font.bold = font->bold;
-        cell.font.italic = font->italic;
-        cell.font.underline = font->underline;
-        cell.font.strikeout = font->strikeout;
-        cell.font.extra1 = 1;
-        cell.font.extra2 = 0;
+        writeFontFields(cell, font);
     }
     return 0;
 }

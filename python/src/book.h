@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/workbook_access.h"
+#include "conversion/workbook_access.h"
 #include "hostkit/host_environment.h"
 #include "hostkit/reader_module.h"
 #include "hostkit/workbook.h"
@@ -47,13 +47,13 @@ public:
     const std::string &oleLibraryPath() const { return oleLibraryPath_; }
     std::size_t memoryLimit() const { return memoryLimit_; }
     // Use under the reader lock.
-    wbrcli::WorkbookAccess &access() { return access_; }
+    wbrconv::WorkbookAccess &access() { return access_; }
 
 private:
     std::unique_ptr<hostkit::ReaderModule> module_;
     std::string oleLibraryPath_;
     std::size_t memoryLimit_ = 0;
-    wbrcli::WorkbookAccess access_;
+    wbrconv::WorkbookAccess access_;
 };
 
 class Book {

@@ -10,10 +10,10 @@
 #include <unordered_map>
 
 #include "book.h"
-#include "cli/cell_style.h"
-#include "cli/text_encoding.h"
-#include "cli/workbook_access.h"
 #include "conversion.h"
+#include "conversion/cell_style.h"
+#include "conversion/text_encoding.h"
+#include "conversion/workbook_access.h"
 #include "sheet_rows.h"
 
 namespace py = pybind11;
@@ -47,7 +47,7 @@ PackageTypes &types() {
 }
 
 py::str text1252(std::string_view bytes) {
-    std::string utf8 = wbrcli::utf8From1252(bytes);
+    std::string utf8 = wbrconv::utf8From1252(bytes);
     return py::str(utf8.data(), utf8.size());
 }
 
@@ -172,10 +172,10 @@ public:
         : copy_(copy), fonts_(copy.fonts.size()), borders_(copy.borderSets.size()) {}
 
     py::object color(uint32_t value) {
-        if (value == wbrcli::kNoColor) return py::none();
+        if (value == wbrconv::kNoColor) return py::none();
         auto found = colors_.find(value);
         if (found != colors_.end()) return found->second;
-        std::string hex = wbrcli::colorHex(value);
+        std::string hex = wbrconv::colorHex(value);
         return colors_.emplace(value, py::str(hex)).first->second;
     }
     py::object word(const char *name) {
@@ -205,7 +205,7 @@ public:
             const ElementBorder &border = copy_.borderSets[static_cast<std::size_t>(id)][i];
             sides[i] = border.style == 0
                            ? py::none()
-                           : record(types().border, {word(wbrcli::borderStyleName(border.style)),
+                           : record(types().border, {word(wbrconv::borderStyleName(border.style)),
                                                      color(border.color)});
         }
         made = record(types().borders, {sides[0], sides[1], sides[2], sides[3]});
@@ -213,14 +213,14 @@ public:
     }
 
     py::object cell(const CellCopy &cell) {
-        wbrcli::Alignment align = wbrcli::decodeAlignment(cell.alignFlags);
-        std::string ref = wbrcli::cellReference(cell.column, cell.row);
+        wbrconv::Alignment align = wbrconv::decodeAlignment(cell.alignFlags);
+        std::string ref = wbrconv::cellReference(cell.column, cell.row);
         return record(
             types().cell,
             {py::int_(cell.row), py::int_(cell.column), py::str(ref),
              cell.hasText ? py::object(text1252(copy_.cellText(cell))) : py::none(),
-             word(wbrcli::horizontalName(align.horizontal)),
-             word(wbrcli::verticalName(align.vertical)), py::bool_(align.wrap), color(cell.fill),
+             word(wbrconv::horizontalName(align.horizontal)),
+             word(wbrconv::verticalName(align.vertical)), py::bool_(align.wrap), color(cell.fill),
              color(cell.textColor), fontAt(cell.font), bordersAt(cell.borders)});
     }
 
@@ -403,7 +403,7 @@ py::tuple plan(const std::vector<std::string> &inputs, const std::string &output
 
 std::size_t parseByteSize(const std::string &text) {
     std::size_t bytes = 0;
-    if (!wbrcli::parseByteSize(text, bytes))
+    if (!wbrconv::parseByteSize(text, bytes))
         throw py::value_error("not a size: \"" + text + "\" (such as 64M, 512K, 1G, 0)");
     return bytes;
 }

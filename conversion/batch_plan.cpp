@@ -41,13 +41,25 @@ struct Found {
     fs::path folder;  // the target's folder
 };
 
-// The names in a folder, sorted; false with a message when it cannot be read.
-bool namesIn(const fs::path &folder, std::vector<fs::path> &names,
+// An entry of a folder: its name, and whether it is a folder itself (not a
+// link to one), as the folder's listing tells.
+struct Entry {
+    fs::path name;
+    bool folder;
+    bool operator<(const Entry &other) const { return name < other.name; }
+};
+
+// The entries of a folder, sorted; false with a message when it cannot be
+// read.
+bool namesIn(const fs::path &folder, std::vector<Entry> &names,
              std::vector<std::string> &failures) {
     std::error_code error;
     names.clear();
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        names.push_back(it->path().filename());
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        names.push_back(
+            {it->path().filename(), it->is_directory(ignored) && !it->is_symlink(ignored)});
+    }
     if (error) {
         failures.push_back(abbreviatedPath(utf8String(folder)) +
                            ": cannot read the folder: " + error.message());
@@ -65,7 +77,7 @@ bool namesIn(const fs::path &folder, std::vector<fs::path> &names,
 void walkFolder(const fs::path &root, const fs::path &outRoot, std::vector<Found> &found,
                 std::vector<std::string> &failures, std::vector<std::string> *skipped) {
     struct Level {
-        std::vector<fs::path> names;
+        std::vector<Entry> names;
         std::size_t next = 0;
     };
     std::vector<Level> levels(1);
@@ -81,11 +93,11 @@ void walkFolder(const fs::path &root, const fs::path &outRoot, std::vector<Found
             }
             continue;
         }
-        const fs::path name = level.names[level.next++];
+        const Entry entry = level.names[level.next++];
+        const fs::path &name = entry.name;
         fs::path path = folder / name;
         std::error_code ignored;
-        fs::file_status own = fs::symlink_status(path, ignored);
-        if (fs::is_directory(own)) {
+        if (entry.folder) {
             Level inner;
             if (!namesIn(path, inner.names, failures)) continue;
             levels.push_back(std::move(inner));

@@ -128,15 +128,8 @@ bool Output::finish(std::string &error) {
     if (kind_ == Kind::InPlace || kind_ == Kind::Created) {
         int fd = fd_;
         fd_ = -1;
-        // A created file's data reaches the disk before its folder's name.
-        int synced = kind_ == Kind::Created ? syncDescriptor(fd) : 0;
-        int reason = errno;
-        if (closeDescriptor(fd) != 0 && synced == 0) {
-            synced = -1;
-            reason = errno;
-        }
-        if (synced != 0) {
-            error = "cannot write " + name_ + ": " + systemReason(reason);
+        if (closeDescriptor(fd) != 0) {
+            error = "cannot write " + name_ + ": " + systemReason(errno);
             failure_ = error;
             return false;
         }

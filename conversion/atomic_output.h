@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace wbrconv {
 
@@ -84,7 +85,8 @@ public:
 
     bool open(const std::string &target, std::string &error);
     // A file this process has just created (FreshFolder::createFile): written
-    // in place, flushed to the disk and closed by finish().
+    // in place and closed by finish(); FreshFolder::commit flushes it to the
+    // disk.
     void openCreated(int fd, const std::string &name);
     // Everything written is appended to `into` (for tests and fuzzing).
     void openMemory(std::string &into);
@@ -139,14 +141,17 @@ public:
     int createFile(const std::string &name, bool &exists, std::string &error);
     // The folder's path as the files in it are named, for messages.
     std::string pathOf(const std::string &name) const;
-    // Flushes the folder and renames it over the target.
+    // Flushes the files and the folder to the disk, all together (one
+    // commit of the file system's journal rather than one a file), and
+    // renames the folder over the target.
     bool commit(std::string &error);
     void discard();
 
 private:
-    std::string target_;       // as given, for messages
-    std::string destination_;  // what the rename replaces: target, or where its link leads
-    std::string fresh_;        // the hidden folder; empty when none
+    std::string target_;                // as given, for messages
+    std::string destination_;           // what the rename replaces: target, or where its link leads
+    std::string fresh_;                 // the hidden folder; empty when none
+    std::vector<std::string> created_;  // the files made in it
 };
 
 // Files no output may replace or write into: the workbooks being read. An

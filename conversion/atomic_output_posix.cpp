@@ -235,7 +235,10 @@ int FreshFolder::createFile(const std::string &name, bool &exists, std::string &
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) return fd;
+    if (fd >= 0) {
+        created_.push_back(path);
+        return fd;
+    }
     if (errno == EEXIST)
         exists = true;
     else
@@ -248,6 +251,18 @@ bool FreshFolder::commit(std::string &error) {
         error = "cannot write " + target_ + ": not open";
         return false;
     }
+    // The data reaches the disk before the folder's name does. Synced once
+    // all are written, the first sync takes them all in one journal commit.
+    for (const std::string &file : created_) {
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0 || fsync(fd) != 0) {
+            error = "cannot write " + target_ + ": " + systemReason(errno);
+            if (fd >= 0) ::close(fd);
+            return false;
+        }
+        ::close(fd);
+    }
+    created_.clear();
     syncFolder(fresh_);
     if (std::rename(fresh_.c_str(), destination_.c_str()) == 0) {
         fresh_.clear();
@@ -261,8 +276,7 @@ bool FreshFolder::commit(std::string &error) {
     // An old folder of that name: the two change places in one step where
     // the system can, and the old one, now under the hidden name, goes.
 #ifdef RENAME_EXCHANGE
-    if (renameat2(AT_FDCWD, fresh_.c_str(), AT_FDCWD, destination_.c_str(), RENAME_EXCHANGE) ==
-        0) {
+    if (renameat2(AT_FDCWD, fresh_.c_str(), AT_FDCWD, destination_.c_str(), RENAME_EXCHANGE) == 0) {
         syncFolder(folderOf(destination_));
         discard();
         return true;
@@ -290,6 +304,7 @@ bool FreshFolder::commit(std::string &error) {
 }
 
 void FreshFolder::discard() {
+    created_.clear();
     if (fresh_.empty()) return;
     removeTree(fresh_);
     fresh_.clear();
@@ -371,7 +386,5 @@ bool writeAll(int fd, std::string_view data, int &error) {
 }
 
 int closeDescriptor(int fd) { return ::close(fd); }
-
-int syncDescriptor(int fd) { return fsync(fd); }
 
 }  // namespace wbrconv

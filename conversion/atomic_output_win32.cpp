@@ -240,7 +240,9 @@ int FreshFolder::createFile(const std::string &name, bool &exists, std::string &
     if (fd < 0) {
         CloseHandle(handle);
         error = "cannot write " + pathOf(name) + ": " + systemReason(errno);
+        return fd;
     }
+    created_.push_back(hostkit::utf8Text(path));
     return fd;
 }
 
@@ -249,6 +251,20 @@ bool FreshFolder::commit(std::string &error) {
         error = "cannot write " + target_ + ": not open";
         return false;
     }
+    // The data reaches the disk before the folder takes the target's name.
+    for (const std::string &file : created_) {
+        HANDLE handle = CreateFileW(hostkit::widePath(file).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        bool flushed = handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle);
+        DWORD reason = GetLastError();
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+        if (!flushed) {
+            error = "cannot write " + target_ + ": " + hostkit::systemMessage(reason);
+            return false;
+        }
+    }
+    created_.clear();
     std::wstring fresh = hostkit::widePath(fresh_);
     std::wstring destination = hostkit::widePath(destination_);
     if (GetFileAttributesW(destination.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -279,6 +295,7 @@ bool FreshFolder::commit(std::string &error) {
 }
 
 void FreshFolder::discard() {
+    created_.clear();
     if (fresh_.empty()) return;
     removeTree(hostkit::widePath(fresh_));
     fresh_.clear();
@@ -348,7 +365,5 @@ bool writeAll(int fd, std::string_view data, int &error) {
 }
 
 int closeDescriptor(int fd) { return ::_close(fd); }
-
-int syncDescriptor(int fd) { return ::_commit(fd); }
 
 }  // namespace wbrconv

@@ -18,8 +18,6 @@ std::string systemReason(int error);
 bool writeAll(int fd, std::string_view data, int &error);
 // Closes the descriptor: 0, or -1 with errno set.
 int closeDescriptor(int fd);
-// Flushes the file's data to the disk: 0, or -1 with errno set.
-int syncDescriptor(int fd);
 
 }  // namespace wbrconv
 

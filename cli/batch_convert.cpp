@@ -54,12 +54,9 @@ std::chrono::steady_clock::duration answerBound(const BatchJob &job, unsigned se
 // Why nothing can be written into the output folder, once for the batch
 // rather than once for each workbook; empty when it can be.
 std::string outputFolderProblem(const std::string &folder) {
-    std::error_code error;
-    fs::create_directories(utf8Path(folder), error);
-    if (error)
-        return abbreviatedPath(folder) + ": cannot create the folder: " + error.message();
-    AtomicFile probe;
     std::string message;
+    if (!makeFolders(utf8Path(folder), message)) return message;
+    AtomicFile probe;
     if (!probe.open(utf8String(utf8Path(folder) / ".wbr-probe"), message)) return message;
     probe.discard();
     return {};
@@ -68,6 +65,20 @@ std::string outputFolderProblem(const std::string &folder) {
 void report(ProgressBar &progress, const std::string &message) {
     progress.clear();
     printError(message);
+}
+
+// A message about the job with its long paths (the workbook's, the
+// target's and its folder's) cut short, so that it stays one readable line.
+std::string shortened(std::string message, const BatchJob &job) {
+    const std::string folder = utf8String(utf8Path(job.target).parent_path());
+    for (const std::string *path : {&job.input, &job.target, &folder}) {
+        std::string shown = abbreviatedPath(*path);
+        if (shown.size() == path->size()) continue;
+        for (std::size_t at = message.find(*path); at != std::string::npos;
+             at = message.find(*path, at + shown.size()))
+            message.replace(at, path->size(), shown);
+    }
+    return message;
 }
 
 int usageError(const std::string &message) {
@@ -153,7 +164,7 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
             ++done;
         };
         auto failJob = [&](const BatchJob &job, const std::string &message) {
-            report(progress, job.input + ": " + message);
+            report(progress, shortened(job.input, job) + ": " + message);
             ++tally.failed;
             ++done;
             ++next;
@@ -180,8 +191,8 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
                             retired[later] = !pool->started(later);
                     }
                     if (!retiredSaid)
-                        report(progress, "wbr convert: " + std::to_string(alive) + " of " +
-                                             std::to_string(workers) +
+                        report(progress, "-j " + std::to_string(workers) + ": " +
+                                             std::to_string(alive) +
                                              " worker processes could be started (" + error +
                                              "); going on with those");
                     retiredSaid = true;
@@ -204,7 +215,8 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
                 pool->stop(worker);
                 finish(worker);
                 ++tally.failed;
-                report(progress, job.input + ": no answer from its converting process within " +
+                report(progress, shortened(job.input, job) +
+                                     ": no answer from its converting process within " +
                                      std::to_string(options.workerTimeoutSeconds) +
                                      " s and as many again per MiB of the workbook; it was "
                                      "stopped (raise the bound with --worker-timeout or "
@@ -218,14 +230,14 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
             const BatchJob &job = pending[running[answer.worker]];
             finish(answer.worker);
             if (answer.ended) {
-                report(progress, job.input + ": " + answer.reason);
+                report(progress, shortened(job.input, job) + ": " + answer.reason);
                 ++tally.failed;
             } else if (answer.fields[0] == "ok") {
                 ++tally.converted;
                 tally.cells += std::strtoull(answer.fields[1].c_str(), nullptr, 10);
-                if (!answer.fields[2].empty()) report(progress, answer.fields[2]);
+                if (!answer.fields[2].empty()) report(progress, shortened(answer.fields[2], job));
             } else {
-                report(progress, answer.fields[2]);
+                report(progress, shortened(answer.fields[2], job));
                 ++tally.failed;
                 tally.cells += std::strtoull(answer.fields[1].c_str(), nullptr, 10);
             }

@@ -31,14 +31,29 @@ std::unique_ptr<hostkit::Workbook> openInput(WorkbookAccess &access, const std::
     return access.openBytes(*bytes, message);
 }
 
+}  // namespace
+
 bool makeFolders(const fs::path &folder, std::string &message) {
     if (folder.empty()) return true;
     std::error_code error;
-    fs::create_directories(folder, error);
-    if (!error) return true;
-    message = abbreviatedPath(utf8String(folder)) + ": cannot create the folder: " + error.message();
-    return false;
+    if (fs::is_directory(folder, error)) return true;
+    // One folder after the other from the top, in one path that grows:
+    // create_directories would hold a copy of the path for each level.
+    fs::path made;
+    for (const fs::path &part : folder) {
+        made /= part;
+        if (fs::is_directory(made, error)) continue;
+        std::error_code again;
+        if (fs::create_directory(made, error) || fs::is_directory(made, again)) continue;
+        if (!error) error = std::make_error_code(std::errc::not_a_directory);
+        message =
+            abbreviatedPath(utf8String(folder)) + ": cannot create the folder: " + error.message();
+        return false;
+    }
+    return true;
 }
+
+namespace {
 
 // The sheet's file, created anew in the folder under the name the sheet
 // claims, or the next free one where the file system holds that name already
@@ -59,8 +74,7 @@ int createSheetFile(FreshFolder &folder, UniqueNames &names, const std::string &
 // the target, each file closed once written; the folder, with the marker that
 // lists its files last, then replaces the target whole.
 bool writeCsvFolder(hostkit::Workbook &workbook, const std::string &input,
-                    const std::string &folderName, OutputBudget &budget,
-                    ConversionResult &result) {
+                    const std::string &folderName, OutputBudget &budget, ConversionResult &result) {
     FreshFolder folder;
     if (!makeFolders(utf8Path(folderName).parent_path(), result.message) ||
         !folder.open(folderName, result.message))
@@ -86,8 +100,8 @@ bool writeCsvFolder(hostkit::Workbook &workbook, const std::string &input,
         output.setBudget(&budget);
         uint64_t before = budget.used();
         if (!writeCsvGrid(workbook, i, grid, output, written) || !output.finish(written.message)) {
-            result.message = written.readFailed ? inputName(input) + ": " + written.message
-                                                : written.message;
+            result.message =
+                written.readFailed ? inputName(input) + ": " + written.message : written.message;
             return false;
         }
         marker += std::to_string(budget.used() - before) + "\t" + name + "\n";

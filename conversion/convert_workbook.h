@@ -30,6 +30,9 @@ struct ConversionResult {
 ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bool csvFolder,
                                  const std::string &input, const std::string &target);
 
+// Creates folder and the folders above it; false with a message naming it.
+bool makeFolders(const std::filesystem::path &folder, std::string &message);
+
 // The marker of a complete csv folder: its first line, then a line of each
 // file's size and name, tab-separated.
 constexpr const char kCsvFolderMarker[] = ".wbr-complete";

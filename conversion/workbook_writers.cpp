@@ -91,9 +91,8 @@ bool readCsvGrid(hostkit::Workbook &workbook, std::size_t index, CsvGrid &grid,
 bool writeCsvGrid(hostkit::Workbook &workbook, std::size_t index, const CsvGrid &grid,
                   Output &output, WriteResult &result) {
     try {
-        return grid.write([&](std::string_view piece) {
-            return output.write(piece, result.message);
-        });
+        return grid.write(
+            [&](std::string_view piece) { return output.write(piece, result.message); });
     } catch (const GridLimitPassed &) {
         result.message = gridLimitMessage(workbook, index);
         result.readFailed = true;

@@ -114,7 +114,10 @@ TEST(WbrConvertBounds, MoreWorkersThanDescriptorsRunOnThoseThatStarted) {
         runLimited("ulimit -n 48", {"convert", "-j", "40", dir.join("in"), "-o", dir.join("out")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("40 converted, 0 failed"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("of 40 worker processes could be started"), std::string::npos)
+    EXPECT_NE(run.err.find("wbr: -j 40: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" worker processes could be started (cannot start a converting "
+                           "process: Too many open files); going on with those"),
+              std::string::npos)
         << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << "one note, the summary";
     EXPECT_EQ(dir.entries("out").size(), 40u);
@@ -170,6 +173,15 @@ TEST(WbrConvertBounds, DeepTreesAreWalkedAndTooLongPathsReportedShort) {
         << clitest::readFile(put(dir, "top.wb2", sheetsNamed({"A"})));
     clitest::RunResult run = runCli({"convert", "-q", dir.join("in"), "-o", dir.join("out")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
+    // Its output folder past the longest path: one short line.
+    std::string far = dir.path();
+    for (int i = 0; i < 15; ++i) far += "/" + std::string(240, 'o');
+    clitest::RunResult tooLong = runCli({"convert", "-q", dir.join("in"), "-o", far});
+    EXPECT_EQ(tooLong.exitCode, 1);
+    EXPECT_NE(tooLong.err.find("cannot create the folder: File name too long"), std::string::npos)
+        << tooLong.err;
+    EXPECT_EQ(std::count(tooLong.err.begin(), tooLong.err.end(), '\n'), 1) << tooLong.err;
+    EXPECT_LT(tooLong.err.size(), 600u) << tooLong.err;
 
     // Folders below the longest path the system opens: one line for the
     // first, with its path cut short.

@@ -65,6 +65,8 @@ install(FILES ${WBR_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# Configurations for the hosts that call wbr: Apache Tika, Archivematica.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/share/adapters/ DESTINATION ${CMAKE_INSTALL_DATADIR}/wbreader/adapters)
 
 # cpack -G DEB: one package of the whole tree; dpkg-shlibdeps finds the
 # libraries it needs (libgsf for the helper, the C and C++ runtimes).

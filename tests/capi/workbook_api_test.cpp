@@ -264,7 +264,31 @@ TEST(WorkbookApi, ElementFieldsComeAcross) {
         }
     }
     EXPECT_EQ(wbr_sheet_next(sheet, &e), WBR_DONE);
-    // Closing the workbook closes its open sheet too.
+    wbr_sheet_close(sheet);
+}
+
+TEST(WorkbookApi, ASheetOutlivesItsWorkbooksCloseAndThenRefusesToRead) {
+    std::vector<uint8_t> bytes = pricesWorkbook();
+    for (bool readFirst : {true, false}) {
+        wbr_workbook *book = nullptr;
+        ASSERT_EQ(wbr_open_memory(bytes.data(), bytes.size(), &book), WBR_OK);
+        wbr_sheet *sheet = nullptr;
+        ASSERT_EQ(wbr_sheet_open(book, 0, &sheet), WBR_OK);
+        wbr_element e;
+        if (readFirst) {
+            ASSERT_EQ(wbr_sheet_next(sheet, &e), WBR_OK);
+            ASSERT_EQ(wbr_sheet_next(sheet, &e), WBR_OK);
+        }
+        wbr_close(book);
+        for (int call = 0; call < 2; ++call) {
+            std::memset(&e, 0xA5, sizeof e);
+            EXPECT_EQ(wbr_sheet_next(sheet, &e), WBR_ERROR_ARGUMENT) << readFirst;
+            EXPECT_EQ(e.kind, 0u) << "the element is cleared";
+            EXPECT_EQ(e.text, nullptr);
+            EXPECT_STREQ(wbr_error_message(), "the workbook of the sheet is closed");
+        }
+        wbr_sheet_close(sheet);  // frees it: the sanitizers see no leak
+    }
 }
 
 TEST(WorkbookApi, ASheetBeyondTheMemoryLimitEndsInAnError) {

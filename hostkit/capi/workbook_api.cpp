@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hostkit/fork_guard.h"
 #include "hostkit/host_environment.h"
 #include "hostkit/reader_module.h"
 #include "hostkit/record_stream_check.h"
@@ -39,8 +40,10 @@ namespace {
 thread_local std::string lastError;
 
 // The module keeps module-wide work areas during a call, so calls from
-// different workbooks on different threads go in one at a time.
+// different workbooks on different threads go in one at a time; a fork
+// waits for the call at hand, so that the child can read too.
 std::mutex readerLock;
+const bool readerLockHeldAcrossFork = (hostkit::holdAcrossFork(readerLock), true);
 
 int fail(int status, std::string message) {
     lastError = std::move(message);

@@ -55,7 +55,9 @@
  *
  * Threads. A workbook and its sheet must be used by one thread at a time.
  * Different workbooks can be used from different threads: calls into the
- * reader are taken one at a time by a lock of the library.
+ * reader are taken one at a time by a lock of the library. fork() waits for
+ * the call at hand to end, so that the child of a fork made while another
+ * thread reads can open and read workbooks too.
  *
  * The reader. The library drives the reader module (libwbreader.so.1) and,
  * for compound files, the compound-file helper (libcfstore.so.1), both

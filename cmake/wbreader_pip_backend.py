@@ -25,15 +25,21 @@ import sys
 import sysconfig
 import tarfile
 import tempfile
-import tomllib
 import zipfile
 from pathlib import Path
 from typing import Dict, List, Optional, Tuple
 
+try:
+    import tomllib
+except ModuleNotFoundError:  # before Python 3.11: Debian's python3-tomli
+    import tomli as tomllib
+
 ROOT = Path(__file__).resolve().parent.parent
 
-# Not in a source archive: build trees, outputs, caches.
-_SDIST_SKIPPED = re.compile(r"^(build[^/]*|out|dist|\.git)(/|$)|(^|/)__pycache__(/|$)")
+# Not in a source archive, outside a git checkout: build trees, outputs,
+# caches, node packages.
+_SDIST_SKIPPED = re.compile(
+    r"^(build[^/]*|out|dist|\.git)(/|$)|(^|/)(__pycache__|node_modules)(/|$)")
 
 
 def _project() -> Dict:
@@ -179,14 +185,25 @@ def build_wheel(wheel_directory: str, config_settings: Optional[Dict] = None,
     return name
 
 
+def _source_files() -> List[str]:
+    """The files of the source tree: git's (tracked, or new and not ignored)
+    in a checkout, else all but the skipped ones."""
+    if (ROOT / ".git").exists() and shutil.which("git"):
+        listed = subprocess.run(
+            ["git", "-C", str(ROOT), "ls-files", "-z", "--cached", "--others",
+             "--exclude-standard"], check=True, capture_output=True).stdout
+        names = [n.decode() for n in listed.split(b"\0") if n]
+        return sorted(n for n in names if (ROOT / n).is_file())
+    return sorted(f.relative_to(ROOT).as_posix() for f in ROOT.rglob("*")
+                  if f.is_file() and not _SDIST_SKIPPED.search(f.relative_to(ROOT).as_posix()))
+
+
 def build_sdist(sdist_directory: str, config_settings: Optional[Dict] = None) -> str:
     base = f"{_project()['name']}-{_version()}"
     name = f"{base}.tar.gz"
     with tarfile.open(Path(sdist_directory) / name, "w:gz") as archive:
-        for file in sorted(ROOT.rglob("*")):
-            relative = file.relative_to(ROOT).as_posix()
-            if file.is_file() and not _SDIST_SKIPPED.search(relative):
-                archive.add(file, f"{base}/{relative}", recursive=False)
+        for relative in _source_files():
+            archive.add(ROOT / relative, f"{base}/{relative}", recursive=False)
         with tempfile.TemporaryDirectory() as scratch:
             info = Path(scratch) / "PKG-INFO"
             info.write_text(_metadata(), encoding="utf-8")

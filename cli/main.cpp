@@ -15,6 +15,7 @@
 #include "cli/program_platform.h"
 #include "conversion/convert_workbook.h"
 #include "conversion/messages.h"
+#include "conversion/workbook_writers.h"
 
 namespace {
 
@@ -53,6 +54,11 @@ Memory:
   converted: wbr says so and exits with 1, and writes no output file.
   Likewise a workbook whose sheets together would make more than 2^26
   reads and seeks plus 4 per byte of the file (its read budget).
+  The outputs of one workbook may take --output-limit bytes plus 256
+  per byte of the workbook (default 64M plus that); a write past it
+  fails, and a file is then not written. The csv, md and html writers
+  may hold --grid-limit bytes of a sheet's texts (default 128M); a sheet
+  beyond it is not written.
 
 Exit status: 0 done, 1 a file could not be read or written (one line on
 standard error for each), 2 wrong usage.)";
@@ -96,6 +102,28 @@ int main(int argc, char **argv) {
                            : "not a size such as 64M, 512K or 1G: " + text;
             },
             "SIZE");
+
+    auto sizeCheck = [](const std::string &text) {
+        std::size_t bytes = 0;
+        return wbrconv::parseByteSize(text, bytes) ? std::string()
+                                                   : "not a size such as 64M, 512K or 1G: " + text;
+    };
+    std::string outputLimit = "64M";
+    app.add_option("--output-limit", outputLimit,
+                   "most output per workbook: this plus 256 bytes per byte of the workbook "
+                   "(K, M, G; 0: no limit)")
+        ->type_name("SIZE")
+        ->envname("WBR_OUTPUT_LIMIT")
+        ->capture_default_str()
+        ->check(sizeCheck, "SIZE");
+    std::string gridLimit = "128M";
+    app.add_option("--grid-limit", gridLimit,
+                   "most memory the csv, md and html writers may hold for a sheet's texts "
+                   "(K, M, G; 0: no limit)")
+        ->type_name("SIZE")
+        ->envname("WBR_GRID_LIMIT")
+        ->capture_default_str()
+        ->check(sizeCheck, "SIZE");
 
     std::vector<std::string> sheetFiles;
     CLI::App *sheets = app.add_subcommand("sheets", "list each sheet's name and offset");
@@ -171,6 +199,14 @@ int main(int argc, char **argv) {
                      "processor)")
         ->check(CLI::Range(1, 4096))
         ->type_name("N");
+    convert
+        ->add_option("--worker-timeout", convertOptions.workerTimeoutSeconds,
+                     "seconds a worker may take for a workbook, and as many again for each MiB "
+                     "of it, before it is stopped and the workbook reported")
+        ->envname("WBR_WORKER_TIMEOUT")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1000000))
+        ->type_name("SECONDS");
     convert->add_flag("-q,--quiet", convertOptions.quiet, "no progress line and no summary");
     convert->add_flag("-u,--update", convertOptions.update,
                       "skip workbooks whose output is there and not older than they are");
@@ -220,6 +256,13 @@ int main(int argc, char **argv) {
         std::size_t limit = 0;
         wbrconv::parseByteSize(memoryLimit, limit);
         access.setMemoryLimit(limit);
+        wbrconv::WriterLimits writerLimits;
+        std::size_t bytes = 0;
+        wbrconv::parseByteSize(outputLimit, bytes);
+        writerLimits.outputFloor = bytes;
+        wbrconv::parseByteSize(gridLimit, bytes);
+        writerLimits.gridBytes = bytes;
+        wbrconv::setWriterLimits(writerLimits);
         if (sheets->parsed()) return wbrcli::runSheets(access, sheetFiles);
         if (csv->parsed()) return wbrcli::runCsv(access, csvOptions);
         if (json->parsed()) return wbrcli::runJson(access, jsonOptions);
@@ -229,7 +272,9 @@ int main(int argc, char **argv) {
             if (!convertFormat.empty()) convertOptions.format = wbrconv::formatNamed(convertFormat);
             convertOptions.workerArguments = {"--module",       access.modulePath(),
                                               "--ole-library",  access.oleLibraryPath(),
-                                              "--memory-limit", memoryLimit};
+                                              "--memory-limit", memoryLimit,
+                                              "--output-limit", outputLimit,
+                                              "--grid-limit",   gridLimit};
             return wbrcli::runConvert(access, convertOptions);
         }
         return wbrcli::runHtml(access, htmlOptions);

@@ -5,6 +5,7 @@
 #define WBR_CONVERSION_CONVERT_WORKBOOK_H
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "conversion/output_format.h"
@@ -20,11 +21,26 @@ struct ConversionResult {
 };
 
 // Converts input ("-": standard input) into target, creating the folders
-// above target. csv writes the first sheet into the file target, or, with
-// csvFolder, every sheet into the folder target (named as csv --all names
-// them), all of them or none.
+// above target, within the output budget of the workbook's size
+// (outputBudgetFor). csv writes the first sheet into the file target, or,
+// with csvFolder, every sheet into the folder target (named as csv --all
+// names them), all of them or none: the folder is made anew beside the
+// target and replaces it whole, with a marker file listing its files
+// written last.
 ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bool csvFolder,
                                  const std::string &input, const std::string &target);
+
+// Creates folder and the folders above it; false with a message naming it.
+bool makeFolders(const std::filesystem::path &folder, std::string &message);
+
+// The marker of a complete csv folder: its first line, then a line of each
+// file's size and name, tab-separated.
+constexpr const char kCsvFolderMarker[] = ".wbr-complete";
+constexpr const char kCsvFolderMarkerHeading[] = "wbr csv folder";
+
+// The csv folder holds a marker written no earlier than notBefore, and every
+// file that the marker lists is there with the size it lists.
+bool csvFolderComplete(const std::string &folder, std::filesystem::file_time_type notBefore);
 
 }  // namespace wbrconv
 

@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "conversion/text_encoding.h"
+#include "conversion/text_grid.h"
 
 namespace wbrconv {
 
 namespace {
 
 constexpr uint32_t kLastColumn = 256;  // column IV
+// What a cell costs besides its text: its node in the row and the string.
+constexpr std::size_t kCellBytes = 96;
 
 const char *alignmentCell(std::optional<HorizontalAlign> align) {
     if (!align) return "---";
@@ -62,6 +65,8 @@ void appendMarkdownHeading1252(std::string &out, std::string_view text1252) {
     }
 }
 
+MarkdownTable::~MarkdownTable() { gridmemory::refund(charged_); }
+
 void MarkdownTable::add(const SheetElement &element) {
     if (element.kind != static_cast<uint32_t>(SheetElementKind::Cell)) return;
     const char *text = element.cell.displayText;
@@ -79,6 +84,8 @@ void MarkdownTable::set(uint32_t row, uint32_t column, std::string_view text1252
         if (found->second.empty()) rows_.erase(found);
         return;
     }
+    gridmemory::charge(text1252.size() + kCellBytes);
+    charged_ += text1252.size() + kCellBytes;
     rows_[row][column] = Cell{std::string(text1252), align};
 }
 
@@ -116,7 +123,11 @@ void MarkdownTable::write(std::string &out, std::string_view name1252) const {
         const auto &cells = found == rows_.end() ? kNoCells : found->second;
         auto next = cells.begin();
         out.push_back('|');
-        for (uint32_t column = 1; column <= lastColumn; ++column) {
+        // The header row spans every column; the others end after their last
+        // text, as the table fills the rest.
+        uint32_t last = lastColumn;
+        if (row != 1) last = cells.empty() ? 1 : cells.rbegin()->first;
+        for (uint32_t column = 1; column <= last; ++column) {
             out.push_back(' ');
             if (next != cells.end() && next->first == column) {
                 appendMarkdownCell1252(out, next->second.text1252);

@@ -26,17 +26,24 @@ void appendMarkdownHeading1252(std::string &out, std::string_view text1252);
 
 class MarkdownTable {
 public:
+    MarkdownTable() = default;
+    MarkdownTable(const MarkdownTable &) = delete;
+    MarkdownTable &operator=(const MarkdownTable &) = delete;
+    ~MarkdownTable();
+
     // Takes the display text and horizontal alignment of a cell element;
     // other kinds are ignored. A later cell at the same place replaces an
-    // earlier one; a cell without text clears its place.
+    // earlier one; a cell without text clears its place. Each text counts
+    // against the writers' grid limit (text_grid.h), which may throw.
     void add(const SheetElement &element);
     void set(uint32_t row, uint32_t column, std::string_view text1252, HorizontalAlign align);
 
     bool empty() const { return rows_.empty(); }
 
     // "## NAME", a blank line, then the table: row 1 as its header row, the
-    // alignment row, and rows 2 to the last row with text, each with the
-    // columns A to the last column holding text anywhere. A column whose
+    // alignment row, each with the columns A to the last column holding text
+    // anywhere, and rows 2 to the last row with text, each ending after its
+    // last text (one empty cell for a row without any). A column whose
     // texts below row 1 all sit the same way is aligned that way. An empty
     // sheet gets a line saying so instead of the table. Ends with a blank
     // line.
@@ -48,6 +55,7 @@ private:
         HorizontalAlign align;
     };
     std::map<uint32_t, std::map<uint32_t, Cell>> rows_;
+    std::size_t charged_ = 0;  // bytes counted against the grid limit
 };
 
 }  // namespace wbrconv

@@ -45,8 +45,12 @@ void appendScanned(RowText &out, std::string_view text1252, const TextScan &scan
 
 void RowText::grow(std::size_t capacity) {
     if (capacity > UINT32_MAX) throw std::bad_alloc();
+    gridmemory::charge(capacity - capacity_);
     auto *grown = static_cast<char *>(std::realloc(data_, capacity));
-    if (!grown) throw std::bad_alloc();
+    if (!grown) {
+        gridmemory::refund(capacity - capacity_);
+        throw std::bad_alloc();
+    }
     data_ = grown;
     capacity_ = static_cast<uint32_t>(capacity);
 }

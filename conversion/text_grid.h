@@ -10,9 +10,11 @@
 #define WBR_CONVERSION_TEXT_GRID_H
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,6 +26,35 @@ namespace wbrconv {
 struct NoTag {
     bool operator==(const NoTag &) const = default;
 };
+
+// What the writers' grids hold (every RowText block, and the Markdown
+// table's texts), counted for the whole process against a limit of its own,
+// so that a sheet of many long display texts cannot take all the memory
+// there is: a grid that would pass it throws GridLimitPassed, which the
+// writers catch and report naming the limit.
+class GridLimitPassed : public std::bad_alloc {
+public:
+    const char *what() const noexcept override { return "the writers' grid limit"; }
+};
+
+namespace gridmemory {
+
+inline std::atomic<std::size_t> held{0};
+inline std::atomic<std::size_t> limit{std::size_t{128} << 20};  // 0: none
+
+// Counts bytes more, throwing GridLimitPassed (and counting nothing) when
+// they would pass the limit.
+inline void charge(std::size_t bytes) {
+    const std::size_t before = held.fetch_add(bytes, std::memory_order_relaxed);
+    const std::size_t most = limit.load(std::memory_order_relaxed);
+    if (most != 0 && (before + bytes > most || before + bytes < before)) {
+        held.fetch_sub(bytes, std::memory_order_relaxed);
+        throw GridLimitPassed();
+    }
+}
+inline void refund(std::size_t bytes) { held.fetch_sub(bytes, std::memory_order_relaxed); }
+
+}  // namespace gridmemory
 
 // A row's UTF-8 texts, one after another: a heap block that grows at its end
 // without filling what it adds, sixteen bytes beside the block.
@@ -37,7 +68,10 @@ public:
         swap(other);
         return *this;
     }
-    ~RowText() { std::free(data_); }
+    ~RowText() {
+        std::free(data_);
+        gridmemory::refund(capacity_);
+    }
 
     const char *data() const { return data_; }
     std::size_t size() const { return size_; }
@@ -71,7 +105,8 @@ public:
     }
 
 private:
-    // Throws std::bad_alloc as std::string would.
+    // Throws std::bad_alloc as std::string would, GridLimitPassed past the
+    // grids' limit.
     void grow(std::size_t capacity);
 
     char *data_ = nullptr;

@@ -128,15 +128,27 @@ class Sheet:
         return self._book().rows(self.number - 1, "", False)
 
     def to_pandas(self) -> "pandas.DataFrame":
-        """The display texts as a DataFrame: the index the row numbers from
-        1, the columns the column letters from "A", every value a ``str``
-        and places without text missing (NaN)."""
+        """The display texts of the sheet's used range as a DataFrame: from
+        the first row and column with text to the last, the index their row
+        numbers, the columns their letters ("A" for the first), every value a
+        ``str`` and places without text missing (NaN). A sheet with one text
+        at IV65536 is one cell, not 16 million."""
         import pandas
 
-        rows = self._book().rows(self.number - 1, math.nan, True)
-        width = len(rows[0]) if rows else 0
-        return pandas.DataFrame(rows, index=pandas.RangeIndex(1, len(rows) + 1),
-                                columns=[column_letters(c) for c in range(1, width + 1)],
+        gap = math.nan
+        # Rows end after their last text, so that only the used range is
+        # ever held in full.
+        rows = self._book().rows(self.number - 1, gap, False)
+        top = next((i for i, row in enumerate(rows) if row), len(rows))
+        if top == len(rows):
+            return pandas.DataFrame([], index=pandas.RangeIndex(1, 1), columns=[], dtype=object)
+        left = min(next(i for i, value in enumerate(row) if value is not gap)
+                   for row in rows[top:] if row)
+        width = max(len(row) for row in rows) - left
+        body = [row[left:] + [gap] * (width - max(len(row) - left, 0)) if len(row) > left
+                else [gap] * width for row in rows[top:]]
+        return pandas.DataFrame(body, index=pandas.RangeIndex(top + 1, len(rows) + 1),
+                                columns=[column_letters(c) for c in range(left + 1, left + width + 1)],
                                 dtype=object)
 
 

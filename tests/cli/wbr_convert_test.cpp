@@ -95,7 +95,8 @@ TEST(WbrConvert, OneWorkerAndEightGiveTheSameTreeInEveryFormat) {
         EXPECT_EQ(treeOne, treeEight) << format;
         // The file given directly lands in the folder itself, where the
         // folder's own top.wb2 lands too: it is converted once.
-        EXPECT_EQ(treeOne.size(), std::string(format) == "csv" ? 9u : 6u) << format;
+        // csv: nine sheets' files, and the marker of each of the six folders.
+        EXPECT_EQ(treeOne.size(), std::string(format) == "csv" ? 15u : 6u) << format;
         const std::map<std::string, std::string> topOutput = {
             {"csv", "top/Main.csv"}, {"json", "top.jsonl"}, {"html", "top.html"}, {"md", "top.md"}};
         EXPECT_EQ(treeOne.count(topOutput.at(format)), 1u) << format;
@@ -104,6 +105,7 @@ TEST(WbrConvert, OneWorkerAndEightGiveTheSameTreeInEveryFormat) {
     EXPECT_EQ(csv["sub/b1/Main.csv"], "book 1\r\n\r\n\r\n,,a|b\\c\r\n");
     EXPECT_EQ(csv["sub/b1/Extra.csv"], "\r\n,7\r\n");
     EXPECT_EQ(csv.count("sub/b2/Extra.csv"), 0u);
+    EXPECT_EQ(csv["sub/b1/.wbr-complete"], "wbr csv folder\n21\tMain.csv\n6\tExtra.csv\n");
 }
 
 TEST(WbrConvert, WorkbooksWithOneOutputNameKeepTheirExtension) {

@@ -53,9 +53,9 @@ TEST(MarkdownTable, RowOneHeadsTheTableAndColumnsAlignWhereTheyAgree) {
               "## Sheet A\n\n"
               "| Name | Amount |  |  |\n"
               "| --- | ---: | --- | :---: |\n"
-              "| north | 10 |  |  |\n"
+              "| north | 10 |\n"
               "|  |  |  | x |\n"
-              "| mid | 20 |  |  |\n\n");
+              "| mid | 20 |\n\n");
 
     MarkdownTable empty;
     out.clear();

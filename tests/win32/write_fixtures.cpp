@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hostkit/compound_writer.h"
+#include "hostkit/record_builder.h"
 #include "support/hostile_fixtures.h"
 
 namespace {
@@ -57,6 +58,13 @@ int main(int argc, char **argv) {
     ok &= write(folder, "damaged-directory.wb3", directoryGone);
     // Only the header sector is left.
     ok &= write(folder, "damaged-cut.wb3", std::vector<uint8_t>(good.begin(), good.begin() + 512));
+    // Sheets "\xC4" and "\xE4" (A and a with diaeresis): names that a file
+    // system ignoring case takes for one.
+    hostkit::RecordBuilder cases;
+    cases.beginFile();
+    cases.beginSheet(0).sheetName("\xC4").extent(0, 0).label(0, 0, "upper").endSheet();
+    cases.beginSheet(1).sheetName("\xE4").extent(0, 0).label(0, 0, "lower").endSheet();
+    ok &= write(folder, "case-sheets.wb2", cases.endFile().bytes());
     ok &= write(folder, "no-workbook-stream.wb3",
                 hostkit::writeCompoundFile({{"Contents", std::vector<uint8_t>(600, 7)}}));
     if (!ok) {

@@ -13,7 +13,6 @@
 #include <gsf/gsf-input.h>
 #include <gsf/gsf-utils.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -351,6 +350,9 @@ struct KeptTables {
 };
 
 KeptTables kept;
+// The identity of the file a storage is opened over; large, and only used
+// under the lock.
+cfstore::FileIdentity identity;
 // Hosts on several threads may open storages at once; the kept tables serve
 // one storage at a time.
 std::mutex keptLock;
@@ -367,8 +369,6 @@ OleStorage *openStorage(ByteStream *file, HostPool *) {
     std::lock_guard<std::mutex> guard(keptLock);
     if (!file->open(file)) return nullptr;
     auto *storage = new (std::nothrow) OleStorage();
-    // Large, and only ever one at a time under the lock.
-    static FileIdentity identity;
     if (!storage || !identity.take(file, fileSize(file)) ||
         !headerFitsFile(identity.bytes, identity.size)) {
         delete storage;

@@ -64,6 +64,9 @@ void releaseImage(FileImage *image) {
 // several threads may open storages at once.
 SRWLOCK keptLock = SRWLOCK_INIT;
 FileImage *kept = nullptr;
+// The identity of the file a storage is opened over; large, and only used
+// under the lock.
+FileIdentity identity;
 
 struct Guard {
     Guard() { AcquireSRWLockExclusive(&keptLock); }
@@ -72,85 +75,101 @@ struct Guard {
     Guard &operator=(const Guard &) = delete;
 };
 
-// The file's bytes as the system's storage reads them. A read that runs past
-// the end of the file fails whole, as the libgsf helper's reads of the host's
-// stream do, so that no byte outside the file is taken for one of its
-// tables or streams.
-class FileBytes final : public ILockBytes {
-public:
-    // Takes the bytes; null when there is no memory for the object.
-    static FileBytes *over(Bytes bytes) {
-        void *block = std::calloc(1, sizeof(FileBytes));
-        if (!block) {
-            bytes.release();
-            return nullptr;
-        }
-        return new (block) FileBytes(bytes);
-    }
+// The file's bytes as the system's storage reads them, an ILockBytes laid out
+// by hand (the table of methods first) rather than a C++ class, whose
+// abstract base would bring in runtime support that takes memory at load. A
+// read that runs past the end of the file fails whole, as the libgsf
+// helper's reads of the host's stream do, so that no byte outside the file
+// is taken for one of its tables or streams.
+struct FileBytes;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void **out) override {
-        // IUnknown and ILockBytes: {0000000[0a]-0000-0000-C000-000000000046}.
-        static const GUID kUnknown = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-        static const GUID kLockBytes = {0xA, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-        if (!out) return E_POINTER;
-        if (std::memcmp(&id, &kUnknown, sizeof id) != 0 &&
-            std::memcmp(&id, &kLockBytes, sizeof id) != 0) {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        *out = static_cast<ILockBytes *>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override {
-        return static_cast<ULONG>(InterlockedIncrement(&references_));
-    }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = InterlockedDecrement(&references_);
-        if (left == 0) {
-            bytes_.release();
-            this->~FileBytes();
-            std::free(this);
-        }
-        return static_cast<ULONG>(left);
-    }
-    HRESULT STDMETHODCALLTYPE ReadAt(ULARGE_INTEGER offset, void *out, ULONG count,
-                                     ULONG *read) override {
-        if (read) *read = 0;
-        if (offset.QuadPart > bytes_.size || count > bytes_.size - offset.QuadPart)
-            return STG_E_READFAULT;
-        std::memcpy(out, bytes_.data + offset.QuadPart, count);
-        if (read) *read = count;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE WriteAt(ULARGE_INTEGER, const void *, ULONG,
-                                      ULONG *written) override {
-        if (written) *written = 0;
-        return STG_E_ACCESSDENIED;
-    }
-    HRESULT STDMETHODCALLTYPE Flush() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return STG_E_ACCESSDENIED; }
-    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-        return STG_E_INVALIDFUNCTION;
-    }
-    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-        return STG_E_INVALIDFUNCTION;
-    }
-    HRESULT STDMETHODCALLTYPE Stat(STATSTG *info, DWORD) override {
-        if (!info) return STG_E_INVALIDPOINTER;
-        std::memset(info, 0, sizeof *info);
-        info->type = STGTY_LOCKBYTES;
-        info->cbSize.QuadPart = bytes_.size;
-        info->grfMode = STGM_READ | STGM_SHARE_EXCLUSIVE;
-        return S_OK;
-    }
+struct FileBytesMethods {
+    HRESULT(STDMETHODCALLTYPE *queryInterface)(FileBytes *, REFIID, void **);
+    ULONG(STDMETHODCALLTYPE *addRef)(FileBytes *);
+    ULONG(STDMETHODCALLTYPE *release)(FileBytes *);
+    HRESULT(STDMETHODCALLTYPE *readAt)(FileBytes *, ULARGE_INTEGER, void *, ULONG, ULONG *);
+    HRESULT(STDMETHODCALLTYPE *writeAt)(FileBytes *, ULARGE_INTEGER, const void *, ULONG, ULONG *);
+    HRESULT(STDMETHODCALLTYPE *flush)(FileBytes *);
+    HRESULT(STDMETHODCALLTYPE *setSize)(FileBytes *, ULARGE_INTEGER);
+    HRESULT(STDMETHODCALLTYPE *lockRegion)(FileBytes *, ULARGE_INTEGER, ULARGE_INTEGER, DWORD);
+    HRESULT(STDMETHODCALLTYPE *unlockRegion)(FileBytes *, ULARGE_INTEGER, ULARGE_INTEGER, DWORD);
+    HRESULT(STDMETHODCALLTYPE *stat)(FileBytes *, STATSTG *, DWORD);
+};
 
-private:
-    explicit FileBytes(Bytes bytes) : bytes_(bytes) {}
-    ~FileBytes() = default;
+struct FileBytes {
+    const FileBytesMethods *methods;  // first, where COM finds it
+    LONG references;
+    Bytes bytes;
+};
 
-    Bytes bytes_;
-    LONG references_ = 1;
+HRESULT STDMETHODCALLTYPE fileBytesQueryInterface(FileBytes *self, REFIID id, void **out) {
+    // IUnknown and ILockBytes: {0000000[0A]-0000-0000-C000-000000000046}.
+    static const GUID kUnknown = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+    static const GUID kLockBytes = {0xA, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+    if (!out) return E_POINTER;
+    if (std::memcmp(&id, &kUnknown, sizeof id) != 0 &&
+        std::memcmp(&id, &kLockBytes, sizeof id) != 0) {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    *out = self;
+    InterlockedIncrement(&self->references);
+    return S_OK;
+}
+
+ULONG STDMETHODCALLTYPE fileBytesAddRef(FileBytes *self) {
+    return static_cast<ULONG>(InterlockedIncrement(&self->references));
+}
+
+ULONG STDMETHODCALLTYPE fileBytesRelease(FileBytes *self) {
+    const LONG left = InterlockedDecrement(&self->references);
+    if (left == 0) {
+        self->bytes.release();
+        std::free(self);
+    }
+    return static_cast<ULONG>(left);
+}
+
+HRESULT STDMETHODCALLTYPE fileBytesReadAt(FileBytes *self, ULARGE_INTEGER offset, void *out,
+                                          ULONG count, ULONG *read) {
+    if (read) *read = 0;
+    const Bytes &bytes = self->bytes;
+    if (offset.QuadPart > bytes.size || count > bytes.size - offset.QuadPart)
+        return STG_E_READFAULT;
+    std::memcpy(out, bytes.data + offset.QuadPart, count);
+    if (read) *read = count;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE fileBytesWriteAt(FileBytes *, ULARGE_INTEGER, const void *, ULONG,
+                                           ULONG *written) {
+    if (written) *written = 0;
+    return STG_E_ACCESSDENIED;
+}
+
+HRESULT STDMETHODCALLTYPE fileBytesFlush(FileBytes *) { return S_OK; }
+
+HRESULT STDMETHODCALLTYPE fileBytesSetSize(FileBytes *, ULARGE_INTEGER) {
+    return STG_E_ACCESSDENIED;
+}
+
+HRESULT STDMETHODCALLTYPE fileBytesRegion(FileBytes *, ULARGE_INTEGER, ULARGE_INTEGER, DWORD) {
+    return STG_E_INVALIDFUNCTION;
+}
+
+HRESULT STDMETHODCALLTYPE fileBytesStat(FileBytes *self, STATSTG *info, DWORD) {
+    if (!info) return STG_E_INVALIDPOINTER;
+    std::memset(info, 0, sizeof *info);
+    info->type = STGTY_LOCKBYTES;
+    info->cbSize.QuadPart = self->bytes.size;
+    info->grfMode = STGM_READ | STGM_SHARE_EXCLUSIVE;
+    return S_OK;
+}
+
+const FileBytesMethods kFileBytesMethods = {
+    &fileBytesQueryInterface, &fileBytesAddRef, &fileBytesRelease, &fileBytesReadAt,
+    &fileBytesWriteAt,        &fileBytesFlush,  &fileBytesSetSize, &fileBytesRegion,
+    &fileBytesRegion,         &fileBytesStat,
 };
 
 // The storage over the file's whole sectors, which the storage holds while
@@ -163,12 +182,19 @@ IStorage *openRootStorage(ByteStream *file, const FileIdentity &identity) {
     }
     const uint64_t shown = cfstore::wholeSectorsSize(identity.bytes, identity.size);
     if (bytes.size > shown) bytes.size = static_cast<std::size_t>(shown);
-    FileBytes *lockBytes = FileBytes::over(bytes);
-    if (!lockBytes) return nullptr;
+    auto *lockBytes = static_cast<FileBytes *>(std::calloc(1, sizeof(FileBytes)));
+    if (!lockBytes) {
+        bytes.release();
+        return nullptr;
+    }
+    lockBytes->methods = &kFileBytesMethods;
+    lockBytes->references = 1;
+    lockBytes->bytes = bytes;
     IStorage *root = nullptr;
-    HRESULT result = StgOpenStorageOnILockBytes(
-        lockBytes, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root);
-    lockBytes->Release();  // the storage holds its own reference
+    HRESULT result =
+        StgOpenStorageOnILockBytes(reinterpret_cast<ILockBytes *>(lockBytes), nullptr,
+                                   STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root);
+    fileBytesRelease(lockBytes);  // the storage holds its own reference
     return SUCCEEDED(result) ? root : nullptr;
 }
 
@@ -314,7 +340,6 @@ OleStorage *openStorage(ByteStream *file, HostPool *) {
     auto *storage = new (block) OleStorage();
     initOpenStream(&storage->open);
     Guard guard;
-    static FileIdentity identity;  // large, and only used under the lock
     if (file->open(file)) {
         if (identity.take(file, fileSize(file)) && headerFitsFile(identity.bytes, identity.size)) {
             if (kept && kept->users == 1 && kept->identity.same(identity)) {

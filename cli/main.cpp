@@ -51,7 +51,8 @@ Memory:
   workbooks need well under 1M. A workbook that asks for more is not
   converted: wbr says so and exits with 1, and writes no output file.
   Likewise a workbook whose sheets together would make more than 2^26
-  reads and seeks plus 4 per byte of the file (its read budget).
+  reads and seeks plus 4 per byte of the file, or read more than 2^30
+  bytes plus 1,024 per byte of the file (its read budget).
 
 Exit status: 0 done, 1 a file could not be read or written (one line on
 standard error for each), 2 wrong usage.)";

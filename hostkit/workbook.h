@@ -43,9 +43,9 @@ enum class WorkbookError {
 // first sheet, so a workbook of very many such records and very many sheets
 // costs their product; the budget stops it, by calls where the records are
 // small and by bytes where they are large. The real workbooks at hand make
-// 680 to 1,110 calls in all and read at most 90 KB, a built workbook of 256
-// sheets of 30 cells each 32,300 calls (45,200 as a compound file) and
-// 0.6 MB (2.6 MB): the budget is some 1,500 and 400 times that.
+// 680 to 1,110 calls in all and read 2 to 27 KB, a built workbook of 256
+// sheets of 30 cells each 30,200 calls and 185 KB (42,700 calls and 2.8 MB as
+// a compound file): the budget is some 1,500 and 400 times that.
 constexpr uint64_t kReadBudgetFloor = uint64_t{1} << 26;
 constexpr uint64_t kReadBudgetPerByte = 4;
 constexpr uint64_t kReadByteBudgetFloor = uint64_t{1} << 30;

@@ -84,9 +84,9 @@ TEST_F(OleStorageTest, OpensEitherWorkbookStreamAndDeliversItsBytes) {
     }
 }
 
-// Storages opened one after another over the same host stream: whatever the
-// bytes are now is what is read, whether the tables of the last storage can
-// serve again or not.
+// Storages opened one after another over the same host stream, the helper
+// told of each new file: whatever the bytes are now is what is read, whether
+// the tables of the last storage serve again or not.
 TEST_F(OleStorageTest, ReopeningTheSameStreamReadsWhatItHoldsNow) {
     auto flipped = [](std::vector<uint8_t> bytes) {
         for (uint8_t &byte : bytes) byte = static_cast<uint8_t>(~byte);

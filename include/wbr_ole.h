@@ -15,7 +15,8 @@ typedef struct OleStorage OleStorage;
 typedef struct OleStorageApi {
     /* 0: opens the file stream itself (it stays open, and is read whenever
      * a stream is, until closeStorage closes it), reads the compound file's
-     * tables and returns a storage handle, or null when the file is not a
+     * tables (or takes those it kept of a file of the same identity, see
+     * slot 3) and returns a storage handle, or null when the file is not a
      * compound file. */
     OleStorage *(WBR_CALL *openStorage)(ByteStream *file, HostPool *pool);
     /* 1: the name of the root storage's entry at index (0-based), or null

@@ -53,7 +53,8 @@ Memory:
   workbooks need well under 1M. A workbook that asks for more is not
   converted: wbr says so and exits with 1, and writes no output file.
   Likewise a workbook whose sheets together would make more than 2^26
-  reads and seeks plus 4 per byte of the file (its read budget).
+  reads and seeks plus 4 per byte of the file, or read more than 2^30
+  bytes plus 1,024 per byte of the file (its read budget).
   The outputs of one workbook may take --output-limit bytes plus 256
   per byte of the workbook (default 64M plus that); a write past it
   fails, and a file is then not written. The csv, md and html writers

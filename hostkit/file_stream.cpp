@@ -104,6 +104,7 @@ uint32_t FileStream::readMethod(ByteStream *stream, void *buffer, uint32_t count
     if (count <= kSmallRead && self.position_ >= self.bufferStart_ &&
         inBuffer + count <= self.bufferLength_) {
         ++self.calls_;
+        self.bytes_ += count;
         copySmall(out, self.buffer_.data() + inBuffer, count);
         self.position_ += count;
         return count;
@@ -136,6 +137,7 @@ uint32_t FileStream::readBeyondBuffer(uint8_t *out, uint32_t count) {
         }
         if (!self.fill(at)) break;
     }
+    self.bytes_ += done;
     return static_cast<uint32_t>(done);
 }
 

@@ -34,6 +34,8 @@ public:
     uint64_t calls() const { return calls_; }
     // The count itself, for a caller that asks between every two elements.
     const uint64_t &callCounter() const { return calls_; }
+    // The bytes that reads have delivered, likewise.
+    const uint64_t &byteCounter() const { return bytes_; }
     uint64_t opens() const { return opens_; }
     uint64_t closes() const { return closes_; }
     bool isOpen() const { return open_; }
@@ -78,6 +80,7 @@ private:
     bool open_ = false;
     int readErrno_ = 0;
     uint64_t calls_ = 0;  // 64 bits: a long run makes billions of calls
+    uint64_t bytes_ = 0;
     uint64_t opens_ = 0;
     uint64_t closes_ = 0;
     uint64_t systemReads_ = 0;

@@ -42,6 +42,7 @@ uint32_t MemoryStream::read(ByteStream *stream, void *buffer, uint32_t count) {
     if (taken == 0 || !buffer) return 0;
     std::memcpy(buffer, self.data_.data() + self.position_, taken);
     self.position_ += taken;
+    self.bytes_ += taken;
     return static_cast<uint32_t>(taken);
 }
 

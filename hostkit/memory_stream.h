@@ -32,6 +32,9 @@ public:
     uint64_t calls() const { return calls_; }
     // The count itself, for a caller that asks between every two elements.
     const uint64_t &callCounter() const { return calls_; }
+    // The bytes that reads have delivered, likewise.
+    uint64_t bytes() const { return bytes_; }
+    const uint64_t &byteCounter() const { return bytes_; }
     uint64_t opens() const { return opens_; }
     uint64_t closes() const { return closes_; }
     bool isOpen() const { return open_; }
@@ -50,6 +53,7 @@ private:
     bool openFails_ = false;
     bool open_ = false;
     uint64_t calls_ = 0;  // 64 bits: a long run makes billions of calls
+    uint64_t bytes_ = 0;
     uint64_t reads_ = 0;
     uint64_t seeks_ = 0;
     uint64_t failReadAt_ = 0;

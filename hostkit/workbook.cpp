@@ -180,6 +180,9 @@ struct Workbook::Source {
     const uint64_t *callCounter() const {
         return file ? &file->callCounter() : &memory->callCounter();
     }
+    const uint64_t *byteCounter() const {
+        return file ? &file->byteCounter() : &memory->byteCounter();
+    }
     uint64_t size() const { return file ? file->size() : memory->data().size(); }
     // The system's reason when reading the file failed, else empty.
     std::string readError() const { return file ? file->readError() : std::string(); }
@@ -191,23 +194,28 @@ Workbook::Workbook(const ReaderModule &module, HostEnvironment &host,
       host_(host),
       source_(std::move(source)),
       sourceCalls_(source_->callCounter()),
+      sourceBytes_(source_->byteCounter()),
       readBudget_(readBudgetFor(source_->size())),
-      compoundCallsBefore_(host.compoundStreamCalls()) {}
+      readByteBudget_(readByteBudgetFor(source_->size())),
+      compoundCallsBefore_(host.compoundStreamCalls()),
+      compoundBytesBefore_(host.compoundStreamBytes()) {}
 
 bool Workbook::recordStreamSeenWhole() const {
     return source_->file && source_->file->recordChainSeenWhole();
 }
 
 std::string Workbook::budgetMessage(std::size_t index) const {
+    const std::string spent = overCallBudget() ? std::to_string(readBudget_) + " reads and seeks"
+                                               : std::to_string(readByteBudget_) + " bytes read";
     return "reading stopped at sheet " + std::to_string(index + 1) + " of " +
-           std::to_string(sheets_.size()) + ": the workbook used up its read budget of " +
-           std::to_string(readBudget_) +
-           " reads and seeks (each sheet re-reads every record before the first sheet, and "
+           std::to_string(sheets_.size()) + ": the workbook used up its read budget of " + spent +
+           " (each sheet re-reads every record before the first sheet, and "
            "this workbook has too many of them for its number of sheets)";
 }
 
 Workbook::~Workbook() {
     if (reader_) table_.destroyReader(reader_);
+    if (holdsHelper_) host_.forgetCompoundFile(source_->stream());
 }
 
 std::unique_ptr<Workbook> Workbook::openFile(const ReaderModule &module, HostEnvironment &host,
@@ -240,6 +248,7 @@ bool Workbook::enumerate(WorkbookError *error, std::string *message) {
     HostServices *services = host_.services();
     uint64_t refusals = host_.pool().failures();
     uint64_t limitRefusals = host_.pool().limitRefusals();
+    const int helperLoads = host_.libraryLoads();
     reader_ = table_.createReader(0, 0, stream, services, 0, 0);
     if (!reader_) {
         report(error, message, WorkbookError::OutOfMemory,
@@ -256,6 +265,12 @@ bool Workbook::enumerate(WorkbookError *error, std::string *message) {
             if (entry.kind != kFilledEntry) continue;
             sheets_.push_back(
                 {std::string(entry.name, strnlen(entry.name, sizeof entry.name)), entry.offset});
+        }
+        // A compound file: the helper, which the sheet list loaded, stays
+        // loaded until the workbook goes, keeping what it read of the file.
+        if (host_.libraryLoads() != helperLoads) {
+            host_.holdCompoundHelper();
+            holdsHelper_ = true;
         }
         report(error, message, WorkbookError::None, std::string());
         return true;

@@ -32,21 +32,29 @@ enum class WorkbookError {
     CannotOpenSheet,   // no such sheet, or the module could not open it
     NoCompoundHelper,  // a compound file, but the helper library cannot be loaded
     Truncated,         // the record stream stops before its end-of-file record
-    ReadBudget,        // reading the workbook took more stream calls than its budget
+    ReadBudget,        // reading the workbook took more stream calls or bytes than its budget
     LaterFormat,       // a compound file whose workbook stream has a later version's name
 };
 
 // The read budget of one workbook: the stream calls (reads and seeks of the
 // file, or of the compound file's workbook stream) that all its opens together
-// may make. Every sheet's open re-reads the records before the first sheet,
-// so a workbook of very many such records and very many sheets costs their
-// product; the budget stops it. The real workbooks at hand make 680 to 1,110
-// calls in all, a built workbook of 256 sheets of 30 cells each 32,300
-// (45,200 as a compound file): the budget is some 1,500 times that.
+// may make, and the bytes those reads and the compound-file helper's reads of
+// the file may deliver. Every sheet's open re-reads the records before the
+// first sheet, so a workbook of very many such records and very many sheets
+// costs their product; the budget stops it, by calls where the records are
+// small and by bytes where they are large. The real workbooks at hand make
+// 680 to 1,110 calls in all and read 2 to 27 KB, a built workbook of 256
+// sheets of 30 cells each 30,200 calls and 185 KB (42,700 calls and 2.8 MB as
+// a compound file): the budget is some 1,500 and 400 times that.
 constexpr uint64_t kReadBudgetFloor = uint64_t{1} << 26;
 constexpr uint64_t kReadBudgetPerByte = 4;
+constexpr uint64_t kReadByteBudgetFloor = uint64_t{1} << 30;
+constexpr uint64_t kReadByteBudgetPerByte = 1024;
 constexpr uint64_t readBudgetFor(uint64_t fileBytes) {
     return kReadBudgetFloor + kReadBudgetPerByte * fileBytes;
+}
+constexpr uint64_t readByteBudgetFor(uint64_t fileBytes) {
+    return kReadByteBudgetFloor + kReadByteBudgetPerByte * fileBytes;
 }
 
 // A short name of the error, such as "not-a-workbook", for logs and tests.
@@ -131,14 +139,21 @@ public:
     std::unique_ptr<SheetCursor> openSheet(std::size_t index, WorkbookError *error,
                                            std::string *message);
     // Stream calls this workbook has made so far, and the most it may make
-    // (readBudgetFor the file's size unless set; 0: no budget). readSheet
-    // fails with ReadBudget once they are used up: before it opens a sheet,
-    // after the open, and between elements.
+    // (readBudgetFor the file's size unless set; 0: no budget); the bytes
+    // those calls delivered, and the most they may (readByteBudgetFor the
+    // file's size unless set; 0: no budget). readSheet fails with ReadBudget
+    // once either is used up: before it opens a sheet, after the open, and
+    // between elements.
     uint64_t streamCallsUsed() const {
         return *sourceCalls_ + (host_.compoundStreamCalls() - compoundCallsBefore_);
     }
+    uint64_t streamBytesUsed() const {
+        return *sourceBytes_ + (host_.compoundStreamBytes() - compoundBytesBefore_);
+    }
     uint64_t readBudget() const { return readBudget_; }
     void setReadBudget(uint64_t calls) { readBudget_ = calls; }
+    uint64_t readByteBudget() const { return readByteBudget_; }
+    void setReadByteBudget(uint64_t bytes) { readByteBudget_ = bytes; }
     // For a workbook opened from a record-stream file: the reads so far (the
     // sheet enumeration's) held every record up to the end-of-file record in
     // full, so the whole-stream check (record_stream_check.h) would find
@@ -154,19 +169,25 @@ private:
     struct Source;
     Workbook(const ReaderModule &module, HostEnvironment &host, std::unique_ptr<Source> source);
     bool enumerate(WorkbookError *error, std::string *message);
-    bool overBudget() const { return readBudget_ && streamCallsUsed() > readBudget_; }
+    bool overCallBudget() const { return readBudget_ && streamCallsUsed() > readBudget_; }
+    bool overByteBudget() const { return readByteBudget_ && streamBytesUsed() > readByteBudget_; }
+    bool overBudget() const { return overCallBudget() || overByteBudget(); }
     std::string budgetMessage(std::size_t index) const;
 
     const SheetReaderInterface &table_;
     HostEnvironment &host_;
     std::unique_ptr<Source> source_;
-    const uint64_t *sourceCalls_;  // the count of source_'s stream
+    const uint64_t *sourceCalls_;  // the counts of source_'s stream
+    const uint64_t *sourceBytes_;
     ReaderContext *reader_ = nullptr;
     PayloadArena arena_;
     std::vector<SheetInfo> sheets_;
     bool reading_ = false;  // a sheet is open; the reader serves one at a time
     uint64_t readBudget_ = 0;
-    uint64_t compoundCallsBefore_ = 0;  // the helper's count when the workbook opened
+    uint64_t readByteBudget_ = 0;
+    uint64_t compoundCallsBefore_ = 0;  // the helper's counts when the workbook opened
+    uint64_t compoundBytesBefore_ = 0;
+    bool holdsHelper_ = false;  // the host keeps the helper loaded for this workbook
 };
 
 // Called directly rather than through a std::function: the writers take

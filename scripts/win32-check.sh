@@ -9,7 +9,9 @@
 #   status and messages, byte for byte equal to the 32-bit Linux wbr's, and
 #   sheets, csv, md and messages to the native Linux wbr's, over every sample
 #   workbook and over workbooks written by the record builder: plain and
-#   compound under both workbook stream names, cut and damaged ones. (The JSON of a
+#   compound under both workbook stream names, cut and damaged ones (among
+#   them the crafted compound files on which the two compound-file helpers,
+#   libgsf's and ole32's, must give the same answer). (The JSON of a
 #   cell without attributes shows the bytes that the element record held
 #   before, whose places depend on the width of a pointer: only builds of
 #   one width agree there.);

@@ -11,6 +11,7 @@
 #include "hostkit/compound_writer.h"
 #include "hostkit/record_builder.h"
 #include "hostkit/record_stream_check.h"
+#include "support/crafted_compound.h"
 #include "support/paths.h"
 
 namespace {
@@ -578,4 +579,72 @@ TEST_F(WorkbookTest, TheReadBudgetStopsAWorkbookThatRereadsTooMuch) {
     EXPECT_TRUE(workbook->readSheet(
         39, [](const SheetElement &) { return true; }, nullptr, nullptr))
         << "0: no budget";
+}
+
+// Large records before the first sheet, re-read by every sheet's open: few
+// calls but many bytes, which the budget counts too, and its message says
+// which of the two ran out.
+TEST_F(WorkbookTest, TheReadBudgetCountsBytesAsWellAsCalls) {
+    RecordBuilder b;
+    b.beginFile();
+    for (int i = 0; i < 100; ++i)
+        b.printSettingsBegin(std::vector<uint8_t>(5000, 1)).printSettingsEnd();
+    for (int sheet = 0; sheet < 40; ++sheet)
+        b.beginSheet(0).extent(0, 0).label(0, 0, "x").endSheet();
+    b.endFile();
+    auto workbook = open(b.bytes());
+    ASSERT_NE(workbook, nullptr);
+    EXPECT_EQ(workbook->readByteBudget(), hostkit::readByteBudgetFor(b.bytes().size()));
+    const uint64_t listing = workbook->streamBytesUsed();
+    ASSERT_TRUE(workbook->readSheet(
+        0, [](const SheetElement &) { return true; }, nullptr, nullptr));
+    const uint64_t perSheet = workbook->streamBytesUsed() - listing;
+    EXPECT_GT(perSheet, 500000u) << "the records before the first sheet, read again";
+
+    workbook->setReadByteBudget(workbook->streamBytesUsed() + 10 * perSheet);
+    std::size_t read = 1;
+    for (; read < 40; ++read)
+        if (!workbook->readSheet(
+                read, [](const SheetElement &) { return true; }, &error, &message))
+            break;
+    EXPECT_EQ(error, WorkbookError::ReadBudget);
+    EXPECT_GE(read, 10u);
+    EXPECT_LE(read, 12u);
+    EXPECT_NE(message.find("read budget of " + std::to_string(workbook->readByteBudget()) +
+                           " bytes read"),
+              std::string::npos)
+        << message;
+    EXPECT_LT(workbook->streamCallsUsed(), workbook->readBudget() / 1000) << "calls to spare";
+
+    workbook->setReadByteBudget(0);
+    workbook->setReadBudget(workbook->streamCallsUsed());
+    EXPECT_FALSE(workbook->readSheet(
+        39, [](const SheetElement &) { return true; }, &error, &message));
+    EXPECT_NE(message.find("reads and seeks"), std::string::npos) << message;
+}
+
+// A compound workbook of many sheets: its allocation table grows with the
+// file, and every sheet's open used to read it again. Each open now costs
+// about the same calls and bytes whatever the file's size.
+TEST_F(WorkbookTest, EachSheetOfACompoundWorkbookCostsTheSameWhateverItsSize) {
+    struct Cost {
+        double calls, bytes;
+    };
+    auto perSheet = [&](uint32_t sheets) {
+        auto workbook = open(hostkit::writeCompoundFile(
+            {{"PerfectOffice_MAIN", crafted::manySheetsStream(sheets)}}));
+        if (!workbook) return Cost{0, 0};
+        EXPECT_EQ(workbook->sheets().size(), sheets);
+        const uint64_t calls = workbook->streamCallsUsed(), bytes = workbook->streamBytesUsed();
+        for (std::size_t i = 0; i < sheets; ++i)
+            EXPECT_TRUE(workbook->readSheet(
+                i, [](const SheetElement &) { return true; }, nullptr, nullptr));
+        return Cost{static_cast<double>(workbook->streamCallsUsed() - calls) / sheets,
+                    static_cast<double>(workbook->streamBytesUsed() - bytes) / sheets};
+    };
+    const Cost small = perSheet(1000);
+    const Cost large = perSheet(16000);  // a file of 544 KB, its table of 4.5 KB
+    EXPECT_LT(large.calls / small.calls, 1.2) << small.calls << " and " << large.calls;
+    EXPECT_LT(large.bytes / small.bytes, 1.1) << small.bytes << " and " << large.bytes;
+    EXPECT_LT(large.bytes, 12 * 1024.0);
 }

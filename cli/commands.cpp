@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cli/option_hints.h"
 #include "conversion/atomic_output.h"
 #include "conversion/csv_grid.h"
 #include "conversion/file_names.h"
@@ -34,17 +35,15 @@ bool flushStdout() {
 }
 
 // Opens the workbook ("-" for standard input); says why on stderr when it
-// cannot.
+// cannot, and what it read past when it can.
 std::unique_ptr<hostkit::Workbook> openWorkbook(WorkbookAccess &access, const std::string &file) {
     std::string message;
-    std::unique_ptr<hostkit::Workbook> workbook;
-    if (isStandardInput(file)) {
-        if (const std::vector<uint8_t> *bytes = standardInputBytes(message))
-            workbook = access.openBytes(*bytes, message);
-    } else {
-        workbook = access.open(file, message);
-    }
-    if (!workbook) fail(inputName(file), message);
+    hostkit::WorkbookError error = hostkit::WorkbookError::None;
+    std::unique_ptr<hostkit::Workbook> workbook = access.openInput(file, message, &error);
+    if (!workbook)
+        fail(inputName(file), withOptionHint(error, message));
+    else if (!workbook->warning().empty())
+        fail(inputName(file), "warning: " + workbook->warning());
     return workbook;
 }
 
@@ -57,13 +56,17 @@ bool openOutput(Output &output, const std::string &path) {
 }
 
 bool readGrid(hostkit::Workbook &workbook, std::size_t index, CsvGrid &grid, std::string &message) {
-    return readSheet(
-        workbook, index,
-        [&](const SheetElement &element) {
-            grid.add(element, workbook.payloadArena());
-            return true;
-        },
-        message);
+    hostkit::WorkbookError error = hostkit::WorkbookError::None;
+    if (readSheet(
+            workbook, index,
+            [&](const SheetElement &element) {
+                grid.add(element, workbook.payloadArena());
+                return true;
+            },
+            message, &error))
+        return true;
+    message = withOptionHint(error, message);
+    return false;
 }
 
 bool writeGrid(const CsvGrid &grid, Output &output, std::string &message) {
@@ -112,7 +115,7 @@ int writeAllSheets(hostkit::Workbook &workbook, const CsvOptions &options) {
 
 void reportFailure(const std::string &file, const WriteResult &result) {
     if (result.readFailed)
-        fail(inputName(file), result.message);
+        fail(inputName(file), withOptionHint(result.error, result.message));
     else
         fail(result.message);
 }

@@ -12,6 +12,7 @@
 #include "cli/convert_worker.h"
 #include "cli/help_text.h"
 #include "cli/manual_page.h"
+#include "cli/option_hints.h"
 #include "cli/program_platform.h"
 #include "conversion/convert_workbook.h"
 #include "conversion/messages.h"
@@ -96,6 +97,11 @@ int main(int argc, char **argv) {
                            : "not a size such as 64M, 512K or 1G: " + text;
             },
             "SIZE");
+
+    bool strict = false;
+    app.add_flag("--strict", strict,
+                 "refuse a workbook whose records end without their end-of-file record (by "
+                 "default its whole records are read, with a warning)");
 
     std::vector<std::string> sheetFiles;
     CLI::App *sheets = app.add_subcommand("sheets", "list each sheet's name and offset");
@@ -214,12 +220,13 @@ int main(int argc, char **argv) {
         wbrconv::WorkbookAccess access;
         std::string error;
         if (!access.load(modulePath, oleLibraryPath, error)) {
-            wbrconv::printError(error + " (set --module or WBR_MODULE)");
+            wbrconv::printError(error + wbrcli::kModuleHint);
             return 1;
         }
         std::size_t limit = 0;
         wbrconv::parseByteSize(memoryLimit, limit);
         access.setMemoryLimit(limit);
+        access.setStrict(strict);
         if (sheets->parsed()) return wbrcli::runSheets(access, sheetFiles);
         if (csv->parsed()) return wbrcli::runCsv(access, csvOptions);
         if (json->parsed()) return wbrcli::runJson(access, jsonOptions);
@@ -230,6 +237,7 @@ int main(int argc, char **argv) {
             convertOptions.workerArguments = {"--module",       access.modulePath(),
                                               "--ole-library",  access.oleLibraryPath(),
                                               "--memory-limit", memoryLimit};
+            if (strict) convertOptions.workerArguments.push_back("--strict");
             return wbrcli::runConvert(access, convertOptions);
         }
         return wbrcli::runHtml(access, htmlOptions);

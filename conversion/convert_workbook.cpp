@@ -16,13 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unique_ptr<hostkit::Workbook> openInput(WorkbookAccess &access, const std::string &input,
-                                             std::string &message) {
-    if (!isStandardInput(input)) return access.open(input, message);
-    const std::vector<uint8_t> *bytes = standardInputBytes(message);
-    return bytes ? access.openBytes(*bytes, message) : nullptr;
-}
-
 bool makeFolders(const fs::path &folder, std::string &message) {
     if (folder.empty()) return true;
     std::error_code error;
@@ -58,7 +51,7 @@ bool writeCsvFolder(hostkit::Workbook &workbook, const std::string &input,
                 grid.add(element, workbook.payloadArena());
                 return true;
             },
-            message);
+            message, &result.error);
         if (!read) {
             result.message = inputName(input) + ": " + sheetLabel(workbook, i) + ": " + message;
             ok = false;
@@ -86,11 +79,13 @@ ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bo
                                  const std::string &input, const std::string &target) {
     ConversionResult result;
     std::string message;
-    std::unique_ptr<hostkit::Workbook> workbook = openInput(access, input, message);
+    std::unique_ptr<hostkit::Workbook> workbook = access.openInput(input, message, &result.error);
     if (!workbook) {
         result.message = inputName(input) + ": " + message;
         return result;
     }
+    if (!workbook->warning().empty())
+        result.warning = inputName(input) + ": warning: " + workbook->warning();
     result.sheets = workbook->sheets().size();
     std::vector<std::size_t> indices;
     if (!chooseSheets(*workbook, {}, indices, message)) {
@@ -127,6 +122,7 @@ ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bo
     }
     result.ok = ok;
     result.cells = written.cells;
+    result.error = written.error;
     result.message =
         written.readFailed ? inputName(input) + ": " + written.message : written.message;
     return result;

@@ -29,7 +29,7 @@ bool readCounted(hostkit::Workbook &workbook, std::size_t index, WriteResult &re
             if (isCell(element)) ++result.cells;
             return onElement(element);
         },
-        message);
+        message, &result.error);
     if (read) return true;
     result.message = sheetLabel(workbook, index) + ": " + message;
     result.readFailed = true;

@@ -25,6 +25,7 @@ std::string sheetLabel(const hostkit::Workbook &workbook, std::size_t index);
 struct WriteResult {
     std::string message;      // why it failed
     bool readFailed = false;  // the workbook failed (message names the sheet), not the output
+    hostkit::WorkbookError error = hostkit::WorkbookError::None;  // why, when readFailed
     uint64_t cells = 0;       // cell elements read
 };
 

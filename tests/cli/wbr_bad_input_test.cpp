@@ -29,7 +29,6 @@ TEST(WbrBadInput, EveryCommandRefusesFilesThatAreNotWholeWorkbooks) {
          "truncated"},
         {dir.file("cut-body.wb2", std::vector<uint8_t>(book.begin(), book.begin() + 40)),
          "truncated"},
-        {dir.file("no-end.wb2", std::vector<uint8_t>(book.begin(), book.end() - 4)), "truncated"},
         {dir.file("other.wb3", hostkit::writeCompoundFile({{"Something_else", book}})),
          "without a workbook stream"},
         {dir.file("cut.wb3",

@@ -323,10 +323,11 @@ TEST_F(WorkbookTest, UnreadableInputsAreToldApart) {
          "not a Quattro Pro workbook"},
         {"signature only",
          {0xD0, 0xCF, 0x11, 0xE0},
-         WorkbookError::NotAWorkbook,
+         WorkbookError::DamagedCompoundFile,
          "a damaged compound file"},
-        {"garbage compound", garbage, WorkbookError::NotAWorkbook, "a damaged compound file"},
-        {"cut compound", damaged, WorkbookError::NotAWorkbook, "a damaged compound file"},
+        {"garbage compound", garbage, WorkbookError::DamagedCompoundFile,
+         "a damaged compound file"},
+        {"cut compound", damaged, WorkbookError::DamagedCompoundFile, "a damaged compound file"},
         {"no workbook stream", hostkit::writeCompoundFile({{"Contents", plainWorkbook("x")}}),
          WorkbookError::NoWorkbookStream, "a compound file without a workbook stream"},
         {"workbook stream of text",
@@ -348,7 +349,7 @@ TEST_F(WorkbookTest, CompoundFileWithoutTheHelperSaysSo) {
     host.setOleLibraryPath("");
     std::vector<uint8_t> bytes = hostkit::writeCompoundFile({{"NOVELL_MAIN", plainWorkbook("x")}});
     EXPECT_EQ(Workbook::openBytes(*module, host, bytes, &error, &message), nullptr);
-    EXPECT_EQ(error, WorkbookError::NoCompoundHelper);
+    EXPECT_EQ(error, WorkbookError::NoReader);
     EXPECT_NE(message.find("compound-file helper"), std::string::npos) << message;
     EXPECT_EQ(host.libraryLoads(), 0) << "no other library is tried";
 }
@@ -392,13 +393,13 @@ TEST_F(WorkbookTest, FilesOpenThroughTheFileStreamOrSayWhyNot) {
     EXPECT_EQ(message, "cannot open the file: No such file or directory");
     EXPECT_EQ(Workbook::openFile(*module, host, dir.string(), &error, &message), nullptr);
     EXPECT_EQ(error, WorkbookError::CannotOpen);
-    EXPECT_EQ(message, "cannot open the file: Is a directory");
+    EXPECT_EQ(message, "cannot open the file: it is a directory");
     std::filesystem::remove_all(dir);
 }
 
 // The sheet enumeration's reads show a whole record stream only when every
-// record up to the end-of-file record was there; otherwise the full check
-// decides, as it did before.
+// record up to the end-of-file record was there, and the open then reads the
+// file no further; otherwise the full check decides, as it did before.
 TEST_F(WorkbookTest, TheEnumerationShowsAWholeRecordStreamOrLeavesItToTheCheck) {
     auto dir =
         std::filesystem::temp_directory_path() / ("hostkit-walk-" + std::to_string(getpid()));
@@ -424,29 +425,34 @@ TEST_F(WorkbookTest, TheEnumerationShowsAWholeRecordStreamOrLeavesItToTheCheck) 
         const char *name;
         std::vector<uint8_t> bytes;
         bool seenWhole;
+        WorkbookError error;  // of the open
     };
     const std::vector<Case> cases = {
-        {"whole", whole, true},
-        {"large", large(1), true},
-        {"no end-of-file record", cut(whole, 4), false},
-        {"cut inside a header", cut(whole, 2), false},
-        {"large, cut inside a body", cut(large(1), 7), false},
-        {"compound", hostkit::writeCompoundFile({{"PerfectOffice_MAIN", whole}}), false},
+        {"whole", whole, true, WorkbookError::None},
+        {"large", large(1), true, WorkbookError::None},
+        {"no end-of-file record", cut(whole, 4), false, WorkbookError::None},
+        {"cut inside a header", cut(whole, 2), false, WorkbookError::Truncated},
+        {"large, cut inside a body", cut(large(1), 7), false, WorkbookError::Truncated},
+        {"compound", hostkit::writeCompoundFile({{"PerfectOffice_MAIN", whole}}), false,
+         WorkbookError::None},
     };
     std::vector<Case> all = cases;
     for (std::size_t shift = 2; shift <= 11; ++shift)
-        all.push_back({"shifted", large(shift), true});
+        all.push_back({"shifted", large(shift), true, WorkbookError::None});
     for (const Case &c : all) {
         std::string path = (dir / "book.wb2").string();
         std::ofstream(path, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char *>(c.bytes.data()),
                    static_cast<std::streamsize>(c.bytes.size()));
         auto workbook = Workbook::openFile(*module, host, path, &error, &message);
-        ASSERT_NE(workbook, nullptr) << c.name << ": " << message;
+        EXPECT_EQ(error, c.error) << c.name << ": " << message;
+        if (!workbook) continue;
         EXPECT_EQ(workbook->recordStreamSeenWhole(), c.seenWhole) << c.name;
         // Never "whole" where the check finds a fault.
         if (c.seenWhole) {
-            EXPECT_EQ(hostkit::workbookFileProblem(host, path), "") << c.name;
+            hostkit::MemoryStream copy(c.bytes);
+            EXPECT_EQ(hostkit::checkWorkbookStream(host, copy.stream()).error, WorkbookError::None)
+                << c.name;
         }
     }
     std::filesystem::remove_all(dir);

@@ -1,14 +1,20 @@
 #include "hostkit/workbook.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
+#include <tuple>
 
 #include "hostkit/compound_writer.h"
+#include "hostkit/file_stream.h"
 #include "hostkit/record_builder.h"
 #include "hostkit/record_stream_check.h"
 #include "support/paths.h"
@@ -584,4 +590,149 @@ TEST_F(WorkbookTest, TheReadBudgetStopsAWorkbookThatRereadsTooMuch) {
     EXPECT_TRUE(workbook->readSheet(
         39, [](const SheetElement &) { return true; }, nullptr, nullptr))
         << "0: no budget";
+}
+
+namespace {
+
+std::string writeTemp(const std::string &name, const std::vector<uint8_t> &bytes) {
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("hostkit-" + std::to_string(getpid()) + "-" + name))
+                           .string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+}  // namespace
+
+// The DOS-era spreadsheets frame their records alike; their first record's
+// version word tells them, and the module never lists a sheet of one.
+TEST_F(WorkbookTest, DosEraAndLotusFilesAreToldForWhatTheyAre) {
+    const struct {
+        uint16_t version;
+        const char *message;
+    } cases[] = {
+        {0x5120,
+         "a DOS-era Quattro Pro workbook (.wq1, version word 0x5120), which this reader does not "
+         "read: it reads the Windows workbooks (.wb1, .wb2, .wb3)"},
+        {0x5121, "a DOS-era Quattro Pro workbook (.wq2, version word 0x5121)"},
+        {0x0404, "a Lotus 1-2-3 worksheet (.wk1, version word 0x0404)"},
+        {0x0406, "a Lotus 1-2-3 worksheet (.wk1, version word 0x0406)"},
+        {0x1000, "a Lotus 1-2-3 worksheet (.wk3, version word 0x1000)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        RecordBuilder b;
+        b.beginFile(c.version).beginSheet(0).extent(0, 0).label(0, 0, "x").endSheet().endFile();
+        EXPECT_EQ(Workbook::openBytes(*module, host, b.bytes(), &error, &message), nullptr);
+        EXPECT_EQ(error, WorkbookError::UnsupportedFormat);
+        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+        EXPECT_EQ(host.pool().liveBlocks(), 0u);
+    }
+    EXPECT_EQ(host.pool().attempts(), 0u) << "no reader was made for them";
+}
+
+// A record stream that stops right after a whole record is read as far as
+// it goes, with a warning; strict refuses it, as it refuses a cut record.
+TEST_F(WorkbookTest, RecordsEndingWithoutTheEndOfFileRecordAreReadWithAWarning) {
+    std::vector<uint8_t> whole = twoSheets().bytes;
+    std::vector<uint8_t> noEnd(whole.begin(), whole.end() - 4);
+    std::vector<uint8_t> cut(whole.begin(), whole.end() - 6);
+    const hostkit::OpenOptions strict{true};
+    const struct {
+        const char *what;
+        std::vector<uint8_t> bytes;
+    } forms[] = {
+        {"record stream", noEnd},
+        {"compound file", hostkit::writeCompoundFile({{"PerfectOffice_MAIN", noEnd}})},
+    };
+    for (const auto &form : forms) {
+        SCOPED_TRACE(form.what);
+        auto workbook = Workbook::openBytes(*module, host, form.bytes, &error, &message);
+        ASSERT_NE(workbook, nullptr) << message;
+        EXPECT_EQ(workbook->warning(),
+                  "the workbook ends without its end-of-file record; read 2 sheets");
+        EXPECT_EQ(cells(read(*workbook, 1)).size(), 1u);
+        EXPECT_EQ(Workbook::openBytes(*module, host, form.bytes, &error, &message, strict),
+                  nullptr);
+        EXPECT_EQ(error, WorkbookError::Truncated);
+        EXPECT_NE(message.find("without an end-of-file record"), std::string::npos) << message;
+    }
+    EXPECT_EQ(Workbook::openBytes(*module, host, cut, &error, &message), nullptr);
+    EXPECT_EQ(error, WorkbookError::Truncated);
+    EXPECT_EQ(message.rfind("truncated: record 0xCB at byte ", 0), 0u) << message;
+    EXPECT_TRUE(open(whole)->warning().empty());
+    // One sheet is one sheet.
+    std::vector<uint8_t> one = plainWorkbook("x");
+    one.resize(one.size() - 4);
+    EXPECT_EQ(open(one)->warning(),
+              "the workbook ends without its end-of-file record; read 1 sheet");
+    EXPECT_EQ(host.pool().liveBlocks(), 0u);
+}
+
+// A file that shrinks after its sheets were listed: the sheet read from
+// what is left fails, as a read error, rather than end early as if whole.
+TEST_F(WorkbookTest, AFileThatShrinksWhileItIsReadFailsTheSheet) {
+    // Larger than the file stream's buffer, so that the sheet's reads go to
+    // the file again.
+    RecordBuilder b;
+    b.beginFile(0x1002).beginSheet(0).extent(19, 4999);
+    for (uint16_t row = 0; row < 5000; ++row)
+        for (uint8_t column = 0; column < 20; ++column) b.integer(column, row, row);
+    b.endSheet().endFile();
+    ASSERT_GT(b.bytes().size(), 4 * hostkit::FileStream::kBufferSize);
+    std::string path = writeTemp("shrinks.wb2", b.bytes());
+    auto workbook = Workbook::openFile(*module, host, path, &error, &message);
+    ASSERT_NE(workbook, nullptr) << message;
+    std::filesystem::resize_file(path, b.bytes().size() / 2);
+    std::size_t seen = 0;
+    EXPECT_FALSE(workbook->readSheet(
+        0,
+        [&](const SheetElement &) {
+            ++seen;
+            return true;
+        },
+        &error, &message));
+    EXPECT_EQ(error, WorkbookError::CannotOpen);
+    EXPECT_EQ(message.rfind("cannot read the file: the file shrank while it was read", 0), 0u)
+        << message;
+    EXPECT_LT(seen, 100000u);
+    // Every later read of it fails too.
+    EXPECT_FALSE(workbook->readSheet(
+        0, [](const SheetElement &) { return true; }, &error, &message));
+    EXPECT_EQ(error, WorkbookError::CannotOpen);
+    std::filesystem::remove(path);
+}
+
+// What is no regular file is refused by what its path names, before any
+// open: a FIFO never makes the open wait for a writer.
+TEST_F(WorkbookTest, AFifoOrADeviceIsRefusedBeforeItIsOpened) {
+    std::string fifo = writeTemp("fifo.wb2", {});
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto opened = std::async(std::launch::async, [&] {
+        WorkbookError why = WorkbookError::None;
+        std::string text;
+        bool refused = Workbook::openFile(*module, host, fifo, &why, &text) == nullptr;
+        return std::make_tuple(refused, why, text);
+    });
+    if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets a blocked open go on
+        FAIL() << "the open waited for a writer";
+    }
+    auto [refused, why, text] = opened.get();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(why, WorkbookError::CannotOpen);
+    EXPECT_EQ(text, "cannot open the file: not a regular file");
+    std::filesystem::remove(fifo);
+    EXPECT_EQ(Workbook::openFile(*module, host, "/dev/null", &error, &message), nullptr);
+    EXPECT_EQ(message, "cannot open the file: not a regular file");
+    std::string empty = writeTemp("empty.wb2", {});
+    EXPECT_EQ(Workbook::openFile(*module, host, empty, &error, &message), nullptr);
+    EXPECT_EQ(error, WorkbookError::NotAWorkbook);
+    EXPECT_EQ(message, "not a Quattro Pro workbook: the file is empty");
+    EXPECT_EQ(Workbook::openBytes(*module, host, {}, &error, &message), nullptr);
+    EXPECT_EQ(message, "not a Quattro Pro workbook: the file is empty") << "one wording";
+    std::filesystem::remove(empty);
 }

@@ -47,6 +47,15 @@ Output:
   in place; without -o (or with "-") the output goes to standard output.
   No output is ever written over a workbook being read.
 
+Input:
+  A workbook is a file (a FIFO or a device is refused at once) or "-" for
+  standard input, read whole into memory (at most 512 MiB). A file that
+  shrinks while it is read fails. Records that stop after their last whole
+  record, without the end-of-file record, are read with a warning (exit
+  status 0); --strict refuses them as a record cut in the middle is
+  refused. DOS-era Quattro Pro (.wq1, .wq2) and Lotus 1-2-3 files are told
+  apart by their first record and refused.
+
 Memory:
   The reader may hold at most --memory-limit bytes per workbook (default
   64M; K, M and G count in powers of 1024; 0 for no limit); real

@@ -12,6 +12,7 @@
 
 #include "conversion/workbook_access.h"
 #include "hostkit/error_codes.h"
+#include "hostkit/fork_guard.h"
 #include "hostkit/self_location.h"
 #include "hostkit/text_encoding.h"
 #include "hostkit/workbook.h"
@@ -27,6 +28,8 @@ struct wbr_workbook {
 };
 
 struct wbr_sheet {
+    // Null once the workbook is closed: the sheet then only refuses to read
+    // until wbr_sheet_close frees it.
     wbr_workbook *book;
     std::unique_ptr<hostkit::SheetCursor> cursor;
     // The UTF-8 texts of the element handed out last.
@@ -39,8 +42,10 @@ namespace {
 thread_local std::string lastError;
 
 // The module keeps module-wide work areas during a call, so calls from
-// different workbooks on different threads go in one at a time.
+// different workbooks on different threads go in one at a time; a fork
+// waits for the call at hand, so that the child can read too.
 std::mutex readerLock;
+const bool readerLockHeldAcrossFork = (hostkit::holdAcrossFork(readerLock), true);
 
 int fail(int status, std::string message) {
     lastError = std::move(message);
@@ -77,7 +82,8 @@ int prepare(std::unique_ptr<wbr_workbook> &book) {
     book = std::make_unique<wbr_workbook>();
     std::string modulePath = besideThisLibrary(WBR_MODULE_FILE);
     if (modulePath.empty())
-        return fail(hostkit::WorkbookError::NoReader, "cannot find the folder of the reader module");
+        return fail(hostkit::WorkbookError::NoReader,
+                    "cannot find the folder of the reader module");
     std::string error;
     if (!book->access.load(modulePath, besideThisLibrary(WBR_OLE_FILE), error))
         return fail(hostkit::WorkbookError::NoReader, error);
@@ -201,8 +207,14 @@ int wbr_open_memory(const void *data, size_t size, wbr_workbook **out) {
 void wbr_close(wbr_workbook *book) {
     if (!book) return;
     std::lock_guard<std::mutex> lock(readerLock);
-    delete book->openSheet;
-    book->openSheet = nullptr;
+    // The open sheet's handle stays the caller's until wbr_sheet_close;
+    // only what it read through goes with the workbook.
+    if (wbr_sheet *sheet = book->openSheet) {
+        sheet->cursor.reset();
+        sheet->book = nullptr;
+        std::string().swap(sheet->text);
+        std::string().swap(sheet->face);
+    }
     delete book;
 }
 
@@ -252,6 +264,10 @@ int wbr_sheet_next(wbr_sheet *sheet, wbr_element *element) {
         return fail(hostkit::WorkbookError::Argument, "no sheet or no element record");
     return guarded([&] {
         std::lock_guard<std::mutex> lock(readerLock);
+        if (!sheet->book) {
+            std::memset(element, 0, sizeof *element);
+            return fail(hostkit::WorkbookError::Argument, "the workbook of the sheet is closed");
+        }
         const SheetElement *next = sheet->cursor->next();
         if (!next) {
             std::memset(element, 0, sizeof *element);
@@ -271,7 +287,7 @@ int wbr_sheet_next(wbr_sheet *sheet, wbr_element *element) {
 void wbr_sheet_close(wbr_sheet *sheet) {
     if (!sheet) return;
     std::lock_guard<std::mutex> lock(readerLock);
-    sheet->book->openSheet = nullptr;
+    if (sheet->book) sheet->book->openSheet = nullptr;
     delete sheet;
 }
 

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "hostkit/fork_guard.h"
+
 namespace wbrpy {
 
 namespace {
@@ -27,6 +29,10 @@ Failure failureOf(hostkit::WorkbookError error, std::string message) {
 
 std::mutex &readerLock() {
     static std::mutex lock;
+    // A fork (os.fork, multiprocessing) waits for the read at hand, so that
+    // the child does not start with the lock held by a thread it lacks.
+    static const bool heldAcrossFork = (hostkit::holdAcrossFork(lock), true);
+    (void)heldAcrossFork;
     return lock;
 }
 

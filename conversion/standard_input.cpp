@@ -72,8 +72,7 @@ std::shared_ptr<const hostkit::BytePieces> standardInputBytes(std::string &messa
     if (!read) {
         read = true;
         auto pieces = std::make_shared<hostkit::BytePieces>();
-        if (readAllInput(STDIN_FILENO, kStandardInputLimit, kStandardInputPiece, *pieces,
-                         failure))
+        if (readAllInput(STDIN_FILENO, kStandardInputLimit, kStandardInputPiece, *pieces, failure))
             bytes = std::move(pieces);
     }
     if (!bytes) message = failure;

@@ -26,7 +26,7 @@ struct WriteResult {
     std::string message;      // why it failed
     bool readFailed = false;  // the workbook failed (message names the sheet), not the output
     hostkit::WorkbookError error = hostkit::WorkbookError::None;  // why, when readFailed
-    uint64_t cells = 0;       // cell elements read
+    uint64_t cells = 0;                                           // cell elements read
 };
 
 // Each reads the sheets and writes them to output, finishing it. False with

@@ -29,8 +29,8 @@ enum class FileFormat {
 struct FormatIdentity {
     FileFormat format = FileFormat::Unknown;
     bool hasVersionWord = false;
-    uint16_t versionWord = 0;  // of the beginning-of-file record, when it has one
-    std::string streamName;    // a compound file's workbook stream (or later one)
+    uint16_t versionWord = 0;    // of the beginning-of-file record, when it has one
+    std::string streamName;      // a compound file's workbook stream (or later one)
     const char *extension = "";  // the usual extension of the kind and version, or ""
 
     // The Windows workbooks that this reader reads.

@@ -80,7 +80,7 @@ private:
     bool open_ = false;
     int readErrno_ = 0;
     uint64_t shrunkTo_ = UINT64_MAX;  // where the file ended before its size, if it did
-    uint64_t calls_ = 0;  // 64 bits: a long run makes billions of calls
+    uint64_t calls_ = 0;              // 64 bits: a long run makes billions of calls
     uint64_t opens_ = 0;
     uint64_t closes_ = 0;
     uint64_t systemReads_ = 0;

@@ -14,8 +14,7 @@ std::shared_ptr<const BytePieces> onePiece(std::vector<uint8_t> data) {
 
 }  // namespace
 
-MemoryStream::MemoryStream(std::vector<uint8_t> data)
-    : MemoryStream(onePiece(std::move(data))) {}
+MemoryStream::MemoryStream(std::vector<uint8_t> data) : MemoryStream(onePiece(std::move(data))) {}
 
 MemoryStream::MemoryStream(std::shared_ptr<const BytePieces> pieces) {
     stream_.hostSlot0[0] = this;

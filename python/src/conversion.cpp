@@ -58,7 +58,8 @@ Conversion convertWorkbook(Library &library, const std::string &input, const std
     conversion.sheets = result.sheets;
     conversion.cells = result.cells;
     if (!result.ok)
-        conversion.error = failureOf(result.error, splitNamed(result.message, input).second).message;
+        conversion.error =
+            failureOf(result.error, splitNamed(result.message, input).second).message;
     return conversion;
 }
 

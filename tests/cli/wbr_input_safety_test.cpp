@@ -93,8 +93,8 @@ TEST(WbrInputSafety, StandardInputIsNotWrittenOver) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
-        clitest::RunResult run =
-            clitest::runProgram("/bin/sh", {"-c", c.line, testsupport::cliPath(), book, dir.path()});
+        clitest::RunResult run = clitest::runProgram(
+            "/bin/sh", {"-c", c.line, testsupport::cliPath(), book, dir.path()});
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_EQ(clitest::readFile(book), original);

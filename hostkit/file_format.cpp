@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "hostkit/compound_stream.h"
+#include "hostkit/file_stream.h"
+#include "hostkit/system_file.h"
 #include "records/record_types.h"
 
 namespace hostkit {
@@ -107,6 +109,23 @@ FormatIdentity identifyFormat(HostEnvironment &host, ByteStream *file) {
             break;
         }
     }
+    return identity;
+}
+
+FormatIdentity identifyFileFormat(HostEnvironment &host, const std::string &path,
+                                  std::string *error) {
+    std::string reason;
+    FileKind kind = fileKindAt(path, nullptr, &reason);
+    if (kind == FileKind::Directory) reason = "it is a directory";
+    if (kind == FileKind::Other) reason = "not a regular file";
+    std::unique_ptr<FileStream> file;
+    if (kind == FileKind::Regular) file = FileStream::open(path, &reason);
+    if (!file) {
+        if (error) *error = "cannot open the file: " + reason;
+        return {};
+    }
+    FormatIdentity identity = identifyFormat(host, file->stream());
+    if (file->readFailed() && error) *error = "cannot read the file: " + file->readError();
     return identity;
 }
 

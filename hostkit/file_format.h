@@ -49,6 +49,12 @@ FormatIdentity identifyRecordStart(const uint8_t *bytes, std::size_t count);
 // compound-file helper.
 FormatIdentity identifyFormat(HostEnvironment &host, ByteStream *file);
 
+// The same for the file at path, which is opened only when it is a regular
+// file (a FIFO is never waited on); Unknown with the reason in *error (when
+// given) when it cannot be read.
+FormatIdentity identifyFileFormat(HostEnvironment &host, const std::string &path,
+                                  std::string *error);
+
 // One of the two workbook stream names this reader reads, in any case.
 bool isWorkbookStreamName(const std::string &name);
 // A compound-file stream named as later versions name their workbook

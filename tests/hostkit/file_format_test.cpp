@@ -109,6 +109,21 @@ TEST(FileFormat, CompoundFilesAreToldByTheirStreams) {
     EXPECT_TRUE(hostkit::isWorkbookStreamName("perfectoffice_MAIN"));
 }
 
+TEST(FileFormat, AFileIsLookedAtOnlyWhenItIsARegularFile) {
+    hostkit::HostEnvironment host;
+    std::string error;
+    hostkit::FormatIdentity identity =
+        hostkit::identifyFileFormat(host, testsupport::modulePath(), &error);
+    EXPECT_EQ(identity.format, FileFormat::Unknown);
+    EXPECT_EQ(error, "");
+    for (const char *path : {"/dev/null", "/", "/no/such/file"}) {
+        SCOPED_TRACE(path);
+        error.clear();
+        EXPECT_EQ(hostkit::identifyFileFormat(host, path, &error).format, FileFormat::Unknown);
+        EXPECT_EQ(error.rfind("cannot open the file: ", 0), 0u) << error;
+    }
+}
+
 TEST(FileFormat, TheRealWorkbooksAreWhatTheirSourcesSay) {
     SKIP_WITHOUT_SAMPLES();
     hostkit::HostEnvironment host;
@@ -125,8 +140,10 @@ TEST(FileFormat, TheRealWorkbooksAreWhatTheirSourcesSay) {
     };
     for (const auto &sample : samples) {
         SCOPED_TRACE(sample.name);
-        hostkit::MemoryStream file(testsupport::readSample(sample.name));
-        hostkit::FormatIdentity identity = hostkit::identifyFormat(host, file.stream());
+        std::string error;
+        hostkit::FormatIdentity identity = hostkit::identifyFileFormat(
+            host, testsupport::samplesDir() + "/" + sample.name, &error);
+        EXPECT_EQ(error, "");
         EXPECT_EQ(identity.format, sample.format);
         EXPECT_EQ(identity.versionWord, sample.version);
         EXPECT_TRUE(identity.readable());

@@ -42,9 +42,8 @@ void MemoryStream::setPieces(std::shared_ptr<const BytePieces> pieces) {
 }
 
 void MemoryStream::findPiece() {
-    const std::size_t pieces = pieces_->size();
-    if (piece_ < pieces && position_ >= starts_[piece_] && position_ < starts_[piece_ + 1]) return;
-    std::size_t low = 0, high = pieces;  // the last piece that starts at or before position_
+    std::size_t low = 0,
+                high = pieces_->size();  // the last piece that starts at or before position_
     while (high - low > 1) {
         std::size_t middle = (low + high) / 2;
         if (starts_[middle] <= position_)
@@ -77,7 +76,9 @@ uint32_t MemoryStream::read(ByteStream *stream, void *buffer, uint32_t count) {
     auto *out = static_cast<uint8_t *>(buffer);
     std::size_t done = 0;
     while (done < count && self.position_ < self.size_) {
-        self.findPiece();
+        if (self.position_ < self.starts_[self.piece_] ||
+            self.position_ >= self.starts_[self.piece_ + 1])
+            self.findPiece();
         const std::vector<uint8_t> &piece = (*self.pieces_)[self.piece_];
         const std::size_t at = self.position_ - self.starts_[self.piece_];
         std::size_t taken = piece.size() - at;

@@ -53,7 +53,7 @@ private:
     static int32_t close(ByteStream *stream);
 
     void setPieces(std::shared_ptr<const BytePieces> pieces);
-    // Makes piece_ the piece that holds position_, when one does.
+    // Makes piece_ the piece that holds position_ (below size_).
     void findPiece();
 
     ByteStream stream_{};

@@ -19,11 +19,19 @@ void fail(Failure *failure, hostkit::WorkbookError error, std::string message) {
     *failure = failureOf(error, std::move(message));
 }
 
+// The reader module cannot be loaded: what WBR_MODULE changes.
+void failToLoad(Failure *failure, const std::string &message) {
+    *failure = {hostkit::workbookErrorName(hostkit::WorkbookError::NoReader),
+                message + " (set WBR_MODULE)"};
+}
+
 }  // namespace
 
 Failure failureOf(hostkit::WorkbookError error, std::string message) {
     if (error == hostkit::WorkbookError::OutOfMemory && hostkit::isMemoryLimitMessage(message))
         message += " (raise it with WBR_MEMORY_LIMIT)";
+    else if (error == hostkit::WorkbookError::NoReader)  // the module is loaded: the helper
+        message += " (set WBR_OLE_LIBRARY)";
     return {hostkit::workbookErrorName(error), std::move(message)};
 }
 
@@ -40,7 +48,7 @@ std::shared_ptr<Library> Library::load(const std::string &modulePath,
                                        const std::string &oleLibraryPath, std::size_t memoryLimit,
                                        Failure *failure) {
     if (modulePath.empty()) {
-        fail(failure, hostkit::WorkbookError::NoReader, "no reader module given (set WBR_MODULE)");
+        failToLoad(failure, "no reader module given");
         return nullptr;
     }
     auto library = std::make_shared<Library>();
@@ -48,13 +56,13 @@ std::shared_ptr<Library> Library::load(const std::string &modulePath,
     std::lock_guard<std::mutex> lock(readerLock());
     library->module_ = hostkit::ReaderModule::load(absolutePath(modulePath), &error);
     if (!library->module_) {
-        fail(failure, hostkit::WorkbookError::NoReader, error + " (set WBR_MODULE)");
+        failToLoad(failure, error);
         return nullptr;
     }
     library->oleLibraryPath_ = absolutePath(oleLibraryPath);
     library->memoryLimit_ = memoryLimit;
     if (!library->access_.load(modulePath, oleLibraryPath, error)) {
-        fail(failure, hostkit::WorkbookError::NoReader, error + " (set WBR_MODULE)");
+        failToLoad(failure, error);
         return nullptr;
     }
     library->access_.setMemoryLimit(memoryLimit);
@@ -82,7 +90,6 @@ std::unique_ptr<Book> Book::open(std::shared_ptr<Library> library, const Open &o
     std::string message;
     book->workbook_ = openWorkbook(*book->host_, &error, &message);
     if (!book->workbook_) {
-        if (error == hostkit::WorkbookError::NoReader) message += " (set WBR_OLE_LIBRARY)";
         fail(failure, error, std::move(message));
         book->host_.reset();
         return nullptr;

@@ -34,8 +34,9 @@ struct Failure {
     std::string message;
 };
 
-// A failure of the code, its message with what the package offers to change
-// it (WBR_MEMORY_LIMIT at the memory limit, WBR_OLE_LIBRARY for the helper).
+// A failure of a workbook's open or read: the code's name, and its message
+// with what the package offers to change it (WBR_MEMORY_LIMIT at the memory
+// limit, WBR_OLE_LIBRARY for the compound-file helper).
 Failure failureOf(hostkit::WorkbookError error, std::string message);
 
 // The reader module, the path of the compound-file helper and the memory

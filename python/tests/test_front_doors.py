@@ -205,6 +205,21 @@ def test_messages_name_what_python_offers_not_wbr_options(tmp_path):
         assert "the memory limit of 64 MiB was reached" in line
         assert "WBR_MEMORY_LIMIT" in line and "--memory-limit" not in line, line
 
+    compound = tmp_path / "book.wb3"
+    compound.write_bytes(workbooks.compound_file(STREAM))
+    script = ("import sys, wbreader\n"
+              "try:\n"
+              "    wbreader.open(sys.argv[1])\n"
+              "except wbreader.LibraryError as e:\n"
+              "    print(e.kind, e.message)\n")
+    done = subprocess.run([sys.executable, "-c", script, compound], capture_output=True,
+                          text=True, timeout=60,
+                          env={**os.environ, "WBR_OLE_LIBRARY": str(tmp_path / "none.so")})
+    assert done.stdout.startswith("no-reader a compound file, but the compound-file helper"), \
+        done.stdout + done.stderr
+    assert done.stdout.rstrip().endswith("(set WBR_OLE_LIBRARY)"), done.stdout
+    assert "--ole-library" not in done.stdout
+
 
 def test_a_workbook_without_its_end_of_file_record_warns_or_is_refused(tmp_path):
     no_end = STREAM[:-4]

@@ -9,6 +9,7 @@
 
 #include "cli/batch_progress.h"
 #include "cli/convert_worker.h"
+#include "cli/option_hints.h"
 #include "cli/process_pool.h"
 #include "cli/terminal.h"
 #include "conversion/atomic_output.h"
@@ -91,7 +92,8 @@ int usageError(const std::string &message) {
 int convertToFile(WorkbookAccess &access, const std::string &input, OutputFormat format,
                   const std::string &target) {
     ConversionResult result = convertWorkbook(access, format, false, input, target);
-    if (!result.message.empty()) printError(result.message);
+    if (!result.warning.empty()) printError(result.warning);
+    if (!result.message.empty()) printError(withOptionHint(result.error, result.message));
     return result.ok ? 0 : 1;
 }
 

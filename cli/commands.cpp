@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cli/option_hints.h"
 #include "conversion/atomic_output.h"
 #include "conversion/file_names.h"
 #include "conversion/html_page.h"
@@ -33,17 +34,15 @@ bool flushStdout() {
 }
 
 // Opens the workbook ("-" for standard input); says why on stderr when it
-// cannot.
+// cannot, and what it read past when it can.
 std::unique_ptr<hostkit::Workbook> openWorkbook(WorkbookAccess &access, const std::string &file) {
     std::string message;
-    std::unique_ptr<hostkit::Workbook> workbook;
-    if (isStandardInput(file)) {
-        if (const std::vector<uint8_t> *bytes = standardInputBytes(message))
-            workbook = access.openBytes(*bytes, message);
-    } else {
-        workbook = access.open(file, message);
-    }
-    if (!workbook) fail(inputName(file), message);
+    hostkit::WorkbookError error = hostkit::WorkbookError::None;
+    std::unique_ptr<hostkit::Workbook> workbook = access.openInput(file, message, &error);
+    if (!workbook)
+        fail(inputName(file), withOptionHint(error, message));
+    else if (!workbook->warning().empty())
+        fail(inputName(file), "warning: " + workbook->warning());
     return workbook;
 }
 
@@ -57,22 +56,9 @@ bool openOutput(Output &output, const std::string &path) {
 
 void reportFailure(const std::string &file, const WriteResult &result) {
     if (result.readFailed)
-        fail(inputName(file), result.message);
+        fail(inputName(file), withOptionHint(result.error, result.message));
     else
         fail(result.message);
-}
-
-// The size of the workbook ("-": what standard input held), for its output
-// budget.
-uint64_t inputBytes(const std::string &file) {
-    std::string ignored;
-    if (isStandardInput(file)) {
-        const std::vector<uint8_t> *bytes = standardInputBytes(ignored);
-        return bytes ? bytes->size() : 0;
-    }
-    std::error_code error;
-    uintmax_t size = std::filesystem::file_size(utf8Path(file), error);
-    return error ? 0 : static_cast<uint64_t>(size);
 }
 
 // Every sheet into its own file. A sheet that cannot be read is reported and
@@ -93,7 +79,7 @@ int writeAllSheets(hostkit::Workbook &workbook, const CsvOptions &options) {
     }
     int status = 0;
     UniqueNames names;
-    OutputBudget budget = outputBudgetFor(inputBytes(options.file));
+    OutputBudget budget = outputBudgetFor(workbook.inputBytes());
     const auto &sheets = workbook.sheets();
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         std::string stem = safeFileStem(sheets[i].name, "sheet-" + std::to_string(i + 1));
@@ -102,7 +88,7 @@ int writeAllSheets(hostkit::Workbook &workbook, const CsvOptions &options) {
         CsvGrid grid;
         WriteResult result;
         if (!readCsvGrid(workbook, i, grid, result)) {
-            fail(inputName(options.file), result.message);
+            fail(inputName(options.file), withOptionHint(result.error, result.message));
             status = 1;
             continue;
         }
@@ -139,7 +125,7 @@ int runWriter(WorkbookAccess &access, const WriterOptions &options, const Write 
     }
     Output output;
     if (!openOutput(output, options.output)) return 1;
-    OutputBudget budget = outputBudgetFor(inputBytes(options.file));
+    OutputBudget budget = outputBudgetFor(workbook->inputBytes());
     output.setBudget(&budget);
     WriteResult result;
     if (write(*workbook, indices, output, result)) return 0;
@@ -190,7 +176,7 @@ int runCsv(WorkbookAccess &access, const CsvOptions &options) {
     }
     Output output;
     if (!openOutput(output, options.output)) return 1;
-    OutputBudget budget = outputBudgetFor(inputBytes(options.file));
+    OutputBudget budget = outputBudgetFor(workbook->inputBytes());
     output.setBudget(&budget);
     WriteResult result;
     if (writeCsvSheet(*workbook, static_cast<std::size_t>(index), output, result)) return 0;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/option_hints.h"
 #include "cli/process_pool.h"
 #include "conversion/convert_workbook.h"
 
@@ -22,8 +23,11 @@ int serveConversions(WorkbookAccess &access) {
             result = convertWorkbook(access, *format, csvFolder, request[1], request[2]);
         else
             result.message = "no format \"" + request[0] + "\"";
-        if (!writeAnswer(
-                {result.ok ? "ok" : "failed", std::to_string(result.cells), result.message}))
+        // A conversion into a folder has no note but the workbook's warning.
+        std::string message = result.ok && result.message.empty()
+                                  ? result.warning
+                                  : withOptionHint(result.error, result.message);
+        if (!writeAnswer({result.ok ? "ok" : "failed", std::to_string(result.cells), message}))
             return 1;
     }
     return 0;

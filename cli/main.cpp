@@ -12,6 +12,7 @@
 #include "cli/convert_worker.h"
 #include "cli/help_text.h"
 #include "cli/manual_page.h"
+#include "cli/option_hints.h"
 #include "cli/program_platform.h"
 #include "conversion/convert_workbook.h"
 #include "conversion/messages.h"
@@ -46,6 +47,15 @@ Output:
   is left behind even when wbr is killed. A device or a FIFO is written
   in place; without -o (or with "-") the output goes to standard output.
   No output is ever written over a workbook being read.
+
+Input:
+  A workbook is a file (a FIFO or a device is refused at once) or "-" for
+  standard input, read whole into memory (at most 512 MiB). A file that
+  shrinks while it is read fails. Records that stop after their last whole
+  record, without the end-of-file record, are read with a warning (exit
+  status 0); --strict refuses them as a record cut in the middle is
+  refused. DOS-era Quattro Pro (.wq1, .wq2) and Lotus 1-2-3 files are told
+  apart by their first record and refused.
 
 Memory:
   The reader may hold at most --memory-limit bytes per workbook (default
@@ -125,6 +135,10 @@ int main(int argc, char **argv) {
         ->envname("WBR_GRID_LIMIT")
         ->capture_default_str()
         ->check(sizeCheck, "SIZE");
+    bool strict = false;
+    app.add_flag("--strict", strict,
+                 "refuse a workbook whose records end without their end-of-file record (by "
+                 "default its whole records are read, with a warning)");
 
     std::vector<std::string> sheetFiles;
     CLI::App *sheets = app.add_subcommand("sheets", "list each sheet's name and offset");
@@ -251,7 +265,7 @@ int main(int argc, char **argv) {
         wbrconv::WorkbookAccess access;
         std::string error;
         if (!access.load(modulePath, oleLibraryPath, error)) {
-            wbrconv::printError(error + " (set --module or WBR_MODULE)");
+            wbrconv::printError(error + wbrcli::kModuleHint);
             return 1;
         }
         std::size_t limit = 0;
@@ -264,6 +278,7 @@ int main(int argc, char **argv) {
         wbrconv::parseByteSize(gridLimit, bytes);
         writerLimits.gridBytes = bytes;
         wbrconv::setWriterLimits(writerLimits);
+        access.setStrict(strict);
         if (sheets->parsed()) return wbrcli::runSheets(access, sheetFiles);
         if (csv->parsed()) return wbrcli::runCsv(access, csvOptions);
         if (json->parsed()) return wbrcli::runJson(access, jsonOptions);
@@ -276,6 +291,7 @@ int main(int argc, char **argv) {
                                               "--memory-limit", memoryLimit,
                                               "--output-limit", outputLimit,
                                               "--grid-limit",   gridLimit};
+            if (strict) convertOptions.workerArguments.push_back("--strict");
             return wbrcli::runConvert(access, convertOptions);
         }
         return wbrcli::runHtml(access, htmlOptions);

@@ -158,6 +158,8 @@ private:
 // output whose target leads to one of them (by any name, link or hard link)
 // fails to open, and the file stays as it is.
 void protectFromOutput(const std::string &path);
+// The same for what standard input is open on, when that is a file.
+void protectStandardInput();
 // The message for a target that leads to a protected file, else empty.
 std::string protectedTargetProblem(const std::string &target);
 

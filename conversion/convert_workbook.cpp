@@ -15,24 +15,6 @@ namespace wbrconv {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::unique_ptr<hostkit::Workbook> openInput(WorkbookAccess &access, const std::string &input,
-                                             uint64_t &inputBytes, std::string &message) {
-    if (!isStandardInput(input)) {
-        std::error_code error;
-        uintmax_t size = fs::file_size(utf8Path(input), error);
-        inputBytes = error ? 0 : static_cast<uint64_t>(size);
-        return access.open(input, message);
-    }
-    const std::vector<uint8_t> *bytes = standardInputBytes(message);
-    if (!bytes) return nullptr;
-    inputBytes = bytes->size();
-    return access.openBytes(*bytes, message);
-}
-
-}  // namespace
-
 bool makeFolders(const fs::path &folder, std::string &message) {
     if (folder.empty()) return true;
     std::error_code error;
@@ -143,19 +125,20 @@ ConversionResult convertInto(WorkbookAccess &access, OutputFormat format, bool c
                              const std::string &input, const std::string &target) {
     ConversionResult result;
     std::string message;
-    uint64_t inputBytes = 0;
-    std::unique_ptr<hostkit::Workbook> workbook = openInput(access, input, inputBytes, message);
+    std::unique_ptr<hostkit::Workbook> workbook = access.openInput(input, message, &result.error);
     if (!workbook) {
         result.message = inputName(input) + ": " + message;
         return result;
     }
+    if (!workbook->warning().empty())
+        result.warning = inputName(input) + ": warning: " + workbook->warning();
     result.sheets = workbook->sheets().size();
     std::vector<std::size_t> indices;
     if (!chooseSheets(*workbook, {}, indices, message)) {
         result.message = inputName(input) + ": " + message;
         return result;
     }
-    OutputBudget budget = outputBudgetFor(inputBytes);
+    OutputBudget budget = outputBudgetFor(workbook->inputBytes());
     if (format == OutputFormat::Csv && csvFolder) {
         result.ok = writeCsvFolder(*workbook, input, target, budget, result);
         return result;
@@ -187,6 +170,7 @@ ConversionResult convertInto(WorkbookAccess &access, OutputFormat format, bool c
     }
     result.ok = ok;
     result.cells = written.cells;
+    result.error = written.error;
     result.message =
         written.readFailed ? inputName(input) + ": " + written.message : written.message;
     return result;

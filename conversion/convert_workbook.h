@@ -15,7 +15,9 @@ namespace wbrconv {
 
 struct ConversionResult {
     bool ok = false;
-    std::string message;     // why it failed, naming the file; or a note when ok
+    std::string message;  // why it failed, naming the file; or a note when ok
+    hostkit::WorkbookError error = hostkit::WorkbookError::None;  // why the workbook failed
+    std::string warning;     // what the open read past, naming the file, or empty
     uint64_t cells = 0;      // cell elements read
     std::size_t sheets = 0;  // sheets of the workbook, once it was opened
 };

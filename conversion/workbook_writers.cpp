@@ -44,7 +44,7 @@ bool readCounted(hostkit::Workbook &workbook, std::size_t index, WriteResult &re
                 return false;
             }
         },
-        message);
+        message, &result.error);
     if (read && !gridFull) return true;
     result.message =
         gridFull ? gridLimitMessage(workbook, index) : sheetLabel(workbook, index) + ": " + message;

@@ -45,7 +45,8 @@ std::string sizeText(uint64_t bytes);
 struct WriteResult {
     std::string message;      // why it failed
     bool readFailed = false;  // the workbook failed (message names the sheet), not the output
-    uint64_t cells = 0;       // cell elements read
+    hostkit::WorkbookError error = hostkit::WorkbookError::None;  // why, when readFailed
+    uint64_t cells = 0;                                           // cell elements read
 };
 
 // Reads sheet `index` into grid; false with the result's message (naming

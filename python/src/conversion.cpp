@@ -57,7 +57,9 @@ Conversion convertWorkbook(Library &library, const std::string &input, const std
     conversion.ok = result.ok;
     conversion.sheets = result.sheets;
     conversion.cells = result.cells;
-    if (!result.ok) conversion.error = splitNamed(result.message, input).second;
+    if (!result.ok)
+        conversion.error =
+            failureOf(result.error, splitNamed(result.message, input).second).message;
     return conversion;
 }
 

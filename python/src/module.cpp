@@ -14,6 +14,7 @@
 #include "conversion/cell_style.h"
 #include "conversion/text_encoding.h"
 #include "conversion/workbook_access.h"
+#include "hostkit/error_codes.h"
 #include "sheet_rows.h"
 
 namespace py = pybind11;
@@ -289,25 +290,25 @@ public:
         : book_(std::move(book)), filename_(std::move(filename)) {}
 
     static PyBook openFile(const std::shared_ptr<Library> &library, const std::string &path,
-                           const std::string &filename) {
+                           const std::string &filename, bool strict) {
         Failure failure;
         std::unique_ptr<Book> book;
         {
             py::gil_scoped_release released;
-            book = Book::openFile(library, path, &failure);
+            book = Book::openFile(library, path, strict, &failure);
         }
         if (!book) raise(failure, filename);
         return PyBook(std::move(book), filename);
     }
 
     static PyBook openBytes(const std::shared_ptr<Library> &library, const py::buffer &data,
-                            const std::string &filename) {
+                            const std::string &filename, bool strict) {
         std::vector<uint8_t> bytes = bufferBytes(data);
         Failure failure;
         std::unique_ptr<Book> book;
         {
             py::gil_scoped_release released;
-            book = Book::openBytes(library, std::move(bytes), &failure);
+            book = Book::openBytes(library, std::move(bytes), strict, &failure);
         }
         if (!book) raise(failure, filename);
         return PyBook(std::move(book), filename);
@@ -318,6 +319,11 @@ public:
         for (const hostkit::SheetInfo &sheet : book_->sheets())
             out.append(py::make_tuple(text1252(sheet.name), sheet.offset));
         return out;
+    }
+
+    py::object warning() const {
+        const std::string &text = book_->warning();
+        return text.empty() ? py::object(py::none()) : py::object(py::str(text));
     }
 
     void close() {
@@ -422,6 +428,19 @@ std::size_t parseByteSize(const std::string &text) {
     return bytes;
 }
 
+// The error table (hostkit/error_codes.h): (name, C status, class, message)
+// for every failure, from which the package names its exception classes.
+py::list errorTable() {
+    std::size_t count = 0;
+    const hostkit::ErrorEntry *entries = hostkit::errorTable(&count);
+    py::list out;
+    for (std::size_t i = 0; i < count; ++i)
+        if (entries[i].code != hostkit::WorkbookError::None)
+            out.append(py::make_tuple(entries[i].name, entries[i].status, entries[i].pythonClass,
+                                      entries[i].message));
+    return out;
+}
+
 void setTypes(const py::dict &errors, const py::object &base, const py::dict &records) {
     PackageTypes &known = types();
     for (auto item : errors)
@@ -462,10 +481,11 @@ PYBIND11_MODULE(_wbreader, m) {
              py::arg("memory_limit") = hostkit::kDefaultPoolByteLimit);
     py::class_<PyBook>(m, "Book")
         .def_static("open_file", &PyBook::openFile, py::arg("library"), py::arg("path"),
-                    py::arg("filename"))
+                    py::arg("filename"), py::arg("strict") = false)
         .def_static("open_bytes", &PyBook::openBytes, py::arg("library"), py::arg("data"),
-                    py::arg("filename"))
+                    py::arg("filename"), py::arg("strict") = false)
         .def("sheets", &PyBook::sheets)
+        .def_property_readonly("warning", &PyBook::warning)
         .def("elements", &PyBook::elements, py::arg("index"), py::arg("cells_only") = false,
              py::arg("layout_only") = false)
         .def("rows", &PyBook::rows, py::arg("index"), py::arg("gap"), py::arg("pad"))
@@ -475,5 +495,6 @@ PYBIND11_MODULE(_wbreader, m) {
           py::arg("target"));
     m.def("plan", &plan, py::arg("inputs"), py::arg("output_folder"), py::arg("format"));
     m.def("parse_byte_size", &parseByteSize, py::arg("text"));
+    m.def("error_table", &errorTable);
     m.def("set_types", &setTypes, py::arg("errors"), py::arg("base"), py::arg("records"));
 }

@@ -5,10 +5,12 @@ from __future__ import annotations
 import errno
 import math
 import os
+import warnings
 from typing import (TYPE_CHECKING, BinaryIO, Dict, Iterator, List, Optional, Sequence, Tuple,
                     Union, overload)
 
 from . import _library, _wbreader
+from ._errors import WorkbookWarning
 from ._records import Cell, ColumnWidths, Footer, Header, RowHeight, SheetInfo
 
 if TYPE_CHECKING:
@@ -158,12 +160,14 @@ class Workbook:
     Use it as a context manager, or call ``close()``: closing (or the
     collection of an unreferenced workbook) frees the reader and every byte it
     held. ``workbook[0]`` and ``workbook["Name"]`` give a sheet by 0-based
-    position or by name; iterating gives the sheets.
+    position or by name; iterating gives the sheets. ``warning`` is what the
+    open read past without refusing the workbook (see ``open``), or None.
     """
 
     def __init__(self, book: _wbreader.Book, name: Optional[str]) -> None:
         self._book = book
         self.name = name
+        self.warning: Optional[str] = book.warning
         self.sheets: Tuple[Sheet, ...] = tuple(
             Sheet(self, number, sheet_name, offset)
             for number, (sheet_name, offset) in enumerate(book.sheets(), start=1))
@@ -211,7 +215,7 @@ class Workbook:
         return [sheet.name for sheet in self.sheets]
 
 
-def open(source: Source) -> Workbook:
+def open(source: Source, strict: bool = False) -> Workbook:
     """Opens a workbook (.wb1, .wb2 or .wb3) and lists its sheets.
 
     ``source`` is a path (``str`` or ``os.PathLike``), the workbook's bytes
@@ -221,16 +225,22 @@ def open(source: Source) -> Workbook:
     is read to its end. Raises ``FileNotFoundError`` for a missing file and a
     ``WorkbookError`` subclass for a file that cannot be read as a workbook
     (``NotAWorkbookError``, ``TruncatedError``, ``DamagedCompoundFileError``,
-    ...), with the reader's message.
+    ``UnsupportedFormatError``, ...), with the reader's message.
+
+    A workbook whose records stop after their last whole record, without the
+    end-of-file record, is read as far as it goes: the workbook's ``warning``
+    tells so and a ``WorkbookWarning`` is issued (``warnings.warn``). With
+    ``strict`` it raises ``TruncatedError`` instead.
     """
     library = _library.library()
     if isinstance(source, (bytes, bytearray, memoryview)):
-        return Workbook(_wbreader.Book.open_bytes(library, source, "<bytes>"), None)
+        return _opened(_wbreader.Book.open_bytes(library, source, "<bytes>", strict), None,
+                       "<bytes>")
     if isinstance(source, (str, bytes, os.PathLike)):
         path = os.fsdecode(os.fspath(source))
         if not os.path.lexists(path):
             raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), path)
-        return Workbook(_wbreader.Book.open_file(library, path, path), path)
+        return _opened(_wbreader.Book.open_file(library, path, path, strict), path, path)
     read_method = getattr(source, "read", None)
     if read_method is None:
         try:
@@ -244,7 +254,16 @@ def open(source: Source) -> Workbook:
         raise TypeError("the file object must be opened in binary mode")
     name = getattr(source, "name", None)
     name = os.fsdecode(name) if isinstance(name, (str, bytes)) else None
-    return Workbook(_wbreader.Book.open_bytes(library, data, name or "<stream>"), name)
+    return _opened(_wbreader.Book.open_bytes(library, data, name or "<stream>", strict), name,
+                   name or "<stream>")
+
+
+def _opened(book: _wbreader.Book, name: Optional[str], shown: str) -> Workbook:
+    workbook = Workbook(book, name)
+    if workbook.warning:
+        # stacklevel: the caller of open() (or of read(), one level further).
+        warnings.warn(f"{shown}: {workbook.warning}", WorkbookWarning, stacklevel=3)
+    return workbook
 
 
 def _unique_keys(names: Sequence[str]) -> List[str]:
@@ -273,13 +292,14 @@ def _pick(workbook: Workbook, key: Union[int, str]) -> Sheet:
 
 
 @overload
-def read(source: Source, sheet_name: Union[int, str] = 0) -> "pandas.DataFrame": ...
+def read(source: Source, sheet_name: Union[int, str] = 0,
+         strict: bool = False) -> "pandas.DataFrame": ...
 @overload
-def read(source: Source, sheet_name: Union[Sequence[Union[int, str]], None]
-         ) -> "Dict[Union[int, str], pandas.DataFrame]": ...
+def read(source: Source, sheet_name: Union[Sequence[Union[int, str]], None],
+         strict: bool = False) -> "Dict[Union[int, str], pandas.DataFrame]": ...
 
 
-def read(source: Source, sheet_name: SheetName = 0):
+def read(source: Source, sheet_name: SheetName = 0, strict: bool = False):
     """Reads sheets into DataFrames of display texts, by the rules of
     ``pandas.read_excel``'s ``sheet_name``:
 
@@ -291,9 +311,9 @@ def read(source: Source, sheet_name: SheetName = 0):
     - ``None``: a dict of every sheet keyed by its name (a name met again gets
       "-2", "-3").
 
-    Each DataFrame is ``Sheet.to_pandas()``'s.
+    Each DataFrame is ``Sheet.to_pandas()``'s; ``strict`` is ``open``'s.
     """
-    with open(source) as workbook:
+    with open(source, strict) as workbook:
         if sheet_name is None:
             keys = _unique_keys([sheet.name for sheet in workbook.sheets])
             return {key: sheet.to_pandas() for key, sheet in zip(keys, workbook.sheets)}

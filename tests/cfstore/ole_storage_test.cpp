@@ -33,7 +33,8 @@ protected:
     // Opens a storage over bytes through a host stream, as the reader does;
     // other bytes make another file, which the helper is told.
     OleStorage *open(std::vector<uint8_t> bytes) {
-        if (bytes != file.data()) api().forgetFile(file.stream());
+        if (bytes != fileBytes) api().forgetFile(file.stream());
+        fileBytes = bytes;
         file.setData(std::move(bytes));
         return api().openStorage(file.stream(), &host.services()->pool);
     }
@@ -42,6 +43,7 @@ protected:
     hostkit::HostEnvironment host;
     testsupport::OleLibrary ole{host};
     hostkit::MemoryStream file;
+    std::vector<uint8_t> fileBytes;  // what file holds
 };
 
 TEST_F(OleStorageTest, TableFillsTheSixSlotsTheReaderCallsTheFiveForHostsAndNoOther) {

@@ -48,8 +48,8 @@ int usageError(const std::string &message) {
 
 // One input converted into one file in this process.
 int convertToFile(WorkbookAccess &access, const std::string &input, OutputFormat format,
-                  const std::string &target) {
-    ConversionResult result = convertWorkbook(access, format, false, input, target);
+                  const std::string &target, const CsvForm &csv) {
+    ConversionResult result = convertWorkbook(access, format, false, input, target, csv);
     if (!result.message.empty()) printError(result.message);
     return result.ok ? 0 : 1;
 }
@@ -98,7 +98,10 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
         args.push_back("convert-worker");
         std::unique_ptr<WorkerPool> pool =
             WorkerPool::create(workers, kConversionAnswerFields, std::move(args));
-        const char *request = format == OutputFormat::Csv ? kCsvFolderRequest : formatName(format);
+        const std::string request =
+            format == OutputFormat::Csv
+                ? std::string(kCsvFolderRequest) + "/" + encodeCsvForm(options.csv)
+                : formatName(format);
         std::vector<std::size_t> running(workers, pending.size());  // job per worker; none
         std::size_t next = 0, done = 0, busy = 0;
         auto finish = [&](std::size_t worker) {
@@ -179,7 +182,7 @@ int runConvert(WorkbookAccess &access, const ConvertOptions &options) {
             return usageError("cannot tell the format of " + output +
                               " from its extension (.csv, .json, .jsonl, .html, .htm, .md); "
                               "give --to, or a folder");
-        return convertToFile(access, options.inputs.front(), *format, output);
+        return convertToFile(access, options.inputs.front(), *format, output, options.csv);
     }
     if (stdinGiven)
         return usageError("standard input (\"-\") converts into one file: give -o FILE");

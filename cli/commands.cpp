@@ -90,7 +90,7 @@ int writeAllSheets(hostkit::Workbook &workbook, const CsvOptions &options) {
         std::string stem = safeFileStem(sheets[i].name, "sheet-" + std::to_string(i + 1));
         std::string target =
             utf8String(utf8Path(options.allDir) / utf8Path(names.claim(stem, ".csv")));
-        CsvGrid grid;
+        CsvGrid grid(options.form);
         std::string message;
         if (!readGrid(workbook, i, grid, message)) {
             fail(inputName(options.file), sheetLabel(workbook, i) + ": " + message);
@@ -181,7 +181,8 @@ int runCsv(WorkbookAccess &access, const CsvOptions &options) {
     Output output;
     if (!openOutput(output, options.output)) return 1;
     WriteResult result;
-    if (writeCsvSheet(*workbook, static_cast<std::size_t>(index), output, result)) return 0;
+    if (writeCsvSheet(*workbook, static_cast<std::size_t>(index), options.form, output, result))
+        return 0;
     reportFailure(options.file, result);
     return 1;
 }
@@ -206,10 +207,11 @@ int runHtml(WorkbookAccess &access, const WriterOptions &options) {
 }
 
 int runMarkdown(WorkbookAccess &access, const WriterOptions &options) {
-    return runWriter(
-        access, options,
-        [&](hostkit::Workbook &workbook, const std::vector<std::size_t> &indices, Output &output,
-            WriteResult &result) { return writeMarkdown(workbook, indices, output, result); });
+    return runWriter(access, options,
+                     [&](hostkit::Workbook &workbook, const std::vector<std::size_t> &indices,
+                         Output &output, WriteResult &result) {
+                         return writeMarkdown(workbook, indices, options.regions, output, result);
+                     });
 }
 
 }  // namespace wbrcli

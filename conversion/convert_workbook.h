@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "conversion/csv_form.h"
 #include "conversion/output_format.h"
 #include "conversion/workbook_access.h"
 
@@ -22,9 +23,10 @@ struct ConversionResult {
 // Converts input ("-": standard input) into target, creating the folders
 // above target. csv writes the first sheet into the file target, or, with
 // csvFolder, every sheet into the folder target (named as csv --all names
-// them), all of them or none.
+// them), all of them or none, each in the form `csv`.
 ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bool csvFolder,
-                                 const std::string &input, const std::string &target);
+                                 const std::string &input, const std::string &target,
+                                 const CsvForm &csv = CsvForm());
 
 }  // namespace wbrconv
 

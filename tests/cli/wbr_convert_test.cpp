@@ -61,7 +61,8 @@ TEST(WbrConvert, ATreeWithADamagedWorkbookConvertsTheOthersAndSaysSo) {
     for (const auto &file : files) names.push_back(file.first);
     EXPECT_EQ(names, (std::vector<std::string>{"sub/b1.md", "sub/b2.md", "sub/b3.md", "sub/b4.md",
                                                "sub/deep/c.md", "top.md"}));
-    EXPECT_EQ(files["top.md"].rfind("## Main\n\n| book 0 |", 0), 0u) << files["top.md"];
+    EXPECT_EQ(files["top.md"].rfind("## Main\n\n### A1\n\n| A |\n| :--- |\n| book 0 |", 0), 0u)
+        << files["top.md"];
     EXPECT_NE(files["sub/deep/c.md"].find("## Extra"), std::string::npos);
     // One line for the damaged workbook, then the summary; no progress line
     // when standard error is not a terminal.
@@ -101,9 +102,21 @@ TEST(WbrConvert, OneWorkerAndEightGiveTheSameTreeInEveryFormat) {
         EXPECT_EQ(treeOne.count(topOutput.at(format)), 1u) << format;
     }
     std::map<std::string, std::string> csv = tree(dir.join("one-csv"));
-    EXPECT_EQ(csv["sub/b1/Main.csv"], "book 1\r\n\r\n\r\n,,a|b\\c\r\n");
-    EXPECT_EQ(csv["sub/b1/Extra.csv"], "\r\n,7\r\n");
+    EXPECT_EQ(csv["sub/b1/Main.csv"], "book 1,,\r\n,,\r\n,,\r\n,,a|b\\c\r\n");
+    EXPECT_EQ(csv["sub/b1/Extra.csv"], ",\r\n,7\r\n");
     EXPECT_EQ(csv.count("sub/b2/Extra.csv"), 0u);
+
+    // The form of the CSV reaches the workers.
+    clitest::RunResult shaped =
+        runCli({"convert", "--to", "csv", "-j", "2", "--ragged", "--lf", "--bom", "--delimiter",
+                "|", "-o", dir.join("shaped"), dir.join("in")});
+    EXPECT_EQ(shaped.exitCode, 1) << shaped.err;
+    EXPECT_EQ(clitest::readFile(dir.join("shaped/sub/b1/Main.csv")),
+              "\xEF\xBB\xBF"
+              "book 1\n\n\n||\"a|b\\c\"\n");
+    clitest::RunResult wrong =
+        runCli({"convert", "--to", "md", "--lf", "-o", dir.join("x"), dir.join("in")});
+    EXPECT_EQ(wrong.exitCode, 2) << wrong.err;
 }
 
 TEST(WbrConvert, WorkbooksWithOneOutputNameKeepTheirExtension) {
@@ -164,7 +177,7 @@ TEST(WbrConvert, OneOutputFileTakesItsFormatFromItsName) {
         const char *name;
         const char *starts;
     } cases[] = {
-        {"x.csv", "book 1\r\n"},
+        {"x.csv", "book 1,,\r\n"},
         {"x.json", "{\"sheetNumber\":1"},
         {"x.jsonl", "{\"sheetNumber\":1"},
         {"x.html", "<!DOCTYPE html>"},
@@ -193,7 +206,7 @@ TEST(WbrConvert, OneOutputFileTakesItsFormatFromItsName) {
     // The subcommands write their own format whatever the name says.
     clitest::RunResult asCsv = runCli({"csv", book, "-o", dir.join("y.html")});
     EXPECT_EQ(asCsv.exitCode, 0) << asCsv.err;
-    EXPECT_EQ(clitest::readFile(dir.join("y.html")), "book 1\r\n\r\n\r\n,,a|b\\c\r\n");
+    EXPECT_EQ(clitest::readFile(dir.join("y.html")), "book 1,,\r\n,,\r\n,,\r\n,,a|b\\c\r\n");
 
     // Standard input converts into one file.
     std::vector<uint8_t> bytes = numberedWorkbook(1);

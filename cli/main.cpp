@@ -30,14 +30,16 @@ const char kFooter[] = R"(Reader module and compound-file helper:
 Output:
   sheets  one line per sheet: number, name, stream offset, tab-separated;
           with several files each line starts with the file name.
-  csv     rows from row 1 and columns from A, CRLF line ends, UTF-8.
+  csv     rows from row 1 and columns from A, each to the sheet's width,
+          CRLF line ends, UTF-8.
   json    one JSON object per line (JSON Lines), UTF-8: a "sheet" line
           naming each sheet, its elements, and a "style" line with an id
           before the first cell of each style; a cell line holds its
           place, text and style id. With --full every cell's line holds
           every field instead, and there are no sheet or style lines.
   html    one self-contained page with every sheet, UTF-8.
-  md      a Markdown heading and table for every sheet, UTF-8.
+  md      a Markdown heading for every sheet and a table for each block
+          of its cells, UTF-8.
   convert files and folders of workbooks into a folder, in parallel.
   "wbr COMMAND --help" tells more of each command.
   Files given with -o (and the files of csv --all) are written to a

@@ -234,4 +234,25 @@ TEST(WbrConvert, ProgressLineShowsCountRateAndTimeLeft) {
               "[########################] 40/40  10.0 files/s  0:00 left");
 }
 
+TEST(WbrConvert, ProgressLineKeepsOffATerminalsLastColumn) {
+    const struct {
+        std::size_t columns;
+        const char *line;
+    } cases[] = {
+        {80, "[######..................] 120/480  5.0 files/s  1:12 left"},
+        {60, "[######..................] 120/480  5.0 files/s  1:12 left"},
+        {50, "[###............] 120/480  5.0 files/s  1:12 left"},
+        {40, "120/480  5.0 files/s  1:12 left"},
+        {20, "120/480  1:12 left"},
+        {12, "120/480"},
+        {5, "120/"},
+        {1, ""},
+    };
+    for (const auto &c : cases) {
+        const std::string line = wbrcli::progressLine(120, 480, 24.0, c.columns);
+        EXPECT_EQ(line, c.line) << c.columns;
+        EXPECT_LT(line.size(), c.columns);
+    }
+}
+
 }  // namespace

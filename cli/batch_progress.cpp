@@ -31,19 +31,28 @@ std::string progressLine(std::size_t done, std::size_t total, double elapsedSeco
         const double perSecond = static_cast<double>(done) / elapsedSeconds;
         std::snprintf(text, sizeof text, "  %.1f files/s", perSecond);
         rate = text;
-        left = "  " + minutesAndSeconds(static_cast<double>(total - done) / perSecond) + " left";
+        left.append("  ");
+        left.append(minutesAndSeconds(static_cast<double>(total - done) / perSecond));
+        left.append(" left");
     }
-    const std::string tail = counts + rate + left;
+    std::string tail = counts;
+    tail.append(rate);
+    tail.append(left);
     // Room up to the column before the last.
     const std::size_t room = columns ? columns - 1 : SIZE_MAX;
-    auto bar = [&](std::size_t width) {
+    auto withBar = [&](std::size_t width) {
         const std::size_t filled = total ? width * done / total : width;
-        return "[" + std::string(filled, '#') + std::string(width - filled, '.') + "] ";
+        std::string line = "[";
+        line.append(filled, '#');
+        line.append(width - filled, '.');
+        line.append("] ");
+        line.append(tail);
+        return line;
     };
-    if (room >= tail.size() + 3 + kBarWidth) return bar(kBarWidth) + tail;
-    if (room >= tail.size() + 3 + kShortestBar) return bar(room - 3 - tail.size()) + tail;
-    for (const std::string &line : {tail, counts + left, counts})
-        if (line.size() <= room) return line;
+    if (room >= tail.size() + 3 + kBarWidth) return withBar(kBarWidth);
+    if (room >= tail.size() + 3 + kShortestBar) return withBar(room - 3 - tail.size());
+    if (tail.size() <= room) return tail;
+    if (counts.size() + left.size() <= room) return counts + left;
     return counts.substr(0, room);
 }
 

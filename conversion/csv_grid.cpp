@@ -100,16 +100,17 @@ constexpr std::size_t kLongestOrderedCsv = std::size_t{1} << 30;
 
 CsvGrid::CsvGrid(const CsvForm &form) : options_(form) {
     delimiter_ = form.delimiter;
+    if (form.ragged) width_ = UINT32_MAX;  // never widens
     const std::string_view end = form.lineEnd();
     lineEndBytes_ = static_cast<uint32_t>(end.size());
     std::memcpy(lineEnd_, end.data(), end.size());
 }
 
-char *CsvGrid::putDelimiters(char *at, std::size_t count) const {
+[[gnu::always_inline]] inline char *CsvGrid::putDelimiters(char *at, std::size_t count) const {
     return putMarks(at, count, options_.delimiter);
 }
 
-char *CsvGrid::putLineEnd(char *at) const {
+[[gnu::always_inline]] inline char *CsvGrid::putLineEnd(char *at) const {
     at[0] = lineEnd_[0];
     if (lineEndBytes_ == 2) at[1] = lineEnd_[1];
     return at + lineEndBytes_;
@@ -175,6 +176,7 @@ void CsvGrid::forEachField(Visit &&visit) const {
 }
 
 // Inline: in a sheet read column by column every cell comes this way.
+template <bool Comma>
 [[gnu::always_inline]] inline bool CsvGrid::takeByColumn(uint32_t row, uint32_t column0,
                                                          std::string_view text1252,
                                                          const TextScan &scan) {
@@ -194,7 +196,7 @@ void CsvGrid::forEachField(Visit &&visit) const {
     }
     if (!below)
         columns_.emplace_back(column0, static_cast<uint32_t>(entries_.size() / sizeof(Entry)));
-    orderedBytes_ += appendFieldOf(fields_, 0, text1252, scan, options_.delimiter);
+    orderedBytes_ += appendFieldOf(fields_, 0, text1252, scan, Comma ? ',' : options_.delimiter);
     const Entry entry{row, static_cast<uint32_t>(fields_.size())};
     std::memcpy(entries_.extend(sizeof entry), &entry, sizeof entry);
     lastRow_ = row;
@@ -204,12 +206,13 @@ void CsvGrid::forEachField(Visit &&visit) const {
 }
 
 // Inline in both callers: the cell at hand is mostly the next one in order.
+template <bool Comma>
 [[gnu::always_inline]] inline bool CsvGrid::takeInOrder(uint32_t row, uint32_t column,
                                                         std::string_view text1252,
                                                         const TextScan &scan) {
     if (row == 0 || column == 0 || column > kLastColumn) return true;  // ignored
     const uint32_t column0 = column - 1;
-    if (form_ == Form::Columns) return takeByColumn(row, column0, text1252, scan);
+    if (form_ == Form::Columns) return takeByColumn<Comma>(row, column0, text1252, scan);
     const bool after = row > lastRow_ || (row == lastRow_ && column0 > lastColumn0_);
     // Past the last text an empty one has nothing to clear.
     if (after && text1252.empty()) return true;
@@ -222,35 +225,18 @@ void CsvGrid::forEachField(Visit &&visit) const {
         if (oneColumn_ && orderedCells_ > 0 &&
             (column0 > lastColumn0_ || (column0 == lastColumn0_ && row > lastRow_))) {
             logRowsByColumn();
-            return takeByColumn(row, column0, text1252, scan);
+            return takeByColumn<Comma>(row, column0, text1252, scan);
         }
         moveIntoGrid();
         return false;
     }
-    if (column0 >= width_ && !options_.ragged) {
-        // Rows made before the row at hand were padded to less.
-        if (rowStart_ > (narrower_.empty() ? 0 : narrower_.back().first))
-            narrower_.emplace_back(rowStart_, width_);
-        width_ = column0 + 1;
-    }
     uint32_t reached = lastColumn0_;
     if (row != lastRow_) {
-        // The end of the last row and the rows without text between.
-        if (lastRow_ != 0) {
-            const std::size_t pad = options_.ragged ? 0 : width_ - 1 - lastColumn0_;
-            putLineEnd(putDelimiters(csv_.extend(pad + lineEndBytes_), pad));
-        }
-        const uint32_t empty = lastRow_ == 0 ? row - 1 : row - lastRow_ - 1;
-        if (options_.ragged) {
-            char *at = csv_.extend(std::size_t{lineEndBytes_} * empty);
-            for (uint32_t i = 0; i < empty; ++i) at = putLineEnd(at);
-        } else {
-            for (uint32_t i = 0; i < empty; ++i) appendEmptyLine(csv_, width_);
-        }
-        rowStart_ = static_cast<uint32_t>(csv_.size());
+        beginRow(row);
         reached = 0;
     }
-    orderedBytes_ += appendFieldOf(csv_, column0 - reached, text1252, scan, options_.delimiter);
+    orderedBytes_ +=
+        appendFieldOf(csv_, column0 - reached, text1252, scan, Comma ? ',' : options_.delimiter);
     if (orderedCells_ > 0 && column0 != lastColumn0_) oneColumn_ = false;
     lastRow_ = row;
     lastColumn0_ = column0;
@@ -258,12 +244,46 @@ void CsvGrid::forEachField(Visit &&visit) const {
     return true;
 }
 
+// Out of line, to keep the path of the cell after a cell short.
+void CsvGrid::beginRow(uint32_t row) {
+    // The end of the last row and the rows without text between. The sheet
+    // is known as wide as its widest row so far: the rows before a wider one
+    // were padded to less.
+    if (lastRow_ != 0 && lastColumn0_ >= width_) {
+        if (rowStart_ > (narrower_.empty() ? 0 : narrower_.back().first))
+            narrower_.emplace_back(rowStart_, width_);
+        width_ = lastColumn0_ + 1;
+    }
+    if (lastRow_ != 0) {
+        const std::size_t pad = options_.ragged ? 0 : width_ - 1 - lastColumn0_;
+        putLineEnd(putDelimiters(csv_.extend(pad + lineEndBytes_), pad));
+    }
+    const uint32_t empty = lastRow_ == 0 ? row - 1 : row - lastRow_ - 1;
+    if (options_.ragged) {
+        char *at = csv_.extend(std::size_t{lineEndBytes_} * empty);
+        for (uint32_t i = 0; i < empty; ++i) at = putLineEnd(at);
+    } else {
+        for (uint32_t i = 0; i < empty; ++i) appendEmptyLine(csv_, width_);
+    }
+    rowStart_ = static_cast<uint32_t>(csv_.size());
+}
+
+// The comma, the delimiter of most CSV, is known in one form of the path of
+// a cell, the others are looked for in the other.
+template <bool Comma>
+[[gnu::always_inline]] inline bool CsvGrid::take(uint32_t row, uint32_t column,
+                                                 std::string_view text1252) {
+    const TextScan scan =
+        Comma ? textscan::scanText(text1252.data(), text1252.size())
+              : textscan::scanText(text1252.data(), text1252.size(), options_.delimiter);
+    return !scan.zero && takeInOrder<Comma>(row, column, text1252, scan);
+}
+
 void CsvGrid::set(uint32_t row, uint32_t column, std::string_view text1252) {
     if (form_ != Form::Grid) {
         const std::string_view kept = text1252.substr(0, kLongestText1252);
-        if (takeInOrder(row, column, kept,
-                        textscan::scanText(kept.data(), kept.size(), options_.delimiter)))
-            return;
+        const TextScan scan = textscan::scanText(kept.data(), kept.size(), options_.delimiter);
+        if (takeInOrder<false>(row, column, kept, scan)) return;
     }
     TextGrid::set(row, column, text1252);
 }
@@ -272,8 +292,10 @@ void CsvGrid::setTerminated(uint32_t row, uint32_t column, const char *text1252,
                             std::size_t blockBytes) {
     if (form_ != Form::Grid && blockBytes > 0 && blockBytes - 1 <= kLongestText1252 &&
         text1252[blockBytes - 1] == 0) {
-        const TextScan scan = textscan::scanText(text1252, blockBytes - 1, options_.delimiter);
-        if (!scan.zero && takeInOrder(row, column, {text1252, blockBytes - 1}, scan)) return;
+        const std::string_view text(text1252, blockBytes - 1);
+        if (options_.delimiter == ',' ? take<true>(row, column, text)
+                                      : take<false>(row, column, text))
+            return;
     }
     if (form_ == Form::Grid) return TextGrid::setTerminated(row, column, text1252, blockBytes);
     set(row, column, std::string_view(text1252));
@@ -490,13 +512,20 @@ bool CsvGrid::writeByColumn(const std::function<bool(std::string_view)> &sink) c
 
 bool CsvGrid::writeInOrder(const std::function<bool(std::string_view)> &sink) const {
     const std::string_view csv = csv_;
-    const uint32_t width = width_;
+    // The last row, not yet ended, may be the widest.
+    std::vector<std::pair<uint32_t, uint32_t>> narrower = narrower_;
+    uint32_t width = width_;
+    if (lastColumn0_ >= width) {
+        if (rowStart_ > (narrower.empty() ? 0 : narrower.back().first))
+            narrower.emplace_back(rowStart_, width);
+        width = lastColumn0_ + 1;
+    }
     std::size_t at = 0;  // what is written of csv_
-    if (!narrower_.empty()) {
+    if (!narrower.empty()) {
         // Rows padded to less than the sheet's width get the fields they
         // lack; a row without text is written anew.
         RowText piece;
-        for (const auto &[end, padded] : narrower_) {
+        for (const auto &[end, padded] : narrower) {
             const std::size_t more = width - padded;
             while (at < end) {
                 // A line ends at a line break outside quotes.

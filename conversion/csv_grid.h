@@ -28,10 +28,11 @@ namespace wbrconv {
 // there.
 //
 // The sheet's width (its last column with text) is known only at its end when
-// the cells come row by row. Each row made as they come is padded to the
-// widest row so far, and where the width grew after rows were made, the end
-// of those rows is noted (at most once a column): the write pads them again,
-// and hands the rows after the last such mark on as they are.
+// the cells come row by row. Each row made as they come is padded, when it
+// ends, to the widest row so far, and where the width grew after rows were
+// made, the end of those rows is noted (at most once a column): the write
+// pads them again, and hands the rows after the last such mark on as they
+// are.
 class CsvGrid : public TextGrid<NoTag> {
 public:
     explicit CsvGrid(const CsvForm &form = CsvForm());
@@ -85,10 +86,16 @@ private:
     };
     // Takes a cell while they come in either order; false, with what was
     // made so far moved into the grid, for one that does not.
+    template <bool Comma>
+    bool take(uint32_t row, uint32_t column, std::string_view text1252);
+    template <bool Comma>
     bool takeInOrder(uint32_t row, uint32_t column, std::string_view text1252,
                      const TextScan &scan);
+    template <bool Comma>
     bool takeByColumn(uint32_t row, uint32_t column0, std::string_view text1252,
                       const TextScan &scan);
+    // In order: the row at hand ends, and `row` begins.
+    [[gnu::noinline]] void beginRow(uint32_t row);
     // The cells of csv_, all in one column, logged instead.
     void logRowsByColumn();
     void moveIntoGrid();
@@ -118,9 +125,10 @@ private:
     uint32_t lastColumn0_ = 0;  // its 0-based column
     std::size_t orderedCells_ = 0;
     std::size_t orderedBytes_ = 0;  // their UTF-8 texts
-    // In order and padded: the widest row so far, where the row at hand
-    // starts in csv_, and the marks of the rows padded to less: each the end
-    // of such rows in csv_ and the width they were padded to.
+    // In order and padded: the widest row ended so far (when ragged the most
+    // there is, so that it never widens), where the row at hand starts in
+    // csv_, and the marks of the rows padded to less: each the end of such
+    // rows in csv_ and the width they were padded to.
     uint32_t width_ = 0;
     uint32_t rowStart_ = 0;
     std::vector<std::pair<uint32_t, uint32_t>> narrower_;

@@ -105,8 +105,11 @@ public:
     }
     void letters() {
         out_.push_back('|');
-        for (uint32_t i = 0; i < columns_.count; ++i)
-            out_.append(" " + columnLetters(columns_.first + i + 1) + " |");
+        for (uint32_t i = 0; i < columns_.count; ++i) {
+            out_.push_back(' ');
+            out_.append(columnLetters(columns_.first + i + 1));
+            out_.append(" |");
+        }
         out_.push_back('\n');
     }
 

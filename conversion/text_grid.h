@@ -157,6 +157,13 @@ inline constexpr uint64_t holdsQuoteOrBreak(uint64_t word) {
     return {(high & (kEveryByte << 7)) != 0, separators != 0, zeros != 0};
 }
 
+// The same with the comma known here, the delimiter of most CSV: the look
+// for it folds into the others.
+[[gnu::always_inline]] inline TextScan scanText(const char *bytes, std::size_t size, char delimiter,
+                                                bool comma) {
+    return comma ? scanText(bytes, size) : scanText(bytes, size, delimiter);
+}
+
 }  // namespace textscan
 
 template <typename Tag>

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <regex>
-
 #include "conversion/markdown_table.h"
 #include "conversion/text_encoding.h"
 #include "hostkit/record_builder.h"
@@ -240,17 +238,34 @@ const char *const kHostileLabels[] = {"<b>bold</b>",
                                       "two\r\nlines",
                                       "Q1 & Q2"};
 
+// Every `from` in text replaced by `to`.
+std::string replaced(std::string text, const std::string &from, const std::string &to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+        text.replace(at, from.size(), to), at += to.size();
+    return text;
+}
+
 // The decoded text of each element `tag` of an HTML page, its line breaks as
 // "\n"; a tag left in a text stays in it.
 std::vector<std::string> textsOf(const std::string &html, const std::string &tag) {
     std::vector<std::string> texts;
-    const std::regex element("<" + tag + "(?: [^>]*)?>([\\s\\S]*?)</" + tag + ">");
-    for (std::sregex_iterator at(html.begin(), html.end(), element), end; at != end; ++at) {
-        std::string text = std::regex_replace((*at)[1].str(), std::regex("<br ?/?>"), "\n");
+    const std::string close = "</" + tag + ">";
+    for (std::size_t at = html.find("<" + tag); at != std::string::npos;
+         at = html.find("<" + tag, at)) {
+        const char after = html[at + 1 + tag.size()];
+        if (after != '>' && after != ' ') {
+            ++at;
+            continue;
+        }
+        const std::size_t start = html.find('>', at) + 1;
+        const std::size_t end = html.find(close, start);
+        std::string text = html.substr(start, end - start);
+        text = replaced(replaced(text, "<br />", "\n"), "<br>", "\n");
         for (const auto &[entity, ch] : std::vector<std::pair<std::string, std::string>>{
                  {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}})
-            text = std::regex_replace(text, std::regex(entity), ch);
+            text = replaced(text, entity, ch);
         texts.push_back(text);
+        at = end;
     }
     return texts;
 }
@@ -289,7 +304,7 @@ TEST(WbrMarkdown, PandocShowsHostileLabelsAsTheirTexts) {
     row = 1;
     for (const char *label : kHostileLabels) {
         std::string text = wbrconv::utf8From1252(label);
-        text = std::regex_replace(text, std::regex("\r\n"), "\n");
+        text = replaced(text, "\r\n", "\n");
         expected.push_back(text);
         expected.push_back(std::to_string(row++));
     }

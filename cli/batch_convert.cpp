@@ -90,8 +90,8 @@ int usageError(const std::string &message) {
 
 // One input converted into one file in this process.
 int convertToFile(WorkbookAccess &access, const std::string &input, OutputFormat format,
-                  const std::string &target) {
-    ConversionResult result = convertWorkbook(access, format, false, input, target);
+                  const std::string &target, const CsvForm &csv) {
+    ConversionResult result = convertWorkbook(access, format, false, input, target, csv);
     if (!result.warning.empty()) printError(result.warning);
     if (!result.message.empty()) printError(withOptionHint(result.error, result.message));
     return result.ok ? 0 : 1;
@@ -153,7 +153,10 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
         args.push_back("convert-worker");
         std::unique_ptr<WorkerPool> pool =
             WorkerPool::create(workers, kConversionAnswerFields, std::move(args));
-        const char *request = format == OutputFormat::Csv ? kCsvFolderRequest : formatName(format);
+        const std::string request =
+            format == OutputFormat::Csv
+                ? std::string(kCsvFolderRequest) + "/" + encodeCsvForm(options.csv)
+                : formatName(format);
         const std::size_t none = pending.size();
         std::vector<std::size_t> running(workers, none);  // job per worker; none
         std::vector<std::chrono::steady_clock::time_point> deadline(workers);
@@ -281,7 +284,7 @@ int runConvert(WorkbookAccess &access, const ConvertOptions &options) {
             return usageError("cannot tell the format of " + output +
                               " from its extension (.csv, .json, .jsonl, .html, .htm, .md); "
                               "give --to, or a folder");
-        return convertToFile(access, options.inputs.front(), *format, output);
+        return convertToFile(access, options.inputs.front(), *format, output, options.csv);
     }
     if (stdinGiven)
         return usageError("standard input (\"-\") converts into one file: give -o FILE");

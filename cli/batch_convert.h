@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conversion/batch_plan.h"
+#include "conversion/csv_form.h"
 #include "conversion/output_format.h"
 #include "conversion/workbook_access.h"
 
@@ -26,6 +27,7 @@ struct ConvertOptions {
     // again for each MiB of the workbook, is stopped and the workbook
     // reported as failed.
     unsigned workerTimeoutSeconds = 60;
+    wbrconv::CsvForm csv;                         // how csv is written
     // The options a worker process is started with before its subcommand:
     // those that choose the module, the helper and the host's limits.
     std::vector<std::string> workerArguments;

@@ -85,7 +85,7 @@ int writeAllSheets(hostkit::Workbook &workbook, const CsvOptions &options) {
         std::string stem = safeFileStem(sheets[i].name, "sheet-" + std::to_string(i + 1));
         std::string target =
             utf8String(utf8Path(options.allDir) / utf8Path(names.claim(stem, ".csv")));
-        CsvGrid grid;
+        CsvGrid grid(options.form);
         WriteResult result;
         if (!readCsvGrid(workbook, i, grid, result)) {
             fail(inputName(options.file), withOptionHint(result.error, result.message));
@@ -179,7 +179,8 @@ int runCsv(WorkbookAccess &access, const CsvOptions &options) {
     OutputBudget budget = outputBudgetFor(workbook->inputBytes());
     output.setBudget(&budget);
     WriteResult result;
-    if (writeCsvSheet(*workbook, static_cast<std::size_t>(index), output, result)) return 0;
+    if (writeCsvSheet(*workbook, static_cast<std::size_t>(index), options.form, output, result))
+        return 0;
     reportFailure(options.file, result);
     return 1;
 }
@@ -204,10 +205,11 @@ int runHtml(WorkbookAccess &access, const WriterOptions &options) {
 }
 
 int runMarkdown(WorkbookAccess &access, const WriterOptions &options) {
-    return runWriter(
-        access, options,
-        [&](hostkit::Workbook &workbook, const std::vector<std::size_t> &indices, Output &output,
-            WriteResult &result) { return writeMarkdown(workbook, indices, output, result); });
+    return runWriter(access, options,
+                     [&](hostkit::Workbook &workbook, const std::vector<std::size_t> &indices,
+                         Output &output, WriteResult &result) {
+                         return writeMarkdown(workbook, indices, options.regions, output, result);
+                     });
 }
 
 }  // namespace wbrcli

@@ -28,9 +28,13 @@ const Footer kFooters[] = {
                            "name.\n\n") +
                    kStandardInput},
     {"csv", std::string("The display texts of one sheet (the first by default): rows from\n"
-                        "row 1 and columns from A, so every text keeps its place; each row\n"
-                        "ends after its last text and with CRLF; a field is quoted only when\n"
-                        "it holds a comma, a quote or a line break; UTF-8. --sheet takes an\n"
+                        "row 1 and columns from A, so every text keeps its place; every row\n"
+                        "has the fields up to the sheet's last column with text (RFC 4180), or\n"
+                        "with --ragged ends after its last text, as the spreadsheet's own\n"
+                        "export writes it. Lines end with CRLF (--lf: LF); a field is quoted\n"
+                        "only when it holds the delimiter (--delimiter, a comma by default), a\n"
+                        "quote or a line break; UTF-8, after a byte-order mark with --bom. A\n"
+                        "row without text of a one-column sheet is \"\". --sheet takes an\n"
                         "exact name first, then a 1-based number, then a name ignoring case.\n"
                         "--all writes every sheet into the folder, each file named after its\n"
                         "sheet (made safe; a repeated name gets -2, -3), and prints the files\n"
@@ -45,11 +49,16 @@ const Footer kFooters[] = {
                          "cell's text, font, colours, alignment and borders.\n\n") +
                  kSheetChoice + kStandardInput + kWriterOutput},
     {"md", std::string("GitHub-flavoured Markdown, UTF-8: for each sheet a heading \"## NAME\"\n"
-                       "and a table of its display texts from row 1 and column A to the last\n"
-                       "cell. Row 1 is the header row; the alignment row aligns a column as\n"
-                       "its texts below row 1 all sit, where they agree. \"|\" and \"\\\" are\n"
-                       "escaped and line breaks become <br>; an empty sheet gets the line\n"
-                       "\"The sheet is empty.\"\n\n") +
+                       "and a table for each block of cells (cells joined through the eight\n"
+                       "neighbours of each that hold text) under its range, \"### A1:D20\",\n"
+                       "blocks in the order of their first cell. A block's first row is its\n"
+                       "header when its texts are words and the row below holds a value (a\n"
+                       "number, date or time); else the column letters head the table.\n"
+                       "--no-regions writes one table a sheet from A1, row 1 its header. The\n"
+                       "alignment row aligns a column as its body texts all sit, where they\n"
+                       "agree; a body row ends after its last text. Every character that\n"
+                       "Markdown or HTML would read as markup is escaped, and line breaks\n"
+                       "become <br>; an empty sheet gets the line \"The sheet is empty.\"\n\n") +
                kSheetChoice + kStandardInput + kWriterOutput},
     {"convert",
      "Each INPUT is a workbook file or a folder searched recursively for\n"
@@ -61,7 +70,8 @@ const Footer kFooters[] = {
      "folder named after the workbook (OUT/a/book/Sheet.csv), all or none:\n"
      "the folder is made anew and replaces the old one whole, its marker\n"
      ".wbr-complete written last, by which --update judges it. .wq1, .wq2\n"
-     "and .qpw files found are listed as skipped.\n"
+     "and .qpw files found are listed as skipped. --ragged, --delimiter,\n"
+     "--bom and --lf shape it as they do for csv.\n"
      "\n"
      "Workbooks are converted in -j worker processes at once, each output\n"
      "written whole or not at all. A workbook that fails is reported on one\n"

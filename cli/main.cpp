@@ -15,6 +15,7 @@
 #include "cli/option_hints.h"
 #include "cli/program_platform.h"
 #include "conversion/convert_workbook.h"
+#include "conversion/csv_form.h"
 #include "conversion/messages.h"
 #include "conversion/workbook_writers.h"
 
@@ -31,14 +32,16 @@ const char kFooter[] = R"(Reader module and compound-file helper:
 Output:
   sheets  one line per sheet: number, name, stream offset, tab-separated;
           with several files each line starts with the file name.
-  csv     rows from row 1 and columns from A, CRLF line ends, UTF-8.
+  csv     rows from row 1 and columns from A, each to the sheet's width,
+          CRLF line ends, UTF-8.
   json    one JSON object per line (JSON Lines), UTF-8: a "sheet" line
           naming each sheet, its elements, and a "style" line with an id
           before the first cell of each style; a cell line holds its
           place, text and style id. With --full every cell's line holds
           every field instead, and there are no sheet or style lines.
   html    one self-contained page with every sheet, UTF-8.
-  md      a Markdown heading and table for every sheet, UTF-8.
+  md      a Markdown heading for every sheet and a table for each block
+          of its cells, UTF-8.
   convert files and folders of workbooks into a folder, in parallel.
   "wbr COMMAND --help" tells more of each command.
   Files given with -o (and the files of csv --all) are written to a
@@ -73,6 +76,71 @@ Memory:
 
 Exit status: 0 done, 1 a file could not be read or written (one line on
 standard error for each), 2 wrong usage.)";
+
+// The options that shape a CSV, for csv and convert alike.
+void addCsvFormOptions(CLI::App *command, wbrconv::CsvForm &form, const char *which) {
+    const std::string scope = which;
+    command->add_flag("--ragged", form.ragged,
+                      scope +
+                          "end each row after its last text, as the spreadsheet's own export "
+                          "does; by default every row has the fields up to the sheet's last "
+                          "column with text");
+    command
+        ->add_option_function<std::string>(
+            "--delimiter",
+            [&form](const std::string &text) {
+                std::string message;
+                wbrconv::parseCsvDelimiter(text, form.delimiter, message);
+            },
+            scope +
+                "the field delimiter, such as ; or \\t for a tab (default ,); a field that "
+                "holds it is quoted")
+        ->type_name("CHAR")
+        ->check(
+            [](const std::string &text) {
+                char delimiter;
+                std::string message;
+                return wbrconv::parseCsvDelimiter(text, delimiter, message) ? std::string()
+                                                                            : message;
+            },
+            "CHAR");
+    command->add_flag("--bom", form.bom,
+                      scope +
+                          "begin with the UTF-8 byte-order mark, for spreadsheets that need "
+                          "it to read UTF-8");
+    command->add_flag("--lf", form.lf, scope + "end lines with LF (default CRLF)");
+}
+
+// The first argument that neither is an option of wbr itself nor gives one
+// its value, when it names no command; empty otherwise.
+std::string unknownCommand(const CLI::App &app, const std::vector<std::string> &arguments) {
+    std::string word;
+    for (std::size_t i = 1; i < arguments.size() && word.empty(); ++i) {
+        const std::string &argument = arguments[i];
+        if (argument == "--") {
+            if (i + 1 < arguments.size()) word = arguments[i + 1];
+            break;
+        }
+        if (argument.size() < 2 || argument[0] != '-') {
+            word = argument;
+            break;
+        }
+        const std::size_t equals = argument.find('=');
+        const CLI::Option *option = app.get_option_no_throw(argument.substr(0, equals));
+        if (option && equals == std::string::npos && option->get_items_expected_min() > 0) ++i;
+    }
+    for (const CLI::App *sub : app.get_subcommands({}))
+        if (sub->get_name() == word) return {};
+    return word;
+}
+
+// The commands that --help lists, for a message.
+std::string commandNames(const CLI::App &app) {
+    std::string names;
+    for (const CLI::App *sub : app.get_subcommands({}))
+        if (!sub->get_group().empty()) names += (names.empty() ? "" : ", ") + sub->get_name();
+    return names;
+}
 
 }  // namespace
 
@@ -161,6 +229,7 @@ int main(int argc, char **argv) {
         ->type_name("DIR")
         ->excludes(sheetOption)
         ->excludes(csvOutput);
+    addCsvFormOptions(csv, csvOptions.form, "");
 
     const char *sheetsHelp =
         "a sheet by name or 1-based number, as for csv; repeat it for several, written in the "
@@ -192,6 +261,10 @@ int main(int argc, char **argv) {
         ->type_name("NAME|NUMBER")
         ->allow_extra_args(false);
     md->add_option("-o,--output", mdOptions.output, "the Markdown file to write")->type_name("OUT");
+    bool noRegions = false;
+    md->add_flag("--no-regions", noRegions,
+                 "one table a sheet from A1, row 1 its header, instead of a table for each block "
+                 "of cells");
 
     wbrcli::ConvertOptions convertOptions;
     std::string convertFormat;
@@ -225,6 +298,7 @@ int main(int argc, char **argv) {
     convert->add_flag("-q,--quiet", convertOptions.quiet, "no progress line and no summary");
     convert->add_flag("-u,--update", convertOptions.update,
                       "skip workbooks whose output is there and not older than they are");
+    addCsvFormOptions(convert, convertOptions.csv, "csv: ");
 
     // The batch converter's worker processes: requests on standard input.
     CLI::App *convertWorker = app.add_subcommand("convert-worker", "");
@@ -239,6 +313,13 @@ int main(int argc, char **argv) {
         sub->footer(wbrcli::subcommandFooter(sub->get_name()));
 
     std::vector<std::string> arguments = wbrcli::prepareProgram(argc, argv);
+    if (const std::string word = unknownCommand(app, arguments); !word.empty()) {
+        std::fprintf(stderr,
+                     "wbr: unknown command %s (the commands: %s)\nRun with --help for more "
+                     "information.\n",
+                     wbrconv::terminalSafe(word).c_str(), commandNames(app).c_str());
+        return 2;
+    }
     std::vector<char *> pointers;
     for (std::string &argument : arguments) pointers.push_back(argument.data());
     try {
@@ -253,6 +334,15 @@ int main(int argc, char **argv) {
         for (std::string line; std::getline(lines, line);)
             std::fprintf(stderr, "%s\n", wbrconv::terminalSafe(line).c_str());
         return code == 0 ? 0 : 2;
+    }
+    mdOptions.regions = !noRegions;
+    if (convert->parsed() && !convertFormat.empty() && convertFormat != "csv" &&
+        !(convertOptions.csv == wbrconv::CsvForm())) {
+        std::fprintf(stderr,
+                     "wbr convert: --ragged, --delimiter, --bom and --lf shape csv, not "
+                     "%s\nRun with --help for more information.\n",
+                     convertFormat.c_str());
+        return 2;
     }
     if (manualPage->parsed()) {
         std::fputs(wbrcli::manualPage(app, WBR_VERSION).c_str(), stdout);

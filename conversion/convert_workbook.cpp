@@ -56,7 +56,8 @@ int createSheetFile(FreshFolder &folder, UniqueNames &names, const std::string &
 // the target, each file closed once written; the folder, with the marker that
 // lists its files last, then replaces the target whole.
 bool writeCsvFolder(hostkit::Workbook &workbook, const std::string &input,
-                    const std::string &folderName, OutputBudget &budget, ConversionResult &result) {
+                    const std::string &folderName, const CsvForm &form, OutputBudget &budget,
+                    ConversionResult &result) {
     FreshFolder folder;
     if (!makeFolders(utf8Path(folderName).parent_path(), result.message) ||
         !folder.open(folderName, result.message))
@@ -65,7 +66,7 @@ bool writeCsvFolder(hostkit::Workbook &workbook, const std::string &input,
     std::string marker = std::string(kCsvFolderMarkerHeading) + "\n";
     const auto &sheets = workbook.sheets();
     for (std::size_t i = 0; i < sheets.size(); ++i) {
-        CsvGrid grid;
+        CsvGrid grid(form);
         WriteResult written;
         bool read = readCsvGrid(workbook, i, grid, written);
         result.cells += written.cells;
@@ -122,7 +123,8 @@ bool csvFolderComplete(const std::string &folder, fs::file_time_type notBefore) 
 namespace {
 
 ConversionResult convertInto(WorkbookAccess &access, OutputFormat format, bool csvFolder,
-                             const std::string &input, const std::string &target) {
+                             const std::string &input, const std::string &target,
+                             const CsvForm &csv) {
     ConversionResult result;
     std::string message;
     std::unique_ptr<hostkit::Workbook> workbook = access.openInput(input, message, &result.error);
@@ -140,7 +142,7 @@ ConversionResult convertInto(WorkbookAccess &access, OutputFormat format, bool c
     }
     OutputBudget budget = outputBudgetFor(workbook->inputBytes());
     if (format == OutputFormat::Csv && csvFolder) {
-        result.ok = writeCsvFolder(*workbook, input, target, budget, result);
+        result.ok = writeCsvFolder(*workbook, input, target, csv, budget, result);
         return result;
     }
     if (!makeFolders(utf8Path(target).parent_path(), result.message)) return result;
@@ -151,7 +153,7 @@ ConversionResult convertInto(WorkbookAccess &access, OutputFormat format, bool c
     bool ok = false;
     switch (format) {
         case OutputFormat::Csv:
-            ok = writeCsvSheet(*workbook, 0, output, written);
+            ok = writeCsvSheet(*workbook, 0, csv, output, written);
             if (ok && indices.size() > 1)
                 written.message = inputName(input) + ": " + std::to_string(indices.size()) +
                                   " sheets; " + target +
@@ -166,7 +168,9 @@ ConversionResult convertInto(WorkbookAccess &access, OutputFormat format, bool c
             ok = writeHtmlPage(*workbook, indices, title, output, written);
             break;
         }
-        case OutputFormat::Markdown: ok = writeMarkdown(*workbook, indices, output, written); break;
+        case OutputFormat::Markdown:
+            ok = writeMarkdown(*workbook, indices, true, output, written);
+            break;
     }
     result.ok = ok;
     result.cells = written.cells;
@@ -179,8 +183,9 @@ ConversionResult convertInto(WorkbookAccess &access, OutputFormat format, bool c
 }  // namespace
 
 ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bool csvFolder,
-                                 const std::string &input, const std::string &target) {
-    ConversionResult result = convertInto(access, format, csvFolder, input, target);
+                                 const std::string &input, const std::string &target,
+                                 const CsvForm &csv) {
+    ConversionResult result = convertInto(access, format, csvFolder, input, target, csv);
     // Every failure names the workbook, also one of the output alone.
     const std::string named = inputName(input) + ": ";
     if (!result.ok && result.message.compare(0, named.size(), named) != 0)

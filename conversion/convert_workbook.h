@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "conversion/csv_form.h"
 #include "conversion/output_format.h"
 #include "conversion/workbook_access.h"
 
@@ -26,11 +27,12 @@ struct ConversionResult {
 // above target, within the output budget of the workbook's size
 // (outputBudgetFor). csv writes the first sheet into the file target, or,
 // with csvFolder, every sheet into the folder target (named as csv --all
-// names them), all of them or none: the folder is made anew beside the
-// target and replaces it whole, with a marker file listing its files
-// written last.
+// names them), all of them or none, each in the form `csv`: the folder is
+// made anew beside the target and replaces it whole, with a marker file
+// listing its files written last.
 ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bool csvFolder,
-                                 const std::string &input, const std::string &target);
+                                 const std::string &input, const std::string &target,
+                                 const CsvForm &csv = CsvForm());
 
 // Creates folder and the folders above it; false with a message naming it.
 bool makeFolders(const std::filesystem::path &folder, std::string &message);

@@ -127,9 +127,9 @@ bool chooseSheets(const hostkit::Workbook &workbook, const std::vector<std::stri
     return true;
 }
 
-bool writeCsvSheet(hostkit::Workbook &workbook, std::size_t index, Output &output,
-                   WriteResult &result) {
-    CsvGrid grid;
+bool writeCsvSheet(hostkit::Workbook &workbook, std::size_t index, const CsvForm &form,
+                   Output &output, WriteResult &result) {
+    CsvGrid grid(form);
     return readCsvGrid(workbook, index, grid, result) &&
            writeCsvGrid(workbook, index, grid, output, result) && output.finish(result.message);
 }
@@ -197,11 +197,11 @@ bool writeHtmlPage(hostkit::Workbook &workbook, const std::vector<std::size_t> &
 }
 
 bool writeMarkdown(hostkit::Workbook &workbook, const std::vector<std::size_t> &indices,
-                   Output &output, WriteResult &result) {
+                   bool regions, Output &output, WriteResult &result) {
     const auto &sheets = workbook.sheets();
     std::string text;
     for (std::size_t i : indices) {
-        MarkdownTable table;
+        MarkdownTable table(regions);
         if (!readCounted(workbook, i, result, [&](const SheetElement &element) {
                 table.add(element);
                 return true;

@@ -10,6 +10,7 @@
 
 #include "conversion/atomic_output.h"
 #include "conversion/csv_grid.h"
+#include "conversion/csv_form.h"
 #include "hostkit/workbook.h"
 
 namespace wbrconv {
@@ -61,8 +62,8 @@ bool writeCsvGrid(hostkit::Workbook &workbook, std::size_t index, const CsvGrid 
 // Each reads the sheets and writes them to output, finishing it. False with
 // the result's message when a sheet cannot be read or the output cannot be
 // written; output is then left unfinished.
-bool writeCsvSheet(hostkit::Workbook &workbook, std::size_t index, Output &output,
-                   WriteResult &result);
+bool writeCsvSheet(hostkit::Workbook &workbook, std::size_t index, const CsvForm &form,
+                   Output &output, WriteResult &result);
 // full: every field of every cell on its line; else the lean lines of
 // LeanJson, each sheet named on a sheet line and each style once.
 bool writeJsonLines(hostkit::Workbook &workbook, const std::vector<std::size_t> &indices, bool full,
@@ -70,8 +71,9 @@ bool writeJsonLines(hostkit::Workbook &workbook, const std::vector<std::size_t> 
 // title: the page's title, already UTF-8.
 bool writeHtmlPage(hostkit::Workbook &workbook, const std::vector<std::size_t> &indices,
                    const std::string &title, Output &output, WriteResult &result);
+// regions: a table for each block of cells of a sheet; else one table a sheet.
 bool writeMarkdown(hostkit::Workbook &workbook, const std::vector<std::size_t> &indices,
-                   Output &output, WriteResult &result);
+                   bool regions, Output &output, WriteResult &result);
 
 }  // namespace wbrconv
 

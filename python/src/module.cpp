@@ -395,12 +395,28 @@ private:
     std::string filename_;
 };
 
+// The delimiter that a --delimiter of wbr names; ValueError for one it does
+// not take.
+std::string csvDelimiter(const std::string &text) {
+    char delimiter;
+    std::string message;
+    if (!wbrconv::parseCsvDelimiter(text, delimiter, message))
+        throw py::value_error(message + ": \"" + text + "\"");
+    return std::string(1, delimiter);
+}
+
 py::dict convert(Library &library, const std::string &input, const std::string &format,
-                 const std::string &target) {
+                 const std::string &target, const std::string &delimiter, bool ragged, bool bom,
+                 bool lf) {
+    wbrconv::CsvForm csv;
+    csv.delimiter = csvDelimiter(delimiter)[0];
+    csv.ragged = ragged;
+    csv.bom = bom;
+    csv.lf = lf;
     Conversion result;
     {
         py::gil_scoped_release released;
-        result = convertWorkbook(library, input, format, target);
+        result = convertWorkbook(library, input, format, target, csv);
     }
     py::dict out;
     out["ok"] = result.ok;
@@ -492,7 +508,9 @@ PYBIND11_MODULE(_wbreader, m) {
         .def("close", &PyBook::close)
         .def_property_readonly("closed", &PyBook::closed);
     m.def("convert", &convert, py::arg("library"), py::arg("input"), py::arg("format"),
-          py::arg("target"));
+          py::arg("target"), py::kw_only(), py::arg("delimiter") = ",", py::arg("ragged") = false,
+          py::arg("bom") = false, py::arg("lf") = false);
+    m.def("csv_delimiter", &csvDelimiter, py::arg("text"));
     m.def("plan", &plan, py::arg("inputs"), py::arg("output_folder"), py::arg("format"));
     m.def("parse_byte_size", &parseByteSize, py::arg("text"));
     m.def("error_table", &errorTable);

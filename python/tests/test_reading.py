@@ -153,7 +153,7 @@ def test_gantt_layout(samples):
 
 
 def wbr_csv(wbr, path, number):
-    return subprocess.run([wbr, "csv", path, "--sheet", str(number)], check=True,
+    return subprocess.run([wbr, "csv", "--ragged", path, "--sheet", str(number)], check=True,
                           capture_output=True).stdout
 
 

@@ -125,8 +125,9 @@ class Sheet:
 
     def to_rows(self) -> List[List[str]]:
         """The display texts as rows, from row 1 and column A, exactly as
-        ``wbr csv`` writes them: one list per row up to the last row with
-        text, each ending after its last text, "" for a place without text."""
+        ``wbr csv --ragged`` writes them: one list per row up to the last row
+        with text, each ending after its last text, "" for a place without
+        text."""
         return self._book().rows(self.number - 1, "", False)
 
     def to_pandas(self) -> "pandas.DataFrame":

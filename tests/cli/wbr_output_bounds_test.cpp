@@ -57,7 +57,12 @@ TEST(WbrOutputBounds, EachWriterStopsAtTheOutputLimit) {
     for (const Case &c : cases) {
         std::string out = dir.join(std::string("out.") + c.command);
         // 1K plus 256 bytes for each of the workbook's few dozen bytes.
-        clitest::RunResult bounded = runCli({"--output-limit", "1K", c.command, c.book, "-o", out});
+        // md in one table a sheet, as a block far from A1 alone is small.
+        std::vector<std::string> command = {c.command, c.book, "-o", out};
+        if (std::string(c.command) == "md") command.push_back("--no-regions");
+        std::vector<std::string> limited = {"--output-limit", "1K"};
+        limited.insert(limited.end(), command.begin(), command.end());
+        clitest::RunResult bounded = runCli(limited);
         EXPECT_EQ(bounded.exitCode, 1) << c.command;
         EXPECT_NE(bounded.err.find("the output passes its limit of"), std::string::npos)
             << bounded.err;
@@ -65,13 +70,12 @@ TEST(WbrOutputBounds, EachWriterStopsAtTheOutputLimit) {
         EXPECT_EQ(std::count(bounded.err.begin(), bounded.err.end(), '\n'), 1) << bounded.err;
         EXPECT_FALSE(fs::exists(out)) << c.command << ": a failed output leaves no file";
 
-        clitest::RunResult unlimited =
-            runCli({c.command, c.book, "-o", out}, {"WBR_OUTPUT_LIMIT=0"});
+        clitest::RunResult unlimited = runCli(command, {"WBR_OUTPUT_LIMIT=0"});
         EXPECT_EQ(unlimited.exitCode, 0) << c.command << unlimited.err;
         EXPECT_GE(fs::file_size(out), c.unlimitedBytes) << c.command;
     }
     // The default limit (64M plus 256 per byte) is far above honest output.
-    clitest::RunResult md = runCli({"md", far});
+    clitest::RunResult md = runCli({"md", "--no-regions", far});
     EXPECT_EQ(md.exitCode, 0) << md.err;
     EXPECT_LT(md.out.size(), 400000u) << "rows end after their last text";
     EXPECT_NE(md.out.find("\n|  |\n"), std::string::npos);
@@ -82,17 +86,18 @@ TEST(WbrOutputBounds, ManySmallSheetsMeetOneBudgetForTheWorkbook) {
     clitest::TempDir dir;
     std::string book = dir.file("many.wb2", farCorner(200));  // 200 x 260 KB of Markdown
     std::string out = dir.join("many.md");
-    clitest::RunResult run = runCli({"--output-limit", "4M", "md", book, "-o", out});
+    clitest::RunResult run =
+        runCli({"--output-limit", "4M", "md", "--no-regions", book, "-o", out});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("the output passes its limit of"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(out));
     // The batch converter keeps the same budget in its workers.
-    clitest::RunResult batch =
-        runCli({"--output-limit", "4M", "convert", "-q", book, "-o", dir.join("tree/")});
+    clitest::RunResult batch = runCli(
+        {"--output-limit", "4M", "convert", "-q", "--to", "html", book, "-o", dir.join("tree/")});
     EXPECT_EQ(batch.exitCode, 1);
     EXPECT_NE(batch.err.find(book + ": cannot write"), std::string::npos) << batch.err;
     EXPECT_NE(batch.err.find("the output passes its limit"), std::string::npos) << batch.err;
-    EXPECT_FALSE(fs::exists(dir.join("tree/many.md")));
+    EXPECT_FALSE(fs::exists(dir.join("tree/many.html")));
 }
 
 TEST(WbrOutputBounds, TheGridLimitStopsASheetOfLongTextsWithAMessageNamingIt) {

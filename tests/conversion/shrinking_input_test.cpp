@@ -33,7 +33,7 @@ std::vector<uint8_t> largeWorkbook() {
 using Writer = bool (*)(hostkit::Workbook &, Output &, WriteResult &);
 
 bool csv(hostkit::Workbook &workbook, Output &output, WriteResult &result) {
-    return writeCsvSheet(workbook, 0, output, result);
+    return writeCsvSheet(workbook, 0, CsvForm(), output, result);
 }
 bool json(hostkit::Workbook &workbook, Output &output, WriteResult &result) {
     return writeJsonLines(workbook, {0}, false, output, result);
@@ -42,7 +42,7 @@ bool html(hostkit::Workbook &workbook, Output &output, WriteResult &result) {
     return writeHtmlPage(workbook, {0}, "title", output, result);
 }
 bool markdown(hostkit::Workbook &workbook, Output &output, WriteResult &result) {
-    return writeMarkdown(workbook, {0}, output, result);
+    return writeMarkdown(workbook, {0}, true, output, result);
 }
 
 TEST(ShrinkingInput, NoWriterCommitsACutSheet) {

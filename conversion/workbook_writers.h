@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "conversion/atomic_output.h"
-#include "conversion/csv_grid.h"
 #include "conversion/csv_form.h"
+#include "conversion/csv_grid.h"
 #include "hostkit/workbook.h"
 
 namespace wbrconv {

@@ -98,6 +98,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/share/mime/packages/wbreader.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages COMPONENT wbr)
 install(FILES ${CMAKE_SOURCE_DIR}/share/magic/wbreader.magic
   DESTINATION ${CMAKE_INSTALL_DATADIR}/wbreader COMPONENT wbr)
+install(FILES ${CMAKE_SOURCE_DIR}/share/wbreader/schema/report.schema.json
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/wbreader/schema COMPONENT wbr)
 # Configurations for the hosts that call wbr: Apache Tika, Archivematica.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/share/adapters/
   DESTINATION ${CMAKE_INSTALL_DATADIR}/wbreader/adapters COMPONENT wbr)

@@ -313,6 +313,10 @@ int main(int argc, char **argv) {
     convert->add_flag("-u,--update", convertOptions.update,
                       "skip workbooks whose output is there and not older than they are");
     addCsvFormOptions(convert, convertOptions.csv, "csv: ");
+    convert
+        ->add_option("--report", convertOptions.reportFile,
+                     "write the ingest report of the batch, a JSON line per workbook, to FILE")
+        ->type_name("FILE");
 
     // The batch converter's worker processes: requests on standard input.
     CLI::App *convertWorker = app.add_subcommand("convert-worker", "");
@@ -390,7 +394,7 @@ int main(int argc, char **argv) {
         if (csv->parsed()) return wbrcli::runCsv(access, csvOptions);
         if (json->parsed()) return wbrcli::runJson(access, jsonOptions);
         if (md->parsed()) return wbrcli::runMarkdown(access, mdOptions);
-        if (convertWorker->parsed()) return wbrcli::serveConversions(access);
+        if (convertWorker->parsed()) return wbrcli::serveConversions(access, WBR_VERSION);
         if (convert->parsed()) {
             if (!convertFormat.empty()) convertOptions.format = wbrconv::formatNamed(convertFormat);
             convertOptions.workerArguments = {"--module",       access.modulePath(),
@@ -399,6 +403,7 @@ int main(int argc, char **argv) {
                                               "--output-limit", outputLimit,
                                               "--grid-limit",   gridLimit};
             if (strict) convertOptions.workerArguments.push_back("--strict");
+            convertOptions.toolVersion = WBR_VERSION;
             return wbrcli::runConvert(access, convertOptions);
         }
         return wbrcli::runHtml(access, htmlOptions);

@@ -56,36 +56,36 @@ struct SheetSummary {
 
     void take(const SheetElement &element) {
         switch (static_cast<SheetElementKind>(element.kind)) {
-        case SheetElementKind::Cell: {
-            const CellPayload &cell = element.cell;
-            ++cells;
-            if (cell.displayText && cell.displayText[0])
-                ++text;
-            else
-                ++blank;
-            firstRow = std::min(firstRow, cell.row);
-            lastRow = std::max(lastRow, cell.row);
-            firstColumn = std::min(firstColumn, cell.column);
-            lastColumn = std::max(lastColumn, cell.column);
-            break;
-        }
-        case SheetElementKind::RowHeight:
-            if (element.range.rangeSize == 0)
-                hiddenRows.push_back({element.range.rangeFirst, element.range.rangeLast});
-            break;
-        case SheetElementKind::ColumnWidthRun:
-            if (element.range.rangeSize == 0)
-                hiddenColumns.push_back({element.range.rangeFirst, element.range.rangeLast});
-            break;
-        case SheetElementKind::HeaderText:
-            hasHeader = element.page.text != nullptr;
-            header = hasHeader ? element.page.text : "";
-            break;
-        case SheetElementKind::FooterText:
-            hasFooter = element.page.text != nullptr;
-            footer = hasFooter ? element.page.text : "";
-            break;
-        default: break;
+            case SheetElementKind::Cell: {
+                const CellPayload &cell = element.cell;
+                ++cells;
+                if (cell.displayText && cell.displayText[0])
+                    ++text;
+                else
+                    ++blank;
+                firstRow = std::min(firstRow, cell.row);
+                lastRow = std::max(lastRow, cell.row);
+                firstColumn = std::min(firstColumn, cell.column);
+                lastColumn = std::max(lastColumn, cell.column);
+                break;
+            }
+            case SheetElementKind::RowHeight:
+                if (element.range.rangeSize == 0)
+                    hiddenRows.push_back({element.range.rangeFirst, element.range.rangeLast});
+                break;
+            case SheetElementKind::ColumnWidthRun:
+                if (element.range.rangeSize == 0)
+                    hiddenColumns.push_back({element.range.rangeFirst, element.range.rangeLast});
+                break;
+            case SheetElementKind::HeaderText:
+                hasHeader = element.page.text != nullptr;
+                header = hasHeader ? element.page.text : "";
+                break;
+            case SheetElementKind::FooterText:
+                hasFooter = element.page.text != nullptr;
+                footer = hasFooter ? element.page.text : "";
+                break;
+            default: break;
         }
     }
 
@@ -141,6 +141,31 @@ void appendConversions(std::string &out, const std::vector<ReportConversion> &co
 }
 
 }  // namespace
+
+ReportConversion reportConversion(const std::string &format, const std::string &target,
+                                  const ConversionResult &result) {
+    ReportConversion conversion;
+    conversion.format = format;
+    if (result.ok)
+        conversion.outputs.push_back(target);
+    else
+        conversion.error = result.message.empty() ? "failed" : result.message;
+    return conversion;
+}
+
+std::string failedReportLine(const ReportInput &input, const std::string &error) {
+    std::string out = "{\"file\":";
+    appendJsonUtf8(out, input.path);
+    out += ",\"tool\":{\"name\":\"wbr\",\"version\":";
+    appendJsonUtf8(out, input.toolVersion);
+    out += "},\"identification\":null,\"sha256\":null,\"size\":null,\"sheets\":[]";
+    out += ",\"warnings\":[]";
+    appendConversions(out, input.conversions);
+    out += ",\"error\":";
+    appendJsonUtf8(out, error);
+    out += "}";
+    return out;
+}
 
 std::string ingestReportLine(WorkbookAccess &access, const ReportInput &input, bool &ok) {
     ok = true;

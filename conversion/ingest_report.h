@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/convert_workbook.h"
 #include "conversion/workbook_access.h"
 
 namespace wbrconv {
@@ -23,11 +24,21 @@ struct ReportConversion {
     std::string error;  // empty when the conversion succeeded
 };
 
+// The conversion of a batch job into target (a file, or a csv folder),
+// named format, as the report tells it.
+ReportConversion reportConversion(const std::string &format, const std::string &target,
+                                  const ConversionResult &result);
+
 struct ReportInput {
     std::string path;  // UTF-8
     std::string toolVersion;
     std::vector<ReportConversion> conversions;
 };
+
+// A line for a workbook of which nothing but the conversion's failure is
+// known (its worker ended or was stopped): identification, digest and size
+// null, the reason in "error".
+std::string failedReportLine(const ReportInput &input, const std::string &error);
 
 // The report's line for the workbook (no line end). ok is false when the
 // file could not be identified, read or opened; the line then says why in

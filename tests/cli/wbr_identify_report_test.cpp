@@ -230,4 +230,37 @@ TEST(WbrReport, LinesMatchTheirSchema) {
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
 }
 
+// convert --report: a line per workbook in the batch's order, from what the
+// workers answered, each conversion's output or error in it.
+TEST(WbrReport, ConvertWritesALineForEachWorkbookInOrder) {
+    clitest::TempDir dir;
+    std::filesystem::create_directory(dir.join("in"));
+    dir.file("in/a.wb2", clitest::labelWorkbook({{"A", {{0, 0, "x"}}}}));
+    dir.file("in/b.wb2", "not a workbook");
+    dir.file("in/c.wb2", layoutWorkbook());
+    const std::string report = dir.join("report.jsonl");
+    clitest::RunResult run = runCli(
+        {"convert", dir.join("in"), "-o", dir.join("out"), "-j", "2", "-q", "--report", report});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    std::vector<JsonValue> lines = jsonLines(clitest::readFile(report));
+    ASSERT_EQ(lines.size(), 3u);
+    const char *names[] = {"a.wb2", "b.wb2", "c.wb2"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(lines[i]["file"].text, dir.join("in/") + names[i]);
+        ASSERT_EQ(lines[i]["conversions"].items.size(), 1u);
+        EXPECT_EQ(lines[i]["conversions"].items[0]["format"].text, "md");
+    }
+    EXPECT_EQ(lines[0]["conversions"].items[0]["outputs"].items[0].text, dir.join("out/a.md"));
+    EXPECT_TRUE(lines[1]["conversions"].items[0]["outputs"].items.empty());
+    EXPECT_FALSE(lines[1]["conversions"].items[0]["error"].isNull());
+    EXPECT_FALSE(lines[1]["error"].isNull());
+    EXPECT_EQ(lines[2]["sheets"].items[0]["hiddenRows"].items.size(), 1u);
+    clitest::RunResult check = clitest::runProgram(
+        "/usr/bin/python3",
+        {testsupport::sourceDir() + "/tests/cli/report_schema_check.py",
+         testsupport::sourceDir() + "/share/wbreader/schema/report.schema.json", report});
+    if (check.exitCode == 77) GTEST_SKIP() << check.out;
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+}
+
 }  // namespace

@@ -55,13 +55,13 @@ void appendJsonUtf8(std::string &out, const std::string &text) {
 
 const char *formatKindName(hostkit::FileFormat format) {
     switch (format) {
-    case hostkit::FileFormat::RecordStream: return "record-stream";
-    case hostkit::FileFormat::CompoundWorkbook: return "compound-file";
-    case hostkit::FileFormat::LaterFormat: return "later-format";
-    case hostkit::FileFormat::CompoundFile: return "other-compound-file";
-    case hostkit::FileFormat::DosQuattro: return "dos-quattro";
-    case hostkit::FileFormat::Lotus: return "lotus";
-    case hostkit::FileFormat::Unknown: break;
+        case hostkit::FileFormat::RecordStream: return "record-stream";
+        case hostkit::FileFormat::CompoundWorkbook: return "compound-file";
+        case hostkit::FileFormat::LaterFormat: return "later-format";
+        case hostkit::FileFormat::CompoundFile: return "other-compound-file";
+        case hostkit::FileFormat::DosQuattro: return "dos-quattro";
+        case hostkit::FileFormat::Lotus: return "lotus";
+        case hostkit::FileFormat::Unknown: break;
     }
     return "unknown";
 }

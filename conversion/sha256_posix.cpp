@@ -1,6 +1,6 @@
-#include <nettle/sha2.h>
-
 #include "conversion/sha256.h"
+
+#include <nettle/sha2.h>
 
 namespace wbrconv {
 

@@ -1,8 +1,10 @@
-#include <windows.h>
-
-#include <bcrypt.h>
-
 #include "conversion/sha256.h"
+
+// windows.h first: bcrypt.h needs its types.
+// clang-format off
+#include <windows.h>
+#include <bcrypt.h>
+// clang-format on
 
 namespace wbrconv {
 

@@ -39,8 +39,9 @@ int serveConversions(WorkbookAccess &access, const std::string &toolVersion) {
             ReportInput input;
             input.path = request[1];
             input.toolVersion = toolVersion;
+            // A csv folder's conversion is named csv; its output is the folder.
             input.conversions.push_back(
-                reportConversion(request[0].substr(0, request[0].find('/')), request[2], result));
+                reportConversion(csvFolder ? std::string("csv") : request[0], request[2], result));
             bool whole = true;
             reportLine = ingestReportLine(access, input, whole);
         }

@@ -144,7 +144,9 @@ its display text (the number under its format, as the spreadsheet showed
 it), its font, alignment, colours and borders, and the column widths, row
 heights, page header and footer. The wbr command converts them:
 ${WBR_OUTPUT_FORMAT_LINES}
-and whole folders of workbooks in parallel (wbr convert).")
+and whole folders of workbooks in parallel (wbr convert). For archives:
+  wbr identify  what each file is, from its bytes: kind, version, PRONOM
+  wbr report    the ingest report, one JSON line per workbook")
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Quattro Pro workbook reader - shared libraries
 ${WBR_DEB_ABOUT}
 

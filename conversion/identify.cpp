@@ -82,6 +82,27 @@ std::string versionedMimeType(const hostkit::FormatIdentity &identity) {
     return std::string("application/x-quattro-pro; version=") + (identity.extension + 1);
 }
 
+namespace {
+
+// A JSON string of an ASCII text, or null when it is empty. Appended piece
+// by piece: GCC 12 at -O3 reports concatenated temporaries as overlapping.
+void appendAsciiOrNull(std::string &out, const std::string &text) {
+    if (text.empty()) {
+        out += "null";
+        return;
+    }
+    out.push_back('"');
+    out += text;
+    out.push_back('"');
+}
+
+void appendField(std::string &out, const std::string &text) {
+    out.push_back('\t');
+    out += text.empty() ? std::string("-") : text;
+}
+
+}  // namespace
+
 std::string identityJson(const hostkit::FormatIdentity &identity) {
     std::string out = "{\"format\":\"";
     out += formatKindName(identity.format);
@@ -93,29 +114,25 @@ std::string identityJson(const hostkit::FormatIdentity &identity) {
     else
         appendJsonString1252(out, identity.streamName);
     out += ",\"versionWord\":";
-    out += identity.hasVersionWord ? "\"" + versionWordText(identity) + "\"" : "null";
+    appendAsciiOrNull(out, identity.hasVersionWord ? versionWordText(identity) : std::string());
     out += ",\"extension\":";
-    out += identity.extension[0] ? "\"" + std::string(identity.extension) + "\"" : "null";
-    const char *pronom = pronomIdentifier(identity);
+    appendAsciiOrNull(out, identity.extension);
     out += ",\"pronom\":";
-    out += pronom[0] ? "\"" + std::string(pronom) + "\"" : "null";
-    const char *mime = mimeType(identity);
+    appendAsciiOrNull(out, pronomIdentifier(identity));
     out += ",\"mime\":";
-    out += mime[0] ? "\"" + std::string(mime) + "\"" : "null";
-    const std::string versioned = versionedMimeType(identity);
+    appendAsciiOrNull(out, mimeType(identity));
     out += ",\"mimeWithVersion\":";
-    out += versioned.empty() ? "null" : "\"" + versioned + "\"";
+    appendAsciiOrNull(out, versionedMimeType(identity));
     out += "}";
     return out;
 }
 
 std::string identityText(const hostkit::FormatIdentity &identity) {
-    auto field = [](const std::string &text) { return text.empty() ? std::string("-") : text; };
     std::string out = formatKindName(identity.format);
-    out += "\t" + field(sheetNameForTerminal(identity.streamName));
-    out += "\t" + (identity.hasVersionWord ? versionWordText(identity) : std::string("-"));
-    out += "\t" + field(pronomIdentifier(identity));
-    out += "\t" + field(mimeType(identity));
+    appendField(out, sheetNameForTerminal(identity.streamName));
+    appendField(out, identity.hasVersionWord ? versionWordText(identity) : std::string());
+    appendField(out, pronomIdentifier(identity));
+    appendField(out, mimeType(identity));
     return out;
 }
 

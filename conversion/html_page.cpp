@@ -1,12 +1,16 @@
 #include "conversion/html_page.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
 
 #include "conversion/cell_style.h"
 #include "conversion/text_encoding.h"
 
 namespace wbrconv {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -109,6 +113,13 @@ uint32_t defaultHeightOf(const std::optional<SheetInfoPayload> &info) {
     return info ? info->defaultRowHeight : kDefaultRowHeight;
 }
 
+// A byte at a time: find_first_of would look up the set for every byte.
+bool holdsLineBreak(std::string_view text) {
+    for (char ch : text)
+        if (ch == '\r' || ch == '\n') return true;
+    return false;
+}
+
 }  // namespace
 
 void appendHtmlText1252(std::string &out, std::string_view text1252) {
@@ -116,13 +127,24 @@ void appendHtmlText1252(std::string &out, std::string_view text1252) {
 }
 
 void appendHtmlTextUtf8(std::string &out, std::string_view utf8) {
-    for (char ch : utf8) {
-        auto byte = static_cast<unsigned char>(ch);
-        if (byte >= 0x80)
-            out.push_back(ch);  // multi-byte sequences pass unchanged
-        else
-            appendEscaped(out, byte);
+    // Bytes that appendEscaped writes as they are, multi-byte sequences too.
+    static constexpr auto kKept = [] {
+        std::array<bool, 256> kept{};
+        for (int byte = 0x20; byte < 0x100; ++byte) kept[byte] = byte != 0x7F;
+        kept['\t'] = kept['\n'] = true;
+        for (unsigned char ch : std::string_view("&<>\"'")) kept[ch] = false;
+        return kept;
+    }();
+    // Runs of kept bytes go out whole; most texts are one run.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (kKept[byte]) continue;
+        out.append(utf8.data() + start, i - start);
+        appendEscaped(out, byte);
+        start = i + 1;
     }
+    out.append(utf8.data() + start, utf8.size() - start);
 }
 
 std::string cssPoints(uint32_t twips) {
@@ -249,7 +271,7 @@ void HtmlPage::add(const SheetElement &element) {
                 break;
             }
             std::string_view text = payload.displayText;
-            if (text.find_first_of("\r\n") == std::string_view::npos)
+            if (!holdsLineBreak(text))
                 sheet.cells.set(payload.row, payload.column, text, tag);
             else
                 sheet.cells.set(payload.row, payload.column,
@@ -391,33 +413,37 @@ void HtmlPage::writeCell(const Layout &layout, uint32_t row, const TextGrid<uint
     const uint32_t column = cell.column + 1u;
     const uint32_t styleClass = cell.tag - 1;
     const bool spill = spillLeftTwips || spillRightTwips;
-    pending_ += "<td";
+    pending_ += "<td"sv;
     if (styleClass || spill) {
-        pending_ += " class=\"";
-        if (styleClass) pending_ += "c" + std::to_string(styleClass);
+        pending_ += " class=\""sv;
+        if (styleClass) {
+            char number[12];
+            pending_ += 'c';
+            pending_.append(number, std::to_chars(number, number + sizeof number, styleClass).ptr);
+        }
         if (styleClass && spill) pending_ += ' ';
         if (spill) pending_ += 's';
         pending_ += '"';
     }
-    pending_ += " data-ref=\"";
+    pending_ += " data-ref=\""sv;
     appendCellReference(pending_, column, row);
     pending_ += '"';
-    if (layout.widths[column] == 0) pending_ += " hidden";
-    pending_ += ">";
+    if (layout.widths[column] == 0) pending_ += " hidden"sv;
+    pending_ += '>';
     if (spill) {
         const uint32_t total = layout.widths[column] + spillLeftTwips + spillRightTwips;
         pending_ += "<div class=\"s\" style=\"width:calc(" + cssPoints(total) + " - 4px)";
         if (spillLeftTwips) pending_ += ";margin-left:-" + cssPoints(spillLeftTwips);
-        pending_ += "\">";
+        pending_ += "\">"sv;
     }
     appendHtmlTextUtf8(pending_, cells.textOf(cell));
-    if (spill) pending_ += "</div>";
-    pending_ += "</td>";
+    if (spill) pending_ += "</div>"sv;
+    pending_ += "</td>"sv;
 }
 
 void HtmlPage::writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
                         const TextGrid<uint32_t>::Row *cells) {
-    pending_ += "<tr";
+    pending_ += "<tr"sv;
     auto height = sheet.rowHeights.find(row);
     if (height != sheet.rowHeights.end()) {
         if (height->second <= 0)
@@ -426,10 +452,13 @@ void HtmlPage::writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
             pending_ +=
                 " style=\"height:" + cssPoints(static_cast<uint32_t>(height->second)) + "\"";
     }
-    pending_ += "><th>" + std::to_string(row) + "</th>";
+    char number[12];
+    pending_ += "><th>"sv;
+    pending_.append(number, std::to_chars(number, number + sizeof number, row).ptr);
+    pending_ += "</th>"sv;
     uint32_t gap = 0;  // visible empty columns not yet written
     auto closeGap = [&] {
-        if (gap == 1) pending_ += "<td></td>";
+        if (gap == 1) pending_ += "<td></td>"sv;
         if (gap > 1) pending_ += "<td colspan=\"" + std::to_string(gap) + "\"></td>";
         gap = 0;
     };
@@ -485,7 +514,7 @@ void HtmlPage::writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
         if (holdsText(index) && column > claimed) claimed = column;
     }
     closeGap();
-    pending_ += "</tr>\n";
+    pending_ += "</tr>\n"sv;
 }
 
 void HtmlPage::writeSheetClosing(const Sheet &sheet) {

@@ -1,6 +1,7 @@
 #include "conversion/markdown_table.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -25,6 +26,33 @@ const char *alignmentCell(std::optional<HorizontalAlign> align) {
         case HorizontalAlign::None: break;
     }
     return "---";
+}
+
+// Whether appendMarkdownCellUtf8 would write the text as it is: no control
+// byte and none of the characters it may escape, but for a "." that does not
+// follow a "w" (only "www." is escaped). Most display texts are numbers and
+// plain words, and are copied whole.
+bool isPlainCellText(std::string_view utf8) {
+    static constexpr auto kPlain = [] {
+        std::array<bool, 256> plain{};
+        for (int byte = 0x20; byte < 0x100; ++byte) plain[byte] = byte != 0x7F;
+        for (unsigned char ch : std::string_view("\\`*[]<|~#_&$@:.")) plain[ch] = false;
+        return plain;
+    }();
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (kPlain[byte]) continue;
+        if (byte == '.' && (i == 0 || (utf8[i - 1] != 'w' && utf8[i - 1] != 'W'))) continue;
+        return false;
+    }
+    return true;
+}
+
+void appendCellText(std::string &out, std::string_view utf8) {
+    if (isPlainCellText(utf8))
+        out.append(utf8);
+    else
+        appendMarkdownCellUtf8(out, utf8);
 }
 
 bool isLetter(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
@@ -82,7 +110,7 @@ public:
         for (const uint32_t at = cell.column - columns_.first; next_ < at; ++next_)
             out_.append("  |");
         out_.push_back(' ');
-        appendMarkdownCellUtf8(out_, row.textOf(cell));
+        appendCellText(out_, row.textOf(cell));
         out_.append(" |");
         ++next_;
     }

@@ -1,7 +1,7 @@
 // The blocks of cells of a sheet, as people read a sheet: cells joined
 // through neighbours that hold text, the eight around each cell (so a cell
 // that touches a block at a corner belongs to it). Found over the cells' places
-// alone, a byte a cell, with two 32-bit words a cell while they are found.
+// alone, a byte a cell, joined a run of neighbours in a row at a time.
 #ifndef WBR_CONVERSION_SHEET_REGIONS_H
 #define WBR_CONVERSION_SHEET_REGIONS_H
 

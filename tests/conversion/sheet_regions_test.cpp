@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -61,6 +62,59 @@ TEST(SheetRegions, ABlockFoundLateStillComesInTheOrderOfItsFirstCell) {
     EXPECT_EQ(described(list), (std::vector<std::string>{"1:3 0:2 n=7", "1:1 4:4 n=1"}));
     EXPECT_EQ(list.members, (std::vector<uint32_t>{0, 1, 3, 4, 5, 6, 7, 2}));
     EXPECT_TRUE(findRegions(CellPlaces{{}, {0}, {}}).regions.empty());
+}
+
+TEST(SheetRegions, RunsOfCellsJoinAsTheirCellsWould) {
+    // Random sheets against a flood fill over the eight neighbours of each
+    // cell: the same blocks in the same order with the same cells.
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    for (int sheet = 0; sheet < 200; ++sheet) {
+        std::map<uint32_t, std::string> rows;
+        const uint32_t fill = 1 + next() % 4;
+        for (uint32_t row = 1; row <= 12; ++row) {
+            std::string line(1 + next() % 20, '.');
+            for (char &c : line)
+                if (next() % 5 < fill) c = '#';
+            if (next() % 6 != 0) rows[row + (sheet % 3 == 0 && row > 6 ? 1 : 0)] = line;
+        }
+        const CellPlaces places = placesOf(rows);
+        const std::size_t count = places.columns.size();
+        // Each cell's row number; regions by flood fill from each cell not
+        // yet taken, in the order of the cells.
+        std::vector<uint32_t> rowOf(count);
+        for (std::size_t r = 0; r < places.rows.size(); ++r)
+            for (uint32_t i = places.rowStarts[r]; i < places.rowStarts[r + 1]; ++i)
+                rowOf[i] = places.rows[r];
+        std::vector<int> regionOf(count, -1);
+        std::vector<std::vector<uint32_t>> expected;
+        for (uint32_t start = 0; start < count; ++start) {
+            if (regionOf[start] >= 0) continue;
+            std::vector<uint32_t> members{start}, todo{start};
+            regionOf[start] = static_cast<int>(expected.size());
+            while (!todo.empty()) {
+                const uint32_t at = todo.back();
+                todo.pop_back();
+                for (uint32_t j = 0; j < count; ++j)
+                    if (regionOf[j] < 0 && rowOf[j] + 1 >= rowOf[at] && rowOf[j] <= rowOf[at] + 1 &&
+                        places.columns[j] + 1 >= places.columns[at] &&
+                        places.columns[j] <= places.columns[at] + 1) {
+                        regionOf[j] = regionOf[start];
+                        members.push_back(j);
+                        todo.push_back(j);
+                    }
+            }
+            std::sort(members.begin(), members.end());
+            expected.push_back(members);
+        }
+        const RegionList list = findRegions(places);
+        ASSERT_EQ(list.regions.size(), expected.size()) << sheet;
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            EXPECT_EQ(std::vector<uint32_t>(list.members.begin() + list.regions[k].firstMember,
+                                            list.members.begin() + list.regions[k].endMember),
+                      expected[k])
+                << sheet << " " << k;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace wbrconv {
 namespace {
 
 constexpr uint32_t kLastColumn = 256;  // column IV
+constexpr std::size_t kPieceBytes = 1 << 16;
 
 using Grid = TextGrid<uint8_t>;
 
@@ -200,7 +201,29 @@ void MarkdownTable::set(uint32_t row, uint32_t column, std::string_view text1252
         cells_.set(row, column, text1252, static_cast<uint8_t>(align));
 }
 
+bool MarkdownTable::Pieces::rowDone() {
+    if (failed) return false;
+    if (!sink || out.size() < kPieceBytes) return true;
+    failed = !(*sink)(out);
+    out.clear();
+    return !failed;
+}
+
 void MarkdownTable::write(std::string &out, std::string_view name1252) const {
+    Pieces pieces{out, nullptr};
+    writeTo(pieces, name1252);
+}
+
+bool MarkdownTable::write(std::string_view name1252, const Sink &sink) const {
+    std::string out;
+    Pieces pieces{out, &sink};
+    writeTo(pieces, name1252);
+    if (!pieces.failed && !out.empty()) pieces.failed = !sink(out);
+    return !pieces.failed;
+}
+
+void MarkdownTable::writeTo(Pieces &pieces, std::string_view name1252) const {
+    std::string &out = pieces.out;
     out.append("## ");
     appendMarkdownHeading1252(out, name1252);
     out.append("\n\n");
@@ -209,12 +232,13 @@ void MarkdownTable::write(std::string &out, std::string_view name1252) const {
         return;
     }
     if (regions_)
-        writeRegions(out);
+        writeRegions(pieces);
     else
-        writeWholeSheet(out);
+        writeWholeSheet(pieces);
 }
 
-void MarkdownTable::writeWholeSheet(std::string &out) const {
+void MarkdownTable::writeWholeSheet(Pieces &pieces) const {
+    std::string &out = pieces.out;
     Columns columns(0, std::min(cells_.lastColumn(), kLastColumn));
     const Grid::Row *first = nullptr;
     cells_.forEachRow([&](uint32_t number, const Grid::Row &row) {
@@ -237,17 +261,19 @@ void MarkdownTable::writeWholeSheet(std::string &out) const {
         for (; next < number; ++next) {
             line.begin();
             line.end(false);
+            if (!pieces.rowDone()) return false;
         }
         line.begin();
         for (const Grid::Cell &cell : row.cells) line.cell(row, cell);
         line.end(false);
         next = number + 1;
-        return true;
+        return pieces.rowDone();
     });
     out.push_back('\n');
 }
 
-void MarkdownTable::writeRegions(std::string &out) const {
+void MarkdownTable::writeRegions(Pieces &pieces) const {
+    std::string &out = pieces.out;
     CellPlaces places;
     std::vector<const Grid::Row *> rows;
     places.rowStarts.push_back(0);
@@ -320,6 +346,7 @@ void MarkdownTable::writeRegions(std::string &out) const {
             forEachCell(
                 k, [&](const Grid::Row &row, const Grid::Cell &cell) { line.cell(row, cell); });
             line.end(false);
+            if (!pieces.rowDone()) return;
         }
         out.push_back('\n');
     }

@@ -286,30 +286,22 @@ void MarkdownTable::writeRegions(Pieces &pieces) const {
         return true;
     });
     const RegionList list = findRegions(places);
-    // A region's rows: where each starts in its members and which row it is.
-    struct RegionRow {
-        uint32_t member;
-        uint32_t index;  // in rows
-    };
-    std::vector<RegionRow> regionRows;
+    // Where each of a region's rows starts in its runs.
+    std::vector<uint32_t> regionRows;
     for (const SheetRegion &region : list.regions) {
         regionRows.clear();
-        std::size_t index = std::upper_bound(places.rowStarts.begin(), places.rowStarts.end(),
-                                             list.members[region.firstMember]) -
-                            places.rowStarts.begin() - 1;
-        for (uint32_t m = region.firstMember; m < region.endMember; ++m) {
-            const uint32_t cell = list.members[m];
-            const bool fresh = regionRows.empty() || places.rowStarts[index + 1] <= cell;
-            while (places.rowStarts[index + 1] <= cell) ++index;
-            if (fresh) regionRows.push_back({m, static_cast<uint32_t>(index)});
-        }
-        regionRows.push_back({region.endMember, 0});
+        for (uint32_t r = region.firstRun; r < region.endRun; ++r)
+            if (regionRows.empty() || list.runs[r].row != list.runs[regionRows.back()].row)
+                regionRows.push_back(r);
+        regionRows.push_back(region.endRun);
         // Calls visit(row, cell) for the cells of the region's k-th row.
         auto forEachCell = [&](std::size_t k, auto &&visit) {
-            const Grid::Row &row = *rows[regionRows[k].index];
-            const uint32_t start = places.rowStarts[regionRows[k].index];
-            for (uint32_t m = regionRows[k].member; m < regionRows[k + 1].member; ++m)
-                visit(row, row.cells[list.members[m] - start]);
+            const uint32_t index = list.runs[regionRows[k]].row;
+            const Grid::Row &row = *rows[index];
+            const uint32_t start = places.rowStarts[index];
+            for (uint32_t r = regionRows[k]; r < regionRows[k + 1]; ++r)
+                for (uint32_t i = list.runs[r].first; i < list.runs[r].end; ++i)
+                    visit(row, row.cells[i - start]);
         };
         auto allWords = [&](std::size_t k) {
             bool words = true;

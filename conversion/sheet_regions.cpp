@@ -44,11 +44,7 @@ RegionList findRegions(const CellPlaces &places) {
     // The runs of neighbouring cells in each row: a run is joined whole, so a
     // row of adjacent cells costs one join, and the runs of the row above
     // that touch it one each.
-    struct Run {
-        uint32_t row;         // its index in places.rows
-        uint32_t first, end;  // its cells
-    };
-    std::vector<Run> runs;
+    std::vector<CellRun> runs;
     std::vector<uint32_t> rowRuns{0};  // where each row's runs start in runs
     rowRuns.reserve(places.rows.size() + 1);
     for (std::size_t r = 0; r < places.rows.size(); ++r) {
@@ -80,7 +76,7 @@ RegionList findRegions(const CellPlaces &places) {
     std::vector<uint32_t> regionOf(runs.size());
     std::vector<uint32_t> sizes;
     for (uint32_t k = 0; k < runs.size(); ++k) {
-        const Run &run = runs[k];
+        const CellRun &run = runs[k];
         const uint32_t root = sets.root(k);
         const uint32_t number = places.rows[run.row];
         const uint32_t first = columns[run.first], last = columns[run.end - 1];
@@ -95,19 +91,17 @@ RegionList findRegions(const CellPlaces &places) {
         region.lastRow = number;
         region.firstColumn = std::min(region.firstColumn, first);
         region.lastColumn = std::max(region.lastColumn, last);
-        sizes[regionOf[k]] += run.end - run.first;
+        ++sizes[regionOf[k]];
     }
-    // The cells grouped by region, each group in the order of the cells.
+    // The runs grouped by region, each group in the order of the cells.
     uint32_t at = 0;
     for (std::size_t k = 0; k < list.regions.size(); ++k) {
-        list.regions[k].firstMember = list.regions[k].endMember = at;
+        list.regions[k].firstRun = list.regions[k].endRun = at;
         at += sizes[k];
     }
-    list.members.resize(count);
-    for (uint32_t k = 0; k < runs.size(); ++k) {
-        uint32_t &end = list.regions[regionOf[k]].endMember;
-        for (uint32_t i = runs[k].first; i < runs[k].end; ++i) list.members[end++] = i;
-    }
+    list.runs.resize(runs.size());
+    for (uint32_t k = 0; k < runs.size(); ++k)
+        list.runs[list.regions[regionOf[k]].endRun++] = runs[k];
     return list;
 }
 

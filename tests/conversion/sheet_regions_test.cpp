@@ -24,13 +24,29 @@ CellPlaces placesOf(const std::map<uint32_t, std::string> &rows) {
     return places;
 }
 
+// The cells of region k, by their index, in the order of the runs.
+std::vector<uint32_t> cellsOf(const RegionList &list, std::size_t k) {
+    std::vector<uint32_t> cells;
+    for (uint32_t r = list.regions[k].firstRun; r < list.regions[k].endRun; ++r)
+        for (uint32_t i = list.runs[r].first; i < list.runs[r].end; ++i) cells.push_back(i);
+    return cells;
+}
+
+// Every region's cells, one region after another.
+std::vector<uint32_t> allCells(const RegionList &list) {
+    std::vector<uint32_t> cells;
+    for (std::size_t k = 0; k < list.regions.size(); ++k)
+        for (uint32_t i : cellsOf(list, k)) cells.push_back(i);
+    return cells;
+}
+
 // Each region as "firstRow:lastRow firstColumn:lastColumn n=cells".
 std::vector<std::string> described(const RegionList &list) {
     std::vector<std::string> out;
     for (const SheetRegion &r : list.regions)
         out.push_back(std::to_string(r.firstRow) + ":" + std::to_string(r.lastRow) + " " +
                       std::to_string(r.firstColumn) + ":" + std::to_string(r.lastColumn) +
-                      " n=" + std::to_string(r.endMember - r.firstMember));
+                      " n=" + std::to_string(cellsOf(list, &r - list.regions.data()).size()));
     return out;
 }
 
@@ -46,9 +62,7 @@ TEST(SheetRegions, CellsJoinThroughTheirEightNeighbours) {
     EXPECT_EQ(described(list), (std::vector<std::string>{"1:4 0:5 n=6", "1:1 5:5 n=1",
                                                          "6:6 0:0 n=1", "7:7 5:5 n=1"}));
     // The first block's cells, row after row and in each row by column.
-    EXPECT_EQ(std::vector<uint32_t>(list.members.begin(), list.members.begin() + 7),
-              (std::vector<uint32_t>{0, 1, 3, 4, 5, 6, 2}));
-    EXPECT_EQ(list.members.size(), 9u);
+    EXPECT_EQ(allCells(list), (std::vector<uint32_t>{0, 1, 3, 4, 5, 6, 2, 7, 8}));
 }
 
 TEST(SheetRegions, ABlockFoundLateStillComesInTheOrderOfItsFirstCell) {
@@ -60,7 +74,7 @@ TEST(SheetRegions, ABlockFoundLateStillComesInTheOrderOfItsFirstCell) {
         {3, "###.."},
     }));
     EXPECT_EQ(described(list), (std::vector<std::string>{"1:3 0:2 n=7", "1:1 4:4 n=1"}));
-    EXPECT_EQ(list.members, (std::vector<uint32_t>{0, 1, 3, 4, 5, 6, 7, 2}));
+    EXPECT_EQ(allCells(list), (std::vector<uint32_t>{0, 1, 3, 4, 5, 6, 7, 2}));
     EXPECT_TRUE(findRegions(CellPlaces{{}, {0}, {}}).regions.empty());
 }
 
@@ -110,10 +124,7 @@ TEST(SheetRegions, RunsOfCellsJoinAsTheirCellsWould) {
         const RegionList list = findRegions(places);
         ASSERT_EQ(list.regions.size(), expected.size()) << sheet;
         for (std::size_t k = 0; k < expected.size(); ++k)
-            EXPECT_EQ(std::vector<uint32_t>(list.members.begin() + list.regions[k].firstMember,
-                                            list.members.begin() + list.regions[k].endMember),
-                      expected[k])
-                << sheet << " " << k;
+            EXPECT_EQ(cellsOf(list, k), expected[k]) << sheet << " " << k;
     }
 }
 

@@ -99,6 +99,13 @@ RegionList findRegions(const CellPlaces &places) {
         list.regions[k].firstRun = list.regions[k].endRun = at;
         at += sizes[k];
     }
+    // Mostly, as for a sheet of one block, the runs are grouped already.
+    if (std::is_sorted(regionOf.begin(), regionOf.end())) {
+        for (SheetRegion &region : list.regions)
+            region.endRun = region.firstRun + sizes[&region - list.regions.data()];
+        list.runs = std::move(runs);
+        return list;
+    }
     list.runs.resize(runs.size());
     for (uint32_t k = 0; k < runs.size(); ++k)
         list.runs[list.regions[regionOf[k]].endRun++] = runs[k];

@@ -213,10 +213,19 @@ HtmlPage::HtmlPage(std::string titleUtf8, std::vector<std::string> sheetNames125
 }
 
 int HtmlPage::classFor(const CellPayload &cell) {
-    auto [known, fresh] = classOfLook_.emplace(cellLookKey(cell), 0);
-    if (!fresh) return known->second;
+    // Neighbouring cells mostly look alike: the last look is kept at hand,
+    // and a known one is found without making a node of the table.
+    const CellLookKey key = cellLookKey(cell);
+    if (lastLook_ && *lastLook_ == key) return lastClass_;
+    auto known = classOfLook_.find(key);
+    if (known == classOfLook_.end()) known = classOfLook_.emplace(key, newClassFor(cell)).first;
+    lastLook_ = key;
+    return lastClass_ = known->second;
+}
+
+int HtmlPage::newClassFor(const CellPayload &cell) {
     std::string css = cellDeclarations(cell);
-    if (css.empty()) return known->second = 0;
+    if (css.empty()) return 0;
     auto [found, added] = classes_.emplace(std::move(css), static_cast<int>(classes_.size()) + 1);
     if (added) {
         classCss_.push_back(&found->first);
@@ -230,7 +239,7 @@ int HtmlPage::classFor(const CellPayload &cell) {
         }
         looks_.push_back(look);
     }
-    return known->second = found->second;
+    return found->second;
 }
 
 void HtmlPage::beginSheet(std::string_view name1252) {

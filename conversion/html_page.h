@@ -92,6 +92,7 @@ private:
     // row without text.
     uint32_t spillEnd(const Layout &layout, const TextGrid<uint32_t>::Row &cells) const;
     int classFor(const CellPayload &cell);
+    int newClassFor(const CellPayload &cell);  // for a look not met before
     void write(std::string_view piece);
     void flushIfFull();
 
@@ -116,6 +117,8 @@ private:
     std::vector<Look> looks_{Look()};            // by class number, from 0
     std::size_t classesWritten_ = 0;             // rules already on the page
     std::unordered_map<CellLookKey, int, CellLookKeyHash> classOfLook_;
+    std::optional<CellLookKey> lastLook_;  // the look classFor met last
+    int lastClass_ = 0;
 
     Sink sink_;  // null for a page kept whole
     bool headWritten_ = false;

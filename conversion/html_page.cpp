@@ -355,6 +355,7 @@ HtmlPage::Layout HtmlPage::layoutOf(const Sheet &sheet, std::size_t number) cons
     if (sheet.info && sheet.info->defaultFont.size > 0 && sheet.info->defaultFont.size < 1000)
         layout.defaultFontPoints = sheet.info->defaultFont.size;
     for (uint32_t column = 1; column <= 256; ++column) {
+        layout.letters[column] = columnLetters(column);
         int64_t width = sheet.widths[column];
         layout.widths[column] = width < 0 ? layout.defaultWidth : static_cast<uint32_t>(width);
     }
@@ -416,8 +417,9 @@ void HtmlPage::writeTableHead(const Sheet &sheet, const Layout &layout) {
         "\">\n<colgroup>" + columns + "</colgroup>\n<thead>" + letters + "</tr></thead>\n<tbody>\n";
 }
 
-void HtmlPage::writeCell(const Layout &layout, uint32_t row, const TextGrid<uint32_t>::Row &cells,
-                         std::size_t index, uint32_t spillLeftTwips, uint32_t spillRightTwips) {
+void HtmlPage::writeCell(const Layout &layout, std::string_view rowDigits,
+                         const TextGrid<uint32_t>::Row &cells, std::size_t index,
+                         uint32_t spillLeftTwips, uint32_t spillRightTwips) {
     const auto &cell = cells.cells[index];
     const uint32_t column = cell.column + 1u;
     const uint32_t styleClass = cell.tag - 1;
@@ -435,7 +437,8 @@ void HtmlPage::writeCell(const Layout &layout, uint32_t row, const TextGrid<uint
         pending_ += '"';
     }
     pending_ += " data-ref=\""sv;
-    appendCellReference(pending_, column, row);
+    pending_ += layout.letters[column];
+    pending_ += rowDigits;
     pending_ += '"';
     if (layout.widths[column] == 0) pending_ += " hidden"sv;
     pending_ += '>';
@@ -462,8 +465,10 @@ void HtmlPage::writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
                 " style=\"height:" + cssPoints(static_cast<uint32_t>(height->second)) + "\"";
     }
     char number[12];
+    const std::string_view rowDigits(
+        number, std::to_chars(number, number + sizeof number, row).ptr - number);
     pending_ += "><th>"sv;
-    pending_.append(number, std::to_chars(number, number + sizeof number, row).ptr);
+    pending_ += rowDigits;
     pending_ += "</th>"sv;
     uint32_t gap = 0;  // visible empty columns not yet written
     auto closeGap = [&] {
@@ -519,7 +524,7 @@ void HtmlPage::writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
                 }
             }
         }
-        writeCell(layout, row, *cells, index, spillLeft, spillRight);
+        writeCell(layout, rowDigits, *cells, index, spillLeft, spillRight);
         if (holdsText(index) && column > claimed) claimed = column;
     }
     closeGap();

@@ -79,7 +79,17 @@ typedef struct TextPayload {
     char *text;
 } TextPayload;
 
-/* Kind 15. */
+/* Kind 15. Each cell is written afresh from its record and the workbook's
+ * style records; nothing of an earlier cell is taken from the record, so a
+ * host may write any of these fields between calls. Every cell gets column,
+ * row, displayText, auxFlag, cellCode and cellSubCode. When its attribute
+ * exists: alignFlags, fillColor, textColor, hasBorders and hasFont; borders
+ * when the attribute or its named style's attribute has any (hasBorders
+ * tells whether the cell's own has); font when either names a font of the
+ * workbook. A cell whose attribute does not exist leaves those fields as the
+ * record holds them. In a sheet without attributes every cell gets
+ * alignFlags 0x008E, fillColor 0xFFFFFFFF, textColor 0, hasBorders 0,
+ * hasFont 0 and auxValue 0, and borders and font are left alone. */
 typedef struct CellPayload {
     uint32_t column;     /* 1-based, 1 to 256 */
     uint32_t row;        /* 1-based */

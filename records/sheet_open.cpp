@@ -72,7 +72,6 @@ void releaseSheet(SheetContext *ctx) {
     freeListWithTexts(host, ctx->styles.formats, &FormatNode::text);
     freeText(host, ctx->page.headerText);
     freeText(host, ctx->page.footerText);
-    freeText(host, ctx->cell.customFormatCopy);
     host->free(&host->pool, ctx);
 }
 

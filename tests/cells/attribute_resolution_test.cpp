@@ -177,38 +177,34 @@ TEST(ResolveCellAttributes, StyleNameIsCutTo31Characters) {
     EXPECT_EQ(std::string(sheet.ctx()->cell.styleName), name.substr(0, 31));
 }
 
-TEST(ApplyAttribute, CustomFormatIsReplacedAfterTheOldOneIsReleased) {
+// Each cell's custom format text is its format's own, in the style list: a
+// cell of another custom format takes that one, and no copy is kept.
+TEST(ResolveCellAttributes, CustomFormatIsEachCellsFormatsOwnText) {
     SheetFixture sheet;
     RecordBuilder records;
     records.customFormat(5, "0.0").customFormat(6, "#,##0");
     records.attribute(attributeBytes(0x75)).attribute(attributeBytes(0x76));
     ASSERT_EQ(sheet.loadStyles(records.bytes()), 0);
     SheetContext *ctx = sheet.ctx();
-    const wbr::AttributeNode *second = ctx->styles.attributes;
-    const wbr::AttributeNode *first = second->next;
-    SheetElement element = filledElement();
-
-    wbr::applyAttribute(ctx, &element, first);
-    EXPECT_STREQ(ctx->cell.customFormat, "0.0");
     const std::size_t live = sheet.host().pool().liveBlocks();
-    wbr::applyAttribute(ctx, &element, second);
-    EXPECT_STREQ(ctx->cell.customFormat, "#,##0");
+    SheetElement element = filledElement();
+    for (uint16_t id : {1, 2, 1}) {
+        ctx->cell.attributeIndex = id;
+        wbr::resolveCellAttributes(ctx, &element);
+        EXPECT_STREQ(ctx->cell.customFormat, id == 1 ? "0.0" : "#,##0");
+    }
     EXPECT_EQ(sheet.host().pool().liveBlocks(), live);
-
-    sheet.host().pool().failAllocation(1);
-    wbr::applyAttribute(ctx, &element, first);
-    EXPECT_EQ(ctx->cell.customFormat, nullptr) << "the old text is gone even when the copy fails";
-    EXPECT_EQ(sheet.host().pool().liveBlocks(), live - 1);
 }
 
-TEST(ApplyAttribute, FontFaceIsCutTo31Characters) {
+TEST(ResolveCellAttributes, FontFaceIsCutTo31Characters) {
     SheetFixture sheet;
     const std::string face(32, 'f');
     RecordBuilder records;
     records.font(8, 0x24, face).attribute(attributeBytes(0, 0, 0, 0, 1));
     ASSERT_EQ(sheet.loadStyles(records.bytes()), 0);
+    sheet.ctx()->cell.attributeIndex = 1;
     SheetElement element = filledElement();
-    wbr::applyAttribute(sheet.ctx(), &element, sheet.ctx()->styles.attributes);
+    wbr::resolveCellAttributes(sheet.ctx(), &element);
     EXPECT_EQ(std::string(element.cell.font.face), face.substr(0, 31));
     EXPECT_EQ(element.cell.font.size, 8u);
     EXPECT_EQ(element.cell.font.underline, 1);

@@ -135,7 +135,6 @@ void SheetFixture::releaseSheetState() {
     freeList(host, ctx->styles.formats, [&](wbr::FormatNode *node) { freeText(node->text); });
     freeText(ctx->page.headerText);
     freeText(ctx->page.footerText);
-    freeText(ctx->cell.customFormatCopy);
     wbr::releaseStyleIndex(ctx->styles, ctx->host);
 }
 

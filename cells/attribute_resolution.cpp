@@ -12,7 +12,6 @@ namespace wbr {
 
 namespace {
 
-constexpr uint16_t kAlignWithoutAttributes = 0x008E;
 constexpr uint8_t kTextCellAlign = 0x0C;
 constexpr uint8_t kNumericCellAlign = 0x08;
 
@@ -142,9 +141,9 @@ int resolveCellAttributes(SheetContext *ctx, SheetElement *element) {
         cell.hasFont = 0;
         cell.auxValue = 0;
         cell.hasBorders = 0;
-        cell.fillColor = 0xFFFFFFFF;
-        cell.textColor = 0;
-        cell.alignFlags = kAlignWithoutAttributes;
+        cell.fillColor = WBR_NO_FILL;
+        cell.textColor = WBR_NEUTRAL_TEXT_COLOR;
+        cell.alignFlags = WBR_NEUTRAL_ALIGN_FLAGS;
         return 0;
     }
 

@@ -22,7 +22,6 @@ constexpr uint32_t kPhaseRecordPass = 3;
 // The record pass among the cells: row heights, header and footer are out.
 constexpr uint32_t kPhaseCells = 4;
 
-constexpr uint32_t kNoFill = 0xFFFFFFFF;
 constexpr uint8_t kDefaultFontSize = 10;
 constexpr uint8_t kDefaultFontExtra2 = 0x12;
 
@@ -31,9 +30,9 @@ constexpr int32_t kEnd = 1;
 
 uint32_t sheetFillOf(const SheetContext *ctx) {
     const int32_t first = ctx->layout.columnFills[0];
-    if (first == -1) return kNoFill;
+    if (first == -1) return WBR_NO_FILL;
     for (int column = 1; column < kColumnLimit; ++column)
-        if (ctx->layout.columnFills[column] != first) return kNoFill;
+        if (ctx->layout.columnFills[column] != first) return WBR_NO_FILL;
     return static_cast<uint32_t>(first);
 }
 
@@ -125,9 +124,9 @@ int32_t yieldPageText(SheetContext *ctx, SheetElement *element, char *text, Shee
 }
 
 int32_t finishCell(SheetElement *element) {
-    element->cell.cellCode = 7;
+    element->cell.cellCode = WBR_CELL_CODE;
     element->cell.auxFlag = 0;
-    element->cell.cellSubCode = 0;
+    element->cell.cellSubCode = WBR_CELL_SUB_CODE;
     element->kind = static_cast<uint32_t>(SheetElementKind::Cell);
     return kMore;
 }
@@ -192,7 +191,8 @@ int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
         ctx->progress.elementPhase = kPhaseRecordPass;
         if (ctx->input.sheetOffset > static_cast<uint32_t>(INT32_MAX)) return kEnd;
         if (!ctx->input.stream->seek(ctx->input.stream,
-                                     static_cast<int32_t>(ctx->input.sheetOffset), 0))
+                                     static_cast<int32_t>(ctx->input.sheetOffset),
+                                     WBR_SEEK_FROM_START))
             return kEnd;
         ctx->input.readsAhead = 1;
         ctx->input.headerAhead = 0;

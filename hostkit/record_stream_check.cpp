@@ -37,7 +37,7 @@ std::string streamProblem(HostEnvironment &host, ByteStream *stream, ReadError r
     bool compound = got == sizeof signature &&
                     std::memcmp(signature, wbr::kCompoundFileSignature, sizeof signature) == 0;
     if (!compound) {
-        if (!stream->seek(stream, 0, 0)) return "cannot read the file";
+        if (!stream->seek(stream, 0, WBR_SEEK_FROM_START)) return "cannot read the file";
         std::string problem = recordStreamProblem(stream);
         stream->close(stream);
         std::string reason = readError();

@@ -41,7 +41,7 @@ int endShortReadAhead(RecordStream &in, uint32_t delivered) {
 int skipRecordBody(RecordStream &in) {
     assert(in.stream);
     if (in.recordLength == 0) return 0;
-    return in.stream->seek(in.stream, in.recordLength, 1) ? 0 : 1;
+    return in.stream->seek(in.stream, in.recordLength, WBR_SEEK_FROM_CURRENT) ? 0 : 1;
 }
 
 int passOverlongBody(RecordStream &in) {

@@ -116,7 +116,8 @@ int readWorkbookRecords(SheetContext *ctx) {
             case record::kBeginningOfSheet:
             case record::kSheetsStart:
                 return ctx->input.stream->seek(ctx->input.stream,
-                                               static_cast<int32_t>(ctx->input.sheetOffset), 0)
+                                               static_cast<int32_t>(ctx->input.sheetOffset),
+                                               WBR_SEEK_FROM_START)
                            ? 0
                            : 1;
             case record::kAttribute: failed = readAttributeRecord(ctx); break;
@@ -192,7 +193,8 @@ SheetContext *openSheet(ReaderContext *reader, HostServices *host, ByteStream *f
 
     uint8_t magic[8];
     if (file->read(file, magic, sizeof magic) < sizeof magic) return failOpen(ctx);
-    if (!file->seek(file, -static_cast<int32_t>(sizeof magic), 1)) return failOpen(ctx);
+    if (!file->seek(file, -static_cast<int32_t>(sizeof magic), WBR_SEEK_FROM_CURRENT))
+        return failOpen(ctx);
 
     if (std::memcmp(magic, kCompoundFileSignature, sizeof kCompoundFileSignature) == 0) {
         // The helper library reopens the file itself.

@@ -40,7 +40,7 @@ void addAttribute(SheetContext *ctx, ResolvedLook &look, const AttributeNode *at
     look.formatDecimals = attribute->decimals;
     uint8_t horizontal = attribute->horizontalAlign;
     if (horizontal == 0)
-        horizontal = ctx->cell.cellKind == kNumericCell ? kNumericCellAlign : kTextCellAlign;
+        horizontal = ctx->cell.cellKind == CellKind::Numeric ? kNumericCellAlign : kTextCellAlign;
     look.alignFlags =
         static_cast<uint16_t>(attribute->verticalAlign | horizontal | attribute->wrap);
     look.textColor = attribute->textColor;
@@ -74,7 +74,7 @@ void addAttribute(SheetContext *ctx, ResolvedLook &look, const AttributeNode *at
 void resolveLook(SheetContext *ctx, ResolvedLook &look) {
     look = ResolvedLook{};
     look.attributeIndex = ctx->cell.attributeIndex;
-    look.cellKind = static_cast<uint8_t>(ctx->cell.cellKind);
+    look.cellKind = ctx->cell.cellKind;
     const AttributeNode *own = findAttribute(ctx->styles, ctx->host, ctx->cell.attributeIndex);
     if (!own) return;
     look.found = 1;
@@ -150,8 +150,9 @@ int resolveCellAttributes(SheetContext *ctx, SheetElement *element) {
     // Runs of cells share a few attributes: their looks are resolved once.
     CellState &state = ctx->cell;
     const uint16_t index = state.attributeIndex;
-    const auto kind = static_cast<uint8_t>(state.cellKind);
-    ResolvedLook &look = state.looks[(index * 2u + kind) % kResolvedLookSlots];
+    const CellKind kind = state.cellKind;
+    ResolvedLook &look =
+        state.looks[(index * 2u + static_cast<uint32_t>(kind)) % kResolvedLookSlots];
     if (look.attributeIndex != index || look.cellKind != kind || index == 0)
         return resolveAndApply(ctx, element, look);
     return applyLook(ctx, element, look);

@@ -9,8 +9,13 @@
 
 namespace wbr {
 
-constexpr uint32_t kTextCell = 1;
-constexpr uint32_t kNumericCell = 2;
+// The kind of cell record at hand, which decides the alignment of a cell whose
+// attribute gives none.
+enum class CellKind : uint32_t {
+    None,     // no cell read yet
+    Text,     // blank, label and string cells
+    Numeric,  // integer, number and formula cells
+};
 
 // What resolving a cell's attribute (its named style's, then its own)
 // writes into the element and the cell state, kept for the next cells of the
@@ -21,7 +26,7 @@ constexpr uint32_t kNumericCell = 2;
 // resolution leaves alone stay alone.
 struct ResolvedLook {
     uint16_t attributeIndex;  // 0: the entry holds nothing
-    uint8_t cellKind;
+    CellKind cellKind;
     uint8_t found;               // the cell's attribute exists; else nothing is written
     uint8_t writesBorders;       // border styles and colours
     uint8_t writesCustomFormat;  // the custom format text is replaced by customFormat
@@ -55,7 +60,7 @@ struct FitWidthMemo {
 constexpr uint32_t kFitWidthSlots = 256;
 
 struct CellState {
-    uint32_t cellKind;        // kTextCell or kNumericCell
+    CellKind cellKind;
     uint16_t attributeIndex;  // the cell's attribute id
     uint8_t formatCode;
     uint8_t formatDecimals;

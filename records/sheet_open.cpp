@@ -99,15 +99,14 @@ void setFirstValues(SheetContext *ctx, ReaderContext *reader, HostServices *host
 int readWorkbookRecords(SheetContext *ctx) {
     bool beginningOfFileSeen = false;
     for (;;) {
-        if (readRecordHeader(ctx->input) != 0 || ctx->input.recordType == record::kEndOfFile)
-            return 1;
+        if (!readRecordHeader(ctx->input) || ctx->input.recordType == record::kEndOfFile) return 1;
         int failed = 0;
         switch (ctx->input.recordType) {
             case record::kBeginningOfFile:
                 if (beginningOfFileSeen) return 1;
                 beginningOfFileSeen = true;
                 // A short body shows up at the next header.
-                if (readBeginningOfFileRecord(ctx) != 0) failed = passOverlongBody(ctx->input);
+                if (readBeginningOfFileRecord(ctx) != 0) failed = !passOverlongBody(ctx->input);
                 break;
             case record::kDimensions: failed = readDimensionsRecord(ctx); break;
             case record::kPageFooter: failed = readPageFooterRecord(ctx); break;
@@ -129,13 +128,13 @@ int readWorkbookRecords(SheetContext *ctx) {
             case record::kPrintFlag2: failed = readPrintFlagRecord(ctx); break;
             case record::kPrintSettingsBegin:
                 ctx->page.inPrintSettings = 1;
-                failed = readRecordBody(ctx->input) < 0;
+                failed = !readRecordBody(ctx->input);
                 break;
             case record::kPrintSettingsEnd:
                 ctx->page.inPrintSettings = 0;
-                failed = skipRecordBody(ctx->input);
+                failed = !skipRecordBody(ctx->input);
                 break;
-            default: failed = skipRecordBody(ctx->input); break;
+            default: failed = !skipRecordBody(ctx->input); break;
         }
         if (failed) return 1;
     }
@@ -145,8 +144,7 @@ int readWorkbookRecords(SheetContext *ctx) {
 // cell or its end. 0, or 1 on failure.
 int readSheetRecords(SheetContext *ctx) {
     for (;;) {
-        if (readRecordHeader(ctx->input) != 0 || ctx->input.recordType == record::kEndOfFile)
-            return 1;
+        if (!readRecordHeader(ctx->input) || ctx->input.recordType == record::kEndOfFile) return 1;
         int failed = 0;
         switch (ctx->input.recordType) {
             case record::kBlankCell:
@@ -167,7 +165,7 @@ int readSheetRecords(SheetContext *ctx) {
             case record::kSheetUnused: failed = readUnusedRecord(ctx); break;
             case record::kColumnAttribute: failed = readColumnAttributeRecord(ctx); break;
             case record::kRowHeightRange: readRowHeightRangeRecord(ctx); break;
-            default: failed = skipRecordBody(ctx->input); break;
+            default: failed = !skipRecordBody(ctx->input); break;
         }
         if (failed) return 1;
     }

@@ -48,7 +48,7 @@ TEST(ResolveCellAttributes, SheetWithoutAttributesGivesFixedFieldsOnly) {
     SheetFixture sheet;
     SheetContext *ctx = sheet.ctx();
     ctx->cell.attributeIndex = 1;
-    ctx->cell.cellKind = 2;
+    ctx->cell.cellKind = wbr::CellKind::Numeric;
     ctx->cell.formatCode = 0x33;
     ctx->cell.formatDecimals = 4;
     SheetElement element = filledElement();
@@ -68,9 +68,11 @@ TEST(ResolveCellAttributes, SheetWithoutAttributesGivesFixedFieldsOnly) {
 
 TEST(ResolveCellAttributes, DefaultHorizontalAlignmentFollowsCellKind) {
     struct Case {
-        uint32_t cellKind;
+        wbr::CellKind cellKind;
         uint16_t flags;
-    } cases[] = {{1, 0x008E}, {2, 0x008A}, {0, 0x008E}};
+    } cases[] = {{wbr::CellKind::Text, 0x008E},
+                 {wbr::CellKind::Numeric, 0x008A},
+                 {wbr::CellKind::None, 0x008E}};
     for (const Case &c : cases) {
         SheetFixture sheet;
         ASSERT_EQ(sheet.loadStyles(RecordBuilder().attribute(attributeBytes(0)).bytes()), 0);
@@ -78,7 +80,7 @@ TEST(ResolveCellAttributes, DefaultHorizontalAlignmentFollowsCellKind) {
         sheet.ctx()->cell.cellKind = c.cellKind;
         SheetElement element = filledElement();
         wbr::resolveCellAttributes(sheet.ctx(), &element);
-        EXPECT_EQ(element.cell.alignFlags, c.flags) << c.cellKind;
+        EXPECT_EQ(element.cell.alignFlags, c.flags) << static_cast<int>(c.cellKind);
         EXPECT_EQ(element.cell.hasFont, 1u);
         EXPECT_TRUE(bytesAre(&element.cell.font, sizeof element.cell.font, 0xAB))
             << "no font list: the font block stays";
@@ -102,7 +104,7 @@ TEST(ResolveCellAttributes, NamedStyleFirstThenOwnAttributeKeepsWhatOwnLacks) {
     ASSERT_EQ(sheet.loadStyles(styledWorkbook("Date")), 0);
     SheetContext *ctx = sheet.ctx();
     ctx->cell.attributeIndex = 2;
-    ctx->cell.cellKind = 2;
+    ctx->cell.cellKind = wbr::CellKind::Numeric;
     SheetElement element = filledElement();
     EXPECT_EQ(wbr::resolveCellAttributes(ctx, &element), 0);
 
@@ -134,7 +136,7 @@ TEST(ResolveCellAttributes, AttributeOfItsOwnGivesEveryField) {
     ASSERT_EQ(sheet.loadStyles(styledWorkbook("Heading")), 0);
     SheetContext *ctx = sheet.ctx();
     ctx->cell.attributeIndex = 1;
-    ctx->cell.cellKind = 1;
+    ctx->cell.cellKind = wbr::CellKind::Text;
     SheetElement element = filledElement();
     wbr::resolveCellAttributes(ctx, &element);
     EXPECT_EQ(ctx->cell.formatCode, 0x75);
@@ -151,14 +153,14 @@ TEST(ResolveCellAttributes, MissingAttributeKeepsThePreviousCell) {
     ASSERT_EQ(sheet.loadStyles(styledWorkbook("Date")), 0);
     SheetContext *ctx = sheet.ctx();
     ctx->cell.attributeIndex = 2;
-    ctx->cell.cellKind = 2;
+    ctx->cell.cellKind = wbr::CellKind::Numeric;
     SheetElement element = filledElement();
     wbr::resolveCellAttributes(ctx, &element);
     const SheetElement before = element;
     const char *customFormat = ctx->cell.customFormat;
 
     ctx->cell.attributeIndex = 77;
-    ctx->cell.cellKind = 1;
+    ctx->cell.cellKind = wbr::CellKind::Text;
     EXPECT_EQ(wbr::resolveCellAttributes(ctx, &element), 0);
     EXPECT_EQ(std::memcmp(&element, &before, sizeof element), 0);
     EXPECT_EQ(ctx->cell.formatCode, 0x10);

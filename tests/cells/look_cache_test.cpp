@@ -57,7 +57,7 @@ std::vector<uint8_t> randomStyles(std::mt19937 &random) {
 
 struct Cell {
     uint16_t attributeIndex;
-    uint32_t cellKind;
+    wbr::CellKind cellKind;
 };
 
 // Runs of one attribute and kind, a few attributes in turn, and any id,
@@ -65,7 +65,7 @@ struct Cell {
 std::vector<Cell> randomCells(std::mt19937 &random, int count) {
     std::vector<Cell> cells;
     const uint16_t hot[] = {1, 65, 129, 2, 66};  // ids that share slots
-    Cell cell{1, 1};
+    Cell cell{1, wbr::CellKind::Text};
     for (int i = 0; i < count; ++i) {
         const unsigned pick = random() % 10;
         if (pick < 3) {
@@ -73,7 +73,8 @@ std::vector<Cell> randomCells(std::mt19937 &random, int count) {
         } else if (pick < 6) {
             cell.attributeIndex = uint16_t(random() % (kAttributes + 10));
         }
-        if (random() % 3 == 0) cell.cellKind = 1 + random() % 2;
+        if (random() % 3 == 0)
+            cell.cellKind = random() % 2 ? wbr::CellKind::Text : wbr::CellKind::Numeric;
         cells.push_back(cell);
     }
     return cells;
@@ -113,8 +114,8 @@ TEST(KeptLooks, EveryCellAsAColdResolutionGivesIt) {
                 if (!elementFault.empty() || !stateFault.empty()) {
                     ++mismatches;
                     ADD_FAILURE() << "cell " << i << ", attribute " << cells[i].attributeIndex
-                                  << ", kind " << cells[i].cellKind << ":" << elementFault
-                                  << stateFault;
+                                  << ", kind " << static_cast<int>(cells[i].cellKind) << ":"
+                                  << elementFault << stateFault;
                 }
             }
         }

@@ -65,7 +65,7 @@ TEST(OpenCompound, NovellStreamGivesTheStateOfThePlainStream) {
     SheetContext *sheet = compound.bench.open(offset);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(describeSheetState(sheet), describeSheetState(plainSheet));
-    EXPECT_EQ(sheet->input.oleStreamKind, 2u);
+    EXPECT_EQ(sheet->input.oleStreamKind, wbr::kNovellStream);
     EXPECT_NE(sheet->input.oleStorage, nullptr);
     EXPECT_NE(sheet->input.oleLibrary, nullptr);
     EXPECT_NE(sheet->input.ole.openStorage, nullptr);

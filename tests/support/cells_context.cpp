@@ -75,7 +75,7 @@ SheetFixture::~SheetFixture() {
 void SheetFixture::setRecords(const std::vector<uint8_t> &bytes) { file_.setData(bytes); }
 
 int SheetFixture::feed(int (*handler)(SheetContext *)) {
-    if (wbr::readRecordHeader(ctx()->input) != 0) return -1;
+    if (!wbr::readRecordHeader(ctx()->input)) return -1;
     return handler(ctx());
 }
 
@@ -87,13 +87,13 @@ int SheetFixture::feed(const std::vector<uint8_t> &record, int (*handler)(SheetC
 int SheetFixture::feedCell(const std::vector<uint8_t> &record,
                            int (*reader)(SheetContext *, SheetElement *), SheetElement *element) {
     setRecords(record);
-    if (wbr::readRecordHeader(ctx()->input) != 0) return -1;
+    if (!wbr::readRecordHeader(ctx()->input)) return -1;
     return reader(ctx(), element);
 }
 
 int SheetFixture::loadStyles(const std::vector<uint8_t> &bytes) {
     setRecords(bytes);
-    while (wbr::readRecordHeader(ctx()->input) == 0) {
+    while (wbr::readRecordHeader(ctx()->input)) {
         int (*handler)(SheetContext *) = nullptr;
         switch (ctx()->input.recordType) {
             case wbr::record::kFont: handler = wbr::readFontRecord; break;

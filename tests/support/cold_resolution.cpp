@@ -22,13 +22,13 @@ void copyCut(char (&area)[32], const char *text) {
 }
 
 void applyCold(const wbr::StyleLists &styles, const wbr::AttributeNode &attribute,
-               uint32_t cellKind, FormatState &state, CellPayload &cell) {
+               wbr::CellKind cellKind, FormatState &state, CellPayload &cell) {
     state.formatCode = attribute.formatCode;
     if (const wbr::FormatNode *format = walk(styles.formats, uint16_t{attribute.formatCode}))
         state.customFormat = format->text;
     state.formatDecimals = attribute.decimals;
     uint8_t horizontal = attribute.horizontalAlign;
-    if (horizontal == 0) horizontal = cellKind == 2 ? 0x08 : 0x0C;
+    if (horizontal == 0) horizontal = cellKind == wbr::CellKind::Numeric ? 0x08 : 0x0C;
     cell.alignFlags = uint16_t(attribute.verticalAlign | horizontal | attribute.wrap);
     cell.textColor = attribute.textColor;
     cell.fillColor = wbr::blendFill(attribute.colorA, attribute.colorB, attribute.pattern);
@@ -125,7 +125,7 @@ std::string elementDifference(const SheetElement &expected, const SheetElement &
     return out;
 }
 
-void resolveCold(const wbr::StyleLists &styles, uint16_t attributeIndex, uint32_t cellKind,
+void resolveCold(const wbr::StyleLists &styles, uint16_t attributeIndex, wbr::CellKind cellKind,
                  FormatState &state, SheetElement &element) {
     CellPayload &cell = element.cell;
     if (!styles.attributes) {

@@ -33,7 +33,7 @@ std::string elementDifference(const SheetElement &expected, const SheetElement &
 // Resolves the attribute `attributeIndex` of a cell of `cellKind` over the
 // lists of `styles` into `state` and `element`, as the first cell of a sheet
 // would be.
-void resolveCold(const wbr::StyleLists &styles, uint16_t attributeIndex, uint32_t cellKind,
+void resolveCold(const wbr::StyleLists &styles, uint16_t attributeIndex, wbr::CellKind cellKind,
                  FormatState &state, SheetElement &element);
 
 }  // namespace cellstest

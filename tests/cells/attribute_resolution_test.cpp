@@ -8,14 +8,15 @@
 #include "hostkit/record_builder.h"
 #include "records/settings_records.h"
 #include "records/style_index.h"
+#include "support/attribute_bytes.h"
 #include "support/cells_context.h"
 
 namespace {
 
-using cellstest::attributeBytes;
 using cellstest::filledElement;
 using cellstest::SheetFixture;
 using hostkit::RecordBuilder;
+using testsupport::attributeBytes;
 
 bool bytesAre(const void *area, std::size_t size, uint8_t value) {
     const auto *bytes = static_cast<const uint8_t *>(area);
@@ -75,7 +76,7 @@ TEST(ResolveCellAttributes, DefaultHorizontalAlignmentFollowsCellKind) {
                  {wbr::CellKind::None, 0x008E}};
     for (const Case &c : cases) {
         SheetFixture sheet;
-        ASSERT_EQ(sheet.loadStyles(RecordBuilder().attribute(attributeBytes(0)).bytes()), 0);
+        ASSERT_EQ(sheet.loadStyles(RecordBuilder().attribute(attributeBytes({})).bytes()), 0);
         sheet.ctx()->cell.attributeIndex = 1;
         sheet.ctx()->cell.cellKind = c.cellKind;
         SheetElement element = filledElement();
@@ -93,8 +94,16 @@ std::vector<uint8_t> styledWorkbook(const std::string &styleName) {
     RecordBuilder records;
     records.font(12, 0x01, "Times New Roman").font(9, 0x02, "Courier");
     records.customFormat(5, "0.0");
-    records.attribute(attributeBytes(0x75, 0x8B, 0x63, 0x41, 1, 0x55, 0, 0x33, 0x33));
-    records.attribute(attributeBytes(0x12, 0x00, 0x00, 0x50, 9, 0x00, 2));
+    records.attribute(attributeBytes({.format = 0x75,
+                                      .alignment = 0x8B,
+                                      .colors = 0x63,
+                                      .patternAndText = 0x41,
+                                      .font = 1,
+                                      .borders = 0x55,
+                                      .borderColors12 = 0x33,
+                                      .borderColors34 = 0x33}));
+    records.attribute(
+        attributeBytes({.format = 0x12, .patternAndText = 0x50, .font = 9, .namedStyle = 2}));
     records.namedStyle(2, hostkit::attributeWordFor(0), styleName);
     return records.bytes();
 }
@@ -185,7 +194,7 @@ TEST(ResolveCellAttributes, CustomFormatIsEachCellsFormatsOwnText) {
     SheetFixture sheet;
     RecordBuilder records;
     records.customFormat(5, "0.0").customFormat(6, "#,##0");
-    records.attribute(attributeBytes(0x75)).attribute(attributeBytes(0x76));
+    records.attribute(attributeBytes({.format = 0x75})).attribute(attributeBytes({.format = 0x76}));
     ASSERT_EQ(sheet.loadStyles(records.bytes()), 0);
     SheetContext *ctx = sheet.ctx();
     const std::size_t live = sheet.host().pool().liveBlocks();
@@ -202,7 +211,7 @@ TEST(ResolveCellAttributes, FontFaceIsCutTo31Characters) {
     SheetFixture sheet;
     const std::string face(32, 'f');
     RecordBuilder records;
-    records.font(8, 0x24, face).attribute(attributeBytes(0, 0, 0, 0, 1));
+    records.font(8, 0x24, face).attribute(attributeBytes({.font = 1}));
     ASSERT_EQ(sheet.loadStyles(records.bytes()), 0);
     sheet.ctx()->cell.attributeIndex = 1;
     SheetElement element = filledElement();
@@ -225,7 +234,7 @@ TEST(ResolveCellAttributes, LookupsFindTheNewestOfEqualIds) {
     records.font(11, 0, "Newest");  // the 257th font: id 1 again
     records.customFormat(5, "first").customFormat(5, "second");
     records.namedStyle(7, 0, "A").namedStyle(7, 0, "B");
-    records.attribute(attributeBytes(0x75, 0, 0, 0, 1, 0, 7));
+    records.attribute(attributeBytes({.format = 0x75, .font = 1, .namedStyle = 7}));
     ASSERT_EQ(sheet.loadStyles(records.bytes()), 0);
     SheetContext *ctx = sheet.ctx();
     ctx->cell.attributeIndex = 1;
@@ -237,7 +246,7 @@ TEST(ResolveCellAttributes, LookupsFindTheNewestOfEqualIds) {
 
     RecordBuilder more;
     more.namedStyle(7, 0, "C").customFormat(5, "third").font(12, 0, "Later");
-    more.attribute(attributeBytes(0x75, 0, 0, 0, 2, 0, 7));
+    more.attribute(attributeBytes({.format = 0x75, .font = 2, .namedStyle = 7}));
     ASSERT_EQ(sheet.loadStyles(more.bytes()), 0);
     ctx->cell.attributeIndex = 2;
     wbr::resolveCellAttributes(ctx, &element);
@@ -250,7 +259,9 @@ TEST(ResolveCellAttributes, AttributeIdsBeyondTheIndexAreStillFound) {
     SheetFixture sheet;
     RecordBuilder records;
     for (int id = 1; id <= 9000; ++id)
-        records.attribute(attributeBytes(id == 8192 ? 0x12 : id == 9000 ? 0x23 : 0x00));
+        records.attribute(attributeBytes({.format = uint8_t(id == 8192   ? 0x12
+                                                            : id == 9000 ? 0x23
+                                                                         : 0x00)}));
     ASSERT_EQ(sheet.loadStyles(records.bytes()), 0);
     SheetContext *ctx = sheet.ctx();
     SheetElement element = filledElement();

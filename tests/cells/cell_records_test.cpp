@@ -6,15 +6,16 @@
 #include <string>
 
 #include "hostkit/record_builder.h"
+#include "support/attribute_bytes.h"
 #include "support/cells_context.h"
 
 namespace {
 
-using cellstest::attributeBytes;
 using cellstest::filledElement;
 using cellstest::SheetFixture;
 using hostkit::Body;
 using hostkit::RecordBuilder;
+using testsupport::attributeBytes;
 
 using CellReader = int (*)(SheetContext *, SheetElement *);
 
@@ -176,7 +177,7 @@ TEST(FormulaCell, ErrorResultShowsErr) {
 
 TEST(CellRecords, HiddenFormatGivesNoTextAndNoFormatterCall) {
     RecordBuilder styles;
-    styles.attribute(attributeBytes(0x04));
+    styles.attribute(attributeBytes({.format = 0x04}));
     const std::vector<uint8_t> records[] = {
         RecordBuilder().label(0, 0, "secret").bytes(),
         RecordBuilder().stringResult(0, 0, "secret").bytes(),

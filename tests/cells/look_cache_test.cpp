@@ -14,6 +14,7 @@
 #include "hostkit/memory_stream.h"
 #include "hostkit/payload_arena.h"
 #include "hostkit/record_builder.h"
+#include "support/attribute_bytes.h"
 #include "support/cells_context.h"
 #include "support/cold_resolution.h"
 #include "support/hostile_fixtures.h"
@@ -29,7 +30,7 @@ using hostkit::RecordBuilder;
 constexpr int kAttributes = 150;
 
 // Fonts, named styles and custom formats that some attributes name and some
-// do not; attributes with every byte at random.
+// do not; attributes with every field at random.
 std::vector<uint8_t> randomStyles(std::mt19937 &random) {
     auto byte = [&] { return static_cast<uint8_t>(random()); };
     RecordBuilder records;
@@ -44,13 +45,18 @@ std::vector<uint8_t> randomStyles(std::mt19937 &random) {
                            i == 2 ? std::string(40, 'S') : "Style " + std::to_string(i));
     const uint8_t formats[] = {0x00, 0x04, 0x12, 0x22, 0x50, 0x70, 0x71, 0x72, 0x73, 0x74, 0x79};
     for (int i = 0; i < kAttributes; ++i) {
-        std::vector<uint8_t> bytes(11);
-        for (uint8_t &b : bytes) b = byte();
-        bytes[0] = random() % 4 ? formats[random() % std::size(formats)] : byte();
-        bytes[4] = uint8_t(random() % 16);  // font ids 12 to 15 are missing
-        if (random() % 2) bytes[5] = 0;     // no borders
-        bytes[7] = uint8_t(random() % 12);  // named styles 10 and 11 are missing
-        records.attribute(bytes);
+        testsupport::AttributeFields fields{
+            .format = random() % 4 ? formats[random() % std::size(formats)] : byte(),
+            .alignment = byte(),
+            .colors = byte(),
+            .patternAndText = byte(),
+            .font = uint8_t(random() % 16),  // font ids 12 to 15 are missing
+            .borders = random() % 2 ? byte() : uint8_t{0},
+            .namedStyle = uint8_t(random() % 12),  // named styles 10 and 11 are missing
+            .borderColors12 = byte(),
+            .borderColors34 = byte(),
+        };
+        records.attribute(testsupport::attributeBytes(fields));
     }
     return records.bytes();
 }

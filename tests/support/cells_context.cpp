@@ -144,12 +144,4 @@ SheetElement filledElement(uint8_t fill) {
     return element;
 }
 
-std::vector<uint8_t> attributeBytes(uint8_t format, uint8_t align, uint8_t fillColors,
-                                    uint8_t patternAndText, uint8_t fontId, uint8_t borders,
-                                    uint8_t namedStyle, uint8_t borderColors12,
-                                    uint8_t borderColors34) {
-    return {format, align,      fillColors,     patternAndText, fontId, borders,
-            0,      namedStyle, borderColors12, borderColors34, 0};
-}
-
 }  // namespace cellstest

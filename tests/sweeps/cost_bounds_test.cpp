@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "hostkit/record_builder.h"
+#include "support/attribute_bytes.h"
 #include "support/hostile_subjects.h"
 
 namespace {
@@ -40,8 +41,12 @@ std::vector<uint8_t> oneSheet(const std::function<void(RecordBuilder &)> &workbo
     return b.bytes();
 }
 
-std::vector<uint8_t> attribute(uint8_t format = 0, uint8_t namedStyle = 0) {
-    return {format, 0, 0x30, 0x30, 1, 0, 0, namedStyle, 0, 0, 0};
+std::vector<uint8_t> attribute(uint8_t format = 0, uint8_t namedStyle = 0, uint8_t font = 1) {
+    return testsupport::attributeBytes({.format = format,
+                                        .colors = 0x30,
+                                        .patternAndText = 0x30,
+                                        .font = font,
+                                        .namedStyle = namedStyle});
 }
 
 // A row-height range over rows 0 to n - 1, then a hidden-rows bitmap over the
@@ -82,11 +87,7 @@ std::vector<uint8_t> cellPerFontAttribute(uint32_t n) {
     return oneSheet(
         [&](RecordBuilder &b) {
             for (uint32_t i = 0; i < n; ++i) b.font(10, 0, "Face");
-            for (uint32_t i = 0; i < n; ++i) {
-                std::vector<uint8_t> a = attribute();
-                a[4] = uint8_t(i);
-                b.attribute(a);
-            }
+            for (uint32_t i = 0; i < n; ++i) b.attribute(attribute(0, 0, uint8_t(i)));
         },
         [&](RecordBuilder &b) {
             for (uint32_t i = 0; i < n; ++i)

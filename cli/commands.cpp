@@ -3,18 +3,20 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "cli/atomic_output.h"
-#include "cli/csv_grid.h"
-#include "cli/file_names.h"
-#include "cli/html_page.h"
-#include "cli/json_lines.h"
-#include "cli/messages.h"
-#include "cli/standard_input.h"
-#include "cli/text_encoding.h"
-#include "cli/utf8_path.h"
-#include "cli/workbook_writers.h"
+#include "conversion/atomic_output.h"
+#include "conversion/csv_grid.h"
+#include "conversion/file_names.h"
+#include "conversion/html_page.h"
+#include "conversion/json_lines.h"
+#include "conversion/messages.h"
+#include "conversion/standard_input.h"
+#include "conversion/text_encoding.h"
+#include "conversion/utf8_path.h"
+#include "conversion/workbook_writers.h"
 
 namespace wbrcli {
+
+using namespace wbrconv;
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/workbook_access.h"
+#include "conversion/workbook_access.h"
 
 namespace wbrcli {
 
 // Each sheet's number, name and offset, one line each, tab-separated; with
 // several files every line starts with the file's name.
-int runSheets(WorkbookAccess &access, const std::vector<std::string> &files);
+int runSheets(wbrconv::WorkbookAccess &access, const std::vector<std::string> &files);
 
 struct CsvOptions {
     std::string file;    // "-": standard input
@@ -20,7 +20,7 @@ struct CsvOptions {
     std::string output;  // empty or "-": stdout
     std::string allDir;  // every sheet into this folder
 };
-int runCsv(WorkbookAccess &access, const CsvOptions &options);
+int runCsv(wbrconv::WorkbookAccess &access, const CsvOptions &options);
 
 // The writers that take several sheets: every sheet, or those named by
 // --sheet in their order.
@@ -30,9 +30,9 @@ struct WriterOptions {
     std::string output;               // empty or "-": stdout
     bool full = false;                // json: every field of every cell on its line
 };
-int runJson(WorkbookAccess &access, const WriterOptions &options);
-int runHtml(WorkbookAccess &access, const WriterOptions &options);
-int runMarkdown(WorkbookAccess &access, const WriterOptions &options);
+int runJson(wbrconv::WorkbookAccess &access, const WriterOptions &options);
+int runHtml(wbrconv::WorkbookAccess &access, const WriterOptions &options);
+int runMarkdown(wbrconv::WorkbookAccess &access, const WriterOptions &options);
 
 }  // namespace wbrcli
 

@@ -11,11 +11,12 @@
 
 #include "cli/batch_convert.h"
 #include "cli/commands.h"
-#include "cli/convert_workbook.h"
+#include "cli/convert_worker.h"
 #include "cli/help_text.h"
 #include "cli/manual_page.h"
-#include "cli/messages.h"
 #include "cli/program_platform.h"
+#include "conversion/convert_workbook.h"
+#include "conversion/messages.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ int main(int argc, char **argv) {
         ->check(
             [](const std::string &text) {
                 std::size_t bytes = 0;
-                return wbrcli::parseByteSize(text, bytes)
+                return wbrconv::parseByteSize(text, bytes)
                            ? std::string()
                            : "not a size such as 64M, 512K or 1G: " + text;
             },
@@ -201,7 +202,7 @@ int main(int argc, char **argv) {
         std::fputs(out.str().c_str(), stdout);
         std::istringstream lines(err.str());
         for (std::string line; std::getline(lines, line);)
-            std::fprintf(stderr, "%s\n", wbrcli::terminalSafe(line).c_str());
+            std::fprintf(stderr, "%s\n", wbrconv::terminalSafe(line).c_str());
         return code == 0 ? 0 : 2;
     }
     if (manualPage->parsed()) {
@@ -212,14 +213,14 @@ int main(int argc, char **argv) {
     // Running out of memory outside the reader (in a writer's buffers) ends
     // the run here, after every output file has been dropped on the way.
     try {
-        wbrcli::WorkbookAccess access;
+        wbrconv::WorkbookAccess access;
         std::string error;
         if (!access.load(modulePath, oleLibraryPath, error)) {
-            wbrcli::printError(error + " (set --module or WBR_MODULE)");
+            wbrconv::printError(error + " (set --module or WBR_MODULE)");
             return 1;
         }
         std::size_t limit = 0;
-        wbrcli::parseByteSize(memoryLimit, limit);
+        wbrconv::parseByteSize(memoryLimit, limit);
         access.setMemoryLimit(limit);
         if (sheets->parsed()) return wbrcli::runSheets(access, sheetFiles);
         if (csv->parsed()) return wbrcli::runCsv(access, csvOptions);
@@ -227,7 +228,7 @@ int main(int argc, char **argv) {
         if (md->parsed()) return wbrcli::runMarkdown(access, mdOptions);
         if (convertWorker->parsed()) return wbrcli::serveConversions(access);
         if (convert->parsed()) {
-            if (!convertFormat.empty()) convertOptions.format = wbrcli::formatNamed(convertFormat);
+            if (!convertFormat.empty()) convertOptions.format = wbrconv::formatNamed(convertFormat);
             convertOptions.workerArguments = {"--module",       access.modulePath(),
                                               "--ole-library",  access.oleLibraryPath(),
                                               "--memory-limit", memoryLimit};

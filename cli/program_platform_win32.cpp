@@ -6,10 +6,12 @@
 
 #include <cstdio>
 
-#include "cli/utf8_path.h"
+#include "conversion/utf8_path.h"
 #include "hostkit/windows_text.h"
 
 namespace wbrcli {
+
+using namespace wbrconv;
 
 namespace {
 

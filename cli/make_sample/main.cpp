@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/atomic_output.h"
 #include "cli/make_sample/sample_workbook.h"
+#include "conversion/atomic_output.h"
 
 int main(int argc, char **argv) {
     CLI::App app(
@@ -32,7 +32,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::string error;
-    if (!wbrcli::writeWholeOutput(
+    if (!wbrconv::writeWholeOutput(
             target, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()),
             error)) {
         std::fprintf(stderr, "wbr-make-sample: %s\n", error.c_str());

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/workbook_access.h"
+#include "conversion/workbook_access.h"
 #include "hostkit/host_environment.h"
 #include "hostkit/reader_module.h"
 #include "hostkit/workbook.h"
@@ -21,7 +21,8 @@ namespace wbrpy {
 // The module keeps module-wide output areas and serves one sheet at a time per
 // process, so threads take turns: each open, sheet read and close holds this
 // lock from start to end. Callers release the interpreter lock before they
-// wait for it and never take the interpreter lock while holding it.
+// wait for it and never take the interpreter lock while holding it. A fork
+// waits for it too, and holds it while the process is copied.
 std::mutex &readerLock();
 
 // Why something could not be done: a short kind, as the package's exception
@@ -47,13 +48,13 @@ public:
     const std::string &oleLibraryPath() const { return oleLibraryPath_; }
     std::size_t memoryLimit() const { return memoryLimit_; }
     // Use under the reader lock.
-    wbrcli::WorkbookAccess &access() { return access_; }
+    wbrconv::WorkbookAccess &access() { return access_; }
 
 private:
     std::unique_ptr<hostkit::ReaderModule> module_;
     std::string oleLibraryPath_;
     std::size_t memoryLimit_ = 0;
-    wbrcli::WorkbookAccess access_;
+    wbrconv::WorkbookAccess access_;
 };
 
 class Book {

@@ -1,8 +1,8 @@
 #include "conversion.h"
 
-#include "cli/batch_convert.h"
-#include "cli/convert_workbook.h"
-#include "cli/output_format.h"
+#include "conversion/batch_plan.h"
+#include "conversion/convert_workbook.h"
+#include "conversion/output_format.h"
 
 namespace wbrpy {
 
@@ -21,15 +21,15 @@ std::pair<std::string, std::string> splitNamed(const std::string &message,
 
 }  // namespace
 
-bool knownFormat(const std::string &format) { return wbrcli::formatNamed(format).has_value(); }
+bool knownFormat(const std::string &format) { return wbrconv::formatNamed(format).has_value(); }
 
 std::vector<std::pair<std::string, std::string>> planConversions(
     const std::vector<std::string> &inputs, const std::string &outputFolder,
     const std::string &format, std::vector<std::pair<std::string, std::string>> &failures) {
     std::vector<std::string> problems;
-    std::vector<wbrcli::BatchJob> jobs = wbrcli::collectBatchJobs(
-        inputs, outputFolder, wbrcli::formatNamed(format).value_or(wbrcli::OutputFormat::Markdown),
-        problems);
+    std::vector<wbrconv::BatchJob> jobs = wbrconv::collectBatchJobs(
+        inputs, outputFolder,
+        wbrconv::formatNamed(format).value_or(wbrconv::OutputFormat::Markdown), problems);
     for (const std::string &problem : problems) {
         std::string named;
         for (const std::string &input : inputs)
@@ -37,22 +37,22 @@ std::vector<std::pair<std::string, std::string>> planConversions(
         failures.push_back(splitNamed(problem, named));
     }
     std::vector<std::pair<std::string, std::string>> pairs;
-    for (wbrcli::BatchJob &job : jobs) pairs.emplace_back(job.input, job.target);
+    for (wbrconv::BatchJob &job : jobs) pairs.emplace_back(job.input, job.target);
     return pairs;
 }
 
 Conversion convertWorkbook(Library &library, const std::string &input, const std::string &format,
                            const std::string &target) {
     Conversion conversion;
-    std::optional<wbrcli::OutputFormat> known = wbrcli::formatNamed(format);
+    std::optional<wbrconv::OutputFormat> known = wbrconv::formatNamed(format);
     if (!known) {
         conversion.error = "no format \"" + format + "\"";
         return conversion;
     }
-    wbrcli::ConversionResult result;
+    wbrconv::ConversionResult result;
     {
         std::lock_guard<std::mutex> lock(readerLock());
-        result = wbrcli::convertWorkbook(library.access(), *known, true, input, target);
+        result = wbrconv::convertWorkbook(library.access(), *known, true, input, target);
     }
     conversion.ok = result.ok;
     conversion.sheets = result.sheets;

@@ -10,10 +10,10 @@
 #include <unordered_map>
 
 #include "book.h"
-#include "cli/cell_style.h"
-#include "cli/text_encoding.h"
-#include "cli/workbook_access.h"
 #include "conversion.h"
+#include "conversion/cell_style.h"
+#include "conversion/text_encoding.h"
+#include "conversion/workbook_access.h"
 #include "sheet_rows.h"
 
 namespace py = pybind11;
@@ -47,7 +47,7 @@ PackageTypes &types() {
 }
 
 py::str text1252(std::string_view bytes) {
-    std::string utf8 = wbrcli::utf8From1252(bytes);
+    std::string utf8 = wbrconv::utf8From1252(bytes);
     return py::str(utf8.data(), utf8.size());
 }
 
@@ -55,6 +55,22 @@ std::string_view faceOf(const ElementFont &font) {
     std::size_t length = 0;
     while (length < sizeof font.face && font.face[length] != '\0') ++length;
     return std::string_view(font.face, length);
+}
+
+// The bytes of a buffer in their logical order, as bytes(memoryview(data))
+// has them: a reversed, strided or many-dimensional view is copied by its
+// strides, never read as if it were one run from its first byte.
+std::vector<uint8_t> bufferBytes(const py::buffer &data) {
+    Py_buffer view;
+    if (PyObject_GetBuffer(data.ptr(), &view, PyBUF_INDIRECT) != 0) throw py::error_already_set();
+    struct Release {
+        Py_buffer *view;
+        ~Release() { PyBuffer_Release(view); }
+    } release{&view};
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(view.len));
+    if (!bytes.empty() && PyBuffer_ToContiguous(bytes.data(), &view, view.len, 'C') != 0)
+        throw py::error_already_set();
+    return bytes;
 }
 
 // A record of one of the package's NamedTuple classes, made without running
@@ -172,10 +188,10 @@ public:
         : copy_(copy), fonts_(copy.fonts.size()), borders_(copy.borderSets.size()) {}
 
     py::object color(uint32_t value) {
-        if (value == wbrcli::kNoColor) return py::none();
+        if (value == wbrconv::kNoColor) return py::none();
         auto found = colors_.find(value);
         if (found != colors_.end()) return found->second;
-        std::string hex = wbrcli::colorHex(value);
+        std::string hex = wbrconv::colorHex(value);
         return colors_.emplace(value, py::str(hex)).first->second;
     }
     py::object word(const char *name) {
@@ -205,7 +221,7 @@ public:
             const ElementBorder &border = copy_.borderSets[static_cast<std::size_t>(id)][i];
             sides[i] = border.style == 0
                            ? py::none()
-                           : record(types().border, {word(wbrcli::borderStyleName(border.style)),
+                           : record(types().border, {word(wbrconv::borderStyleName(border.style)),
                                                      color(border.color)});
         }
         made = record(types().borders, {sides[0], sides[1], sides[2], sides[3]});
@@ -213,14 +229,14 @@ public:
     }
 
     py::object cell(const CellCopy &cell) {
-        wbrcli::Alignment align = wbrcli::decodeAlignment(cell.alignFlags);
-        std::string ref = wbrcli::cellReference(cell.column, cell.row);
+        wbrconv::Alignment align = wbrconv::decodeAlignment(cell.alignFlags);
+        std::string ref = wbrconv::cellReference(cell.column, cell.row);
         return record(
             types().cell,
             {py::int_(cell.row), py::int_(cell.column), py::str(ref),
              cell.hasText ? py::object(text1252(copy_.cellText(cell))) : py::none(),
-             word(wbrcli::horizontalName(align.horizontal)),
-             word(wbrcli::verticalName(align.vertical)), py::bool_(align.wrap), color(cell.fill),
+             word(wbrconv::horizontalName(align.horizontal)),
+             word(wbrconv::verticalName(align.vertical)), py::bool_(align.wrap), color(cell.fill),
              color(cell.textColor), fontAt(cell.font), bordersAt(cell.borders)});
     }
 
@@ -286,9 +302,7 @@ public:
 
     static PyBook openBytes(const std::shared_ptr<Library> &library, const py::buffer &data,
                             const std::string &filename) {
-        py::buffer_info info = data.request();
-        const auto *start = static_cast<const uint8_t *>(info.ptr);
-        std::vector<uint8_t> bytes(start, start + info.size * info.itemsize);
+        std::vector<uint8_t> bytes = bufferBytes(data);
         Failure failure;
         std::unique_ptr<Book> book;
         {
@@ -403,7 +417,7 @@ py::tuple plan(const std::vector<std::string> &inputs, const std::string &output
 
 std::size_t parseByteSize(const std::string &text) {
     std::size_t bytes = 0;
-    if (!wbrcli::parseByteSize(text, bytes))
+    if (!wbrconv::parseByteSize(text, bytes))
         throw py::value_error("not a size: \"" + text + "\" (such as 64M, 512K, 1G, 0)");
     return bytes;
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "cli/csv_grid.h"
-#include "cli/text_encoding.h"
+#include "conversion/csv_grid.h"
+#include "conversion/text_encoding.h"
 
 namespace wbrpy {
 
@@ -33,7 +33,7 @@ void SheetRows::add(const SheetElement &element) {
     if (found == rows_.end())
         found = rows_.emplace_hint(rows_.end(), cell.row, std::vector<Text>());
     auto &texts = found->second;
-    std::string utf8 = wbrcli::utf8From1252(text.substr(0, wbrcli::CsvGrid::kLongestText1252));
+    std::string utf8 = wbrconv::utf8From1252(text.substr(0, wbrconv::CsvGrid::kLongestText1252));
     if (texts.empty() || texts.back().column < cell.column) {
         texts.push_back({cell.column, std::move(utf8)});
         return;

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <map>
 
-#include "cli/batch_convert.h"
 #include "cli/batch_progress.h"
+#include "conversion/batch_plan.h"
 #include "hostkit/compound_writer.h"
 #include "support/cli_fixtures.h"
 #include "support/cli_run.h"
@@ -113,8 +113,8 @@ TEST(WbrConvert, WorkbooksWithOneOutputNameKeepTheirExtension) {
     dir.file("in/book.wb3", numberedWorkbook(2));
     dir.file("in/other.wb1", numberedWorkbook(3));
     std::vector<std::string> failures;
-    std::vector<wbrcli::BatchJob> jobs = wbrcli::collectBatchJobs(
-        {dir.join("in"), dir.join("missing")}, "out", wbrcli::OutputFormat::Html, failures);
+    std::vector<wbrconv::BatchJob> jobs = wbrconv::collectBatchJobs(
+        {dir.join("in"), dir.join("missing")}, "out", wbrconv::OutputFormat::Html, failures);
     ASSERT_EQ(jobs.size(), 3u);
     EXPECT_EQ(jobs[0].target, "out/book.wb2.html");
     EXPECT_EQ(jobs[1].target, "out/book.wb3.html");

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "cli/standard_input.h"
+#include "conversion/standard_input.h"
 #include "hostkit/compound_writer.h"
 #include "support/cli_fixtures.h"
 #include "support/cli_run.h"
@@ -74,7 +74,7 @@ TEST(WbrStdin, ReadingStopsAtTheLimitWithAClearMessage) {
     close(fds[1]);
     std::vector<uint8_t> bytes;
     std::string message;
-    EXPECT_FALSE(wbrcli::readAllInput(fds[0], 1000, bytes, message));
+    EXPECT_FALSE(wbrconv::readAllInput(fds[0], 1000, bytes, message));
     EXPECT_NE(message.find("give the workbook as a file"), std::string::npos) << message;
     EXPECT_TRUE(bytes.empty());
     close(fds[0]);
@@ -82,7 +82,7 @@ TEST(WbrStdin, ReadingStopsAtTheLimitWithAClearMessage) {
     ASSERT_EQ(pipe(fds), 0);
     ASSERT_EQ(write(fds[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
     close(fds[1]);
-    EXPECT_TRUE(wbrcli::readAllInput(fds[0], data.size(), bytes, message)) << message;
+    EXPECT_TRUE(wbrconv::readAllInput(fds[0], data.size(), bytes, message)) << message;
     EXPECT_EQ(bytes.size(), data.size());
     close(fds[0]);
 }

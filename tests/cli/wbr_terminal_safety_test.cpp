@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "cli/text_encoding.h"
+#include "conversion/text_encoding.h"
 #include "support/cli_fixtures.h"
 #include "support/cli_run.h"
 
@@ -20,7 +20,7 @@ bool hasRawControls(const std::string &text) {
     return false;
 }
 
-bool isValidUtf8(const std::string &text) { return wbrcli::validUtf8(text) == text; }
+bool isValidUtf8(const std::string &text) { return wbrconv::validUtf8(text) == text; }
 
 TEST(WbrTerminalSafety, SheetNamesInMessagesAreEscapedAndTheListIsShort) {
     clitest::TempDir dir;

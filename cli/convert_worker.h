@@ -1,0 +1,22 @@
+// A batch worker of wbr convert: wbr itself, started again in its hidden
+// convert-worker mode, converting the workbooks its parent sends.
+#ifndef WBR_CLI_CONVERT_WORKER_H
+#define WBR_CLI_CONVERT_WORKER_H
+
+#include <cstddef>
+
+#include "conversion/workbook_access.h"
+
+namespace wbrcli {
+
+// The loop of a batch worker: requests of format ("csv-folder" for a csv
+// folder), input and target from standard input, answered with "ok" or
+// "failed", the cell count and the message. Returns the exit status.
+int serveConversions(wbrconv::WorkbookAccess &access);
+constexpr std::size_t kConversionRequestFields = 3;
+constexpr std::size_t kConversionAnswerFields = 3;
+constexpr const char kCsvFolderRequest[] = "csv-folder";
+
+}  // namespace wbrcli
+
+#endif

@@ -1,0 +1,540 @@
+#include "conversion/html_page.h"
+
+#include <cstdio>
+
+#include "conversion/cell_style.h"
+#include "conversion/text_encoding.h"
+
+namespace wbrconv {
+
+namespace {
+
+constexpr uint32_t kDefaultColumnWidth = 964;
+constexpr uint32_t kDefaultRowHeight = 244;
+constexpr uint32_t kRowHeaderTwips = 600;  // the row-number column
+constexpr std::size_t kPieceBytes = 1 << 16;
+// A cell's padding, 2px on each side, in twips (3pt).
+constexpr uint32_t kPaddingTwips = 60;
+// The width of a character as a share of the font size, set generously
+// above a proportional face's average, so that a label spills wherever it
+// may need to; the bold face is wider.
+constexpr uint32_t kCharWidthPercent = 70;
+constexpr uint32_t kBoldCharWidthPercent = 77;
+
+const char kBaseStyle[] =
+    "body{margin:16px;font-family:Arial,Helvetica,sans-serif;color:#000;background:#fff}\n"
+    "nav a{margin-right:1em}\n"
+    "section.sheet{margin:0 0 2em}\n"
+    "table.grid{border-collapse:collapse;table-layout:fixed}\n"
+    "table.grid th{background:#eeeeee;color:#666666;font:normal 8pt Arial,Helvetica,sans-serif;"
+    "text-align:center;vertical-align:middle;overflow:hidden;padding:0;border:none}\n"
+    "table.grid td{padding:0 2px;overflow:hidden;white-space:pre;vertical-align:bottom;"
+    "text-align:left}\n"
+    ".page-header,.page-footer{color:#444444;font-size:9pt;white-space:pre-wrap;margin:4px 0}\n"
+    "table.grid td.s{overflow:visible}\n"
+    "table.grid td div.s{overflow:hidden;white-space:pre}\n";
+
+void appendEscaped(std::string &out, char32_t c) {
+    switch (c) {
+        case '&': out.append("&amp;"); break;
+        case '<': out.append("&lt;"); break;
+        case '>': out.append("&gt;"); break;
+        case '"': out.append("&quot;"); break;
+        case '\'': out.append("&#39;"); break;
+        default:
+            if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F)
+                appendUtf8(out, 0xFFFD);
+            else
+                appendUtf8(out, c);
+    }
+}
+
+// Line breaks as the cell shows them: kept in a wrapping cell, a blank in
+// one that keeps its text on one line.
+std::string cellText1252(std::string_view text, bool wrap) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char ch = text[i];
+        if (ch == '\r' || ch == '\n') {
+            if (ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out.push_back(wrap ? '\n' : ' ');
+        } else {
+            out.push_back(ch);
+        }
+    }
+    return out;
+}
+
+// A CSS string of a face name; the page's style element must never see "<".
+std::string cssFontFamily(std::string_view face1252) {
+    std::string out = "\"";
+    for (char byte : face1252) {
+        char32_t c = codePointFrom1252(static_cast<unsigned char>(byte));
+        if (c == '"' || c == '\\' || c == '<' || c == '>' || c == '&' || c < 0x20 || c == 0x7F) {
+            char escape[12];
+            std::snprintf(escape, sizeof escape, "\\%X ", static_cast<unsigned>(c));
+            out.append(escape);
+        } else {
+            appendUtf8(out, c);
+        }
+    }
+    out.append("\",sans-serif");
+    return out;
+}
+
+void appendFontDeclarations(std::string &css, const ElementFont &font) {
+    std::string_view face = faceOf(font);
+    if (!face.empty()) css += "font-family:" + cssFontFamily(face) + ";";
+    if (font.size > 0 && font.size < 1000) css += "font-size:" + std::to_string(font.size) + "pt;";
+}
+
+std::string borderDeclaration(const ElementBorder &border) {
+    std::string color = colorHex(border.color);
+    if (color.empty()) color = "currentColor";
+    switch (border.style) {
+        case 0: return {};
+        case 6: return "3px double " + color;
+        case 8: return "2px solid " + color;
+        default: return "1px solid " + color;
+    }
+}
+
+uint32_t defaultWidthOf(const std::optional<SheetInfoPayload> &info) {
+    return info ? info->defaultColumnWidth : kDefaultColumnWidth;
+}
+
+uint32_t defaultHeightOf(const std::optional<SheetInfoPayload> &info) {
+    return info ? info->defaultRowHeight : kDefaultRowHeight;
+}
+
+}  // namespace
+
+void appendHtmlText1252(std::string &out, std::string_view text1252) {
+    for (char ch : text1252) appendEscaped(out, codePointFrom1252(static_cast<unsigned char>(ch)));
+}
+
+void appendHtmlTextUtf8(std::string &out, std::string_view utf8) {
+    for (char ch : utf8) {
+        auto byte = static_cast<unsigned char>(ch);
+        if (byte >= 0x80)
+            out.push_back(ch);  // multi-byte sequences pass unchanged
+        else
+            appendEscaped(out, byte);
+    }
+}
+
+std::string cssPoints(uint32_t twips) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%u.%02u", twips / 20, (twips % 20) * 5);
+    std::string points = text;
+    while (points.back() == '0') points.pop_back();
+    if (points.back() == '.') points.pop_back();
+    return points + "pt";
+}
+
+std::string cellDeclarations(const CellPayload &cell) {
+    std::string css;
+    if (cell.hasFont == 1) {
+        appendFontDeclarations(css, cell.font);
+        if (cell.font.bold) css += "font-weight:bold;";
+        if (cell.font.italic) css += "font-style:italic;";
+        if (cell.font.underline && cell.font.strikeout)
+            css += "text-decoration:underline line-through;";
+        else if (cell.font.underline)
+            css += "text-decoration:underline;";
+        else if (cell.font.strikeout)
+            css += "text-decoration:line-through;";
+    }
+    std::string text = colorHex(cell.textColor);
+    if (!text.empty()) css += "color:" + text + ";";
+    std::string fill = colorHex(cell.fillColor);
+    if (!fill.empty()) css += "background-color:" + fill + ";";
+    Alignment align = decodeAlignment(cell.alignFlags);
+    switch (align.horizontal) {
+        case HorizontalAlign::Center:
+        case HorizontalAlign::CenterAcross: css += "text-align:center;"; break;
+        case HorizontalAlign::Right: css += "text-align:right;"; break;
+        case HorizontalAlign::Left:
+        case HorizontalAlign::None: break;
+    }
+    switch (align.vertical) {
+        case VerticalAlign::Top: css += "vertical-align:top;"; break;
+        case VerticalAlign::Middle: css += "vertical-align:middle;"; break;
+        case VerticalAlign::Bottom:
+        case VerticalAlign::None: break;
+    }
+    if (align.wrap) css += "white-space:pre-wrap;overflow-wrap:break-word;";
+    if (cell.hasBorders == 1) {
+        for (int i = 0; i < 4; ++i) {
+            std::string border = borderDeclaration(cell.borders[i]);
+            if (!border.empty())
+                css += std::string("border-") + borderSideName(i) + ":" + border + ";";
+        }
+    }
+    return css;
+}
+
+HtmlPage::HtmlPage(std::string titleUtf8) : title_(std::move(titleUtf8)) {}
+
+HtmlPage::HtmlPage(std::string titleUtf8, std::vector<std::string> sheetNames1252, Sink sink)
+    : title_(std::move(titleUtf8)), sink_(std::move(sink)) {
+    for (std::size_t i = 0; i < sheetNames1252.size(); ++i) {
+        std::string name;
+        if (sheetNames1252[i].empty())
+            name = "Sheet " + std::to_string(i + 1);
+        else
+            appendHtmlText1252(name, sheetNames1252[i]);
+        sheetNames_.push_back(std::move(name));
+    }
+}
+
+int HtmlPage::classFor(const CellPayload &cell) {
+    auto [known, fresh] = classOfLook_.emplace(cellLookKey(cell), 0);
+    if (!fresh) return known->second;
+    std::string css = cellDeclarations(cell);
+    if (css.empty()) return known->second = 0;
+    auto [found, added] = classes_.emplace(std::move(css), static_cast<int>(classes_.size()) + 1);
+    if (added) {
+        classCss_.push_back(&found->first);
+        Look look;
+        Alignment align = decodeAlignment(cell.alignFlags);
+        look.horizontal = align.horizontal;
+        look.wrap = align.wrap;
+        if (cell.hasFont) {
+            if (cell.font.size > 0 && cell.font.size < 1000) look.fontPoints = cell.font.size;
+            look.bold = cell.font.bold != 0;
+        }
+        looks_.push_back(look);
+    }
+    return known->second = found->second;
+}
+
+void HtmlPage::beginSheet(std::string_view name1252) {
+    if (sheet_) renderSheet();
+    sheet_.emplace();
+    sheet_->name1252 = std::string(name1252);
+    sheet_->widths.fill(-1);
+}
+
+void HtmlPage::add(const SheetElement &element) {
+    if (!sheet_) beginSheet("");
+    Sheet &sheet = *sheet_;
+    switch (static_cast<SheetElementKind>(element.kind)) {
+        case SheetElementKind::SheetInfo: sheet.info = element.info; break;
+        case SheetElementKind::ColumnWidthRun: {
+            uint32_t last = element.range.rangeLast < 256 ? element.range.rangeLast : 256;
+            for (uint32_t column = element.range.rangeFirst; column >= 1 && column <= last;
+                 ++column)
+                sheet.widths[column] = element.range.rangeSize < 0 ? 0 : element.range.rangeSize;
+            break;
+        }
+        case SheetElementKind::RowHeight:
+            // The reader gives a row's latest height first.
+            sheet.rowHeights.emplace(element.range.rangeFirst, element.range.rangeSize);
+            break;
+        case SheetElementKind::HeaderText:
+            if (element.page.text) sheet.header1252 = element.page.text;
+            break;
+        case SheetElementKind::FooterText:
+            if (element.page.text) sheet.footer1252 = element.page.text;
+            break;
+        case SheetElementKind::Cell: {
+            const CellPayload &payload = element.cell;
+            if (payload.row == 0 || payload.column == 0 || payload.column > 256) break;
+            const auto tag = static_cast<uint32_t>(classFor(payload)) + 1;
+            if (!payload.displayText) {
+                sheet.cells.set(payload.row, payload.column, {}, tag);
+                break;
+            }
+            std::string_view text = payload.displayText;
+            if (text.find_first_of("\r\n") == std::string_view::npos)
+                sheet.cells.set(payload.row, payload.column, text, tag);
+            else
+                sheet.cells.set(payload.row, payload.column,
+                                cellText1252(text, decodeAlignment(payload.alignFlags).wrap), tag);
+            break;
+        }
+    }
+}
+
+void HtmlPage::write(std::string_view piece) {
+    if (failed_) return;
+    if (!sink_) {
+        body_.append(piece);
+        return;
+    }
+    if (!headWritten_) {
+        headWritten_ = true;
+        write(head());
+    }
+    if (!sink_(piece)) failed_ = true;
+}
+
+void HtmlPage::flushIfFull() {
+    if (pending_.size() < kPieceBytes) return;
+    write(pending_);
+    pending_.clear();
+}
+
+HtmlPage::Layout HtmlPage::layoutOf(const Sheet &sheet, std::size_t number) const {
+    Layout layout;
+    layout.id = "sheet-" + std::to_string(number);
+    layout.defaultWidth = defaultWidthOf(sheet.info);
+    layout.defaultHeight = defaultHeightOf(sheet.info);
+    layout.lastColumn = sheet.cells.lastColumn();
+    if (sheet.info && sheet.info->defaultFont.size > 0 && sheet.info->defaultFont.size < 1000)
+        layout.defaultFontPoints = sheet.info->defaultFont.size;
+    for (uint32_t column = 1; column <= 256; ++column) {
+        int64_t width = sheet.widths[column];
+        layout.widths[column] = width < 0 ? layout.defaultWidth : static_cast<uint32_t>(width);
+    }
+    return layout;
+}
+
+// The row height of the sheet and the classes its cells brought, before the
+// sheet itself.
+void HtmlPage::writeSheetStyle(const Layout &layout) {
+    pending_ +=
+        "<style>\n#" + layout.id + " tbody tr{height:" + cssPoints(layout.defaultHeight) + "}\n";
+    for (; classesWritten_ < classCss_.size(); ++classesWritten_)
+        pending_ += "table.grid td.c" + std::to_string(classesWritten_ + 1) + "{" +
+                    *classCss_[classesWritten_] + "}\n";
+    pending_ += "</style>\n";
+}
+
+void HtmlPage::writeSheetOpening(const Sheet &sheet, const Layout &layout,
+                                 const std::string &name) {
+    pending_ += "<section class=\"sheet\" id=\"" + layout.id + "\" data-sheet=\"";
+    appendHtmlText1252(pending_, sheet.name1252);
+    pending_ += "\">\n<h2>" + name + "</h2>\n";
+    if (sheet.header1252 && !sheet.header1252->empty()) {
+        pending_ += "<div class=\"page-header\">";
+        appendHtmlText1252(pending_, *sheet.header1252);
+        pending_ += "</div>\n";
+    }
+}
+
+void HtmlPage::writeTableHead(const Sheet &sheet, const Layout &layout) {
+    std::string tableStyle;
+    if (sheet.info) {
+        appendFontDeclarations(tableStyle, sheet.info->defaultFont);
+        std::string fill = colorHex(sheet.info->sheetFill);
+        if (!fill.empty()) tableStyle += "background-color:" + fill + ";";
+    }
+    uint64_t tableTwips = kRowHeaderTwips;
+    std::string columns = "<col style=\"width:" + cssPoints(kRowHeaderTwips) + "\">";
+    std::string letters = "<tr><th></th>";
+    for (uint32_t column = 1; column <= layout.lastColumn; ++column) {
+        uint32_t width = layout.widths[column];
+        if (width == 0) {
+            letters += "<th hidden>" + columnLetters(column) + "</th>";
+            continue;
+        }
+        tableTwips += width;
+        columns += "<col style=\"width:" + cssPoints(width) + "\">";
+        letters += "<th>" + columnLetters(column) + "</th>";
+    }
+    tableStyle += "width:" + cssPoints(static_cast<uint32_t>(tableTwips)) + ";";
+    pending_ += "<table class=\"grid\" style=\"";
+    appendHtmlTextUtf8(pending_, tableStyle);
+    pending_ +=
+        "\">\n<colgroup>" + columns + "</colgroup>\n<thead>" + letters + "</tr></thead>\n<tbody>\n";
+}
+
+namespace {
+
+// Characters of a UTF-8 text: every byte that does not continue a sequence.
+std::size_t charactersOf(std::string_view utf8) {
+    std::size_t count = 0;
+    for (char ch : utf8) count += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    return count;
+}
+
+}  // namespace
+
+void HtmlPage::writeCell(const Layout &layout, uint32_t row, const TextGrid<uint32_t>::Row &cells,
+                         std::size_t index, uint32_t spillLeftTwips, uint32_t spillRightTwips) {
+    const auto &cell = cells.cells[index];
+    const uint32_t column = cell.column + 1u;
+    const uint32_t styleClass = cell.tag - 1;
+    const bool spill = spillLeftTwips || spillRightTwips;
+    pending_ += "<td";
+    if (styleClass || spill) {
+        pending_ += " class=\"";
+        if (styleClass) pending_ += "c" + std::to_string(styleClass);
+        if (styleClass && spill) pending_ += ' ';
+        if (spill) pending_ += 's';
+        pending_ += '"';
+    }
+    pending_ += " data-ref=\"";
+    appendCellReference(pending_, column, row);
+    pending_ += '"';
+    if (layout.widths[column] == 0) pending_ += " hidden";
+    pending_ += ">";
+    if (spill) {
+        const uint32_t total = layout.widths[column] + spillLeftTwips + spillRightTwips;
+        pending_ += "<div class=\"s\" style=\"width:calc(" + cssPoints(total) + " - 4px)";
+        if (spillLeftTwips) pending_ += ";margin-left:-" + cssPoints(spillLeftTwips);
+        pending_ += "\">";
+    }
+    appendHtmlTextUtf8(pending_, cells.textOf(cell));
+    if (spill) pending_ += "</div>";
+    pending_ += "</td>";
+}
+
+void HtmlPage::writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
+                        const TextGrid<uint32_t>::Row *cells) {
+    pending_ += "<tr";
+    auto height = sheet.rowHeights.find(row);
+    if (height != sheet.rowHeights.end()) {
+        if (height->second <= 0)
+            pending_ += " hidden";
+        else if (static_cast<uint32_t>(height->second) != layout.defaultHeight)
+            pending_ +=
+                " style=\"height:" + cssPoints(static_cast<uint32_t>(height->second)) + "\"";
+    }
+    pending_ += "><th>" + std::to_string(row) + "</th>";
+    uint32_t gap = 0;  // visible empty columns not yet written
+    auto closeGap = [&] {
+        if (gap == 1) pending_ += "<td></td>";
+        if (gap > 1) pending_ += "<td colspan=\"" + std::to_string(gap) + "\"></td>";
+        gap = 0;
+    };
+    const std::size_t count = cells ? cells->cells.size() : 0;
+    // Whether the cell at index holds text: a cell without text is empty and
+    // may be spilled over.
+    auto holdsText = [&](std::size_t i) { return cells->cells[i].length != 0; };
+    uint32_t claimed = 0;  // the last column a spill to the right has taken
+    std::size_t next = 0;
+    for (uint32_t column = 1; column <= layout.lastColumn; ++column) {
+        bool hidden = layout.widths[column] == 0;
+        bool present = next < count && cells->cells[next].column + 1u == column;
+        if (!present) {
+            if (!hidden) ++gap;
+            continue;
+        }
+        const std::size_t index = next++;
+        closeGap();
+        uint32_t spillLeft = 0, spillRight = 0;
+        const auto &cell = cells->cells[index];
+        const Look &look = looks_[cell.tag - 1];
+        if (!hidden && holdsText(index) && !look.wrap) {
+            const uint32_t points = look.fontPoints ? look.fontPoints : layout.defaultFontPoints;
+            const uint64_t needed = charactersOf(cells->textOf(cell)) * points * 20 *
+                                    (look.bold ? kBoldCharWidthPercent : kCharWidthPercent) / 100;
+            uint64_t room =
+                layout.widths[column] > kPaddingTwips ? layout.widths[column] - kPaddingTwips : 0;
+            if (needed > room && (look.horizontal == HorizontalAlign::Left ||
+                                  look.horizontal == HorizontalAlign::None)) {
+                // Over the empty columns to the right, as far as the text needs.
+                std::size_t ahead = index + 1;
+                for (uint32_t c = column + 1; c <= layout.lastColumn && room < needed; ++c) {
+                    if (ahead < count && cells->cells[ahead].column + 1u == c) {
+                        if (holdsText(ahead) && layout.widths[c] != 0) break;
+                        ++ahead;
+                    }
+                    spillRight += layout.widths[c];
+                    room += layout.widths[c];
+                    claimed = c;
+                }
+            } else if (needed > room && look.horizontal == HorizontalAlign::Right) {
+                // Over the empty columns to the left not taken by a spill.
+                std::size_t behind = index;
+                for (uint32_t c = column - 1; c > claimed && room < needed; --c) {
+                    if (behind > 0 && cells->cells[behind - 1].column + 1u == c) {
+                        if (holdsText(behind - 1) && layout.widths[c] != 0) break;
+                        --behind;
+                    }
+                    spillLeft += layout.widths[c];
+                    room += layout.widths[c];
+                }
+            }
+        }
+        writeCell(layout, row, *cells, index, spillLeft, spillRight);
+        if (holdsText(index) && column > claimed) claimed = column;
+    }
+    closeGap();
+    pending_ += "</tr>\n";
+}
+
+void HtmlPage::writeSheetClosing(const Sheet &sheet) {
+    if (sheet.footer1252 && !sheet.footer1252->empty()) {
+        pending_ += "<div class=\"page-footer\">";
+        appendHtmlText1252(pending_, *sheet.footer1252);
+        pending_ += "</div>\n";
+    }
+    pending_ += "</section>\n";
+}
+
+void HtmlPage::renderSheet() {
+    Sheet &sheet = *sheet_;
+    const std::size_t number = ++sheetsBegun_;
+    std::string name;
+    if (sheet.name1252.empty())
+        name = "Sheet " + std::to_string(number);
+    else
+        appendHtmlText1252(name, sheet.name1252);
+    if (!sink_) sheetNames_.push_back(name);
+
+    const Layout layout = layoutOf(sheet, number);
+    writeSheetStyle(layout);
+    writeSheetOpening(sheet, layout, name);
+    const uint32_t lastRow = sheet.cells.lastRow();
+    if (lastRow == 0) {
+        pending_ += "<p class=\"empty\">This sheet has no cells.</p>\n";
+    } else {
+        writeTableHead(sheet, layout);
+        uint32_t nextRow = 1;  // rows without cells are written too
+        sheet.cells.forEachRow([&](uint32_t row, const TextGrid<uint32_t>::Row &cells) {
+            for (; nextRow < row; ++nextRow) {
+                writeRow(sheet, layout, nextRow, nullptr);
+                flushIfFull();
+            }
+            writeRow(sheet, layout, row, &cells);
+            flushIfFull();
+            nextRow = row + 1;
+            return !failed_;
+        });
+        pending_ += "</tbody></table>\n";
+    }
+    writeSheetClosing(sheet);
+    sheet_.reset();
+    flushIfFull();
+}
+
+std::string HtmlPage::head() const {
+    std::string title;
+    appendHtmlTextUtf8(title, title_);
+    std::string page =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"generator\" content=\"wbr\">\n<title>" +
+        title + "</title>\n<style>\n" + kBaseStyle + "</style>\n</head>\n<body>\n<h1>" + title +
+        "</h1>\n";
+    if (sheetNames_.size() > 1) {
+        page += "<nav>";
+        for (std::size_t i = 0; i < sheetNames_.size(); ++i)
+            page += "<a href=\"#sheet-" + std::to_string(i + 1) + "\">" + sheetNames_[i] + "</a>";
+        page += "</nav>\n";
+    }
+    return page;
+}
+
+std::string HtmlPage::finish() {
+    if (sheet_) renderSheet();
+    pending_ += "</body>\n</html>\n";
+    if (sink_) {
+        write(pending_);
+        pending_.clear();
+        return {};
+    }
+    write(pending_);
+    pending_.clear();
+    std::string page = head();
+    page.reserve(page.size() + body_.size());
+    page += body_;
+    std::string().swap(body_);
+    return page;
+}
+
+}  // namespace wbrconv

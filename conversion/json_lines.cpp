@@ -1,0 +1,316 @@
+#include "conversion/json_lines.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "conversion/cell_style.h"
+#include "conversion/text_encoding.h"
+
+namespace wbrconv {
+
+namespace {
+
+// Whether a byte of a Windows-1252 text cannot be copied into a JSON string
+// as it is: a quote, a backslash, a control character, or a byte that becomes
+// more than one UTF-8 byte.
+bool needsWork(unsigned char byte) {
+    return byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x80;
+}
+
+void appendEscape(std::string &out, unsigned char byte) {
+    switch (byte) {
+        case '"': out.append("\\\""); return;
+        case '\\': out.append("\\\\"); return;
+        case '\n': out.append("\\n"); return;
+        case '\r': out.append("\\r"); return;
+        case '\t': out.append("\\t"); return;
+        case '\b': out.append("\\b"); return;
+        case '\f': out.append("\\f"); return;
+        default: break;
+    }
+    static const char kHex[] = "0123456789ABCDEF";
+    const char escape[6] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0x0F]};
+    out.append(escape, sizeof escape);
+}
+
+// Builds one object field by field; keys are plain ASCII literals.
+class JsonObject {
+public:
+    explicit JsonObject(std::string &out) : out_(out) { out_.push_back('{'); }
+    void close() { out_.push_back('}'); }
+
+    template <std::size_t N>
+    std::string &key(const char (&name)[N]) {
+        // ,"name": in one piece; the first key has no comma.
+        char text[N + 3];
+        text[0] = ',';
+        text[1] = '"';
+        std::memcpy(text + 2, name, N - 1);
+        text[N + 1] = '"';
+        text[N + 2] = ':';
+        out_.append(first_ ? text + 1 : text, first_ ? N + 2 : N + 3);
+        first_ = false;
+        return out_;
+    }
+    template <std::size_t N>
+    void number(const char (&name)[N], uint64_t value) {
+        appendInteger(key(name), value);
+    }
+    template <std::size_t N>
+    void signedNumber(const char (&name)[N], int64_t value) {
+        appendInteger(key(name), value);
+    }
+    template <std::size_t N>
+    void boolean(const char (&name)[N], bool value) {
+        key(name).append(value ? "true" : "false");
+    }
+    template <std::size_t N>
+    void text1252(const char (&name)[N], const char *value) {
+        appendJsonText1252(key(name), value);
+    }
+    // One of this writer's own words ("cell", "left", "thin"), which need no
+    // escaping; null for none.
+    template <std::size_t N>
+    void word(const char (&name)[N], const char *value) {
+        std::string &out = key(name);
+        if (!value) {
+            out.append("null");
+            return;
+        }
+        out.push_back('"');
+        out.append(value);
+        out.push_back('"');
+    }
+    template <std::size_t N>
+    void color(const char (&name)[N], uint32_t value) {
+        std::string &out = key(name);
+        if (value == kNoColor) {
+            out.append("null");
+            return;
+        }
+        char text[9];
+        text[0] = '"';
+        writeColorHex(value, text + 1);
+        text[8] = '"';
+        out.append(text, sizeof text);
+    }
+
+private:
+    template <typename Integer>
+    static void appendInteger(std::string &out, Integer value) {
+        char digits[24];
+        auto written = std::to_chars(digits, digits + sizeof digits, value);
+        out.append(digits, written.ptr);
+    }
+
+    std::string &out_;
+    bool first_ = true;
+};
+
+void appendFont(std::string &out, const ElementFont &font) {
+    JsonObject object(out);
+    appendJsonString1252(object.key("face"), faceOf(font));
+    object.number("size", font.size);
+    object.boolean("bold", font.bold != 0);
+    object.boolean("italic", font.italic != 0);
+    object.boolean("underline", font.underline != 0);
+    object.boolean("strikeout", font.strikeout != 0);
+    object.number("extra1", font.extra1);
+    object.number("extra2", font.extra2);
+    object.close();
+}
+
+void appendSheetInfo(JsonObject &object, const SheetInfoPayload &info) {
+    object.number("infoTag", info.infoTag);
+    object.number("rowCount", info.rowCount);
+    object.number("columnCount", info.columnCount);
+    object.number("printFlag1", info.printFlag1);
+    object.number("printFlag2", info.printFlag2);
+    object.number("defaultColumnWidth", info.defaultColumnWidth);
+    object.number("defaultRowHeight", info.defaultRowHeight);
+    object.number("pageValue1", info.pageValue1);
+    object.number("pageValue2", info.pageValue2);
+    object.number("pageValue3", info.pageValue3);
+    object.number("pageValue4", info.pageValue4);
+    object.number("pageValue5", info.pageValue5);
+    object.number("hasDefaultFont", info.hasDefaultFont);
+    appendFont(object.key("defaultFont"), info.defaultFont);
+    object.color("sheetFill", info.sheetFill);
+}
+
+void appendRange(JsonObject &object, const RangePayload &range) {
+    object.number("rangeFirst", range.rangeFirst);
+    object.number("rangeLast", range.rangeLast);
+    object.signedNumber("rangeSize", range.rangeSize);
+}
+
+// Every field of a cell but its place and text: what a style line holds.
+void appendCellStyle(JsonObject &object, const CellPayload &cell) {
+    Alignment align = decodeAlignment(cell.alignFlags);
+    object.number("alignFlags", cell.alignFlags);
+    object.word("horizontal", horizontalName(align.horizontal));
+    object.word("vertical", verticalName(align.vertical));
+    object.boolean("wrap", align.wrap);
+    object.color("fillColor", cell.fillColor);
+    object.color("textColor", cell.textColor);
+    object.number("hasBorders", cell.hasBorders);
+    // Borders and font mean something only when their flag says so.
+    if (cell.hasBorders == 1) {
+        std::string &borders = object.key("borders");
+        borders.push_back('[');
+        for (int i = 0; i < 4; ++i) {
+            if (i) borders.push_back(',');
+            JsonObject border(borders);
+            border.word("side", borderSideName(i));
+            border.number("style", cell.borders[i].style);
+            border.word("styleName", borderStyleName(cell.borders[i].style));
+            border.color("color", cell.borders[i].color);
+            border.close();
+        }
+        borders.push_back(']');
+    }
+    object.number("hasFont", cell.hasFont);
+    if (cell.hasFont == 1) appendFont(object.key("font"), cell.font);
+    object.number("auxValue", cell.auxValue);
+    object.number("auxFlag", cell.auxFlag);
+    object.number("cellCode", cell.cellCode);
+    object.number("cellSubCode", cell.cellSubCode);
+}
+
+void appendCell(JsonObject &object, const CellPayload &cell) {
+    object.number("column", cell.column);
+    object.number("row", cell.row);
+    std::string &ref = object.key("ref");
+    ref.push_back('"');
+    appendCellReference(ref, cell.column, cell.row);
+    ref.push_back('"');
+    object.text1252("displayText", cell.displayText);
+    appendCellStyle(object, cell);
+}
+
+template <typename Integer>
+void appendDigits(std::string &out, Integer value) {
+    char digits[24];
+    auto written = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, written.ptr);
+}
+
+}  // namespace
+
+uint32_t LeanJson::styleOf(std::string &out, const CellPayload &cell) {
+    CellLookKey key = cellLookKey(cell);
+    const std::size_t hash = CellLookKeyHash()(key);
+    Recent &recent = recent_[hash % recent_.size()];
+    if (recent.id && recent.key == key) return recent.id;
+    auto [found, added] = styles_.emplace(key, static_cast<uint32_t>(styles_.size() + 1));
+    if (added) {
+        JsonObject object(out);
+        object.word("kind", "style");
+        object.number("id", found->second);
+        appendCellStyle(object, cell);
+        object.close();
+        out.push_back('\n');
+    }
+    recent.key = key;
+    recent.id = found->second;
+    return found->second;
+}
+
+void LeanJson::appendSheet(std::string &out, uint32_t sheetNumber, std::string_view sheetName1252) {
+    JsonObject object(out);
+    object.number("sheetNumber", sheetNumber);
+    appendJsonString1252(object.key("sheet"), sheetName1252);
+    object.word("kind", "sheet");
+    object.close();
+    out.push_back('\n');
+}
+
+void LeanJson::appendElement(std::string &out, uint32_t sheetNumber, std::string_view sheetName1252,
+                             const SheetElement &element) {
+    if (element.kind != static_cast<uint32_t>(SheetElementKind::Cell)) {
+        appendElementJson(out, sheetNumber, sheetName1252, element);
+        out.push_back('\n');
+        return;
+    }
+    const CellPayload &cell = element.cell;
+    const uint32_t style = styleOf(out, cell);
+    out.append("{\"sheetNumber\":");
+    appendDigits(out, sheetNumber);
+    out.append(",\"kind\":\"cell\",\"ref\":\"");
+    appendCellReference(out, cell.column, cell.row);
+    out.append("\",\"row\":");
+    appendDigits(out, cell.row);
+    out.append(",\"column\":");
+    appendDigits(out, cell.column);
+    out.append(",\"text\":");
+    appendJsonText1252(out, cell.displayText);
+    out.append(",\"style\":");
+    appendDigits(out, style);
+    out.append("}\n");
+}
+
+// Converted to UTF-8 and escaped in one pass; most texts need neither and go
+// in with one append.
+void appendJsonString1252(std::string &out, std::string_view text1252) {
+    out.push_back('"');
+    std::size_t plain = 0;
+    while (plain < text1252.size() && !needsWork(static_cast<unsigned char>(text1252[plain])))
+        ++plain;
+    out.append(text1252.data(), plain);
+    for (std::size_t i = plain; i < text1252.size(); ++i) {
+        auto byte = static_cast<unsigned char>(text1252[i]);
+        if (!needsWork(byte))
+            out.push_back(static_cast<char>(byte));
+        else if (byte >= 0x80)
+            appendUtf8(out, codePointFrom1252(byte));
+        else
+            appendEscape(out, byte);
+    }
+    out.push_back('"');
+}
+
+void appendJsonText1252(std::string &out, const char *text1252) {
+    if (text1252)
+        appendJsonString1252(out, text1252);
+    else
+        out.append("null");
+}
+
+const char *elementKindName(uint32_t kind) {
+    switch (static_cast<SheetElementKind>(kind)) {
+        case SheetElementKind::SheetInfo: return "sheetInfo";
+        case SheetElementKind::ColumnWidthRun: return "columnWidthRun";
+        case SheetElementKind::RowHeight: return "rowHeight";
+        case SheetElementKind::HeaderText: return "header";
+        case SheetElementKind::FooterText: return "footer";
+        case SheetElementKind::Cell: return "cell";
+    }
+    return nullptr;
+}
+
+std::string elementJson(uint32_t sheetNumber, std::string_view sheetName1252,
+                        const SheetElement &element) {
+    std::string out;
+    appendElementJson(out, sheetNumber, sheetName1252, element);
+    return out;
+}
+
+void appendElementJson(std::string &out, uint32_t sheetNumber, std::string_view sheetName1252,
+                       const SheetElement &element) {
+    JsonObject object(out);
+    object.number("sheetNumber", sheetNumber);
+    appendJsonString1252(object.key("sheet"), sheetName1252);
+    object.word("kind", elementKindName(element.kind));
+    switch (static_cast<SheetElementKind>(element.kind)) {
+        case SheetElementKind::SheetInfo: appendSheetInfo(object, element.info); break;
+        case SheetElementKind::ColumnWidthRun:
+        case SheetElementKind::RowHeight: appendRange(object, element.range); break;
+        case SheetElementKind::HeaderText:
+        case SheetElementKind::FooterText: object.text1252("text", element.page.text); break;
+        case SheetElementKind::Cell: appendCell(object, element.cell); break;
+        default: object.number("kindCode", element.kind); break;
+    }
+    object.close();
+}
+
+}  // namespace wbrconv

@@ -1,0 +1,249 @@
+// The texts of one sheet, kept sparse: rows of cells that hold something,
+// each row's texts one after another in UTF-8 and its cells in column order.
+// The CSV writer keeps the texts alone; the HTML page keeps a tag (its style
+// class) with each, so that a cell without text can keep its place.
+//
+// Cells arrive row after row or, as the spreadsheet writes its files, column
+// after column; a row is found by its number in a table, so either order
+// costs the same, and rows live in one array rather than a node each.
+#ifndef WBR_CONVERSION_TEXT_GRID_H
+#define WBR_CONVERSION_TEXT_GRID_H
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace wbrconv {
+
+// The tag of a grid that keeps texts alone.
+struct NoTag {
+    bool operator==(const NoTag &) const = default;
+};
+
+// A row's UTF-8 texts, one after another: a heap block that grows at its end
+// without filling what it adds, sixteen bytes beside the block.
+class RowText {
+public:
+    RowText() = default;
+    RowText(const RowText &) = delete;
+    RowText &operator=(const RowText &) = delete;
+    RowText(RowText &&other) noexcept { swap(other); }
+    RowText &operator=(RowText &&other) noexcept {
+        swap(other);
+        return *this;
+    }
+    ~RowText() { std::free(data_); }
+
+    const char *data() const { return data_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::size_t capacity() const { return capacity_; }
+    operator std::string_view() const { return std::string_view(data_, size_); }
+
+    void reserve(std::size_t bytes) {
+        if (bytes > capacity_) grow(bytes);
+    }
+    // Makes the text `bytes` longer and returns where the new bytes go; their
+    // values are the caller's to write. Inline even in long callers: it is a
+    // compare and an add but for the rare growth.
+    [[gnu::always_inline]] char *extend(std::size_t bytes) {
+        if (capacity_ - size_ < bytes)
+            grow(std::max<std::size_t>(size_ + bytes, 2 * std::size_t{capacity_}));
+        char *at = data_ + size_;
+        size_ += static_cast<uint32_t>(bytes);
+        return at;
+    }
+    void append(std::string_view bytes) {
+        if (!bytes.empty()) std::memcpy(extend(bytes.size()), bytes.data(), bytes.size());
+    }
+    void clear() { size_ = 0; }
+    // Gives the block back.
+    void release() { RowText().swap(*this); }
+    void swap(RowText &other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
+
+private:
+    // Throws std::bad_alloc as std::string would.
+    void grow(std::size_t capacity);
+
+    char *data_ = nullptr;
+    // A row's text stays below 4 GiB (see TextGrid::set).
+    uint32_t size_ = 0;
+    uint32_t capacity_ = 0;
+};
+
+// What a text asks of the conversion, looked at eight bytes at a time.
+struct TextScan {
+    bool high;        // a byte from 0x80, which becomes several UTF-8 bytes
+    bool separators;  // a comma, a quote or a line break: a quoted CSV field
+    bool zero;        // a zero byte
+};
+
+namespace textscan {
+
+// What a text asks of the conversion: bytes from 0x80 become several UTF-8
+// bytes; a comma, a quote or a line break makes a CSV field quoted.
+inline constexpr uint64_t kEveryByte = 0x0101010101010101u;
+
+// Nonzero when one of the eight bytes of `word` is `byte`.
+inline constexpr uint64_t holdsByte(uint64_t word, unsigned char byte) {
+    const uint64_t x = word ^ (kEveryByte * byte);
+    return (x - kEveryByte) & ~x & (kEveryByte << 7);
+}
+
+// Nonzero when one of the eight bytes of `word` is below `bound` (at most
+// 0x80).
+inline constexpr uint64_t holdsByteBelow(uint64_t word, unsigned char bound) {
+    return (word - kEveryByte * bound) & ~word & (kEveryByte << 7);
+}
+
+inline uint64_t loadWord(const char *bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return word;
+}
+
+inline constexpr uint64_t holdsSeparator(uint64_t word) {
+    return holdsByte(word, ',') | holdsByte(word, '"') | holdsByte(word, '\r') |
+           holdsByte(word, '\n');
+}
+
+// Inline: its three answers stay in registers. The bytes are looked at eight
+// at a time; a short text is filled out with bytes of 1, which are neither
+// high, separators nor zero.
+[[gnu::always_inline]] inline TextScan scanText(const char *bytes, std::size_t size) {
+    uint64_t high = 0;
+    uint64_t separators = 0;
+    uint64_t zeros = 0;
+    auto look = [&](uint64_t word) {
+        high |= word;
+        // A separator and a zero byte are below '-': most words of digits
+        // and letters have no byte there and need no closer look.
+        if (holdsByteBelow(word, '-')) {
+            separators |= holdsSeparator(word);
+            zeros |= holdsByte(word, 0);
+        }
+    };
+    if (size >= 8) {
+        // Whole words, the last one ending with the text (it may overlap).
+        for (std::size_t at = 0; at + 8 < size; at += 8) look(loadWord(bytes + at));
+        look(loadWord(bytes + size - 8));
+    } else if (size >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, bytes, 4);
+        std::memcpy(&last, bytes + size - 4, 4);
+        look(first | uint64_t{last} << 32);
+    } else {
+        // Filled with 0x01 bytes, which are neither high, separators nor zero.
+        uint64_t word = kEveryByte << (8 * size);
+        for (std::size_t at = 0; at < size; ++at)
+            word |= uint64_t{static_cast<unsigned char>(bytes[at])} << (8 * at);
+        look(word);
+    }
+    return {(high & (kEveryByte << 7)) != 0, separators != 0, zeros != 0};
+}
+
+}  // namespace textscan
+
+template <typename Tag>
+class TextGrid {
+public:
+    // The longest Windows-1252 text kept whole; a longer one is cut there. A
+    // record holds at most 65,535 bytes, so no text from a workbook is cut.
+    static constexpr std::size_t kLongestText1252 = 0x55555;
+
+    // A later cell at the same place replaces an earlier one; an empty text
+    // with the empty tag clears its place. Rows from 1, columns 1 to 256;
+    // others are ignored.
+    void set(uint32_t row, uint32_t column, std::string_view text1252, Tag tag = Tag());
+    // The same for a NUL-terminated text in a block of blockBytes bytes (0
+    // when not known): its length is found in the scan that converts it.
+    void setTerminated(uint32_t row, uint32_t column, const char *text1252, std::size_t blockBytes,
+                       Tag tag = Tag());
+
+    bool empty() const;
+    std::size_t cellCount() const;
+    // The UTF-8 bytes held for the texts, replaced ones not yet dropped too.
+    std::size_t textBytes() const;
+
+    // Where a cell's UTF-8 text lies in its row's text. Three bytes of UTF-8
+    // at most for each byte of kLongestText1252 fit the length.
+    struct Cell {
+        uint32_t offset;
+        uint32_t column : 8;  // column - 1, so A to IV
+        uint32_t length : 23;
+        uint32_t separators : 1;  // the text holds a comma, a quote or a line break
+        [[no_unique_address]] Tag tag;
+    };
+    // A row's texts one after another and its cells in column order. Cells
+    // mostly arrive in that order, so a row grows at its end; a replaced or
+    // cleared text leaves its bytes behind until they outweigh the rest.
+    struct Row {
+        RowText text;
+        std::vector<Cell> cells;
+        std::string_view textOf(const Cell &cell) const {
+            return std::string_view(text).substr(cell.offset, cell.length);
+        }
+    };
+
+    // Calls visit(rowNumber, row) for every row that holds a cell, in the
+    // order of the rows; stops early when visit returns false, and returns
+    // whether it went through.
+    template <typename Visit>
+    bool forEachRow(Visit &&visit) const {
+        if (inOrder_) {
+            for (std::size_t i = 0; i < rows_.size(); ++i)
+                if (!rows_[i].cells.empty() && !visit(numbers_[i], rows_[i])) return false;
+            return true;
+        }
+        std::vector<uint32_t> order(rows_.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+        std::sort(order.begin(), order.end(),
+                  [&](uint32_t a, uint32_t b) { return numbers_[a] < numbers_[b]; });
+        for (uint32_t i : order)
+            if (!rows_[i].cells.empty() && !visit(numbers_[i], rows_[i])) return false;
+        return true;
+    }
+    // The last row and the last column (1-based) that hold a cell; 0 for none.
+    uint32_t lastRow() const;
+    uint32_t lastColumn() const;
+
+protected:
+    // A text already in UTF-8, quoted in CSV when `separators`.
+    void placeUtf8(uint32_t row, uint32_t column, std::string_view utf8, bool separators) {
+        place(row, column, utf8, TextScan{false, separators, false}, Tag());
+    }
+
+private:
+    static void compactIfWasteful(Row &row);
+    void place(uint32_t row, uint32_t column, std::string_view text1252, const TextScan &scan,
+               Tag tag);
+    // The row, made when `make`; null when there is none.
+    Row *findRow(uint32_t row, bool make);
+
+    // Rows in the order they were made, and their numbers.
+    std::vector<Row> rows_;
+    std::vector<uint32_t> numbers_;
+    bool inOrder_ = true;  // rows_ were made in the order of their numbers
+    // 1 + the index in rows_ of each row below kTableRows; beyond, by map.
+    static constexpr uint32_t kTableRows = 1 << 17;
+    std::vector<uint32_t> slots_;
+    std::unordered_map<uint32_t, uint32_t> farSlots_;
+    uint32_t recentRow_ = 0;  // the row found or made last; 0 for none
+    uint32_t recentSlot_ = 0;
+};
+
+extern template class TextGrid<NoTag>;
+extern template class TextGrid<uint32_t>;
+
+}  // namespace wbrconv
+
+#endif

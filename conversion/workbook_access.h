@@ -1,0 +1,71 @@
+// The reference host as wbr drives it: the reader module and the
+// compound-file helper loaded by path, and workbook files opened, checked
+// and read sheet by sheet with one-line error messages.
+#ifndef WBR_CONVERSION_WORKBOOK_ACCESS_H
+#define WBR_CONVERSION_WORKBOOK_ACCESS_H
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hostkit/host_environment.h"
+#include "hostkit/reader_module.h"
+#include "hostkit/workbook.h"
+
+namespace wbrconv {
+
+class WorkbookAccess {
+public:
+    // Loads the module (an absolute path is made of a relative one, so that
+    // nothing is looked up in library search paths) and notes the helper's
+    // path. False with a message when the module cannot be loaded.
+    bool load(const std::string &modulePath, const std::string &oleLibraryPath, std::string &error);
+
+    // Live bytes the reader may hold per workbook; 0 for no limit.
+    void setMemoryLimit(std::size_t bytes) { host_.pool().setByteLimit(bytes); }
+
+    // The workbook, its sheets listed and its record stream checked to be
+    // whole; null with a message without the file name.
+    std::unique_ptr<hostkit::Workbook> open(const std::string &path, std::string &message);
+    // The same for a workbook held in memory.
+    std::unique_ptr<hostkit::Workbook> openBytes(std::vector<uint8_t> bytes, std::string &message);
+
+    // The absolute paths that load() was given, for worker processes.
+    const std::string &modulePath() const { return modulePath_; }
+    const std::string &oleLibraryPath() const { return host_.oleLibraryPath(); }
+
+private:
+    std::string modulePath_;
+    std::unique_ptr<hostkit::ReaderModule> module_;
+    hostkit::HostEnvironment host_;
+};
+
+// A size such as "64M", "512K", "1G" or "1048576" (K, M, G: powers of
+// 1024, an optional "iB" or "B" after them, any case); false when it is not
+// one or does not fit.
+bool parseByteSize(const std::string &text, std::size_t &bytes);
+
+// What a refusal by the pool's limit adds to its message.
+void hintAtTheLimit(hostkit::WorkbookError error, std::string &message);
+
+// Reads sheet `index` to its end, or until onElement returns false; false
+// with a message when the sheet cannot be read.
+template <typename OnElement>
+bool readSheet(hostkit::Workbook &workbook, std::size_t index, const OnElement &onElement,
+               std::string &message) {
+    hostkit::WorkbookError error = hostkit::WorkbookError::None;
+    if (workbook.readSheet(index, onElement, &error, &message)) return true;
+    hintAtTheLimit(error, message);
+    return false;
+}
+
+// The sheet that --sheet names: a name matched exactly first, then a 1-based
+// number, then a name matched ignoring ASCII case when only one sheet fits.
+// -1 with a message when none does.
+long findSheet(const hostkit::Workbook &workbook, const std::string &wanted, std::string &message);
+
+}  // namespace wbrconv
+
+#endif

@@ -1,0 +1,208 @@
+#include "conversion/json_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "support/cli_elements.h"
+#include "support/cli_json.h"
+
+namespace wbrconv {
+namespace {
+
+using clitest::JsonValue;
+
+JsonValue parsed(const SheetElement &element, const char *sheet = "A") {
+    std::string line = elementJson(1, sheet, element);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    auto value = clitest::parseJson(line);
+    EXPECT_TRUE(value.has_value()) << line;
+    return value ? *value : JsonValue();
+}
+
+TEST(JsonLines, CellCarriesEveryFieldWithColoursAndAlignmentDecoded) {
+    SheetElement element = clitest::cellElement(2, 3, "12.50");
+    CellPayload &cell = element.cell;
+    cell.alignFlags = 0x0029;  // top, right, wrap
+    cell.fillColor = 0x00C0FFEE;
+    cell.textColor = 0x000000FF;
+    cell.hasBorders = 1;
+    cell.borders[1] = {8, 0x00FF0000};
+    cell.borders[3] = {6, 0xFFFFFFFF};
+    cell.hasFont = 1;
+    std::strcpy(cell.font.face, "Times New Roman");
+    cell.font.size = 12;
+    cell.font.bold = 1;
+    cell.font.strikeout = 1;
+
+    JsonValue v = parsed(element);
+    EXPECT_EQ(v["kind"].text, "cell");
+    EXPECT_EQ(v["sheet"].text, "A");
+    EXPECT_EQ(v["column"].number, 2);
+    EXPECT_EQ(v["row"].number, 3);
+    EXPECT_EQ(v["ref"].text, "B3");
+    EXPECT_EQ(v["displayText"].text, "12.50");
+    EXPECT_EQ(v["alignFlags"].number, 0x29);
+    EXPECT_EQ(v["horizontal"].text, "right");
+    EXPECT_EQ(v["vertical"].text, "top");
+    EXPECT_TRUE(v["wrap"].boolean);
+    EXPECT_EQ(v["fillColor"].text, "#EEFFC0");
+    EXPECT_EQ(v["textColor"].text, "#FF0000");
+    ASSERT_EQ(v["borders"].items.size(), 4u);
+    EXPECT_EQ(v["borders"].items[1]["side"].text, "top");
+    EXPECT_EQ(v["borders"].items[1]["style"].number, 8);
+    EXPECT_EQ(v["borders"].items[1]["styleName"].text, "thick");
+    EXPECT_EQ(v["borders"].items[1]["color"].text, "#0000FF");
+    EXPECT_TRUE(v["borders"].items[3]["color"].isNull());
+    EXPECT_EQ(v["font"]["face"].text, "Times New Roman");
+    EXPECT_EQ(v["font"]["size"].number, 12);
+    EXPECT_TRUE(v["font"]["bold"].boolean);
+    EXPECT_FALSE(v["font"]["italic"].boolean);
+    EXPECT_TRUE(v["font"]["strikeout"].boolean);
+    for (const char *key :
+         {"hasBorders", "hasFont", "auxValue", "auxFlag", "cellCode", "cellSubCode"})
+        EXPECT_TRUE(v.has(key)) << key;
+    EXPECT_EQ(v["cellCode"].number, 7);
+}
+
+// Bytes in the borders and the font block mean nothing unless their flag is 1.
+TEST(JsonLines, BordersAndFontOnlyWhenTheirFlagIsSet) {
+    SheetElement element = clitest::cellElement(1, 1, "x");
+    std::memset(element.cell.borders, 0x6C, sizeof element.cell.borders);
+    std::memcpy(element.cell.font.face, "Arial", 6);
+    for (uint32_t flag : {0u, 2u}) {
+        element.cell.hasBorders = flag;
+        element.cell.hasFont = flag;
+        JsonValue v = parsed(element);
+        EXPECT_FALSE(v.has("borders")) << flag;
+        EXPECT_FALSE(v.has("font")) << flag;
+        EXPECT_EQ(v["hasBorders"].number, flag);
+    }
+}
+
+TEST(JsonLines, MissingTextAndFillAreNull) {
+    JsonValue v = parsed(clitest::cellElement(1, 1, nullptr));
+    EXPECT_TRUE(v["displayText"].isNull());
+    EXPECT_TRUE(v["fillColor"].isNull());
+    EXPECT_EQ(v["textColor"].text, "#000000");
+    EXPECT_EQ(v["horizontal"].text, "left");  // 0x8E
+    EXPECT_EQ(v["vertical"].text, "bottom");
+    EXPECT_FALSE(v["wrap"].boolean);
+}
+
+TEST(JsonLines, EscapesAndConvertsTexts) {
+    JsonValue v = parsed(clitest::cellElement(1, 1, "q\"b\\s\r\n\t\x01 \xE9\x80"), "Sh\xE9\"et");
+    EXPECT_EQ(v["displayText"].text, "q\"b\\s\r\n\t\x01 \xC3\xA9\xE2\x82\xAC");
+    EXPECT_EQ(v["sheet"].text, "Sh\xC3\xA9\"et");
+}
+
+TEST(JsonLines, FaceOfAFullFontFieldStopsAtItsEnd) {
+    SheetElement element = clitest::cellElement(1, 1, "x");
+    element.cell.hasFont = 1;
+    std::memset(element.cell.font.face, 'F', sizeof element.cell.font.face);
+    JsonValue v = parsed(element);
+    EXPECT_EQ(v["font"]["face"].text, std::string(32, 'F'));
+}
+
+TEST(JsonLines, SheetLevelKinds) {
+    JsonValue info = parsed(clitest::sheetInfoElement());
+    EXPECT_EQ(info["kind"].text, "sheetInfo");
+    EXPECT_EQ(info["defaultColumnWidth"].number, 964);
+    EXPECT_EQ(info["defaultRowHeight"].number, 244);
+    EXPECT_EQ(info["pageValue3"].number, 480);
+    EXPECT_EQ(info["defaultFont"]["face"].text, "Arial");
+    EXPECT_TRUE(info["sheetFill"].isNull());
+    for (const char *key :
+         {"infoTag", "rowCount", "columnCount", "printFlag1", "printFlag2", "pageValue1",
+          "pageValue2", "pageValue4", "pageValue5", "hasDefaultFont"})
+        EXPECT_TRUE(info.has(key)) << key;
+
+    JsonValue run = parsed(clitest::rangeElement(SheetElementKind::ColumnWidthRun, 2, 4, 0));
+    EXPECT_EQ(run["kind"].text, "columnWidthRun");
+    EXPECT_EQ(run["rangeFirst"].number, 2);
+    EXPECT_EQ(run["rangeLast"].number, 4);
+    EXPECT_EQ(run["rangeSize"].number, 0);
+    EXPECT_EQ(parsed(clitest::rangeElement(SheetElementKind::RowHeight, 5, 5, 300))["kind"].text,
+              "rowHeight");
+
+    char footer[] = "Page #";
+    JsonValue foot = parsed(clitest::textElement(SheetElementKind::FooterText, footer));
+    EXPECT_EQ(foot["kind"].text, "footer");
+    EXPECT_EQ(foot["text"].text, "Page #");
+    EXPECT_TRUE(
+        parsed(clitest::textElement(SheetElementKind::HeaderText, nullptr))["text"].isNull());
+}
+
+// The exact lines, so that a faster writer cannot change a byte: every
+// escape, Windows-1252 bytes above 0x7F, the widest numbers, colours with
+// every digit, a border style without a name, an unknown kind.
+TEST(JsonLines, ExactLinesOfEachKind) {
+    SheetElement cell =
+        clitest::cellElement(256, 65536, "q\"b\\s\r\n\t\b\f\x01\x1F\x7F \xE9\x80\x81\xFF");
+    CellPayload &c = cell.cell;
+    c.alignFlags = 0x00E7;
+    c.fillColor = 0x00ABCDEF;
+    c.textColor = 0x00010203;
+    c.hasBorders = 1;
+    c.borders[0] = {5, 0x00FF0000};
+    c.borders[1] = {7, 0xFFFFFFFF};
+    c.borders[2] = {6, 0x0000FF00};
+    c.borders[3] = {8, 0xFEFFFFFF};
+    c.hasFont = 1;
+    std::strcpy(c.font.face, "Caf\xE9 \"Sans\"");
+    c.font.size = 4294967295u;
+    c.font.italic = 1;
+    c.font.underline = 1;
+    c.font.extra1 = 255;
+    c.auxValue = 4294967295u;
+    c.auxFlag = 200;
+    SheetElement unknown{};
+    unknown.kind = 99;
+    char header[] = "Page \xA7 #";
+
+    const std::string sheet = R"({"sheetNumber":3,"sheet":"Sh)"
+                              "\xC3\xA9"
+                              R"(\"et\\",)";
+    const struct {
+        SheetElement element;
+        std::string line;
+    } cases[] = {
+        {cell, sheet +
+                   R"("kind":"cell","column":256,"row":65536,"ref":"IV65536",)"
+                   R"("displayText":"q\"b\\s\r\n\t\b\f\u0001\u001F)"
+                   "\x7F \xC3\xA9\xE2\x82\xAC\xC2\x81\xC3\xBF"
+                   R"(","alignFlags":231,"horizontal":null,"vertical":"middle","wrap":true,)"
+                   R"("fillColor":"#EFCDAB","textColor":"#030201","hasBorders":1,"borders":[)"
+                   R"({"side":"left","style":5,"styleName":"thin","color":"#0000FF"},)"
+                   R"({"side":"top","style":7,"styleName":null,"color":null},)"
+                   R"({"side":"right","style":6,"styleName":"double","color":"#00FF00"},)"
+                   R"({"side":"bottom","style":8,"styleName":"thick","color":"#FFFFFF"}],)"
+                   R"("hasFont":1,"font":{"face":"Caf)"
+                   "\xC3\xA9"
+                   R"( \"Sans\"","size":4294967295,"bold":false,"italic":true,"underline":true,)"
+                   R"("strikeout":false,"extra1":255,"extra2":0},"auxValue":4294967295,)"
+                   R"("auxFlag":200,"cellCode":7,"cellSubCode":0})"},
+        {clitest::sheetInfoElement(),
+         sheet + R"("kind":"sheetInfo","infoTag":1,"rowCount":254,"columnCount":254,)"
+                 R"("printFlag1":0,"printFlag2":0,"defaultColumnWidth":964,"defaultRowHeight":244,)"
+                 R"("pageValue1":576,"pageValue2":576,"pageValue3":480,"pageValue4":480,)"
+                 R"("pageValue5":0,"hasDefaultFont":1,"defaultFont":{"face":"Arial","size":10,)"
+                 R"("bold":false,"italic":false,"underline":false,"strikeout":false,"extra1":0,)"
+                 R"("extra2":18},"sheetFill":null})"},
+        {clitest::rangeElement(SheetElementKind::RowHeight, 7, 7, -2147483647 - 1),
+         sheet + R"("kind":"rowHeight","rangeFirst":7,"rangeLast":7,"rangeSize":-2147483648})"},
+        {clitest::textElement(SheetElementKind::HeaderText, header),
+         sheet + R"("kind":"header","text":"Page )"
+                 "\xC2\xA7"
+                 R"( #"})"},
+        {unknown, sheet + R"("kind":null,"kindCode":99})"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(elementJson(3, "Sh\xE9\"et\\", c.element), c.line) << c.element.kind;
+    std::string appended = "x";
+    appendElementJson(appended, 3, "Sh\xE9\"et\\", unknown);
+    EXPECT_EQ(appended, "x" + cases[4].line);
+}
+
+}  // namespace
+}  // namespace wbrconv

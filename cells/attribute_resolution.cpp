@@ -19,6 +19,14 @@ constexpr uint8_t kNumericCellAlign = 0x08;
 // them, which keeps what the record held.
 constexpr std::size_t kFontFieldBytes = offsetof(ElementFont, extra2) + 1;
 
+// The four bytes of a key as one word, to compare keys in one step.
+inline uint32_t keyWord(const LookKey &key) {
+    static_assert(sizeof key == 4);
+    uint32_t word;
+    std::memcpy(&word, &key, sizeof word);
+    return word;
+}
+
 // Copies at most `limit` bytes of text and a NUL into a cleared area of
 // limit + 1 bytes.
 void copyBoundedText(char *area, uint32_t limit, const char *text) {
@@ -73,11 +81,11 @@ void addAttribute(SheetContext *ctx, ResolvedLook &look, const AttributeNode *at
 // The look of the cell at hand, found through the style lists.
 void resolveLook(SheetContext *ctx, ResolvedLook &look) {
     look = ResolvedLook{};
-    look.attributeIndex = ctx->cell.attributeIndex;
-    look.cellKind = ctx->cell.cellKind;
+    look.key.attributeIndex = ctx->cell.attributeIndex;
+    look.key.cellKind = ctx->cell.cellKind;
     const AttributeNode *own = findAttribute(ctx->styles, ctx->host, ctx->cell.attributeIndex);
     if (!own) return;
-    look.found = 1;
+    look.key.found = 1;
     if (const NamedStyleNode *style = findNamedStyle(ctx->styles, own->namedStyleIndex)) {
         look.writesStyleName = 1;
         static_assert(sizeof look.styleName == sizeof ctx->cell.styleName);
@@ -89,13 +97,12 @@ void resolveLook(SheetContext *ctx, ResolvedLook &look) {
     addAttribute(ctx, look, own);
 }
 
-// Writes a look into the cell state and the element, every field it holds,
-// field by field, so that the bytes between the fields stay as they were.
-// It calls nothing, and is inlined in both its callers: on the path of nearly
-// every cell it then saves no registers.
+// Writes a look of an attribute that exists into the cell state and the
+// element, every field it holds, field by field, so that the bytes between
+// the fields stay as they were. It calls nothing, and is inlined in both its
+// callers: on the path of nearly every cell it then saves no registers.
 [[gnu::always_inline]] inline int applyLook(SheetContext *ctx, SheetElement *element,
                                             const ResolvedLook &look) {
-    if (!look.found) return 0;
     CellState &state = ctx->cell;
     if (look.writesStyleName) std::memcpy(state.styleName, look.styleName, sizeof look.styleName);
     state.formatCode = look.formatCode;
@@ -130,6 +137,7 @@ void resolveLook(SheetContext *ctx, ResolvedLook &look) {
 [[gnu::noinline]] int resolveAndApply(SheetContext *ctx, SheetElement *element,
                                       ResolvedLook &look) {
     resolveLook(ctx, look);
+    if (!look.key.found) return 0;
     return applyLook(ctx, element, look);
 }
 
@@ -148,12 +156,14 @@ int resolveCellAttributes(SheetContext *ctx, SheetElement *element) {
     }
 
     // Runs of cells share a few attributes: their looks are resolved once.
+    // A cell whose attribute does not exist matches no entry and is looked
+    // up each time, to find that nothing is written.
     CellState &state = ctx->cell;
     const uint16_t index = state.attributeIndex;
     const CellKind kind = state.cellKind;
     ResolvedLook &look =
-        state.looks[(index * 2u + static_cast<uint32_t>(kind)) % kResolvedLookSlots];
-    if (look.attributeIndex != index || look.cellKind != kind || index == 0)
+        state.looks[(index * 2u + static_cast<uint32_t>(kind)) % kResolvedLookSlots].look;
+    if (keyWord(look.key) != keyWord(LookKey{index, kind, 1}))
         return resolveAndApply(ctx, element, look);
     return applyLook(ctx, element, look);
 }

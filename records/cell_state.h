@@ -11,10 +11,17 @@ namespace wbr {
 
 // The kind of cell record at hand, which decides the alignment of a cell whose
 // attribute gives none.
-enum class CellKind : uint32_t {
+enum class CellKind : uint8_t {
     None,     // no cell read yet
     Text,     // blank, label and string cells
     Numeric,  // integer, number and formula cells
+};
+
+// What an entry was resolved for: four bytes, compared as one word.
+struct LookKey {
+    uint16_t attributeIndex;
+    CellKind cellKind;
+    uint8_t found;  // the cell's attribute exists; 0 in an empty entry, which nothing matches
 };
 
 // What resolving a cell's attribute (its named style's, then its own)
@@ -25,9 +32,7 @@ enum class CellKind : uint32_t {
 // the record is the host's, which may write it between calls. Fields that
 // resolution leaves alone stay alone.
 struct ResolvedLook {
-    uint16_t attributeIndex;  // 0: the entry holds nothing
-    CellKind cellKind;
-    uint8_t found;               // the cell's attribute exists; else nothing is written
+    LookKey key;                 // the attribute and kind; found 0: nothing is written
     uint8_t writesBorders;       // border styles and colours
     uint8_t writesCustomFormat;  // the custom format text is replaced by customFormat
     uint8_t writesFont;          // a font was found: font is written
@@ -35,15 +40,23 @@ struct ResolvedLook {
     uint8_t formatCode;
     uint8_t formatDecimals;
     uint16_t alignFlags;
-    uint32_t hasBorders;  // 0 or 1
-    uint32_t textColor;
-    uint32_t fillColor;
+    uint8_t hasBorders;  // 0 or 1
     uint8_t borderStyles[4];
+    uint32_t fillColor;
+    uint32_t textColor;
     uint32_t borderColors[4];
-    const char *customFormat;  // may be null: a format whose text was lost
     ElementFont font;          // as the element holds it, the face cut and NUL-padded
     char styleName[32];        // the style's name as the cell state holds it
+    const char *customFormat;  // may be null: a format whose text was lost
 };
+
+// An entry a power of two long in every build, so that finding one is a
+// shift, not a multiplication.
+union ResolvedLookSlot {
+    ResolvedLook look;
+    uint8_t bytes[128];
+};
+static_assert(sizeof(ResolvedLook) <= sizeof(ResolvedLookSlot::bytes));
 
 constexpr uint32_t kResolvedLookSlots = 64;
 
@@ -70,8 +83,8 @@ struct CellState {
     const char *customFormat;
     char styleName[32];      // the named style of the last resolved attribute
     int32_t pictureSection;  // 0 positive, 1 zero, 2 negative: of the last numeric picture
-    ResolvedLook looks[kResolvedLookSlots];  // by attribute index and kind
-    FitWidthMemo fits[kFitWidthSlots];       // by column
+    ResolvedLookSlot looks[kResolvedLookSlots];  // by attribute index and kind
+    FitWidthMemo fits[kFitWidthSlots];           // by column
 };
 
 }  // namespace wbr

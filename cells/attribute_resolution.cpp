@@ -104,11 +104,16 @@ void resolveLook(SheetContext *ctx, ResolvedLook &look) {
 [[gnu::always_inline]] inline int applyLook(SheetContext *ctx, SheetElement *element,
                                             const ResolvedLook &look) {
     CellState &state = ctx->cell;
-    if (look.writesStyleName) std::memcpy(state.styleName, look.styleName, sizeof look.styleName);
-    state.formatCode = look.formatCode;
-    state.formatDecimals = look.formatDecimals;
-    // The format's own text: the style lists keep it until the sheet's close.
-    if (look.writesCustomFormat) state.customFormat = look.customFormat;
+    // The cell state is the module's own: what it holds is known.
+    if (state.formatStateFrom != &look) {
+        if (look.writesStyleName)
+            std::memcpy(state.styleName, look.styleName, sizeof look.styleName);
+        state.formatCode = look.formatCode;
+        state.formatDecimals = look.formatDecimals;
+        // The format's own text: the style lists keep it until the sheet's close.
+        if (look.writesCustomFormat) state.customFormat = look.customFormat;
+        state.formatStateFrom = &look;
+    }
     // Taken before the element is written: the compiler cannot tell that
     // the element is not the look, and would read the look again.
     const uint16_t alignFlags = look.alignFlags;
@@ -136,6 +141,8 @@ void resolveLook(SheetContext *ctx, ResolvedLook &look) {
 // applies a kept look then calls nothing and saves no registers.
 [[gnu::noinline]] int resolveAndApply(SheetContext *ctx, SheetElement *element,
                                       ResolvedLook &look) {
+    // The entry is written again: the state no longer holds what it held.
+    if (ctx->cell.formatStateFrom == &look) ctx->cell.formatStateFrom = nullptr;
     resolveLook(ctx, look);
     if (!look.key.found) return 0;
     return applyLook(ctx, element, look);

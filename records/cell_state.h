@@ -83,6 +83,10 @@ struct CellState {
     const char *customFormat;
     char styleName[32];      // the named style of the last resolved attribute
     int32_t pictureSection;  // 0 positive, 1 zero, 2 negative: of the last numeric picture
+    // The kept look whose format state the fields above hold, or null: the
+    // fields are the module's own, so a cell of that look need not write
+    // them again. Whatever else writes them sets it to null.
+    const ResolvedLook *formatStateFrom;
     ResolvedLookSlot looks[kResolvedLookSlots];  // by attribute index and kind
     FitWidthMemo fits[kFitWidthSlots];           // by column
 };

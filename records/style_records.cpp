@@ -149,6 +149,7 @@ int readFormatRecord(SheetContext *ctx) {
 
     const uint16_t number = bodyWord(ctx->input, customFormat::kNumber);
     ctx->cell.formatCode = static_cast<uint8_t>(number & 0xFF);
+    ctx->cell.formatStateFrom = nullptr;
     node->id = static_cast<uint16_t>(number + 0x70);
     node->text = copyBodyText(ctx, customFormat::kText);
     return 0;

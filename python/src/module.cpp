@@ -14,6 +14,7 @@
 #include "conversion/cell_style.h"
 #include "conversion/text_encoding.h"
 #include "conversion/workbook_access.h"
+#include "hostkit/error_codes.h"
 #include "sheet_rows.h"
 
 namespace py = pybind11;
@@ -289,25 +290,25 @@ public:
         : book_(std::move(book)), filename_(std::move(filename)) {}
 
     static PyBook openFile(const std::shared_ptr<Library> &library, const std::string &path,
-                           const std::string &filename) {
+                           const std::string &filename, bool strict) {
         Failure failure;
         std::unique_ptr<Book> book;
         {
             py::gil_scoped_release released;
-            book = Book::openFile(library, path, &failure);
+            book = Book::openFile(library, path, strict, &failure);
         }
         if (!book) raise(failure, filename);
         return PyBook(std::move(book), filename);
     }
 
     static PyBook openBytes(const std::shared_ptr<Library> &library, const py::buffer &data,
-                            const std::string &filename) {
+                            const std::string &filename, bool strict) {
         std::vector<uint8_t> bytes = bufferBytes(data);
         Failure failure;
         std::unique_ptr<Book> book;
         {
             py::gil_scoped_release released;
-            book = Book::openBytes(library, std::move(bytes), &failure);
+            book = Book::openBytes(library, std::move(bytes), strict, &failure);
         }
         if (!book) raise(failure, filename);
         return PyBook(std::move(book), filename);
@@ -318,6 +319,11 @@ public:
         for (const hostkit::SheetInfo &sheet : book_->sheets())
             out.append(py::make_tuple(text1252(sheet.name), sheet.offset));
         return out;
+    }
+
+    py::object warning() const {
+        const std::string &text = book_->warning();
+        return text.empty() ? py::object(py::none()) : py::object(py::str(text));
     }
 
     void close() {
@@ -389,12 +395,28 @@ private:
     std::string filename_;
 };
 
+// The delimiter that a --delimiter of wbr names; ValueError for one it does
+// not take.
+std::string csvDelimiter(const std::string &text) {
+    char delimiter;
+    std::string message;
+    if (!wbrconv::parseCsvDelimiter(text, delimiter, message))
+        throw py::value_error(message + ": \"" + text + "\"");
+    return std::string(1, delimiter);
+}
+
 py::dict convert(Library &library, const std::string &input, const std::string &format,
-                 const std::string &target) {
+                 const std::string &target, const std::string &delimiter, bool ragged, bool bom,
+                 bool lf) {
+    wbrconv::CsvForm csv;
+    csv.delimiter = csvDelimiter(delimiter)[0];
+    csv.ragged = ragged;
+    csv.bom = bom;
+    csv.lf = lf;
     Conversion result;
     {
         py::gil_scoped_release released;
-        result = convertWorkbook(library, input, format, target);
+        result = convertWorkbook(library, input, format, target, csv);
     }
     py::dict out;
     out["ok"] = result.ok;
@@ -420,6 +442,19 @@ std::size_t parseByteSize(const std::string &text) {
     if (!wbrconv::parseByteSize(text, bytes))
         throw py::value_error("not a size: \"" + text + "\" (such as 64M, 512K, 1G, 0)");
     return bytes;
+}
+
+// The error table (hostkit/error_codes.h): (name, C status, class, message)
+// for every failure, from which the package names its exception classes.
+py::list errorTable() {
+    std::size_t count = 0;
+    const hostkit::ErrorEntry *entries = hostkit::errorTable(&count);
+    py::list out;
+    for (std::size_t i = 0; i < count; ++i)
+        if (entries[i].code != hostkit::WorkbookError::None)
+            out.append(py::make_tuple(entries[i].name, entries[i].status, entries[i].pythonClass,
+                                      entries[i].message));
+    return out;
 }
 
 void setTypes(const py::dict &errors, const py::object &base, const py::dict &records) {
@@ -462,18 +497,22 @@ PYBIND11_MODULE(_wbreader, m) {
              py::arg("memory_limit") = hostkit::kDefaultPoolByteLimit);
     py::class_<PyBook>(m, "Book")
         .def_static("open_file", &PyBook::openFile, py::arg("library"), py::arg("path"),
-                    py::arg("filename"))
+                    py::arg("filename"), py::arg("strict") = false)
         .def_static("open_bytes", &PyBook::openBytes, py::arg("library"), py::arg("data"),
-                    py::arg("filename"))
+                    py::arg("filename"), py::arg("strict") = false)
         .def("sheets", &PyBook::sheets)
+        .def_property_readonly("warning", &PyBook::warning)
         .def("elements", &PyBook::elements, py::arg("index"), py::arg("cells_only") = false,
              py::arg("layout_only") = false)
         .def("rows", &PyBook::rows, py::arg("index"), py::arg("gap"), py::arg("pad"))
         .def("close", &PyBook::close)
         .def_property_readonly("closed", &PyBook::closed);
     m.def("convert", &convert, py::arg("library"), py::arg("input"), py::arg("format"),
-          py::arg("target"));
+          py::arg("target"), py::kw_only(), py::arg("delimiter") = ",", py::arg("ragged") = false,
+          py::arg("bom") = false, py::arg("lf") = false);
+    m.def("csv_delimiter", &csvDelimiter, py::arg("text"));
     m.def("plan", &plan, py::arg("inputs"), py::arg("output_folder"), py::arg("format"));
     m.def("parse_byte_size", &parseByteSize, py::arg("text"));
+    m.def("error_table", &errorTable);
     m.def("set_types", &setTypes, py::arg("errors"), py::arg("base"), py::arg("records"));
 }

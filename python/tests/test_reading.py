@@ -153,7 +153,7 @@ def test_gantt_layout(samples):
 
 
 def wbr_csv(wbr, path, number):
-    return subprocess.run([wbr, "csv", path, "--sheet", str(number)], check=True,
+    return subprocess.run([wbr, "csv", "--ragged", path, "--sheet", str(number)], check=True,
                           capture_output=True).stdout
 
 
@@ -176,6 +176,23 @@ def test_to_pandas(typical):
     assert frame.loc[3].isna().all() and frame.loc[1, "C"] != frame.loc[1, "C"]
     empty = wbreader.open(typical).sheets[2].to_pandas()
     assert empty.shape == (0, 0)
+
+
+def test_to_pandas_spans_the_used_range_only(tmp_path):
+    path = tmp_path / "far.wb2"
+    path.write_bytes(workbooks.record_stream([
+        ("Far", [(255, 65535, "last")]),
+        ("Offset", [(1, 1, "B2"), (3, 2, "D3")]),
+    ]))
+    frames = wbreader.read(path, sheet_name=None)
+    far = frames["Far"]
+    assert far.shape == (1, 1)
+    assert list(far.index) == [65536] and list(far.columns) == ["IV"]
+    assert far.loc[65536, "IV"] == "last"
+    offset = frames["Offset"]
+    assert list(offset.index) == [2, 3] and list(offset.columns) == ["B", "C", "D"]
+    assert offset.loc[2, "B"] == "B2" and offset.loc[3, "D"] == "D3"
+    assert offset.loc[2, ["C", "D"]].isna().all() and offset.loc[3, ["B", "C"]].isna().all()
 
 
 @pytest.mark.parametrize("sheet_name, expected", [

@@ -72,7 +72,7 @@ def library() -> _wbreader.Library:
             module, ole = library_paths()
             if not module:
                 raise LibraryError("the reader module libwbreader.so cannot be found "
-                                   "(set WBR_MODULE)", "no-module")
+                                   "(set WBR_MODULE)", "no-reader")
             limit = os.environ.get("WBR_MEMORY_LIMIT")
             if limit:
                 _library = _wbreader.Library(module, ole, _wbreader.parse_byte_size(limit))

@@ -5,10 +5,12 @@ from __future__ import annotations
 import errno
 import math
 import os
+import warnings
 from typing import (TYPE_CHECKING, BinaryIO, Dict, Iterator, List, Optional, Sequence, Tuple,
                     Union, overload)
 
 from . import _library, _wbreader
+from ._errors import WorkbookWarning
 from ._records import Cell, ColumnWidths, Footer, Header, RowHeight, SheetInfo
 
 if TYPE_CHECKING:
@@ -123,20 +125,33 @@ class Sheet:
 
     def to_rows(self) -> List[List[str]]:
         """The display texts as rows, from row 1 and column A, exactly as
-        ``wbr csv`` writes them: one list per row up to the last row with
-        text, each ending after its last text, "" for a place without text."""
+        ``wbr csv --ragged`` writes them: one list per row up to the last row
+        with text, each ending after its last text, "" for a place without
+        text."""
         return self._book().rows(self.number - 1, "", False)
 
     def to_pandas(self) -> "pandas.DataFrame":
-        """The display texts as a DataFrame: the index the row numbers from
-        1, the columns the column letters from "A", every value a ``str``
-        and places without text missing (NaN)."""
+        """The display texts of the sheet's used range as a DataFrame: from
+        the first row and column with text to the last, the index their row
+        numbers, the columns their letters ("A" for the first), every value a
+        ``str`` and places without text missing (NaN). A sheet with one text
+        at IV65536 is one cell, not 16 million."""
         import pandas
 
-        rows = self._book().rows(self.number - 1, math.nan, True)
-        width = len(rows[0]) if rows else 0
-        return pandas.DataFrame(rows, index=pandas.RangeIndex(1, len(rows) + 1),
-                                columns=[column_letters(c) for c in range(1, width + 1)],
+        gap = math.nan
+        # Rows end after their last text, so that only the used range is
+        # ever held in full.
+        rows = self._book().rows(self.number - 1, gap, False)
+        top = next((i for i, row in enumerate(rows) if row), len(rows))
+        if top == len(rows):
+            return pandas.DataFrame([], index=pandas.RangeIndex(1, 1), columns=[], dtype=object)
+        left = min(next(i for i, value in enumerate(row) if value is not gap)
+                   for row in rows[top:] if row)
+        width = max(len(row) for row in rows) - left
+        body = [row[left:] + [gap] * (width - max(len(row) - left, 0)) if len(row) > left
+                else [gap] * width for row in rows[top:]]
+        return pandas.DataFrame(body, index=pandas.RangeIndex(top + 1, len(rows) + 1),
+                                columns=[column_letters(c) for c in range(left + 1, left + width + 1)],
                                 dtype=object)
 
 
@@ -146,12 +161,14 @@ class Workbook:
     Use it as a context manager, or call ``close()``: closing (or the
     collection of an unreferenced workbook) frees the reader and every byte it
     held. ``workbook[0]`` and ``workbook["Name"]`` give a sheet by 0-based
-    position or by name; iterating gives the sheets.
+    position or by name; iterating gives the sheets. ``warning`` is what the
+    open read past without refusing the workbook (see ``open``), or None.
     """
 
     def __init__(self, book: _wbreader.Book, name: Optional[str]) -> None:
         self._book = book
         self.name = name
+        self.warning: Optional[str] = book.warning
         self.sheets: Tuple[Sheet, ...] = tuple(
             Sheet(self, number, sheet_name, offset)
             for number, (sheet_name, offset) in enumerate(book.sheets(), start=1))
@@ -199,7 +216,7 @@ class Workbook:
         return [sheet.name for sheet in self.sheets]
 
 
-def open(source: Source) -> Workbook:
+def open(source: Source, strict: bool = False) -> Workbook:
     """Opens a workbook (.wb1, .wb2 or .wb3) and lists its sheets.
 
     ``source`` is a path (``str`` or ``os.PathLike``), the workbook's bytes
@@ -209,16 +226,22 @@ def open(source: Source) -> Workbook:
     is read to its end. Raises ``FileNotFoundError`` for a missing file and a
     ``WorkbookError`` subclass for a file that cannot be read as a workbook
     (``NotAWorkbookError``, ``TruncatedError``, ``DamagedCompoundFileError``,
-    ...), with the reader's message.
+    ``UnsupportedFormatError``, ...), with the reader's message.
+
+    A workbook whose records stop after their last whole record, without the
+    end-of-file record, is read as far as it goes: the workbook's ``warning``
+    tells so and a ``WorkbookWarning`` is issued (``warnings.warn``). With
+    ``strict`` it raises ``TruncatedError`` instead.
     """
     library = _library.library()
     if isinstance(source, (bytes, bytearray, memoryview)):
-        return Workbook(_wbreader.Book.open_bytes(library, source, "<bytes>"), None)
+        return _opened(_wbreader.Book.open_bytes(library, source, "<bytes>", strict), None,
+                       "<bytes>")
     if isinstance(source, (str, bytes, os.PathLike)):
         path = os.fsdecode(os.fspath(source))
         if not os.path.lexists(path):
             raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), path)
-        return Workbook(_wbreader.Book.open_file(library, path, path), path)
+        return _opened(_wbreader.Book.open_file(library, path, path, strict), path, path)
     read_method = getattr(source, "read", None)
     if read_method is None:
         try:
@@ -232,7 +255,16 @@ def open(source: Source) -> Workbook:
         raise TypeError("the file object must be opened in binary mode")
     name = getattr(source, "name", None)
     name = os.fsdecode(name) if isinstance(name, (str, bytes)) else None
-    return Workbook(_wbreader.Book.open_bytes(library, data, name or "<stream>"), name)
+    return _opened(_wbreader.Book.open_bytes(library, data, name or "<stream>", strict), name,
+                   name or "<stream>")
+
+
+def _opened(book: _wbreader.Book, name: Optional[str], shown: str) -> Workbook:
+    workbook = Workbook(book, name)
+    if workbook.warning:
+        # stacklevel: the caller of open() (or of read(), one level further).
+        warnings.warn(f"{shown}: {workbook.warning}", WorkbookWarning, stacklevel=3)
+    return workbook
 
 
 def _unique_keys(names: Sequence[str]) -> List[str]:
@@ -261,13 +293,14 @@ def _pick(workbook: Workbook, key: Union[int, str]) -> Sheet:
 
 
 @overload
-def read(source: Source, sheet_name: Union[int, str] = 0) -> "pandas.DataFrame": ...
+def read(source: Source, sheet_name: Union[int, str] = 0,
+         strict: bool = False) -> "pandas.DataFrame": ...
 @overload
-def read(source: Source, sheet_name: Union[Sequence[Union[int, str]], None]
-         ) -> "Dict[Union[int, str], pandas.DataFrame]": ...
+def read(source: Source, sheet_name: Union[Sequence[Union[int, str]], None],
+         strict: bool = False) -> "Dict[Union[int, str], pandas.DataFrame]": ...
 
 
-def read(source: Source, sheet_name: SheetName = 0):
+def read(source: Source, sheet_name: SheetName = 0, strict: bool = False):
     """Reads sheets into DataFrames of display texts, by the rules of
     ``pandas.read_excel``'s ``sheet_name``:
 
@@ -279,9 +312,9 @@ def read(source: Source, sheet_name: SheetName = 0):
     - ``None``: a dict of every sheet keyed by its name (a name met again gets
       "-2", "-3").
 
-    Each DataFrame is ``Sheet.to_pandas()``'s.
+    Each DataFrame is ``Sheet.to_pandas()``'s; ``strict`` is ``open``'s.
     """
-    with open(source) as workbook:
+    with open(source, strict) as workbook:
         if sheet_name is None:
             keys = _unique_keys([sheet.name for sheet in workbook.sheets])
             return {key: sheet.to_pandas() for key, sheet in zip(keys, workbook.sheets)}

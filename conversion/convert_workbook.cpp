@@ -72,6 +72,7 @@ bool writeCsvFolder(hostkit::Workbook &workbook, const std::string &input,
         result.cells += written.cells;
         if (!read) {
             result.message = inputName(input) + ": " + written.message;
+            result.error = written.error;
             return false;
         }
         std::string stem = safeFileStem(sheets[i].name, "sheet-" + std::to_string(i + 1));

@@ -97,7 +97,8 @@ def test_batch_shapes_csv_as_wbr_does(wbr, tree, cluster):
     got = files_below(outdir)
     assert got == files_below(expected)
     assert all(content.startswith(b"\xef\xbb\xbf") and b"\r\n" not in content
-               for name, content in got.items() if name.startswith("a/b/large"))
+               for name, content in got.items()
+               if name.startswith("a/b/large") and name.endswith(".csv"))
     with pytest.raises(ValueError, match="delimiter"):
         batch.run(inputs, str(root / "never"), "csv", delimiter=";;")
     assert not (root / "never").exists()

@@ -172,7 +172,9 @@ def test_the_c_api_and_python_agree_on_every_bad_input(inputs, wbr):
             core = p_message.replace(" (raise it with WBR_MEMORY_LIMIT)", "")
             assert c_message.endswith(core), (p_message, c_message)
             assert "--" not in p_message and "--" not in c_message
-        done = subprocess.run([wbr, "json", path, "-o", os.devnull], capture_output=True,
+        # No output limit: the memory limit is what this compares.
+        done = subprocess.run([wbr, "--output-limit", "0", "json", path, "-o", os.devnull],
+                              capture_output=True,
                               text=True, timeout=60)
         assert done.returncode == 1, (name, done.stderr)
         assert done.stderr.count("\n") == 1 and path in done.stderr, done.stderr

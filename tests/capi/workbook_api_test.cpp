@@ -22,7 +22,7 @@
 #include "hostkit/record_builder.h"
 #include "hostkit/text_encoding.h"
 #include "hostkit/workbook.h"
-#include "support/cells_context.h"
+#include "support/attribute_bytes.h"
 #include "support/paths.h"
 #include "wbreader/workbook.h"
 
@@ -266,7 +266,8 @@ TEST(WorkbookApi, ElementFieldsComeAcross) {
     b.beginFile(0x1002);
     b.font(12, 0x01, "Times \xC9");  // bold
     // Font 1, thin borders on every side in colours 3.
-    b.attribute(cellstest::attributeBytes(0, 0, 0, 0, 1, 0x55, 0, 0x33, 0x33));
+    b.attribute(testsupport::attributeBytes(
+        {.font = 1, .borders = 0x55, .borderColors12 = 0x33, .borderColors34 = 0x33}));
     b.beginSheet(0).extent(0, 0).label(0, 0, "x", hostkit::attributeWordFor(1)).endSheet();
     b.endFile();
     std::vector<uint8_t> bytes = b.bytes();

@@ -6,6 +6,7 @@
 #include "conversion/markdown_table.h"
 #include "conversion/text_encoding.h"
 #include "hostkit/record_builder.h"
+#include "support/attribute_bytes.h"
 #include "support/cli_run.h"
 
 namespace {
@@ -58,6 +59,22 @@ std::string tables(const std::vector<Cell> &cells, bool regions = true) {
     std::string out;
     table.write(out, "S");
     return out;
+}
+
+TEST(MarkdownTable, PlainTextsCopiedWholeReadAsTheEscapedOnes) {
+    // The table copies texts that need no escape as they are; every
+    // character that may need one, alone and beside letters, dots and "w",
+    // must come out as the cell writer writes it.
+    for (int byte = 1; byte < 256; ++byte) {
+        const std::string ch(1, static_cast<char>(byte));
+        for (const std::string &text : {ch, "a" + ch + "b", "www" + ch + "x", "w" + ch + ".",
+                                        ch + "www.", "1.5" + ch, "WWW." + ch}) {
+            if (text.find_first_of("\r\n") != std::string::npos) continue;
+            EXPECT_EQ(tables({{1, 1, text.c_str()}}),
+                      "## S\n\n### A1\n\n| A |\n| --- |\n| " + cellText(text) + " |\n\n")
+                << byte << " " << text;
+        }
+    }
 }
 
 TEST(MarkdownTable, EachBlockOfCellsIsATableUnderItsRange) {
@@ -147,7 +164,8 @@ TEST(WbrMarkdown, ABuiltWorkbookWithPipesBackslashesAndLineBreaks) {
     hostkit::RecordBuilder book;
     book.beginFile();
     book.font(10, 0, "Arial");
-    for (uint8_t align : {0, 2, 1}) book.attribute({0x00, align, 0, 0, 1, 0, 0, 0, 0, 0, 0});
+    for (uint8_t align : {0, 2, 1})
+        book.attribute(testsupport::attributeBytes({.alignment = align, .font = 1}));
     book.beginSheet(0);
     book.sheetName("Data|1");
     book.extent(2, 2);

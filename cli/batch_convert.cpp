@@ -15,6 +15,7 @@
 #include "conversion/atomic_output.h"
 #include "conversion/convert_workbook.h"
 #include "conversion/file_names.h"
+#include "conversion/ingest_report.h"
 #include "conversion/messages.h"
 #include "conversion/standard_input.h"
 #include "conversion/utf8_path.h"
@@ -88,12 +89,34 @@ int usageError(const std::string &message) {
     return 2;
 }
 
+// The report's lines (those not empty), written whole to file.
+bool writeReport(const std::string &file, const std::vector<std::string> &lines) {
+    std::string text;
+    for (const std::string &line : lines)
+        if (!line.empty()) text += line + "\n";
+    Output output;
+    std::string message;
+    if (output.open(file, message) && output.write(text, message) && output.finish(message))
+        return true;
+    printError(message);
+    return false;
+}
+
 // One input converted into one file in this process.
-int convertToFile(WorkbookAccess &access, const std::string &input, OutputFormat format,
-                  const std::string &target, const CsvForm &csv) {
-    ConversionResult result = convertWorkbook(access, format, false, input, target, csv);
+int convertToFile(WorkbookAccess &access, const ConvertOptions &options, OutputFormat format) {
+    const std::string &input = options.inputs.front();
+    ConversionResult result =
+        convertWorkbook(access, format, false, input, options.output, options.csv);
     if (!result.warning.empty()) printError(result.warning);
     if (!result.message.empty()) printError(withOptionHint(result.error, result.message));
+    if (!options.reportFile.empty()) {
+        ReportInput report;
+        report.path = input;
+        report.toolVersion = options.toolVersion;
+        report.conversions.push_back(reportConversion(formatName(format), options.output, result));
+        bool whole = true;
+        if (!writeReport(options.reportFile, {ingestReportLine(access, report, whole)})) return 1;
+    }
     return result.ok ? 0 : 1;
 }
 
@@ -132,6 +155,7 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
     for (const std::string &skip : skipped) printError(skip);
 
     std::vector<BatchJob> pending;
+    std::vector<std::string> reportLines;  // by job, in the batch's order
     for (BatchJob &job : jobs) {
         if (options.update && upToDate(job, format))
             ++tally.upToDate;
@@ -157,6 +181,19 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
             format == OutputFormat::Csv
                 ? std::string(kCsvFolderRequest) + "/" + encodeCsvForm(options.csv)
                 : formatName(format);
+        const std::string reportRequest = options.reportFile.empty() ? "" : kReportRequest;
+        reportLines.resize(pending.size());
+        // What the report says of a job whose worker gave no answer.
+        auto failedLine = [&](const BatchJob &job, const std::string &error) {
+            if (options.reportFile.empty()) return std::string();
+            ReportInput input;
+            input.path = job.input;
+            input.toolVersion = options.toolVersion;
+            ConversionResult failed;
+            failed.message = error;
+            input.conversions.push_back(reportConversion(formatName(format), job.target, failed));
+            return failedReportLine(input, error);
+        };
         const std::size_t none = pending.size();
         std::vector<std::size_t> running(workers, none);  // job per worker; none
         std::vector<std::chrono::steady_clock::time_point> deadline(workers);
@@ -170,6 +207,7 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
         };
         auto failJob = [&](const BatchJob &job, const std::string &message) {
             report(progress, shortened(job.input, job) + ": " + message);
+            reportLines[next] = failedLine(job, message);
             ++tally.failed;
             ++done;
             ++next;
@@ -203,7 +241,7 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
                     retiredSaid = true;
                     continue;
                 }
-                if (!pool->send(worker, {request, job.input, job.target}, error)) {
+                if (!pool->send(worker, {request, job.input, job.target, reportRequest}, error)) {
                     failJob(job, error);
                     continue;
                 }
@@ -217,6 +255,8 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
             for (std::size_t worker = 0; worker < workers; ++worker) {
                 if (running[worker] == none || now < deadline[worker]) continue;
                 const BatchJob &job = pending[running[worker]];
+                reportLines[running[worker]] =
+                    failedLine(job, "no answer from its converting process in time; stopped");
                 pool->stop(worker);
                 finish(worker);
                 ++tally.failed;
@@ -232,8 +272,11 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
                 progress.update(done);
                 continue;
             }
-            const BatchJob &job = pending[running[answer.worker]];
+            const std::size_t jobIndex = running[answer.worker];
+            const BatchJob &job = pending[jobIndex];
             finish(answer.worker);
+            reportLines[jobIndex] =
+                answer.ended ? failedLine(job, answer.reason) : answer.fields[3];
             if (answer.ended) {
                 report(progress, shortened(job.input, job) + ": " + answer.reason);
                 ++tally.failed;
@@ -256,6 +299,7 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!options.quiet) printSummary(tally, options.update, seconds);
+    if (!options.reportFile.empty() && !writeReport(options.reportFile, reportLines)) return 1;
     return tally.failed ? 1 : 0;
 }
 
@@ -284,7 +328,7 @@ int runConvert(WorkbookAccess &access, const ConvertOptions &options) {
             return usageError("cannot tell the format of " + output +
                               " from its extension (.csv, .json, .jsonl, .html, .htm, .md); "
                               "give --to, or a folder");
-        return convertToFile(access, options.inputs.front(), *format, output, options.csv);
+        return convertToFile(access, options, *format);
     }
     if (stdinGiven)
         return usageError("standard input (\"-\") converts into one file: give -o FILE");

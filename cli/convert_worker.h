@@ -4,18 +4,22 @@
 #define WBR_CLI_CONVERT_WORKER_H
 
 #include <cstddef>
+#include <string>
 
 #include "conversion/workbook_access.h"
 
 namespace wbrcli {
 
 // The loop of a batch worker: requests of format ("csv-folder/FORM" for a
-// csv folder, FORM as encodeCsvForm writes it), input and target from
-// standard input, answered with "ok" or
-// "failed", the cell count and the message. Returns the exit status.
-int serveConversions(wbrconv::WorkbookAccess &access);
-constexpr std::size_t kConversionRequestFields = 3;
-constexpr std::size_t kConversionAnswerFields = 3;
+// csv folder, FORM as encodeCsvForm writes it), input, target and
+// kReportRequest or "" from standard input, answered with "ok" or
+// "failed", the cell count, the message and, when asked for, the
+// workbook's ingest report line (made with toolVersion; else "").
+// Returns the exit status.
+int serveConversions(wbrconv::WorkbookAccess &access, const std::string &toolVersion);
+constexpr std::size_t kConversionRequestFields = 4;
+constexpr std::size_t kConversionAnswerFields = 4;
+constexpr const char kReportRequest[] = "report";
 constexpr const char kCsvFolderRequest[] = "csv-folder";
 
 }  // namespace wbrcli

@@ -54,10 +54,11 @@ TEST(WbrUsage, AnUnknownCommandIsNamed) {
                                                {"--", "xlsx"}}) {
         clitest::RunResult run = runCli(args);
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_EQ(run.err.rfind("wbr: unknown command xlsx (the commands: sheets, csv, json, "
-                                "html, md, convert)\n",
-                                0),
-                  0u)
+        EXPECT_EQ(
+            run.err.rfind("wbr: unknown command xlsx (the commands: sheets, identify, report, "
+                          "csv, json, html, md, convert)\n",
+                          0),
+            0u)
             << run.err;
     }
     clitest::RunResult none = runCli({});

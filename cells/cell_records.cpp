@@ -62,10 +62,27 @@ char *numericText(SheetContext *ctx, SheetElement *element, double value) {
                               width);
 }
 
-char *bodyTextCopy(SheetContext *ctx) {
-    if (ctx->cell.formatCode == kHiddenFormat) return nullptr;
+// The value the cell holds, kept beside the text it shows.
+void storeNumber(SheetContext *ctx, double value, uint8_t formula) {
+    ctx->stored.kind = kStoredNumber;
+    ctx->stored.formula = formula;
+    ctx->stored.number = value;
+}
+
+void storeKind(SheetContext *ctx, StoredKind kind, uint8_t formula) {
+    ctx->stored.kind = kind;
+    ctx->stored.formula = formula;
+}
+
+// A hidden cell keeps its stored text, though it shows none.
+char *bodyTextCopy(SheetContext *ctx, uint8_t formula) {
     uint32_t length = 0;
     const char *text = bodyText(ctx->input, cell::kText, &length);
+    ctx->stored.kind = kStoredText;
+    ctx->stored.formula = formula;
+    ctx->stored.text = text;
+    ctx->stored.textLength = length;
+    if (ctx->cell.formatCode == kHiddenFormat) return nullptr;
     return copyCellText(ctx, text, length);
 }
 
@@ -75,10 +92,10 @@ double bodyDouble(const SheetContext *ctx, uint32_t offset) {
     return readDouble(ctx->input, bytes);
 }
 
-int readTextCell(SheetContext *ctx, SheetElement *element) {
+int readTextCell(SheetContext *ctx, SheetElement *element, uint8_t formula) {
     if (readCellBody(ctx, kTextCell)) return 1;
     placeCell(ctx, element);
-    element->cell.displayText = bodyTextCopy(ctx);
+    element->cell.displayText = bodyTextCopy(ctx, formula);
     return 0;
 }
 
@@ -87,6 +104,7 @@ int readTextCell(SheetContext *ctx, SheetElement *element) {
 int readBlankCell(SheetContext *ctx, SheetElement *element) {
     if (readCellBody(ctx, kTextCell)) return 1;
     placeCell(ctx, element);
+    storeKind(ctx, kStoredBlank, 0);
     element->cell.displayText = nullptr;
     return 0;
 }
@@ -95,6 +113,7 @@ int readIntegerCell(SheetContext *ctx, SheetElement *element) {
     if (readCellBody(ctx, kNumericCell)) return 1;
     placeCell(ctx, element);
     const auto value = static_cast<int16_t>(bodyWord(ctx->input, cell::kValue));
+    storeNumber(ctx, static_cast<double>(value), 0);
     element->cell.displayText = numericText(ctx, element, static_cast<double>(value));
     return 0;
 }
@@ -102,13 +121,20 @@ int readIntegerCell(SheetContext *ctx, SheetElement *element) {
 int readNumberCell(SheetContext *ctx, SheetElement *element) {
     if (readCellBody(ctx, kNumericCell)) return 1;
     placeCell(ctx, element);
-    element->cell.displayText = numericText(ctx, element, bodyDouble(ctx, cell::kValue));
+    const double value = bodyDouble(ctx, cell::kValue);
+    storeNumber(ctx, value, 0);
+    element->cell.displayText = numericText(ctx, element, value);
     return 0;
 }
 
-int readLabelCell(SheetContext *ctx, SheetElement *element) { return readTextCell(ctx, element); }
+int readLabelCell(SheetContext *ctx, SheetElement *element) {
+    return readTextCell(ctx, element, 0);
+}
 
-int readStringCell(SheetContext *ctx, SheetElement *element) { return readTextCell(ctx, element); }
+// The text result of the formula before it.
+int readStringCell(SheetContext *ctx, SheetElement *element) {
+    return readTextCell(ctx, element, 1);
+}
 
 int readFormulaCell(SheetContext *ctx, SheetElement *element) {
     if (readCellBody(ctx, kNumericCell)) return 1;
@@ -123,6 +149,7 @@ int readFormulaCell(SheetContext *ctx, SheetElement *element) {
         const uint16_t tag = bodyWord(ctx->input, formula::kResultTag);
         if (tag == formula::kErrorTag) {
             placeCell(ctx, element);
+            storeKind(ctx, kStoredError, 1);
             static const char kErrorText[] = "ERR";
             element->cell.displayText = ctx->cell.formatCode == kHiddenFormat
                                             ? nullptr
@@ -135,6 +162,7 @@ int readFormulaCell(SheetContext *ctx, SheetElement *element) {
             copyBodyBytes(ctx->input, formula::kWholeResult, bytes, sizeof bytes);
             const auto whole = static_cast<int32_t>(readLong(ctx->input, bytes));
             placeCell(ctx, element);
+            storeNumber(ctx, static_cast<double>(whole), 1);
             element->cell.displayText = numericText(ctx, element, static_cast<double>(whole));
             return 0;
         }
@@ -143,7 +171,9 @@ int readFormulaCell(SheetContext *ctx, SheetElement *element) {
     }
 
     placeCell(ctx, element);
-    element->cell.displayText = numericText(ctx, element, bodyDouble(ctx, cell::kValue));
+    const double value = bodyDouble(ctx, cell::kValue);
+    storeNumber(ctx, value, 1);
+    element->cell.displayText = numericText(ctx, element, value);
     return 0;
 }
 

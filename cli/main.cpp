@@ -1,5 +1,6 @@
 // wbr: lists the sheets of Quattro Pro workbooks and converts them to CSV,
-// JSON Lines or HTML, through the reader module loaded as a plugin.
+// JSON Lines or HTML, through the reader core linked into it (or a reader
+// module plugin named by path).
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <new>
@@ -19,12 +20,15 @@
 namespace {
 
 const char kFooter[] = R"(Reader module and compound-file helper:
-  Each is loaded from its path only: the option, else the environment
-  variable WBR_MODULE or WBR_OLE_LIBRARY, else the one installed with
-  wbr, found from wbr's own folder (on Windows wbreader.dll and cfstore.dll
-  beside wbr.exe; a relative path given counts from the current folder).
-  wbr never looks for them in the current folder, the workbook's folder or
-  the system's library search path.
+  wbr reads through the reader core linked into it, which gives each cell's
+  stored value and type beside its text. --module or WBR_MODULE loads a
+  reader module plugin by its path instead; it gives the texts alone, so
+  the typed fields are null and csv --values writes the texts. The helper
+  is loaded from its path only: --ole-library, else WBR_OLE_LIBRARY, else
+  the one installed with wbr, found from wbr's own folder (on Windows
+  cfstore.dll beside wbr.exe; a relative path given counts from the
+  current folder). wbr never looks for either in the current folder, the
+  workbook's folder or the system's library search path.
 
 Output:
   sheets  one line per sheet: number, name, stream offset, tab-separated;
@@ -71,12 +75,12 @@ int main(int argc, char **argv) {
     // Options are -x and --name everywhere: "/path" is a file, also on Windows.
     app.allow_windows_style_options(false);
 
-    std::string modulePath = wbrcli::defaultModulePath();
+    std::string modulePath;  // empty: the linked reader core
     std::string oleLibraryPath = wbrcli::defaultOleLibraryPath();
-    app.add_option("--module", modulePath, "the reader module")
+    app.add_option("--module", modulePath, "a reader module plugin to read through instead")
         ->type_name("PATH")
         ->envname("WBR_MODULE")
-        ->default_str(wbrcli::defaultModuleDescription());
+        ->default_str("the reader core built into wbr");
     app.add_option("--ole-library", oleLibraryPath, "the compound-file helper for .wb3 files")
         ->type_name("PATH")
         ->envname("WBR_OLE_LIBRARY")
@@ -227,9 +231,12 @@ int main(int argc, char **argv) {
         if (convertWorker->parsed()) return wbrcli::serveConversions(access);
         if (convert->parsed()) {
             if (!convertFormat.empty()) convertOptions.format = wbrconv::formatNamed(convertFormat);
-            convertOptions.workerArguments = {"--module",       access.modulePath(),
-                                              "--ole-library",  access.oleLibraryPath(),
+            convertOptions.workerArguments = {"--ole-library", access.oleLibraryPath(),
                                               "--memory-limit", memoryLimit};
+            if (!access.modulePath().empty()) {
+                convertOptions.workerArguments.push_back("--module");
+                convertOptions.workerArguments.push_back(access.modulePath());
+            }
             return wbrcli::runConvert(access, convertOptions);
         }
         return wbrcli::runHtml(access, htmlOptions);

@@ -10,6 +10,7 @@
 #include "conversion/messages.h"
 #include "conversion/text_encoding.h"
 #include "conversion/utf8_path.h"
+#include "hostkit/reader_core.h"
 #include "hostkit/record_stream_check.h"
 #include "hostkit/system_file.h"
 
@@ -62,13 +63,14 @@ bool parseByteSize(const std::string &text, std::size_t &bytes) {
 bool WorkbookAccess::load(const std::string &modulePath, const std::string &oleLibraryPath,
                           std::string &error) {
     if (modulePath.empty()) {
-        error = "no reader module given";
-        return false;
+        modulePath_.clear();
+        module_ = hostkit::linkedReaderCore();
+    } else {
+        std::string path = absolutePath(modulePath);
+        modulePath_ = path;
+        module_ = hostkit::ReaderModule::load(path, &error);
+        if (!module_) return false;
     }
-    std::string path = absolutePath(modulePath);
-    modulePath_ = path;
-    module_ = hostkit::ReaderModule::load(path, &error);
-    if (!module_) return false;
     host_.setOleLibraryPath(absolutePath(oleLibraryPath));
     return true;
 }

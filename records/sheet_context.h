@@ -11,6 +11,7 @@
 #include "records/page_setup.h"
 #include "records/record_stream.h"
 #include "records/sheet_layout.h"
+#include "records/stored_value.h"
 #include "records/style_lists.h"
 #include "wbr_reader.h"
 
@@ -39,6 +40,7 @@ struct SheetContext {
     wbr::SheetLayout layout;
     wbr::CellState cell;
     wbr::ElementProgress progress;
+    wbr::StoredValue stored;  // the cell at hand's value, for the library face
 };
 
 #endif

@@ -48,8 +48,8 @@ int usageError(const std::string &message) {
 
 // One input converted into one file in this process.
 int convertToFile(WorkbookAccess &access, const std::string &input, OutputFormat format,
-                  const std::string &target) {
-    ConversionResult result = convertWorkbook(access, format, false, input, target);
+                  const std::string &target, bool csvValues) {
+    ConversionResult result = convertWorkbook(access, format, false, input, target, csvValues);
     if (!result.message.empty()) printError(result.message);
     return result.ok ? 0 : 1;
 }
@@ -96,6 +96,7 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
         workers = std::min(workers, pending.size());
         std::vector<std::string> args = options.workerArguments;
         args.push_back("convert-worker");
+        if (options.csvValues) args.push_back("--values");
         std::unique_ptr<WorkerPool> pool =
             WorkerPool::create(workers, kConversionAnswerFields, std::move(args));
         const char *request = format == OutputFormat::Csv ? kCsvFolderRequest : formatName(format);
@@ -179,7 +180,7 @@ int runConvert(WorkbookAccess &access, const ConvertOptions &options) {
             return usageError("cannot tell the format of " + output +
                               " from its extension (.csv, .json, .jsonl, .html, .htm, .md); "
                               "give --to, or a folder");
-        return convertToFile(access, options.inputs.front(), *format, output);
+        return convertToFile(access, options.inputs.front(), *format, output, options.csvValues);
     }
     if (stdinGiven)
         return usageError("standard input (\"-\") converts into one file: give -o FILE");

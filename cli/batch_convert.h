@@ -22,6 +22,7 @@ struct ConvertOptions {
     std::size_t jobs = 0;                         // -j; 0: one per processor
     bool quiet = false;                           // no progress line, no summary
     bool update = false;                          // skip workbooks older than their output
+    bool csvValues = false;                       // --values: csv writes the stored values
     // The options a worker process is started with before its subcommand:
     // those that choose the module, the helper and the host's limits.
     std::vector<std::string> workerArguments;

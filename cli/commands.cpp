@@ -56,11 +56,13 @@ bool openOutput(Output &output, const std::string &path) {
     return false;
 }
 
-bool readGrid(hostkit::Workbook &workbook, std::size_t index, CsvGrid &grid, std::string &message) {
+bool readGrid(hostkit::Workbook &workbook, std::size_t index, CsvGrid &grid, bool values,
+              std::string &message) {
+    std::string scratch;
     return readSheet(
         workbook, index,
         [&](const SheetElement &element) {
-            grid.add(element, workbook.payloadArena());
+            addCsvElement(grid, workbook, element, values, scratch);
             return true;
         },
         message);
@@ -92,7 +94,7 @@ int writeAllSheets(hostkit::Workbook &workbook, const CsvOptions &options) {
             utf8String(utf8Path(options.allDir) / utf8Path(names.claim(stem, ".csv")));
         CsvGrid grid;
         std::string message;
-        if (!readGrid(workbook, i, grid, message)) {
+        if (!readGrid(workbook, i, grid, options.values, message)) {
             fail(inputName(options.file), sheetLabel(workbook, i) + ": " + message);
             status = 1;
             continue;
@@ -181,7 +183,8 @@ int runCsv(WorkbookAccess &access, const CsvOptions &options) {
     Output output;
     if (!openOutput(output, options.output)) return 1;
     WriteResult result;
-    if (writeCsvSheet(*workbook, static_cast<std::size_t>(index), output, result)) return 0;
+    if (writeCsvSheet(*workbook, static_cast<std::size_t>(index), output, result, options.values))
+        return 0;
     reportFailure(options.file, result);
     return 1;
 }

@@ -19,6 +19,7 @@ struct CsvOptions {
     std::string sheet;   // empty: the first sheet
     std::string output;  // empty or "-": stdout
     std::string allDir;  // every sheet into this folder
+    bool values = false; // each cell's stored value in place of its text
 };
 int runCsv(wbrconv::WorkbookAccess &access, const CsvOptions &options);
 

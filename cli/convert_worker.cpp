@@ -11,7 +11,7 @@ namespace wbrcli {
 
 using namespace wbrconv;
 
-int serveConversions(WorkbookAccess &access) {
+int serveConversions(WorkbookAccess &access, bool csvValues) {
     std::vector<std::string> request;
     while (readRequest(kConversionRequestFields, request)) {
         bool csvFolder = request[0] == kCsvFolderRequest;
@@ -19,7 +19,7 @@ int serveConversions(WorkbookAccess &access) {
             csvFolder ? OutputFormat::Csv : formatNamed(request[0]);
         ConversionResult result;
         if (format)
-            result = convertWorkbook(access, *format, csvFolder, request[1], request[2]);
+            result = convertWorkbook(access, *format, csvFolder, request[1], request[2], csvValues);
         else
             result.message = "no format \"" + request[0] + "\"";
         if (!writeAnswer(

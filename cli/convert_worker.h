@@ -11,8 +11,9 @@ namespace wbrcli {
 
 // The loop of a batch worker: requests of format ("csv-folder" for a csv
 // folder), input and target from standard input, answered with "ok" or
-// "failed", the cell count and the message. Returns the exit status.
-int serveConversions(wbrconv::WorkbookAccess &access);
+// "failed", the cell count and the message; csvValues as convert --values.
+// Returns the exit status.
+int serveConversions(wbrconv::WorkbookAccess &access, bool csvValues);
 constexpr std::size_t kConversionRequestFields = 3;
 constexpr std::size_t kConversionAnswerFields = 3;
 constexpr const char kCsvFolderRequest[] = "csv-folder";

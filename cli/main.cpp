@@ -122,6 +122,9 @@ int main(int argc, char **argv) {
         ->type_name("DIR")
         ->excludes(sheetOption)
         ->excludes(csvOutput);
+    csv->add_flag("--values", csvOptions.values,
+                  "each cell's stored value instead of its shown text: numbers in full, "
+                  "dates and times in ISO 8601");
 
     const char *sheetsHelp =
         "a sheet by name or 1-based number, as for csv; repeat it for several, written in the "
@@ -176,12 +179,16 @@ int main(int argc, char **argv) {
         ->check(CLI::Range(1, 4096))
         ->type_name("N");
     convert->add_flag("-q,--quiet", convertOptions.quiet, "no progress line and no summary");
+    convert->add_flag("--values", convertOptions.csvValues,
+                      "csv: each cell's stored value instead of its shown text, as csv --values");
     convert->add_flag("-u,--update", convertOptions.update,
                       "skip workbooks whose output is there and not older than they are");
 
     // The batch converter's worker processes: requests on standard input.
     CLI::App *convertWorker = app.add_subcommand("convert-worker", "");
     convertWorker->group("");
+    bool workerValues = false;
+    convertWorker->add_flag("--values", workerValues, "");
 
     // The manual page, made at build time from the texts of --help.
     CLI::App *manualPage = app.add_subcommand("manual-page", "");
@@ -228,7 +235,7 @@ int main(int argc, char **argv) {
         if (csv->parsed()) return wbrcli::runCsv(access, csvOptions);
         if (json->parsed()) return wbrcli::runJson(access, jsonOptions);
         if (md->parsed()) return wbrcli::runMarkdown(access, mdOptions);
-        if (convertWorker->parsed()) return wbrcli::serveConversions(access);
+        if (convertWorker->parsed()) return wbrcli::serveConversions(access, workerValues);
         if (convert->parsed()) {
             if (!convertFormat.empty()) convertOptions.format = wbrconv::formatNamed(convertFormat);
             convertOptions.workerArguments = {"--ole-library", access.oleLibraryPath(),

@@ -35,7 +35,7 @@ bool makeFolders(const fs::path &folder, std::string &message) {
 // Every sheet read into its own pending file in the folder; the files
 // replace their targets only once all sheets were read and written.
 bool writeCsvFolder(hostkit::Workbook &workbook, const std::string &input,
-                    const std::string &folder, ConversionResult &result) {
+                    const std::string &folder, bool values, ConversionResult &result) {
     std::error_code error;
     fs::file_status existing = fs::status(utf8Path(folder), error);
     if (fs::exists(existing) && !fs::is_directory(existing)) {
@@ -50,12 +50,12 @@ bool writeCsvFolder(hostkit::Workbook &workbook, const std::string &input,
     bool ok = true;
     for (std::size_t i = 0; i < sheets.size() && ok; ++i) {
         CsvGrid grid;
-        std::string message;
+        std::string message, scratch;
         bool read = readSheet(
             workbook, i,
             [&](const SheetElement &element) {
                 if (element.kind == static_cast<uint32_t>(SheetElementKind::Cell)) ++result.cells;
-                grid.add(element, workbook.payloadArena());
+                addCsvElement(grid, workbook, element, values, scratch);
                 return true;
             },
             message);
@@ -83,7 +83,8 @@ bool writeCsvFolder(hostkit::Workbook &workbook, const std::string &input,
 }  // namespace
 
 ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bool csvFolder,
-                                 const std::string &input, const std::string &target) {
+                                 const std::string &input, const std::string &target,
+                                 bool csvValues) {
     ConversionResult result;
     std::string message;
     std::unique_ptr<hostkit::Workbook> workbook = openInput(access, input, message);
@@ -98,7 +99,7 @@ ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bo
         return result;
     }
     if (format == OutputFormat::Csv && csvFolder) {
-        result.ok = writeCsvFolder(*workbook, input, target, result);
+        result.ok = writeCsvFolder(*workbook, input, target, csvValues, result);
         return result;
     }
     if (!makeFolders(utf8Path(target).parent_path(), result.message)) return result;
@@ -108,7 +109,7 @@ ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bo
     bool ok = false;
     switch (format) {
         case OutputFormat::Csv:
-            ok = writeCsvSheet(*workbook, 0, output, written);
+            ok = writeCsvSheet(*workbook, 0, output, written, csvValues);
             if (ok && indices.size() > 1)
                 written.message = inputName(input) + ": " + std::to_string(indices.size()) +
                                   " sheets; " + target +

@@ -22,9 +22,11 @@ struct ConversionResult {
 // Converts input ("-": standard input) into target, creating the folders
 // above target. csv writes the first sheet into the file target, or, with
 // csvFolder, every sheet into the folder target (named as csv --all names
-// them), all of them or none.
+// them), all of them or none. csvValues: csv writes each cell's stored value
+// in place of its text (writeCsvSheet's values).
 ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bool csvFolder,
-                                 const std::string &input, const std::string &target);
+                                 const std::string &input, const std::string &target,
+                                 bool csvValues = false);
 
 }  // namespace wbrconv
 

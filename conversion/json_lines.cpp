@@ -1,9 +1,11 @@
 #include "conversion/json_lines.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "conversion/cell_style.h"
+#include "conversion/cell_values.h"
 #include "conversion/text_encoding.h"
 
 namespace wbrconv {
@@ -52,6 +54,9 @@ public:
         first_ = false;
         return out_;
     }
+    // The object's text, for fields that are written each after a comma,
+    // once a first field is in.
+    std::string &fieldsAfter() { return out_; }
     template <std::size_t N>
     void number(const char (&name)[N], uint64_t value) {
         appendInteger(key(name), value);
@@ -177,7 +182,7 @@ void appendCellStyle(JsonObject &object, const CellPayload &cell) {
     object.number("cellSubCode", cell.cellSubCode);
 }
 
-void appendCell(JsonObject &object, const CellPayload &cell) {
+void appendCell(JsonObject &object, const CellPayload &cell, const wbr::CellValue *value) {
     object.number("column", cell.column);
     object.number("row", cell.row);
     std::string &ref = object.key("ref");
@@ -185,7 +190,9 @@ void appendCell(JsonObject &object, const CellPayload &cell) {
     appendCellReference(ref, cell.column, cell.row);
     ref.push_back('"');
     object.text1252("displayText", cell.displayText);
+    appendTypedFields(object.fieldsAfter(), value);
     appendCellStyle(object, cell);
+    appendNumberFormat(object.key("numberFormat"), value);
 }
 
 template <typename Integer>
@@ -197,9 +204,28 @@ void appendDigits(std::string &out, Integer value) {
 
 }  // namespace
 
-uint32_t LeanJson::styleOf(std::string &out, const CellPayload &cell) {
-    CellLookKey key = cellLookKey(cell);
-    const std::size_t hash = CellLookKeyHash()(key);
+uint64_t LeanJson::formatKey(const wbr::CellValue *value) {
+    if (!value) return 0;
+    uint64_t customId = 0;
+    if (value->customFormat) {
+        // Cells of one custom format mostly come together.
+        if (!lastCustomId_ || std::strcmp(value->customFormat, lastCustom_.c_str()) != 0) {
+            auto found = customIds_.emplace(value->customFormat,
+                                            static_cast<uint32_t>(customIds_.size() + 1));
+            lastCustom_ = found.first->first;
+            lastCustomId_ = found.first->second;
+        }
+        customId = lastCustomId_;
+    }
+    return 1u | static_cast<uint64_t>(value->family) << 8 |
+           static_cast<uint64_t>(value->formatCode) << 16 |
+           static_cast<uint64_t>(value->decimals) << 24 | customId << 32;
+}
+
+uint32_t LeanJson::styleOf(std::string &out, const CellPayload &cell,
+                           const wbr::CellValue *value) {
+    StyleKey key{cellLookKey(cell), formatKey(value)};
+    const std::size_t hash = StyleKeyHash()(key);
     Recent &recent = recent_[hash % recent_.size()];
     if (recent.id && recent.key == key) return recent.id;
     auto [found, added] = styles_.emplace(key, static_cast<uint32_t>(styles_.size() + 1));
@@ -208,6 +234,7 @@ uint32_t LeanJson::styleOf(std::string &out, const CellPayload &cell) {
         object.word("kind", "style");
         object.number("id", found->second);
         appendCellStyle(object, cell);
+        appendNumberFormat(object.key("numberFormat"), value);
         object.close();
         out.push_back('\n');
     }
@@ -226,14 +253,14 @@ void LeanJson::appendSheet(std::string &out, uint32_t sheetNumber, std::string_v
 }
 
 void LeanJson::appendElement(std::string &out, uint32_t sheetNumber, std::string_view sheetName1252,
-                             const SheetElement &element) {
+                             const SheetElement &element, const wbr::CellValue *value) {
     if (element.kind != static_cast<uint32_t>(SheetElementKind::Cell)) {
         appendElementJson(out, sheetNumber, sheetName1252, element);
         out.push_back('\n');
         return;
     }
     const CellPayload &cell = element.cell;
-    const uint32_t style = styleOf(out, cell);
+    const uint32_t style = styleOf(out, cell, value);
     out.append("{\"sheetNumber\":");
     appendDigits(out, sheetNumber);
     out.append(",\"kind\":\"cell\",\"ref\":\"");
@@ -246,7 +273,54 @@ void LeanJson::appendElement(std::string &out, uint32_t sheetNumber, std::string
     appendJsonText1252(out, cell.displayText);
     out.append(",\"style\":");
     appendDigits(out, style);
+    appendTypedFields(out, value);
     out.append("}\n");
+}
+
+void appendTypedFields(std::string &out, const wbr::CellValue *value) {
+    if (!value) {
+        out.append(",\"type\":null,\"value\":null");
+        return;
+    }
+    out.append(",\"type\":\"");
+    out.append(valueTypeName(value->type));
+    out.append("\",\"value\":");
+    const bool finite = std::isfinite(value->number);
+    switch (value->type) {
+        case wbr::ValueType::Number:
+            if (finite)
+                appendShortestDouble(out, value->number);
+            else
+                out.append("null");
+            break;
+        case wbr::ValueType::Date:
+        case wbr::ValueType::Time:
+        case wbr::ValueType::DateTime:
+            out.push_back('"');
+            out.append(value->iso, value->isoLength);
+            out.append("\",\"serial\":");
+            appendShortestDouble(out, value->number);
+            break;
+        case wbr::ValueType::Text:
+            appendJsonString1252(out, std::string_view(value->text, value->textLength));
+            break;
+        case wbr::ValueType::Blank:
+        case wbr::ValueType::Error: out.append("null"); break;
+    }
+    if (value->formula) out.append(",\"formula\":true");
+}
+
+void appendNumberFormat(std::string &out, const wbr::CellValue *value) {
+    if (!value) {
+        out.append("null");
+        return;
+    }
+    JsonObject object(out);
+    object.word("kind", formatKindName(value->family));
+    object.number("code", value->formatCode);
+    object.number("decimals", value->decimals);
+    object.text1252("text", value->customFormat);
+    object.close();
 }
 
 // Converted to UTF-8 and escaped in one pass; most texts need neither and go
@@ -289,14 +363,14 @@ const char *elementKindName(uint32_t kind) {
 }
 
 std::string elementJson(uint32_t sheetNumber, std::string_view sheetName1252,
-                        const SheetElement &element) {
+                        const SheetElement &element, const wbr::CellValue *value) {
     std::string out;
-    appendElementJson(out, sheetNumber, sheetName1252, element);
+    appendElementJson(out, sheetNumber, sheetName1252, element, value);
     return out;
 }
 
 void appendElementJson(std::string &out, uint32_t sheetNumber, std::string_view sheetName1252,
-                       const SheetElement &element) {
+                       const SheetElement &element, const wbr::CellValue *value) {
     JsonObject object(out);
     object.number("sheetNumber", sheetNumber);
     appendJsonString1252(object.key("sheet"), sheetName1252);
@@ -307,7 +381,7 @@ void appendElementJson(std::string &out, uint32_t sheetNumber, std::string_view 
         case SheetElementKind::RowHeight: appendRange(object, element.range); break;
         case SheetElementKind::HeaderText:
         case SheetElementKind::FooterText: object.text1252("text", element.page.text); break;
-        case SheetElementKind::Cell: appendCell(object, element.cell); break;
+        case SheetElementKind::Cell: appendCell(object, element.cell, value); break;
         default: object.number("kindCode", element.kind); break;
     }
     object.close();

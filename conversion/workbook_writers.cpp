@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "conversion/cell_values.h"
 #include "conversion/csv_grid.h"
 #include "conversion/html_page.h"
 #include "conversion/json_lines.h"
@@ -65,11 +66,25 @@ bool chooseSheets(const hostkit::Workbook &workbook, const std::vector<std::stri
     return true;
 }
 
+void addCsvElement(CsvGrid &grid, hostkit::Workbook &workbook, const SheetElement &element,
+                   bool values, std::string &scratch) {
+    wbr::CellValue value;
+    if (!values || !isCell(element) || !workbook.cellValue(&value)) {
+        grid.add(element, workbook.payloadArena());
+        return;
+    }
+    // The value chosen in place of the text, before the grid takes it.
+    scratch.clear();
+    appendValueText1252(scratch, value);
+    grid.set(element.cell.row, element.cell.column, scratch);
+}
+
 bool writeCsvSheet(hostkit::Workbook &workbook, std::size_t index, Output &output,
-                   WriteResult &result) {
+                   WriteResult &result, bool values) {
     CsvGrid grid;
+    std::string scratch;
     if (!readCounted(workbook, index, result, [&](const SheetElement &element) {
-            grid.add(element, workbook.payloadArena());
+            addCsvElement(grid, workbook, element, values, scratch);
             return true;
         }))
         return false;
@@ -84,6 +99,7 @@ bool writeJsonLines(hostkit::Workbook &workbook, const std::vector<std::size_t> 
     std::string writeError;
     std::string line;
     LeanJson lean;
+    wbr::CellValue value;
     auto failWrite = [&] {
         result.message = writeError;
         result.readFailed = false;
@@ -98,11 +114,13 @@ bool writeJsonLines(hostkit::Workbook &workbook, const std::vector<std::size_t> 
         }
         bool read = readCounted(workbook, i, result, [&](const SheetElement &element) {
             line.clear();
+            const wbr::CellValue *typed =
+                isCell(element) && workbook.cellValue(&value) ? &value : nullptr;
             if (full) {
-                appendElementJson(line, number, sheets[i].name, element);
+                appendElementJson(line, number, sheets[i].name, element, typed);
                 line.push_back('\n');
             } else {
-                lean.appendElement(line, number, sheets[i].name, element);
+                lean.appendElement(line, number, sheets[i].name, element, typed);
             }
             return output.write(line, writeError);
         });

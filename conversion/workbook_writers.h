@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "conversion/atomic_output.h"
+#include "conversion/csv_grid.h"
 #include "hostkit/workbook.h"
 
 namespace wbrconv {
@@ -31,8 +32,16 @@ struct WriteResult {
 // Each reads the sheets and writes them to output, finishing it. False with
 // the result's message when a sheet cannot be read or the output cannot be
 // written; output is then left unfinished.
+// Hands the element to the CSV grid: its text, or with values a cell's
+// stored value (appendValueText1252) where the workbook gives values.
+// scratch holds the value's text on its way.
+void addCsvElement(CsvGrid &grid, hostkit::Workbook &workbook, const SheetElement &element,
+                   bool values, std::string &scratch);
+
+// values: each cell's stored value (appendValueText1252) in place of the
+// text it shows, where the workbook gives values (else the texts).
 bool writeCsvSheet(hostkit::Workbook &workbook, std::size_t index, Output &output,
-                   WriteResult &result);
+                   WriteResult &result, bool values = false);
 // full: every field of every cell on its line; else the lean lines of
 // LeanJson, each sheet named on a sheet line and each style once.
 bool writeJsonLines(hostkit::Workbook &workbook, const std::vector<std::size_t> &indices, bool full,

@@ -171,7 +171,8 @@ TEST(JsonLines, ExactLinesOfEachKind) {
                    R"("kind":"cell","column":256,"row":65536,"ref":"IV65536",)"
                    R"("displayText":"q\"b\\s\r\n\t\b\f\u0001\u001F)"
                    "\x7F \xC3\xA9\xE2\x82\xAC\xC2\x81\xC3\xBF"
-                   R"(","alignFlags":231,"horizontal":null,"vertical":"middle","wrap":true,)"
+                   R"(","type":null,"value":null,)"
+                   R"("alignFlags":231,"horizontal":null,"vertical":"middle","wrap":true,)"
                    R"("fillColor":"#EFCDAB","textColor":"#030201","hasBorders":1,"borders":[)"
                    R"({"side":"left","style":5,"styleName":"thin","color":"#0000FF"},)"
                    R"({"side":"top","style":7,"styleName":null,"color":null},)"
@@ -181,7 +182,7 @@ TEST(JsonLines, ExactLinesOfEachKind) {
                    "\xC3\xA9"
                    R"( \"Sans\"","size":4294967295,"bold":false,"italic":true,"underline":true,)"
                    R"("strikeout":false,"extra1":255,"extra2":0},"auxValue":4294967295,)"
-                   R"("auxFlag":200,"cellCode":7,"cellSubCode":0})"},
+                   R"("auxFlag":200,"cellCode":7,"cellSubCode":0,"numberFormat":null})"},
         {clitest::sheetInfoElement(),
          sheet + R"("kind":"sheetInfo","infoTag":1,"rowCount":254,"columnCount":254,)"
                  R"("printFlag1":0,"printFlag2":0,"defaultColumnWidth":964,"defaultRowHeight":244,)"

@@ -63,6 +63,10 @@ export PKG_CONFIG_PATH="$pcdir"
 libdir=$(pkg-config --variable=libdir wbreader)
 cc -std=c11 -Wall -Wextra -Werror "$examples/print_cells.c" -o "$work/print_cells" \
   $(pkg-config --cflags --libs wbreader) -Wl,-rpath,"$libdir"
+cc -std=c11 -Wall -Wextra -Werror "$examples/cell_values.c" -o "$work/cell_values" \
+  $(pkg-config --cflags --libs wbreader) -Wl,-rpath,"$libdir"
+"$work/cell_values" "$work/sample.wb2" | grep -q "$(printf 'Schedule\tA2\tdate\t2024-01-01\t01-Jan-24')" ||
+  fail "cell_values does not give the sample's dates"
 cmake -S "$examples" -B "$work/examples" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_C_FLAGS="-Wall -Wextra -Werror" >/dev/null
 cmake --build "$work/examples" >/dev/null

@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ g++-multilib pkg-config libgsf-1-dev googletest libcli11-dev
           clang libclang-rt-14-dev clang-format valgrind chromium man-db dpkg-dev file
-          python3 python3-dev python3-pybind11 python3-pandas python3-pytest python3-distributed)
+          python3 python3-dev python3-pybind11 python3-pandas python3-pytest python3-distributed
+          python3-jsonschema)
 # Node.js and npm for the browser test: Debian's, unless the machine already has a node with npm.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 i386_packages=(libgsf-1-dev:i386)

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "hostkit/memory_stream.h"
+#include "hostkit/reader_core.h"
 #include "hostkit/record_stream_check.h"
 
 namespace wbrpy {
@@ -65,14 +66,12 @@ std::string failureKind(hostkit::WorkbookError error, const std::string &message
 std::shared_ptr<Library> Library::load(const std::string &modulePath,
                                        const std::string &oleLibraryPath, std::size_t memoryLimit,
                                        Failure *failure) {
-    if (modulePath.empty()) {
-        fail(failure, "no-module", "no reader module given (set WBR_MODULE)");
-        return nullptr;
-    }
     auto library = std::make_shared<Library>();
     std::string error;
     std::lock_guard<std::mutex> lock(readerLock());
-    library->module_ = hostkit::ReaderModule::load(absolutePath(modulePath), &error);
+    library->module_ = modulePath.empty()
+                           ? hostkit::linkedReaderCore()
+                           : hostkit::ReaderModule::load(absolutePath(modulePath), &error);
     if (!library->module_) {
         fail(failure, "no-module", error + " (set WBR_MODULE)");
         return nullptr;

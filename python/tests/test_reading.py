@@ -103,13 +103,15 @@ def test_to_rows_equals_wbr_csv(wbr, typical, samples, tmp_path):
 
 
 def test_to_pandas(typical):
-    frame = wbreader.open(typical).sheets[0].to_pandas()
-    assert list(frame.columns) == ["A", "B", "C", "D"]
-    assert list(frame.index) == [1, 2, 3, 4]
-    assert frame.loc[2, "A"] == 'Caf\u00e9, "bar"' and frame.loc[4, "D"] == "42"
-    assert frame.loc[3].isna().all() and frame.loc[1, "C"] != frame.loc[1, "C"]
-    empty = wbreader.open(typical).sheets[2].to_pandas()
-    assert empty.shape == (0, 0)
+    for values in (False, True):
+        frame = wbreader.open(typical).sheets[0].to_pandas(values=values)
+        assert list(frame.columns) == ["A", "B", "C", "D"]
+        assert list(frame.index) == [1, 2, 3, 4]
+        assert frame.loc[2, "A"] == 'Caf\u00e9, "bar"'
+        assert frame.loc[4, "D"] == ("42" if not values else 42.0)
+        assert frame.loc[3].isna().all() and frame.loc[1, "C"] != frame.loc[1, "C"]
+        empty = wbreader.open(typical).sheets[2].to_pandas(values=values)
+        assert empty.shape == (0, 0)
 
 
 @pytest.mark.parametrize("sheet_name, expected", [
@@ -120,26 +122,28 @@ def test_to_pandas(typical):
     ("Budget", "Item"),  # the first of two sheets of that name
 ])
 def test_read_one_sheet(typical, sheet_name, expected):
-    frame = wbreader.read(typical, sheet_name=sheet_name)
+    frame = wbreader.read(typical, sheet_name=sheet_name, header=None)
     assert (frame.iloc[0, 0] if expected else None) == expected
 
 
 def test_read_several_sheets(typical):
-    chosen = wbreader.read(typical, sheet_name=["Notes", 0, 2])
+    chosen = wbreader.read(typical, sheet_name=["Notes", 0, 2], header=None)
     assert list(chosen) == ["Notes", 0, 2]
-    assert chosen["Notes"].loc[3, "B"] == "only B3"
-    every = wbreader.read(typical.read_bytes(), sheet_name=None)
+    assert chosen["Notes"].loc[2, "B"] == "only B3"
+    every = wbreader.read(typical.read_bytes(), sheet_name=None, header=None)
     assert list(every) == ["Budget", "Notes", "C", "Budget-2"]
-    assert every["Budget-2"].loc[1, "A"] == "again"
-    assert wbreader.read(typical).equals(every["Budget"])
+    assert every["Budget-2"].loc[0, "A"] == "again"
+    assert wbreader.read(typical, header=None).equals(every["Budget"])
 
 
-@pytest.mark.parametrize("sheet_name, error", [
-    (4, IndexError), ("Missing", ValueError), (["Notes", "Missing"], ValueError),
-    (1.5, TypeError),
+@pytest.mark.parametrize("sheet_name, error, message", [
+    (4, ValueError, "Worksheet index 4 is invalid, 4 worksheets found"),
+    ("Missing", ValueError, "Worksheet named 'Missing' not found"),
+    (["Notes", "Missing"], ValueError, "Missing"),
+    (1.5, TypeError, "sheet_name"),
 ])
-def test_read_a_missing_sheet(typical, sheet_name, error):
-    with pytest.raises(error):
+def test_read_a_missing_sheet(typical, sheet_name, error, message):
+    with pytest.raises(error, match=message):
         wbreader.read(typical, sheet_name=sheet_name)
 
 

@@ -58,14 +58,15 @@ hold per workbook, 64 MiB by default, as for ``wbr``.
 from ._errors import (CannotOpenError, DamagedCompoundFileError, LaterFormatError,
                       LibraryError, NotAWorkbookError, NoWorkbookStreamError, OutOfMemoryError,
                       ReadBudgetError, SheetError, TruncatedError, WorkbookError)
-from ._records import (Border, Borders, Cell, ColumnWidths, Font, Footer, Header, RowHeight,
-                       SheetInfo)
-from ._workbook import Sheet, Source, Workbook, column_letters, open, read
+from ._records import (Border, Borders, Cell, ColumnWidths, Font, Footer, Header, NumberFormat,
+                       RowHeight, SheetInfo)
+from ._workbook import Sheet, Source, Workbook, column_letters, open
+from ._read_excel import read
 from ._library import library_paths
 
 __all__ = [
     "open", "read", "Workbook", "Sheet", "Source", "column_letters", "library_paths",
-    "Cell", "Font", "Border", "Borders", "SheetInfo", "ColumnWidths", "RowHeight", "Header",
+    "Cell", "NumberFormat", "Font", "Border", "Borders", "SheetInfo", "ColumnWidths", "RowHeight", "Header",
     "Footer",
     "WorkbookError", "CannotOpenError", "NotAWorkbookError", "NoWorkbookStreamError",
     "TruncatedError", "DamagedCompoundFileError", "LaterFormatError", "OutOfMemoryError",

@@ -5,8 +5,8 @@ from __future__ import annotations
 import errno
 import math
 import os
-from typing import (TYPE_CHECKING, BinaryIO, Dict, Iterator, List, Optional, Sequence, Tuple,
-                    Union, overload)
+from typing import (TYPE_CHECKING, Any, BinaryIO, Callable, Dict, Iterator, List, Optional,
+                    Sequence, Tuple, Union, overload)
 
 from . import _library, _wbreader
 from ._records import Cell, ColumnWidths, Footer, Header, RowHeight, SheetInfo
@@ -14,7 +14,7 @@ from ._records import Cell, ColumnWidths, Footer, Header, RowHeight, SheetInfo
 if TYPE_CHECKING:
     import pandas
 
-__all__ = ["Source", "Workbook", "Sheet", "open", "read", "column_letters"]
+__all__ = ["Source", "Workbook", "Sheet", "open", "column_letters"]
 
 Source = Union[str, "os.PathLike[str]", "os.PathLike[bytes]", bytes, bytearray, memoryview,
                BinaryIO]
@@ -121,23 +121,65 @@ class Sheet:
                 return element.text
         return None
 
-    def to_rows(self) -> List[List[str]]:
+    def to_rows(self, values: bool = False) -> List[List[Any]]:
         """The display texts as rows, from row 1 and column A, exactly as
         ``wbr csv`` writes them: one list per row up to the last row with
-        text, each ending after its last text, "" for a place without text."""
-        return self._book().rows(self.number - 1, "", False)
+        text, each ending after its last text, "" for a place without text.
 
-    def to_pandas(self) -> "pandas.DataFrame":
-        """The display texts as a DataFrame: the index the row numbers from
-        1, the columns the column letters from "A", every value a ``str``
-        and places without text missing (NaN)."""
+        With ``values=True`` the stored values instead, as ``wbr csv
+        --values`` takes them: each cell's ``Cell.value`` (a float, a date,
+        time or datetime, a str), None for a place without one (blanks and
+        error results); rows up to the last with a value. Read through a
+        plugin (WBR_MODULE), which gives no values, the texts."""
+        book = self._book()
+        if values and book.has_values:
+            return book.value_rows(self.number - 1, None, False)
+        return book.rows(self.number - 1, "", False)
+
+    def to_pandas(self, values: bool = True) -> "pandas.DataFrame":
+        """The sheet as a DataFrame: the index the row numbers from 1, the
+        columns the column letters from "A".
+
+        By default each column is typed by the values it stores, as
+        ``pandas.read_excel`` types them: numbers ``float64`` (``int64``
+        when every row of the column holds a whole number), dates and
+        date-times ``datetime64[ns]``, times ``datetime.time`` objects, texts
+        ``str``; a column of mixed kinds is ``object``, holding each cell's
+        value; places without a value are missing (NaN, NaT). Numbers are
+        the very doubles the file holds.
+
+        ``values=False`` gives the display texts instead, every value a
+        ``str`` and places without text missing (NaN). Read through a plugin
+        (WBR_MODULE), which gives no values, the texts."""
+        import numpy
         import pandas
 
-        rows = self._book().rows(self.number - 1, math.nan, True)
-        width = len(rows[0]) if rows else 0
-        return pandas.DataFrame(rows, index=pandas.RangeIndex(1, len(rows) + 1),
-                                columns=[column_letters(c) for c in range(1, width + 1)],
-                                dtype=object)
+        book = self._book()
+        if not values or not book.has_values:
+            rows = book.rows(self.number - 1, math.nan, True)
+            width = len(rows[0]) if rows else 0
+            return pandas.DataFrame(rows, index=pandas.RangeIndex(1, len(rows) + 1),
+                                    columns=[column_letters(c) for c in range(1, width + 1)],
+                                    dtype=object)
+        last, columns = book.value_columns(self.number - 1, math.nan)
+        width = columns[-1][0] if columns else 0
+        index = pandas.RangeIndex(1, last + 1)
+        data: Dict[str, Any] = {}
+        filled = {column: (kind, values) for column, kind, values in columns}
+        for column in range(1, width + 1):
+            kind, values = filled.get(column, ("O", None))
+            if values is None:
+                series = pandas.Series(math.nan, index=index, dtype=object)
+            elif kind == "M":
+                series = pandas.Series(values.view("datetime64[ns]"), index=index)
+            elif kind == "O":
+                array = numpy.empty(last, dtype=object)
+                array[:] = values
+                series = pandas.Series(array, index=index, dtype=object)
+            else:
+                series = pandas.Series(values, index=index)
+            data[column_letters(column)] = series
+        return pandas.DataFrame(data, index=index)
 
 
 class Workbook:
@@ -251,34 +293,7 @@ def _pick(workbook: Workbook, key: Union[int, str]) -> Sheet:
             if sheet.name == key:
                 return sheet
         raise ValueError(f"Worksheet named '{key}' not found")
+    count = len(workbook.sheets)
+    if key >= count or key < -count:
+        raise ValueError(f"Worksheet index {key} is invalid, {count} worksheets found")
     return workbook.sheets[key]
-
-
-@overload
-def read(source: Source, sheet_name: Union[int, str] = 0) -> "pandas.DataFrame": ...
-@overload
-def read(source: Source, sheet_name: Union[Sequence[Union[int, str]], None]
-         ) -> "Dict[Union[int, str], pandas.DataFrame]": ...
-
-
-def read(source: Source, sheet_name: SheetName = 0):
-    """Reads sheets into DataFrames of display texts, by the rules of
-    ``pandas.read_excel``'s ``sheet_name``:
-
-    - an ``int``: that sheet by 0-based position (``IndexError`` when there
-      is none); a ``str``: the sheet of that name (``ValueError`` when there
-      is none). Either gives one DataFrame.
-    - a list of positions and names: a dict of DataFrames keyed by the list's
-      items.
-    - ``None``: a dict of every sheet keyed by its name (a name met again gets
-      "-2", "-3").
-
-    Each DataFrame is ``Sheet.to_pandas()``'s.
-    """
-    with open(source) as workbook:
-        if sheet_name is None:
-            keys = _unique_keys([sheet.name for sheet in workbook.sheets])
-            return {key: sheet.to_pandas() for key, sheet in zip(keys, workbook.sheets)}
-        if isinstance(sheet_name, (list, tuple)):
-            return {key: _pick(workbook, key).to_pandas() for key in sheet_name}
-        return _pick(workbook, sheet_name).to_pandas()

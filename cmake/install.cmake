@@ -65,6 +65,7 @@ install(FILES ${WBR_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES ${CMAKE_SOURCE_DIR}/schema/json-lines.schema.json DESTINATION ${CMAKE_INSTALL_DATADIR}/wbreader/schema)
 
 # cpack -G DEB: one package of the whole tree; dpkg-shlibdeps finds the
 # libraries it needs (libgsf for the helper, the C and C++ runtimes).

@@ -56,6 +56,8 @@ fi
 module=$(find "$prefix" -name libwbreader.so.1)
 WBR_MODULE="$work/none.so" "$prefix/bin/wbr" --module "$module" sheets "$work/sample.wb2" >/dev/null
 
+[ -f "$prefix/share/wbreader/schema/json-lines.schema.json" ] || fail "the JSON Schema is not installed"
+
 # The examples, as installed, built against the moved tree only.
 examples="$prefix/share/doc/wbreader/examples"
 pcdir=$(dirname "$(find "$prefix" -name wbreader.pc)")

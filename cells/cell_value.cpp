@@ -51,23 +51,40 @@ bool hasDecimals(FormatFamily family) {
 
 }  // namespace
 
-uint8_t isoFromSerial(Calendar calendar, double serial, char *out) {
+uint8_t isoFromSerial(Calendar calendar, double serial, const CalendarDate &shown, char *out) {
     assert(calendar != Calendar::None && std::isfinite(serial));
-    const double magnitude = std::fabs(serial);
-    const double whole = std::trunc(magnitude);
-    auto seconds = static_cast<int32_t>((magnitude - whole) * 86400.0 + 0.5);
-    double day = std::trunc(serial);
-    if (seconds >= 86400) {
-        seconds = 0;
-        day += serial < 0 ? -1.0 : 1.0;
-    }
+    constexpr int32_t kDaySeconds = 86400;
     char *at = out;
-    if (calendar != Calendar::Time) {
-        CalendarDate date{};
-        // The next day of the last one a form shows is the year 10000 at most.
-        if (!dateFromSerial(day, &date) || date.year > kLastIsoYear) dateFromSerial(serial, &date);
+    int32_t seconds = 0;
+    if (calendar == Calendar::Time) {
+        const ClockTime time = timeFromSerial(serial);
+        seconds = (time.hour % 24) * 3600 + time.minute * 60 + time.second;
+    } else if (calendar == Calendar::Date) {
+        at = writeDate(at, shown);
+    } else {
+        // The instant: the day before the shown one for a negative serial
+        // with a time of day, the day after for one that rounds up.
+        CalendarDate date = shown;
+        double day = std::trunc(serial);
+        const int32_t rounded = fractionSeconds(serial);
+        seconds = rounded;
+        if (serial < 0 && rounded > 0) {
+            day -= 1;
+            seconds = kDaySeconds - rounded;
+        }
+        if (seconds == kDaySeconds) {
+            day += 1;
+            seconds = 0;
+        }
+        CalendarDate instant{};
+        if (day != std::trunc(serial)) {
+            if (dateFromSerial(day, &instant) && instant.year >= 1 && instant.year <= kLastIsoYear)
+                date = instant;
+            else  // the instant lies past the dates written: the shown day's end or start
+                seconds = serial < 0 ? 0 : kDaySeconds - 1;
+        }
         at = writeDate(at, date);
-        if (calendar == Calendar::DateAndTime) *at++ = 'T';
+        *at++ = 'T';
     }
     if (calendar != Calendar::Date) at = writeTime(at, seconds);
     *at = '\0';
@@ -92,9 +109,9 @@ void readCellValue(const SheetContext *sheet, CellValue *out) {
         case kStoredNumber:
             out->number = stored.number;
             out->type = ValueType::Number;
-            if (showsCalendar(meaning, stored.number)) {
+            if (CalendarDate shown{}; showsCalendar(meaning, stored.number, &shown)) {
                 out->type = typeOf(meaning.calendar);
-                out->isoLength = isoFromSerial(meaning.calendar, stored.number, out->iso);
+                out->isoLength = isoFromSerial(meaning.calendar, stored.number, shown, out->iso);
             }
             return;
         case kStoredText:

@@ -52,12 +52,13 @@ void readCellValue(const SheetContext *sheet, CellValue *out);
 using CellValueReader = void (*)(const SheetContext *sheet, CellValue *out);
 
 // The ISO 8601 text of a serial as a date, a time of day or both, and its
-// length. The day is the serial's whole part taken toward zero, as the date
-// forms take it; the time of day is its fraction's magnitude rounded to the
-// second, a fraction that rounds to a whole day being midnight of the next
-// day away from zero (or 00:00:00 for a time alone). The serial must be one
+// length. A date is the day the date forms show (the serial's whole part
+// toward zero: `shown`, from showsCalendar); a time the time of day the time
+// forms show, rounded to the second (one that rounds up to a whole day is
+// 00:00:00); a datetime the instant the serial stands for, rounded to the
+// second (23:59:59.6 is the next day's midnight). The serial must be one
 // that showsCalendar accepts.
-uint8_t isoFromSerial(Calendar calendar, double serial, char *out);
+uint8_t isoFromSerial(Calendar calendar, double serial, const CalendarDate &shown, char *out);
 
 }  // namespace wbr
 

@@ -15,11 +15,11 @@ namespace wbrcli {
 int runSheets(wbrconv::WorkbookAccess &access, const std::vector<std::string> &files);
 
 struct CsvOptions {
-    std::string file;    // "-": standard input
-    std::string sheet;   // empty: the first sheet
-    std::string output;  // empty or "-": stdout
-    std::string allDir;  // every sheet into this folder
-    bool values = false; // each cell's stored value in place of its text
+    std::string file;     // "-": standard input
+    std::string sheet;    // empty: the first sheet
+    std::string output;   // empty or "-": stdout
+    std::string allDir;   // every sheet into this folder
+    bool values = false;  // each cell's stored value in place of its text
 };
 int runCsv(wbrconv::WorkbookAccess &access, const CsvOptions &options);
 

@@ -22,7 +22,9 @@ inline bool holdsNumber(wbr::ValueType type) {
     return type == wbr::ValueType::Number || type == wbr::ValueType::Date ||
            type == wbr::ValueType::Time || type == wbr::ValueType::DateTime;
 }
-inline bool isCalendar(wbr::ValueType type) { return holdsNumber(type) && type != wbr::ValueType::Number; }
+inline bool isCalendar(wbr::ValueType type) {
+    return holdsNumber(type) && type != wbr::ValueType::Number;
+}
 
 // The shortest text that reads back to the same finite double: -352334.47,
 // 0.1, 5e-324, 1e+300 (std::to_chars's digits); whole numbers below 2^53 as

@@ -553,8 +553,8 @@ public:
                 if (cell.type != wbr::ValueType::Number) numbers = false;
                 if (cell.type != wbr::ValueType::Date && cell.type != wbr::ValueType::DateTime)
                     calendar = false;
-                if (numbers && !(std::trunc(cell.number) == cell.number &&
-                                 std::fabs(cell.number) < 9.2e18))
+                if (numbers &&
+                    !(std::trunc(cell.number) == cell.number && std::fabs(cell.number) < 9.2e18))
                     whole = false;
                 if (calendar && !inNanosecondRange(grid.text(cell))) calendar = false;
                 if (!numbers && !calendar) break;

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "cells/cell_records.h"
 #include "records/sheet_context.h"
 
 namespace wbr {
@@ -93,9 +94,10 @@ uint8_t isoFromSerial(Calendar calendar, double serial, const CalendarDate &show
 
 void readCellValue(const SheetContext *sheet, CellValue *out) {
     const CellState &cell = sheet->cell;
-    const StoredValue &stored = sheet->stored;
+    RecordValue stored;
+    if (!readRecordValue(sheet, &stored)) stored = RecordValue{};
     const FormatMeaning meaning = formatMeaning(cell.formatCode, cell.customFormat, cell.styleName);
-    out->formula = stored.formula;
+    out->formula = stored.formula ? 1 : 0;
     out->family = meaning.family;
     out->formatCode = cell.formatCode;
     out->decimals = hasDecimals(meaning.family) ? cell.formatDecimals : 0;
@@ -106,7 +108,7 @@ void readCellValue(const SheetContext *sheet, CellValue *out) {
     out->isoLength = 0;
     out->iso[0] = '\0';
     switch (stored.kind) {
-        case kStoredNumber:
+        case RecordValue::Number:
             out->number = stored.number;
             out->type = ValueType::Number;
             if (CalendarDate shown{}; showsCalendar(meaning, stored.number, &shown)) {
@@ -114,13 +116,13 @@ void readCellValue(const SheetContext *sheet, CellValue *out) {
                 out->isoLength = isoFromSerial(meaning.calendar, stored.number, shown, out->iso);
             }
             return;
-        case kStoredText:
+        case RecordValue::Text:
             out->type = ValueType::Text;
             out->text = stored.text;
             out->textLength = stored.textLength;
             return;
-        case kStoredError: out->type = ValueType::Error; return;
-        default: out->type = ValueType::Blank; return;
+        case RecordValue::Error: out->type = ValueType::Error; return;
+        case RecordValue::Blank: out->type = ValueType::Blank; return;
     }
 }
 

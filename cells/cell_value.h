@@ -1,8 +1,10 @@
 // The library face of the reader core: the value the cell at hand holds,
 // its type and its number format, beside the text the element shows. The
 // project's own hosts (the conversion library, the C API, Python, wbr) link
-// the core and call readCellValue after each cell element; the plugin's
-// table and element stream do not carry it, and the module does not export it.
+// the core and call readCellValue after each cell element; it reads the
+// value again from the cell's record, still in the record buffer. The
+// plugin's table and element stream do not carry it, and the module does not
+// export it.
 #ifndef WBR_CELLS_CELL_VALUE_H
 #define WBR_CELLS_CELL_VALUE_H
 

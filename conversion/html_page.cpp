@@ -1,5 +1,6 @@
 #include "conversion/html_page.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "conversion/cell_style.h"
@@ -277,6 +278,43 @@ void HtmlPage::flushIfFull() {
     pending_.clear();
 }
 
+namespace {
+
+// Characters of a UTF-8 text: every byte that does not continue a sequence.
+std::size_t charactersOf(std::string_view utf8) {
+    std::size_t count = 0;
+    for (char ch : utf8) count += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    return count;
+}
+
+}  // namespace
+
+uint64_t HtmlPage::neededTwips(const Layout &layout, const Look &look, std::string_view utf8) {
+    const uint32_t points = look.fontPoints ? look.fontPoints : layout.defaultFontPoints;
+    return charactersOf(utf8) * points * 20 *
+           (look.bold ? kBoldCharWidthPercent : kCharWidthPercent) / 100;
+}
+
+uint32_t HtmlPage::spillEnd(const Layout &layout, const TextGrid<uint32_t>::Row &cells) const {
+    // Only a row's last text can run past the last column with a cell.
+    for (std::size_t i = cells.cells.size(); i-- > 0;) {
+        const auto &cell = cells.cells[i];
+        if (cell.length == 0) continue;
+        const uint32_t column = cell.column + 1u;
+        const Look &look = looks_[cell.tag - 1];
+        if (layout.widths[column] == 0 || look.wrap ||
+            (look.horizontal != HorizontalAlign::Left && look.horizontal != HorizontalAlign::None))
+            return column;
+        const uint64_t needed = neededTwips(layout, look, cells.textOf(cell));
+        uint64_t room =
+            layout.widths[column] > kPaddingTwips ? layout.widths[column] - kPaddingTwips : 0;
+        uint32_t end = column;
+        for (; end < 256 && room < needed; ++end) room += layout.widths[end + 1];
+        return end;
+    }
+    return 0;
+}
+
 HtmlPage::Layout HtmlPage::layoutOf(const Sheet &sheet, std::size_t number) const {
     Layout layout;
     layout.id = "sheet-" + std::to_string(number);
@@ -289,6 +327,11 @@ HtmlPage::Layout HtmlPage::layoutOf(const Sheet &sheet, std::size_t number) cons
         int64_t width = sheet.widths[column];
         layout.widths[column] = width < 0 ? layout.defaultWidth : static_cast<uint32_t>(width);
     }
+    // The grid runs on over empty columns as far as a label runs.
+    sheet.cells.forEachRow([&](uint32_t, const TextGrid<uint32_t>::Row &cells) {
+        layout.lastColumn = std::max(layout.lastColumn, spillEnd(layout, cells));
+        return true;
+    });
     return layout;
 }
 
@@ -341,17 +384,6 @@ void HtmlPage::writeTableHead(const Sheet &sheet, const Layout &layout) {
     pending_ +=
         "\">\n<colgroup>" + columns + "</colgroup>\n<thead>" + letters + "</tr></thead>\n<tbody>\n";
 }
-
-namespace {
-
-// Characters of a UTF-8 text: every byte that does not continue a sequence.
-std::size_t charactersOf(std::string_view utf8) {
-    std::size_t count = 0;
-    for (char ch : utf8) count += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
-    return count;
-}
-
-}  // namespace
 
 void HtmlPage::writeCell(const Layout &layout, uint32_t row, const TextGrid<uint32_t>::Row &cells,
                          std::size_t index, uint32_t spillLeftTwips, uint32_t spillRightTwips) {
@@ -420,9 +452,7 @@ void HtmlPage::writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
         const auto &cell = cells->cells[index];
         const Look &look = looks_[cell.tag - 1];
         if (!hidden && holdsText(index) && !look.wrap) {
-            const uint32_t points = look.fontPoints ? look.fontPoints : layout.defaultFontPoints;
-            const uint64_t needed = charactersOf(cells->textOf(cell)) * points * 20 *
-                                    (look.bold ? kBoldCharWidthPercent : kCharWidthPercent) / 100;
+            const uint64_t needed = neededTwips(layout, look, cells->textOf(cell));
             uint64_t room =
                 layout.widths[column] > kPaddingTwips ? layout.widths[column] - kPaddingTwips : 0;
             if (needed > room && (look.horizontal == HorizontalAlign::Left ||

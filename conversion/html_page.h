@@ -2,7 +2,8 @@
 // their rows and columns with their text, fonts, alignment, colours and
 // borders, the column widths and row heights, hidden rows and columns hidden,
 // and the page header and footer. Labels spill over empty neighbours as a
-// spreadsheet shows them.
+// spreadsheet shows them, the grid running on over empty columns as far as a
+// label in its last column runs.
 #ifndef WBR_CONVERSION_HTML_PAGE_H
 #define WBR_CONVERSION_HTML_PAGE_H
 
@@ -85,6 +86,11 @@ private:
         std::array<uint32_t, 257> widths{};  // twips by 1-based column
     };
 
+    // The width a label's text may need, generously.
+    static uint64_t neededTwips(const Layout &layout, const Look &look, std::string_view utf8);
+    // The last column that the row's last label runs to (1-based); 0 for a
+    // row without text.
+    uint32_t spillEnd(const Layout &layout, const TextGrid<uint32_t>::Row &cells) const;
     int classFor(const CellPayload &cell);
     void write(std::string_view piece);
     void flushIfFull();

@@ -191,6 +191,32 @@ TEST(HtmlPage, LongLabelsSpillOverEmptyNeighboursOnly) {
     EXPECT_TRUE(contains(html, "table.grid td.s{overflow:visible}"));
 }
 
+TEST(HtmlPage, TheGridRunsOnAsFarAsALabelInItsLastColumn) {
+    // One sentence in A of default width (48.2pt, 3 points of padding): at
+    // 10 points and 70 % of that a character, its 39 characters need 273pt,
+    // so B to F join the grid (5 more columns of 48.2pt). A right-aligned or
+    // wrapped label adds none; neither does a label that fits.
+    const struct {
+        uint16_t align;
+        const char *text;
+        const char *lastHeading;
+    } cases[] = {
+        {kLeft, "Forty characters of text in one cell...", "<th>F</th></tr>"},
+        {0x008E, "Forty characters of text in one cell...", "<th>F</th></tr>"},
+        {kRight, "Forty characters of text in one cell...", "<th>A</th></tr>"},
+        {0x00AC, "Forty characters of text in one cell...", "<th>A</th></tr>"},
+        {kLeft, "fits", "<th>A</th></tr>"},
+    };
+    for (const auto &c : cases) {
+        HtmlPage page("book");
+        page.beginSheet("A");
+        page.add(clitest::sheetInfoElement());
+        page.add(labelAt(1, 1, c.text, c.align));
+        const std::string html = page.finish();
+        EXPECT_TRUE(contains(html, c.lastHeading)) << c.align << " " << c.text << "\n" << html;
+    }
+}
+
 TEST(HtmlPage, AWrittenPageEqualsThePageKeptWhole) {
     auto fill = [](HtmlPage &page) {
         for (const char *name : {"First", ""}) {

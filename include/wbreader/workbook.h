@@ -112,7 +112,7 @@ typedef enum wbr_status {
     WBR_ERROR_NO_MEMORY = 7,              /* memory refused (a workbook may take 64 MiB) */
     WBR_ERROR_CANNOT_OPEN_SHEET = 8,      /* the reader could not open the sheet */
     WBR_ERROR_BUSY = 9,                   /* another sheet of the workbook is open */
-    WBR_ERROR_NO_READER = 10,             /* the compound-file helper cannot be loaded */    
+    WBR_ERROR_NO_READER = 10,             /* the compound-file helper cannot be loaded */
     WBR_ERROR_READ_BUDGET = 11,           /* the sheets together took more reads than the file's
                                              read budget (very many records and sheets) */
     WBR_ERROR_LATER_FORMAT = 12,          /* a compound file of a later format version */

@@ -1,6 +1,7 @@
 #include "conversion/markdown_table.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -12,6 +13,7 @@ namespace wbrconv {
 namespace {
 
 constexpr uint32_t kLastColumn = 256;  // column IV
+constexpr std::size_t kPieceBytes = 1 << 16;
 
 using Grid = TextGrid<uint8_t>;
 
@@ -25,6 +27,33 @@ const char *alignmentCell(std::optional<HorizontalAlign> align) {
         case HorizontalAlign::None: break;
     }
     return "---";
+}
+
+// Whether appendMarkdownCellUtf8 would write the text as it is: no control
+// byte and none of the characters it may escape, but for a "." that does not
+// follow a "w" (only "www." is escaped). Most display texts are numbers and
+// plain words, and are copied whole.
+bool isPlainCellText(std::string_view utf8) {
+    static constexpr auto kPlain = [] {
+        std::array<bool, 256> plain{};
+        for (int byte = 0x20; byte < 0x100; ++byte) plain[byte] = byte != 0x7F;
+        for (unsigned char ch : std::string_view("\\`*[]<|~#_&$@:.")) plain[ch] = false;
+        return plain;
+    }();
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (kPlain[byte]) continue;
+        if (byte == '.' && (i == 0 || (utf8[i - 1] != 'w' && utf8[i - 1] != 'W'))) continue;
+        return false;
+    }
+    return true;
+}
+
+void appendCellText(std::string &out, std::string_view utf8) {
+    if (isPlainCellText(utf8))
+        out.append(utf8);
+    else
+        appendMarkdownCellUtf8(out, utf8);
 }
 
 bool isLetter(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
@@ -82,7 +111,7 @@ public:
         for (const uint32_t at = cell.column - columns_.first; next_ < at; ++next_)
             out_.append("  |");
         out_.push_back(' ');
-        appendMarkdownCellUtf8(out_, row.textOf(cell));
+        appendCellText(out_, row.textOf(cell));
         out_.append(" |");
         ++next_;
     }
@@ -172,7 +201,29 @@ void MarkdownTable::set(uint32_t row, uint32_t column, std::string_view text1252
         cells_.set(row, column, text1252, static_cast<uint8_t>(align));
 }
 
+bool MarkdownTable::Pieces::rowDone() {
+    if (failed) return false;
+    if (!sink || out.size() < kPieceBytes) return true;
+    failed = !(*sink)(out);
+    out.clear();
+    return !failed;
+}
+
 void MarkdownTable::write(std::string &out, std::string_view name1252) const {
+    Pieces pieces{out, nullptr};
+    writeTo(pieces, name1252);
+}
+
+bool MarkdownTable::write(std::string_view name1252, const Sink &sink) const {
+    std::string out;
+    Pieces pieces{out, &sink};
+    writeTo(pieces, name1252);
+    if (!pieces.failed && !out.empty()) pieces.failed = !sink(out);
+    return !pieces.failed;
+}
+
+void MarkdownTable::writeTo(Pieces &pieces, std::string_view name1252) const {
+    std::string &out = pieces.out;
     out.append("## ");
     appendMarkdownHeading1252(out, name1252);
     out.append("\n\n");
@@ -181,12 +232,13 @@ void MarkdownTable::write(std::string &out, std::string_view name1252) const {
         return;
     }
     if (regions_)
-        writeRegions(out);
+        writeRegions(pieces);
     else
-        writeWholeSheet(out);
+        writeWholeSheet(pieces);
 }
 
-void MarkdownTable::writeWholeSheet(std::string &out) const {
+void MarkdownTable::writeWholeSheet(Pieces &pieces) const {
+    std::string &out = pieces.out;
     Columns columns(0, std::min(cells_.lastColumn(), kLastColumn));
     const Grid::Row *first = nullptr;
     cells_.forEachRow([&](uint32_t number, const Grid::Row &row) {
@@ -209,17 +261,19 @@ void MarkdownTable::writeWholeSheet(std::string &out) const {
         for (; next < number; ++next) {
             line.begin();
             line.end(false);
+            if (!pieces.rowDone()) return false;
         }
         line.begin();
         for (const Grid::Cell &cell : row.cells) line.cell(row, cell);
         line.end(false);
         next = number + 1;
-        return true;
+        return pieces.rowDone();
     });
     out.push_back('\n');
 }
 
-void MarkdownTable::writeRegions(std::string &out) const {
+void MarkdownTable::writeRegions(Pieces &pieces) const {
+    std::string &out = pieces.out;
     CellPlaces places;
     std::vector<const Grid::Row *> rows;
     places.rowStarts.push_back(0);
@@ -232,30 +286,22 @@ void MarkdownTable::writeRegions(std::string &out) const {
         return true;
     });
     const RegionList list = findRegions(places);
-    // A region's rows: where each starts in its members and which row it is.
-    struct RegionRow {
-        uint32_t member;
-        uint32_t index;  // in rows
-    };
-    std::vector<RegionRow> regionRows;
+    // Where each of a region's rows starts in its runs.
+    std::vector<uint32_t> regionRows;
     for (const SheetRegion &region : list.regions) {
         regionRows.clear();
-        std::size_t index = std::upper_bound(places.rowStarts.begin(), places.rowStarts.end(),
-                                             list.members[region.firstMember]) -
-                            places.rowStarts.begin() - 1;
-        for (uint32_t m = region.firstMember; m < region.endMember; ++m) {
-            const uint32_t cell = list.members[m];
-            const bool fresh = regionRows.empty() || places.rowStarts[index + 1] <= cell;
-            while (places.rowStarts[index + 1] <= cell) ++index;
-            if (fresh) regionRows.push_back({m, static_cast<uint32_t>(index)});
-        }
-        regionRows.push_back({region.endMember, 0});
+        for (uint32_t r = region.firstRun; r < region.endRun; ++r)
+            if (regionRows.empty() || list.runs[r].row != list.runs[regionRows.back()].row)
+                regionRows.push_back(r);
+        regionRows.push_back(region.endRun);
         // Calls visit(row, cell) for the cells of the region's k-th row.
         auto forEachCell = [&](std::size_t k, auto &&visit) {
-            const Grid::Row &row = *rows[regionRows[k].index];
-            const uint32_t start = places.rowStarts[regionRows[k].index];
-            for (uint32_t m = regionRows[k].member; m < regionRows[k + 1].member; ++m)
-                visit(row, row.cells[list.members[m] - start]);
+            const uint32_t index = list.runs[regionRows[k]].row;
+            const Grid::Row &row = *rows[index];
+            const uint32_t start = places.rowStarts[index];
+            for (uint32_t r = regionRows[k]; r < regionRows[k + 1]; ++r)
+                for (uint32_t i = list.runs[r].first; i < list.runs[r].end; ++i)
+                    visit(row, row.cells[i - start]);
         };
         auto allWords = [&](std::size_t k) {
             bool words = true;
@@ -292,6 +338,7 @@ void MarkdownTable::writeRegions(std::string &out) const {
             forEachCell(
                 k, [&](const Grid::Row &row, const Grid::Cell &cell) { line.cell(row, cell); });
             line.end(false);
+            if (!pieces.rowDone()) return;
         }
         out.push_back('\n');
     }

@@ -5,6 +5,7 @@
 #define WBR_CONVERSION_MARKDOWN_TABLE_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,11 +47,24 @@ public:
     // all sit the same way is aligned that way. A body row ends after its
     // last text. An empty sheet gets a line saying so.
     void write(std::string &out, std::string_view name1252) const;
+    // The same handed to `sink` in pieces of about 64 KiB, so that the text
+    // of a large sheet is never held whole; stops at the first piece the
+    // sink refuses, and returns whether every piece went.
+    using Sink = std::function<bool(std::string_view)>;
+    bool write(std::string_view name1252, const Sink &sink) const;
 
 private:
     using Grid = TextGrid<uint8_t>;  // each text with its HorizontalAlign
-    void writeWholeSheet(std::string &out) const;
-    void writeRegions(std::string &out) const;
+    // The text made so far, handed on after a row once it is a piece long.
+    struct Pieces {
+        std::string &out;
+        const Sink *sink;
+        bool failed = false;
+        bool rowDone();  // false once the sink has refused a piece
+    };
+    void writeTo(Pieces &pieces, std::string_view name1252) const;
+    void writeWholeSheet(Pieces &pieces) const;
+    void writeRegions(Pieces &pieces) const;
 
     Grid cells_;
     bool regions_;

@@ -29,8 +29,6 @@ public:
         else if (b < a)
             parent_[a] = b;
     }
-    // Gives the words back for another use.
-    std::vector<uint32_t> release() { return std::move(parent_); }
 
 private:
     std::vector<uint32_t> parent_;
@@ -42,52 +40,75 @@ RegionList findRegions(const CellPlaces &places) {
     const std::size_t count = places.columns.size();
     RegionList list;
     if (count == 0) return list;
-    Sets sets(count);
     const std::vector<uint8_t> &columns = places.columns;
+    // The runs of neighbouring cells in each row: a run is joined whole, so a
+    // row of adjacent cells costs one join, and the runs of the row above
+    // that touch it one each.
+    std::vector<CellRun> runs;
+    std::vector<uint32_t> rowRuns{0};  // where each row's runs start in runs
+    rowRuns.reserve(places.rows.size() + 1);
     for (std::size_t r = 0; r < places.rows.size(); ++r) {
         const uint32_t begin = places.rowStarts[r], end = places.rowStarts[r + 1];
-        for (uint32_t i = begin + 1; i < end; ++i)
-            if (columns[i] == columns[i - 1] + 1) sets.join(i - 1, i);
-        if (r == 0 || places.rows[r - 1] + 1 != places.rows[r]) continue;
-        // The row above: its cells in the columns next to each cell's own
-        // and that column itself, found by walking both rows together.
-        uint32_t above = places.rowStarts[r - 1];
-        const uint32_t aboveEnd = begin;
-        for (uint32_t i = begin; i < end; ++i) {
-            const int column = columns[i];
-            while (above < aboveEnd && columns[above] + 1 < column) ++above;
-            for (uint32_t j = above; j < aboveEnd && columns[j] <= column + 1; ++j) sets.join(j, i);
+        for (uint32_t i = begin; i < end;) {
+            uint32_t last = i + 1;
+            while (last < end && columns[last] == columns[last - 1] + 1) ++last;
+            runs.push_back({static_cast<uint32_t>(r), i, last});
+            i = last;
+        }
+        rowRuns.push_back(static_cast<uint32_t>(runs.size()));
+    }
+    Sets sets(runs.size());
+    for (std::size_t r = 1; r < places.rows.size(); ++r) {
+        if (places.rows[r - 1] + 1 != places.rows[r]) continue;
+        // The runs of the row above that reach the column before a run's
+        // first, its own columns or the one after its last, found by walking
+        // both rows together.
+        uint32_t above = rowRuns[r - 1];
+        const uint32_t aboveEnd = rowRuns[r];
+        for (uint32_t k = rowRuns[r]; k < rowRuns[r + 1]; ++k) {
+            const int first = columns[runs[k].first], last = columns[runs[k].end - 1];
+            while (above < aboveEnd && columns[runs[above].end - 1] + 1 < first) ++above;
+            for (uint32_t j = above; j < aboveEnd && columns[runs[j].first] <= last + 1; ++j)
+                sets.join(j, k);
         }
     }
-    // Each cell's region; a root starts one.
-    std::vector<uint32_t> regionOf(count);
+    // Each run's region; a root starts one.
+    std::vector<uint32_t> regionOf(runs.size());
     std::vector<uint32_t> sizes;
-    std::size_t row = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        while (places.rowStarts[row + 1] <= i) ++row;
-        const uint32_t root = sets.root(i);
-        const uint32_t number = places.rows[row];
-        if (root == i) {
-            regionOf[i] = static_cast<uint32_t>(list.regions.size());
-            list.regions.push_back({number, number, columns[i], columns[i], 0, 0});
+    for (uint32_t k = 0; k < runs.size(); ++k) {
+        const CellRun &run = runs[k];
+        const uint32_t root = sets.root(k);
+        const uint32_t number = places.rows[run.row];
+        const uint32_t first = columns[run.first], last = columns[run.end - 1];
+        if (root == k) {
+            regionOf[k] = static_cast<uint32_t>(list.regions.size());
+            list.regions.push_back({number, number, first, last, 0, 0});
             sizes.push_back(0);
         } else {
-            regionOf[i] = regionOf[root];
+            regionOf[k] = regionOf[root];
         }
-        SheetRegion &region = list.regions[regionOf[i]];
+        SheetRegion &region = list.regions[regionOf[k]];
         region.lastRow = number;
-        region.firstColumn = std::min<uint32_t>(region.firstColumn, columns[i]);
-        region.lastColumn = std::max<uint32_t>(region.lastColumn, columns[i]);
-        ++sizes[regionOf[i]];
+        region.firstColumn = std::min(region.firstColumn, first);
+        region.lastColumn = std::max(region.lastColumn, last);
+        ++sizes[regionOf[k]];
     }
-    // The cells grouped by region, each group in the order of the cells.
+    // The runs grouped by region, each group in the order of the cells.
     uint32_t at = 0;
     for (std::size_t k = 0; k < list.regions.size(); ++k) {
-        list.regions[k].firstMember = list.regions[k].endMember = at;
+        list.regions[k].firstRun = list.regions[k].endRun = at;
         at += sizes[k];
     }
-    list.members = sets.release();
-    for (uint32_t i = 0; i < count; ++i) list.members[list.regions[regionOf[i]].endMember++] = i;
+    // Mostly, as for a sheet of one block, the runs are grouped already.
+    if (std::is_sorted(regionOf.begin(), regionOf.end())) {
+        for (SheetRegion &region : list.regions)
+            region.endRun = region.firstRun + sizes[&region - list.regions.data()];
+        list.runs = std::move(runs);
+        return list;
+    }
+    list.runs.resize(runs.size());
+    for (uint32_t k = 0; k < runs.size(); ++k)
+        list.runs[list.regions[regionOf[k]].endRun++] = runs[k];
     return list;
 }
 

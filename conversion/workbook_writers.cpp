@@ -214,7 +214,6 @@ bool writeHtmlPage(hostkit::Workbook &workbook, const std::vector<std::size_t> &
 bool writeMarkdown(hostkit::Workbook &workbook, const std::vector<std::size_t> &indices,
                    bool regions, Output &output, WriteResult &result) {
     const auto &sheets = workbook.sheets();
-    std::string text;
     for (std::size_t i : indices) {
         MarkdownTable table(regions);
         if (!readCounted(workbook, i, result, [&](const SheetElement &element) {
@@ -222,13 +221,13 @@ bool writeMarkdown(hostkit::Workbook &workbook, const std::vector<std::size_t> &
                 return true;
             }))
             return false;
-        text.clear();
         std::string fallback = "Sheet " + std::to_string(i + 1);
-        table.write(text, sheets[i].name.empty() ? std::string_view(fallback)
-                                                 : std::string_view(sheets[i].name));
-        if (!output.write(text, result.message)) return false;
-        // The sheet's text goes before the next sheet's table is made.
-        std::string().swap(text);
+        // Written in pieces as it is made: the sheet's text is never held whole.
+        if (!table.write(
+                sheets[i].name.empty() ? std::string_view(fallback)
+                                       : std::string_view(sheets[i].name),
+                [&](std::string_view piece) { return output.write(piece, result.message); }))
+            return false;
     }
     return output.finish(result.message);
 }

@@ -54,14 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     hostkit::HostEnvironment host;
     host.setOleLibraryPath(WBR_FUZZ_CFSTORE_PATH);
     std::vector<uint8_t> bytes(data, data + size);
-    // As wbr opens bytes: refused when the record stream is not whole.
-    std::string problem = hostkit::workbookBytesProblem(host, bytes);
     {
         hostkit::WorkbookError error = hostkit::WorkbookError::None;
         std::string message;
         std::unique_ptr<hostkit::Workbook> workbook =
             hostkit::Workbook::openBytes(*module, host, std::move(bytes), &error, &message);
-        if (workbook && problem.empty()) {
+        if (workbook) {  // opened as wbr opens bytes, the records checked whole
             std::vector<std::size_t> indices;
             std::string ignored;
             if (wbrconv::chooseSheets(*workbook, {}, indices, ignored)) {
@@ -69,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
                 using wbrconv::WriteResult;
                 writeInto(size, [&](Output &output, WriteResult &result) {
                     for (std::size_t i : indices)
-                        if (!wbrconv::writeCsvSheet(*workbook, i, output, result)) break;
+                        if (!wbrconv::writeCsvSheet(*workbook, i, wbrconv::CsvForm(), output,
+                                                    result))
+                            break;
                 });
                 for (bool full : {false, true})
                     writeInto(size, [&](Output &output, WriteResult &result) {
@@ -78,9 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
                 writeInto(size, [&](Output &output, WriteResult &result) {
                     wbrconv::writeHtmlPage(*workbook, indices, "fuzz", output, result);
                 });
-                writeInto(size, [&](Output &output, WriteResult &result) {
-                    wbrconv::writeMarkdown(*workbook, indices, output, result);
-                });
+                for (bool regions : {true, false})
+                    writeInto(size, [&](Output &output, WriteResult &result) {
+                        wbrconv::writeMarkdown(*workbook, indices, regions, output, result);
+                    });
             }
         }
     }

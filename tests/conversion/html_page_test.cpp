@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "conversion/text_encoding.h"
 #include "support/cli_elements.h"
 
 namespace wbrconv {
@@ -29,6 +30,21 @@ TEST(HtmlPage, EscapesTextsAndConvertsThemToUtf8) {
     EXPECT_TRUE(contains(html, "<title>a&lt;b&gt;&amp;&quot;c&quot;.wb2</title>"));
     EXPECT_TRUE(contains(html, "<h2>&lt;Sheet&gt;</h2>"));
     EXPECT_TRUE(contains(html, "nul\xEF\xBF\xBDl"));
+}
+
+TEST(HtmlPage, UnescapedRunsOfUtf8WriteWhatEachCharacterWould) {
+    // The UTF-8 texts go out a run at a time; every byte in the middle of a
+    // text and at its ends, written as the code point at a time of Windows-1252.
+    for (int byte = 0; byte < 256; ++byte) {
+        const char ch = static_cast<char>(byte);
+        for (const std::string &text :
+             {std::string(1, ch), "ab" + std::string(1, ch) + "cd" + std::string(2, ch)}) {
+            std::string expected, written;
+            appendHtmlText1252(expected, text);
+            appendHtmlTextUtf8(written, utf8From1252(text));
+            EXPECT_EQ(written, expected) << byte;
+        }
+    }
 }
 
 TEST(HtmlPage, PlacesCellsAtTheirRowsAndColumnsWithSizes) {

@@ -60,6 +60,22 @@ std::string tables(const std::vector<Cell> &cells, bool regions = true) {
     return out;
 }
 
+TEST(MarkdownTable, PlainTextsCopiedWholeReadAsTheEscapedOnes) {
+    // The table copies texts that need no escape as they are; every
+    // character that may need one, alone and beside letters, dots and "w",
+    // must come out as the cell writer writes it.
+    for (int byte = 1; byte < 256; ++byte) {
+        const std::string ch(1, static_cast<char>(byte));
+        for (const std::string &text : {ch, "a" + ch + "b", "www" + ch + "x", "w" + ch + ".",
+                                        ch + "www.", "1.5" + ch, "WWW." + ch}) {
+            if (text.find_first_of("\r\n") != std::string::npos) continue;
+            EXPECT_EQ(tables({{1, 1, text.c_str()}}),
+                      "## S\n\n### A1\n\n| A |\n| --- |\n| " + cellText(text) + " |\n\n")
+                << byte << " " << text;
+        }
+    }
+}
+
 TEST(MarkdownTable, EachBlockOfCellsIsATableUnderItsRange) {
     // A title, a table below it after an empty row, a block beside it that
     // touches it only at a corner (one block), and a lone note further down.

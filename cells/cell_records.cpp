@@ -75,6 +75,34 @@ double bodyDouble(const SheetContext *ctx, uint32_t offset) {
     return readDouble(ctx->input, bytes);
 }
 
+// What a formula record's cached result is, by the word at offsets 12 to 13
+// and the tag at 10 to 11.
+enum class FormulaResult {
+    String,   // in the 0x33 record that follows
+    Error,    // "ERR"
+    Whole,    // a 32-bit whole number
+    Nothing,  // nothing to show
+    Number,   // the double at offset 6
+};
+
+FormulaResult formulaResultOf(const RecordStream &in) {
+    const uint16_t top = bodyWord(in, formula::kResultTop);
+    if (top == formula::kStringResult) return FormulaResult::String;
+    if (top != formula::kSpecialResult && top != formula::kSpecialResultNegative)
+        return FormulaResult::Number;
+    const uint16_t tag = bodyWord(in, formula::kResultTag);
+    if (tag == formula::kErrorTag) return FormulaResult::Error;
+    if (tag == formula::kIntegerTag) return FormulaResult::Whole;
+    return FormulaResult::Nothing;
+}
+
+// The whole number sits in the low four bytes of the value.
+int32_t wholeResultOf(const RecordStream &in) {
+    uint8_t bytes[4];
+    copyBodyBytes(in, formula::kWholeResult, bytes, sizeof bytes);
+    return static_cast<int32_t>(readLong(in, bytes));
+}
+
 int readTextCell(SheetContext *ctx, SheetElement *element) {
     if (readCellBody(ctx, CellKind::Text)) return 1;
     placeCell(ctx, element);
@@ -114,14 +142,10 @@ int readFormulaCell(SheetContext *ctx, SheetElement *element) {
     if (readCellBody(ctx, CellKind::Numeric)) return 1;
     ctx->progress.formulaPending = 0;
 
-    const uint16_t top = bodyWord(ctx->input, formula::kResultTop);
-    if (top == formula::kStringResult) {
-        ctx->progress.formulaPending = 1;
-        return 0;
-    }
-    if (top == formula::kSpecialResult || top == formula::kSpecialResultNegative) {
-        const uint16_t tag = bodyWord(ctx->input, formula::kResultTag);
-        if (tag == formula::kErrorTag) {
+    switch (formulaResultOf(ctx->input)) {
+        case FormulaResult::String:
+        case FormulaResult::Nothing: ctx->progress.formulaPending = 1; return 0;
+        case FormulaResult::Error: {
             placeCell(ctx, element);
             static const char kErrorText[] = "ERR";
             element->cell.displayText = ctx->cell.formatCode == kHiddenFormat
@@ -129,22 +153,55 @@ int readFormulaCell(SheetContext *ctx, SheetElement *element) {
                                             : copyCellText(ctx, kErrorText, sizeof kErrorText - 1);
             return 0;
         }
-        if (tag == formula::kIntegerTag) {
-            // The whole number sits in the low four bytes of the value.
-            uint8_t bytes[4];
-            copyBodyBytes(ctx->input, formula::kWholeResult, bytes, sizeof bytes);
-            const auto whole = static_cast<int32_t>(readLong(ctx->input, bytes));
+        case FormulaResult::Whole: {
+            const int32_t whole = wholeResultOf(ctx->input);
             placeCell(ctx, element);
             element->cell.displayText = numericText(ctx, element, static_cast<double>(whole));
             return 0;
         }
-        ctx->progress.formulaPending = 1;
-        return 0;
+        case FormulaResult::Number: break;
     }
-
     placeCell(ctx, element);
     element->cell.displayText = numericText(ctx, element, bodyDouble(ctx, cell::kValue));
     return 0;
+}
+
+bool readRecordValue(const SheetContext *ctx, RecordValue *out) {
+    const RecordStream &in = ctx->input;
+    *out = RecordValue{};
+    switch (in.recordType) {
+        case record::kBlankCell: out->kind = RecordValue::Blank; return true;
+        case record::kIntegerCell:
+            out->kind = RecordValue::Number;
+            out->number = static_cast<int16_t>(bodyWord(in, cell::kValue));
+            return true;
+        case record::kNumberCell:
+            out->kind = RecordValue::Number;
+            out->number = bodyDouble(ctx, cell::kValue);
+            return true;
+        case record::kStringCell: out->formula = true; [[fallthrough]];
+        case record::kLabelCell:
+            out->kind = RecordValue::Text;
+            out->text = bodyText(in, cell::kText, &out->textLength);
+            return true;
+        case record::kFormulaCell:
+            out->formula = true;
+            switch (formulaResultOf(in)) {
+                case FormulaResult::Error: out->kind = RecordValue::Error; return true;
+                case FormulaResult::Whole:
+                    out->kind = RecordValue::Number;
+                    out->number = wholeResultOf(in);
+                    return true;
+                case FormulaResult::Number:
+                    out->kind = RecordValue::Number;
+                    out->number = bodyDouble(ctx, cell::kValue);
+                    return true;
+                case FormulaResult::String:
+                case FormulaResult::Nothing: return false;
+            }
+            return false;
+        default: return false;
+    }
 }
 
 }  // namespace wbr

@@ -1,7 +1,7 @@
 // wbr's command line: the commands (sheets, csv, json, html, md, convert
 // and the worker that convert starts), their options, help and manual page,
 // handed to the commands that list and convert workbooks through the reader
-// module loaded as a plugin.
+// core linked into wbr (or a reader module plugin named by path).
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <new>
@@ -24,12 +24,15 @@
 namespace {
 
 const char kFooter[] = R"(Reader module and compound-file helper:
-  Each is loaded from its path only: the option, else the environment
-  variable WBR_MODULE or WBR_OLE_LIBRARY, else the one installed with
-  wbr, found from wbr's own folder (on Windows wbreader.dll and cfstore.dll
-  beside wbr.exe; a relative path given counts from the current folder).
-  wbr never looks for them in the current folder, the workbook's folder or
-  the system's library search path.
+  wbr reads through the reader core linked into it, which gives each cell's
+  stored value and type beside its text. --module or WBR_MODULE loads a
+  reader module plugin by its path instead; it gives the texts alone, so
+  the typed fields are null and csv --values writes the texts. The helper
+  is loaded from its path only: --ole-library, else WBR_OLE_LIBRARY, else
+  the one installed with wbr, found from wbr's own folder (on Windows
+  cfstore.dll beside wbr.exe; a relative path given counts from the
+  current folder). wbr never looks for either in the current folder, the
+  workbook's folder or the system's library search path.
 
 Output:
   sheets  one line per sheet: number, name, stream offset, tab-separated;
@@ -111,6 +114,10 @@ void addCsvFormOptions(CLI::App *command, wbrconv::CsvForm &form, const char *wh
                           "begin with the UTF-8 byte-order mark, for spreadsheets that need "
                           "it to read UTF-8");
     command->add_flag("--lf", form.lf, scope + "end lines with LF (default CRLF)");
+    command->add_flag("--values", form.values,
+                      scope +
+                          "each cell's stored value instead of its shown text: numbers in "
+                          "full, dates and times in ISO 8601");
 }
 
 // The first argument that neither is an option of wbr itself nor gives one
@@ -158,12 +165,12 @@ int main(int argc, char **argv) {
     // Options are -x and --name everywhere: "/path" is a file, also on Windows.
     app.allow_windows_style_options(false);
 
-    std::string modulePath = wbrcli::defaultModulePath();
+    std::string modulePath;  // empty: the linked reader core
     std::string oleLibraryPath = wbrcli::defaultOleLibraryPath();
-    app.add_option("--module", modulePath, "the reader module")
+    app.add_option("--module", modulePath, "a reader module plugin to read through instead")
         ->type_name("PATH")
         ->envname("WBR_MODULE")
-        ->default_str(wbrcli::defaultModuleDescription());
+        ->default_str("the reader core built into wbr");
     app.add_option("--ole-library", oleLibraryPath, "the compound-file helper for .wb3 files")
         ->type_name("PATH")
         ->envname("WBR_OLE_LIBRARY")
@@ -359,7 +366,8 @@ int main(int argc, char **argv) {
     if (convert->parsed() && !convertFormat.empty() && convertFormat != "csv" &&
         !(convertOptions.csv == wbrconv::CsvForm())) {
         std::fprintf(stderr,
-                     "wbr convert: --ragged, --delimiter, --bom and --lf shape csv, not "
+                     "wbr convert: --ragged, --delimiter, --bom, --lf and --values shape csv, "
+                     "not "
                      "%s\nRun with --help for more information.\n",
                      convertFormat.c_str());
         return 2;
@@ -399,11 +407,14 @@ int main(int argc, char **argv) {
         if (convertWorker->parsed()) return wbrcli::serveConversions(access, WBR_VERSION);
         if (convert->parsed()) {
             if (!convertFormat.empty()) convertOptions.format = wbrconv::formatNamed(convertFormat);
-            convertOptions.workerArguments = {"--module",       access.modulePath(),
-                                              "--ole-library",  access.oleLibraryPath(),
+            convertOptions.workerArguments = {"--ole-library",  access.oleLibraryPath(),
                                               "--memory-limit", memoryLimit,
                                               "--output-limit", outputLimit,
                                               "--grid-limit",   gridLimit};
+            if (!access.modulePath().empty()) {
+                convertOptions.workerArguments.push_back("--module");
+                convertOptions.workerArguments.push_back(access.modulePath());
+            }
             if (strict) convertOptions.workerArguments.push_back("--strict");
             convertOptions.toolVersion = WBR_VERSION;
             return wbrcli::runConvert(access, convertOptions);

@@ -13,15 +13,13 @@ namespace wbrcli {
 // and the current folder leaves the library search path.
 std::vector<std::string> prepareProgram(int argc, char **argv);
 
-// The reader module and the compound-file helper that wbr uses when neither
-// option nor environment names one: in the installed layout (which the build
-// tree has too) relative to wbr's own folder, on Windows wbreader.dll and
-// cfstore.dll beside wbr.exe.
-std::string defaultModulePath();
+// The compound-file helper that wbr uses when neither option nor environment
+// names one: in the installed layout (which the build tree has too) relative
+// to wbr's own folder, on Windows cfstore.dll beside wbr.exe. (The reader
+// core is linked into wbr; --module names a plugin instead.)
 std::string defaultOleLibraryPath();
-// The same as the help text shows them: relative to wbr's folder, so that no
+// The same as the help text shows it: relative to wbr's folder, so that no
 // path of the building machine is written into the manual page.
-std::string defaultModuleDescription();
 std::string defaultOleLibraryDescription();
 
 }  // namespace wbrcli

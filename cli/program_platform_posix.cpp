@@ -22,13 +22,7 @@ std::vector<std::string> prepareProgram(int argc, char **argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
-std::string defaultModulePath() { return besideProgram(WBR_MODULE_FILE); }
-
 std::string defaultOleLibraryPath() { return besideProgram(WBR_OLE_FILE); }
-
-std::string defaultModuleDescription() {
-    return std::string("WBR'S FOLDER/") + kLibraryFolder + WBR_MODULE_FILE;
-}
 
 std::string defaultOleLibraryDescription() {
     return std::string("WBR'S FOLDER/") + kLibraryFolder + WBR_OLE_FILE;

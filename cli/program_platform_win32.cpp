@@ -50,11 +50,7 @@ std::vector<std::string> prepareProgram(int argc, char **argv) {
     return arguments;
 }
 
-std::string defaultModulePath() { return utf8String(programFolder() / L"wbreader.dll"); }
-
 std::string defaultOleLibraryPath() { return utf8String(programFolder() / L"cfstore.dll"); }
-
-std::string defaultModuleDescription() { return "WBR.EXE'S FOLDER\\wbreader.dll"; }
 
 std::string defaultOleLibraryDescription() { return "WBR.EXE'S FOLDER\\cfstore.dll"; }
 

@@ -33,6 +33,7 @@ std::string encodeCsvForm(const CsvForm &form) {
     if (form.ragged) word += 'r';
     if (form.bom) word += 'b';
     if (form.lf) word += 'l';
+    if (form.values) word += 'v';
     return word;
 }
 
@@ -54,6 +55,7 @@ bool decodeCsvForm(std::string_view word, CsvForm &form) {
     decoded.ragged = flag('r');
     decoded.bom = flag('b');
     decoded.lf = flag('l');
+    decoded.values = flag('v');
     if (at != flags.size()) return false;
     form = decoded;
     return true;

@@ -18,6 +18,9 @@ struct CsvForm {
     bool ragged = false;
     bool bom = false;  // the UTF-8 byte-order mark first
     bool lf = false;   // LF line ends; else CRLF
+    // Each cell's stored value in place of its shown text (csv --values),
+    // where the workbook gives values.
+    bool values = false;
 
     std::string_view lineEnd() const { return lf ? std::string_view("\n") : "\r\n"; }
     bool operator==(const CsvForm &) const = default;

@@ -36,6 +36,7 @@ namespace wbrconv {
 class CsvGrid : public TextGrid<NoTag> {
 public:
     explicit CsvGrid(const CsvForm &form = CsvForm());
+    const CsvForm &form() const { return options_; }
 
     // Takes the display text of a cell element; other kinds are ignored. A
     // later cell at the same place replaces an earlier one; a cell without

@@ -1,9 +1,11 @@
 #include "conversion/json_lines.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "conversion/cell_style.h"
+#include "conversion/cell_values.h"
 #include "conversion/text_encoding.h"
 
 namespace wbrconv {
@@ -52,6 +54,9 @@ public:
         first_ = false;
         return out_;
     }
+    // The object's text, for fields that are written each after a comma,
+    // once a first field is in.
+    std::string &fieldsAfter() { return out_; }
     template <std::size_t N>
     void number(const char (&name)[N], uint64_t value) {
         appendInteger(key(name), value);
@@ -177,7 +182,7 @@ void appendCellStyle(JsonObject &object, const CellPayload &cell) {
     object.number("cellSubCode", cell.cellSubCode);
 }
 
-void appendCell(JsonObject &object, const CellPayload &cell) {
+void appendCell(JsonObject &object, const CellPayload &cell, const wbr::CellValue *value) {
     object.number("column", cell.column);
     object.number("row", cell.row);
     std::string &ref = object.key("ref");
@@ -185,34 +190,79 @@ void appendCell(JsonObject &object, const CellPayload &cell) {
     appendCellReference(ref, cell.column, cell.row);
     ref.push_back('"');
     object.text1252("displayText", cell.displayText);
+    appendTypedFields(object.fieldsAfter(), value);
     appendCellStyle(object, cell);
+    appendNumberFormat(object.key("numberFormat"), value);
 }
 
-template <typename Integer>
-void appendDigits(std::string &out, Integer value) {
-    char digits[24];
-    auto written = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, written.ptr);
+// Writers into a local buffer that the caller made large enough; each
+// returns the end.
+template <std::size_t N>
+char *put(char *out, const char (&literal)[N]) {
+    std::memcpy(out, literal, N - 1);
+    return out + N - 1;
+}
+
+char *putNumber(char *out, uint32_t value) { return std::to_chars(out, out + 10, value).ptr; }
+
+// "B3": the column's letters and the row's digits (at most 7 and 10).
+char *putReference(char *out, uint32_t column, uint32_t row) {
+    char letters[8];
+    char *first = letters + sizeof letters;
+    for (; column > 0; column = (column - 1) / 26)
+        *--first = static_cast<char>('A' + (column - 1) % 26);
+    const auto count = static_cast<std::size_t>(letters + sizeof letters - first);
+    std::memcpy(out, first, count);
+    return putNumber(out + count, row);
 }
 
 }  // namespace
 
-uint32_t LeanJson::styleOf(std::string &out, const CellPayload &cell) {
-    CellLookKey key = cellLookKey(cell);
-    const std::size_t hash = CellLookKeyHash()(key);
+uint64_t LeanJson::formatKey(const wbr::CellValue *value) {
+    if (!value) return 0;
+    uint64_t customId = 0;
+    if (const char *custom = value->customFormat) {
+        for (const RecentCustom &recent : recentCustoms_)
+            if (recent.place == custom && std::strcmp(custom, recent.text->c_str()) == 0) {
+                customId = recent.id;
+                break;
+            }
+        if (!customId) {
+            auto found =
+                customIds_.emplace(custom, static_cast<uint32_t>(customIds_.size() + 1)).first;
+            RecentCustom &slot = recentCustoms_[nextRecentCustom_++ % recentCustoms_.size()];
+            slot = {custom, &found->first, found->second};
+            customId = found->second;
+        }
+    }
+    return 1u | static_cast<uint64_t>(value->family) << 8 |
+           static_cast<uint64_t>(value->formatCode) << 16 |
+           static_cast<uint64_t>(value->decimals) << 24 | customId << 32;
+}
+
+uint32_t LeanJson::styleOf(std::string &out, const CellPayload &cell, const wbr::CellValue *value) {
+    StyleKey key{cellLookKey(cell), formatKey(value)};
+    Recent &inColumn = byColumn_[(cell.column - 1) % byColumn_.size()];
+    if (inColumn.id && inColumn.key == key) return inColumn.id;
+    const std::size_t hash = StyleKeyHash()(key);
     Recent &recent = recent_[hash % recent_.size()];
-    if (recent.id && recent.key == key) return recent.id;
+    if (recent.id && recent.key == key) {
+        inColumn = recent;
+        return recent.id;
+    }
     auto [found, added] = styles_.emplace(key, static_cast<uint32_t>(styles_.size() + 1));
     if (added) {
         JsonObject object(out);
         object.word("kind", "style");
         object.number("id", found->second);
         appendCellStyle(object, cell);
+        appendNumberFormat(object.key("numberFormat"), value);
         object.close();
         out.push_back('\n');
     }
     recent.key = key;
     recent.id = found->second;
+    inColumn = recent;
     return found->second;
 }
 
@@ -226,27 +276,128 @@ void LeanJson::appendSheet(std::string &out, uint32_t sheetNumber, std::string_v
 }
 
 void LeanJson::appendElement(std::string &out, uint32_t sheetNumber, std::string_view sheetName1252,
-                             const SheetElement &element) {
+                             const SheetElement &element, const wbr::CellValue *value) {
     if (element.kind != static_cast<uint32_t>(SheetElementKind::Cell)) {
         appendElementJson(out, sheetNumber, sheetName1252, element);
         out.push_back('\n');
         return;
     }
     const CellPayload &cell = element.cell;
-    const uint32_t style = styleOf(out, cell);
-    out.append("{\"sheetNumber\":");
-    appendDigits(out, sheetNumber);
-    out.append(",\"kind\":\"cell\",\"ref\":\"");
-    appendCellReference(out, cell.column, cell.row);
-    out.append("\",\"row\":");
-    appendDigits(out, cell.row);
-    out.append(",\"column\":");
-    appendDigits(out, cell.column);
-    out.append(",\"text\":");
+    const uint32_t style = styleOf(out, cell, value);
+    // The fields before the text and after it, each made in a local buffer
+    // and appended in one piece.
+    char head[112];
+    char *at = put(head, R"({"sheetNumber":)");
+    at = putNumber(at, sheetNumber);
+    at = put(at, R"(,"kind":"cell","ref":")");
+    at = putReference(at, cell.column, cell.row);
+    at = put(at, R"(","row":)");
+    at = putNumber(at, cell.row);
+    at = put(at, R"(,"column":)");
+    at = putNumber(at, cell.column);
+    at = put(at, R"(,"text":)");
+    out.append(head, at);
+    const std::size_t textAt = out.size();
     appendJsonText1252(out, cell.displayText);
-    out.append(",\"style\":");
-    appendDigits(out, style);
-    out.append("}\n");
+    const std::size_t textEnd = out.size();
+    char tail[48 + 2 * kShortestDoubleBytes + sizeof value->iso];
+    at = put(tail, R"(,"style":)");
+    at = putNumber(at, style);
+    if (!value) {
+        at = put(at, R"(,"type":null,"value":null})");
+        *at++ = '\n';
+        out.append(tail, at);
+        return;
+    }
+    switch (value->type) {
+        case wbr::ValueType::Number:
+            at = put(at, R"(,"type":"number","value":)");
+            at = std::isfinite(value->number) ? writeShortestDouble(at, value->number)
+                                              : put(at, "null");
+            break;
+        case wbr::ValueType::Date:
+        case wbr::ValueType::Time:
+        case wbr::ValueType::DateTime:
+            if (value->type == wbr::ValueType::Date)
+                at = put(at, R"(,"type":"date","value":")");
+            else if (value->type == wbr::ValueType::Time)
+                at = put(at, R"(,"type":"time","value":")");
+            else
+                at = put(at, R"(,"type":"datetime","value":")");
+            std::memcpy(at, value->iso, value->isoLength);
+            at += value->isoLength;
+            at = put(at, R"(","serial":)");
+            at = writeShortestDouble(at, value->number);
+            break;
+        case wbr::ValueType::Text:
+            at = put(at, R"(,"type":"text","value":)");
+            out.append(tail, at);
+            at = tail;
+            // A label's value is its text: the string just written, copied.
+            if (cell.displayText &&
+                std::strncmp(cell.displayText, value->text, value->textLength) == 0 &&
+                cell.displayText[value->textLength] == '\0')
+                out.append(out, textAt, textEnd - textAt);
+            else
+                appendJsonString1252(out, std::string_view(value->text, value->textLength));
+            break;
+        case wbr::ValueType::Blank: at = put(at, R"(,"type":"blank","value":null)"); break;
+        case wbr::ValueType::Error: at = put(at, R"(,"type":"error","value":null)"); break;
+    }
+    if (value->formula) at = put(at, R"(,"formula":true)");
+    *at++ = '}';
+    *at++ = '\n';
+    out.append(tail, at);
+}
+
+void appendTypedFields(std::string &out, const wbr::CellValue *value) {
+    if (!value) {
+        out.append(",\"type\":null,\"value\":null");
+        return;
+    }
+    // The fields before the value, in one piece a type.
+    static constexpr std::string_view kPrefixes[] = {
+        R"(,"type":"blank","value":)",    R"(,"type":"number","value":)",
+        R"(,"type":"date","value":)",     R"(,"type":"time","value":)",
+        R"(,"type":"datetime","value":)", R"(,"type":"text","value":)",
+        R"(,"type":"error","value":)"};
+    static_assert(static_cast<int>(wbr::ValueType::Error) == 6);
+    out.append(kPrefixes[static_cast<int>(value->type)]);
+    switch (value->type) {
+        case wbr::ValueType::Number:
+            if (std::isfinite(value->number))
+                appendShortestDouble(out, value->number);
+            else
+                out.append("null");
+            break;
+        case wbr::ValueType::Date:
+        case wbr::ValueType::Time:
+        case wbr::ValueType::DateTime:
+            out.push_back('"');
+            out.append(value->iso, value->isoLength);
+            out.append("\",\"serial\":");
+            appendShortestDouble(out, value->number);
+            break;
+        case wbr::ValueType::Text:
+            appendJsonString1252(out, std::string_view(value->text, value->textLength));
+            break;
+        case wbr::ValueType::Blank:
+        case wbr::ValueType::Error: out.append("null"); break;
+    }
+    if (value->formula) out.append(",\"formula\":true");
+}
+
+void appendNumberFormat(std::string &out, const wbr::CellValue *value) {
+    if (!value) {
+        out.append("null");
+        return;
+    }
+    JsonObject object(out);
+    object.word("kind", formatKindName(value->family));
+    object.number("code", value->formatCode);
+    object.number("decimals", value->decimals);
+    object.text1252("text", value->customFormat);
+    object.close();
 }
 
 // Converted to UTF-8 and escaped in one pass; most texts need neither and go
@@ -289,14 +440,14 @@ const char *elementKindName(uint32_t kind) {
 }
 
 std::string elementJson(uint32_t sheetNumber, std::string_view sheetName1252,
-                        const SheetElement &element) {
+                        const SheetElement &element, const wbr::CellValue *value) {
     std::string out;
-    appendElementJson(out, sheetNumber, sheetName1252, element);
+    appendElementJson(out, sheetNumber, sheetName1252, element, value);
     return out;
 }
 
 void appendElementJson(std::string &out, uint32_t sheetNumber, std::string_view sheetName1252,
-                       const SheetElement &element) {
+                       const SheetElement &element, const wbr::CellValue *value) {
     JsonObject object(out);
     object.number("sheetNumber", sheetNumber);
     appendJsonString1252(object.key("sheet"), sheetName1252);
@@ -307,7 +458,7 @@ void appendElementJson(std::string &out, uint32_t sheetNumber, std::string_view 
         case SheetElementKind::RowHeight: appendRange(object, element.range); break;
         case SheetElementKind::HeaderText:
         case SheetElementKind::FooterText: object.text1252("text", element.page.text); break;
-        case SheetElementKind::Cell: appendCell(object, element.cell); break;
+        case SheetElementKind::Cell: appendCell(object, element.cell, value); break;
         default: object.number("kindCode", element.kind); break;
     }
     object.close();

@@ -11,6 +11,7 @@
 #include "conversion/standard_input.h"
 #include "conversion/text_encoding.h"
 #include "conversion/utf8_path.h"
+#include "hostkit/reader_core.h"
 
 namespace wbrconv {
 
@@ -56,13 +57,14 @@ bool parseByteSize(const std::string &text, std::size_t &bytes) {
 bool WorkbookAccess::load(const std::string &modulePath, const std::string &oleLibraryPath,
                           std::string &error) {
     if (modulePath.empty()) {
-        error = "no reader module given";
-        return false;
+        modulePath_.clear();
+        module_ = hostkit::linkedReaderCore();
+    } else {
+        std::string path = absolutePath(modulePath);
+        modulePath_ = path;
+        module_ = hostkit::ReaderModule::load(path, &error);
+        if (!module_) return false;
     }
-    std::string path = absolutePath(modulePath);
-    modulePath_ = path;
-    module_ = hostkit::ReaderModule::load(path, &error);
-    if (!module_) return false;
     host_.setOleLibraryPath(absolutePath(oleLibraryPath));
     return true;
 }

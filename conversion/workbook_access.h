@@ -24,8 +24,13 @@ class WorkbookAccess {
 public:
     // Loads the module (an absolute path is made of a relative one, so that
     // nothing is looked up in library search paths) and notes the helper's
-    // path. False with a message when the module cannot be loaded.
+    // path. False with a message when the module cannot be loaded. An empty
+    // module path takes the reader core linked into the program, the one face
+    // that gives cell values beside the elements (hostkit/reader_core.h); a
+    // plugin loaded by path gives the elements alone.
     bool load(const std::string &modulePath, const std::string &oleLibraryPath, std::string &error);
+    // Whether the workbooks opened give cell values: the linked core's do.
+    bool hasValues() const { return module_ && module_->valueReader(); }
 
     // Live bytes the reader may hold per workbook; 0 for no limit.
     void setMemoryLimit(std::size_t bytes) { host_.pool().setByteLimit(bytes); }
@@ -53,7 +58,8 @@ public:
         return hostkit::identifyFileFormat(host_, path, error);
     }
 
-    // The absolute paths that load() was given, for worker processes.
+    // The absolute paths that load() was given, for worker processes; the
+    // module's is empty for the linked core.
     const std::string &modulePath() const { return modulePath_; }
     const std::string &oleLibraryPath() const { return host_.oleLibraryPath(); }
 

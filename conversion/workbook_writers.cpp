@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "conversion/cell_values.h"
 #include "conversion/csv_grid.h"
 #include "conversion/html_page.h"
 #include "conversion/json_lines.h"
@@ -82,8 +83,19 @@ OutputBudget outputBudgetFor(uint64_t inputBytes) {
 
 bool readCsvGrid(hostkit::Workbook &workbook, std::size_t index, CsvGrid &grid,
                  WriteResult &result) {
+    // --values: each cell's stored value, chosen before the grid takes it,
+    // where the workbook gives values (the linked core does).
+    const bool values = grid.form().values && workbook.hasValues();
+    std::string valueText;
+    wbr::CellValue value;
     return readCounted(workbook, index, result, [&](const SheetElement &element) {
-        grid.add(element, workbook.payloadArena());
+        if (values && isCell(element) && workbook.cellValue(&value)) {
+            valueText.clear();
+            appendValueText1252(valueText, value);
+            grid.set(element.cell.row, element.cell.column, valueText);
+        } else {
+            grid.add(element, workbook.payloadArena());
+        }
         return true;
     });
 }
@@ -140,6 +152,7 @@ bool writeJsonLines(hostkit::Workbook &workbook, const std::vector<std::size_t> 
     std::string writeError;
     std::string line;
     LeanJson lean;
+    wbr::CellValue value;
     auto failWrite = [&] {
         result.message = writeError;
         result.readFailed = false;
@@ -154,11 +167,13 @@ bool writeJsonLines(hostkit::Workbook &workbook, const std::vector<std::size_t> 
         }
         bool read = readCounted(workbook, i, result, [&](const SheetElement &element) {
             line.clear();
+            const wbr::CellValue *typed =
+                isCell(element) && workbook.cellValue(&value) ? &value : nullptr;
             if (full) {
-                appendElementJson(line, number, sheets[i].name, element);
+                appendElementJson(line, number, sheets[i].name, element, typed);
                 line.push_back('\n');
             } else {
-                lean.appendElement(line, number, sheets[i].name, element);
+                lean.appendElement(line, number, sheets[i].name, element, typed);
             }
             return output.write(line, writeError);
         });

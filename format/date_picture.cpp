@@ -229,4 +229,34 @@ const char *formatDatePicture(HostServices *host, const char *picture, const Cal
     return out.data;
 }
 
+PictureFieldsShown datePictureFields(const char *picture) {
+    PictureFieldsShown shown{false, false};
+    if (!picture[0]) return shown;
+    bool afterHour = false;
+    const char *p = picture + 1;
+    while (*p) {
+        if (*p == '\'') {
+            const char *close = std::strchr(p + 1, '\'');
+            if (!close) break;
+            p = close + 1;
+            continue;
+        }
+        const PictureToken *token = tokenAt(p);
+        if (!token) {
+            ++p;
+            continue;
+        }
+        switch (token->kind) {
+            case kAmPm:
+            case kHour:
+            case kSecond: shown.time = true; break;
+            case kMinuteOrMonth: (afterHour ? shown.time : shown.date) = true; break;
+            default: shown.date = true; break;
+        }
+        afterHour = token->kind == kHour;
+        p += token->length;
+    }
+    return shown;
+}
+
 }  // namespace wbr

@@ -25,6 +25,15 @@ extern const PictureToken PictureTokens[23];
 const char *formatDatePicture(HostServices *host, const char *picture, const CalendarDate &date,
                               const ClockTime &time, int32_t weekday);
 
+// Which fields a date-time picture shows, walked as formatDatePicture walks
+// it: the date (year, month, day, weekday) and the time of day (hour, minute,
+// second, AM or PM).
+struct PictureFieldsShown {
+    bool date;
+    bool time;
+};
+PictureFieldsShown datePictureFields(const char *picture);
+
 }  // namespace wbr
 
 #endif

@@ -47,9 +47,11 @@ std::unique_ptr<ReaderModule> ReaderModule::load(const std::string &path, std::s
     return module;
 }
 
-std::unique_ptr<ReaderModule> ReaderModule::linked(GetInterfaceFn getInterface) {
+std::unique_ptr<ReaderModule> ReaderModule::linked(GetInterfaceFn getInterface,
+                                                   wbr::CellValueReader valueReader) {
     if (!getInterface) return nullptr;
     std::unique_ptr<ReaderModule> module(new ReaderModule());
+    module->valueReader_ = valueReader;
     getInterface(&module->table_);
     if (!isComplete(module->table_)) return nullptr;
     return module;

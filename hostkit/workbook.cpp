@@ -157,6 +157,7 @@ constexpr char kEmptyFile[] = "not a Quattro Pro workbook: the file is empty";
 Workbook::Workbook(const ReaderModule &module, HostEnvironment &host,
                    std::unique_ptr<Source> source)
     : table_(module.table()),
+      valueReader_(module.valueReader()),
       host_(host),
       source_(std::move(source)),
       sourceCalls_(source_->callCounter()),
@@ -435,6 +436,7 @@ SheetCursor::SheetCursor(Workbook &workbook, SheetContext *sheet, std::size_t in
       refusals_(refusals),
       limitRefusals_(limitRefusals) {
     workbook_.reading_ = true;
+    workbook_.openSheet_ = sheet;
     // One record for the whole sheet, as the module's hosts keep it: the
     // module writes only the fields of the element at hand, and cells take the
     // rest from the cells before them.
@@ -446,6 +448,7 @@ SheetCursor::~SheetCursor() {
     workbook_.table_.closeSheet(sheet_);
     workbook_.arena_.releaseAll();
     workbook_.reading_ = false;
+    workbook_.openSheet_ = nullptr;
 }
 
 const SheetElement *SheetCursor::next() {

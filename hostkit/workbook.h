@@ -180,6 +180,18 @@ public:
     // payload allocations fail.
     PayloadArena &payloadArena() { return arena_; }
 
+    // Whether the module gives cell values (a core linked into the program
+    // does, a plugin loaded by path does not).
+    bool hasValues() const { return valueReader_ != nullptr; }
+    // The value, type and number format of the cell that the open sheet's
+    // last element is (from readSheet's callback, or after SheetCursor::next
+    // gave a cell); false when the module gives no values or no sheet is open.
+    bool cellValue(wbr::CellValue *out) const {
+        if (!valueReader_ || !openSheet_) return false;
+        valueReader_(openSheet_, out);
+        return true;
+    }
+
 private:
     friend class SheetCursor;
     struct Source;
@@ -199,6 +211,8 @@ private:
     std::string budgetMessage(std::size_t index) const;
 
     const SheetReaderInterface &table_;
+    const wbr::CellValueReader valueReader_;
+    SheetContext *openSheet_ = nullptr;  // the sheet a SheetCursor reads
     HostEnvironment &host_;
     std::unique_ptr<Source> source_;
     const uint64_t *sourceCalls_;  // the counts of source_'s stream

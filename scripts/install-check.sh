@@ -57,6 +57,8 @@ fi
 module=$(find "$prefix" -name libwbreader.so.1)
 WBR_MODULE="$work/none.so" "$prefix/bin/wbr" --module "$module" sheets "$work/sample.wb2" >/dev/null
 
+[ -f "$prefix/share/wbreader/schema/json-lines.schema.json" ] || fail "the JSON Schema is not installed"
+
 # The examples, as installed, built against the moved tree only.
 examples="$prefix/share/doc/wbreader/examples"
 pcdir=$(dirname "$(find "$prefix" -name wbreader.pc)")
@@ -64,6 +66,10 @@ export PKG_CONFIG_PATH="$pcdir"
 libdir=$(pkg-config --variable=libdir wbreader)
 cc -std=c11 -Wall -Wextra -Werror "$examples/print_cells.c" -o "$work/print_cells" \
   $(pkg-config --cflags --libs wbreader) -Wl,-rpath,"$libdir"
+cc -std=c11 -Wall -Wextra -Werror "$examples/cell_values.c" -o "$work/cell_values" \
+  $(pkg-config --cflags --libs wbreader) -Wl,-rpath,"$libdir"
+"$work/cell_values" "$work/sample.wb2" | grep -q "$(printf 'Schedule\tA2\tdate\t2024-01-01\t01-Jan-24')" ||
+  fail "cell_values does not give the sample's dates"
 cmake -S "$examples" -B "$work/examples" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_C_FLAGS="-Wall -Wextra -Werror" >/dev/null
 cmake --build "$work/examples" >/dev/null

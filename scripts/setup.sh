@@ -9,7 +9,7 @@ set -euo pipefail
 
 packages=(g++-multilib clang libclang-rt-14-dev clang-format valgrind chromium man-db dpkg-dev file
           python3 python3-dev python3-pybind11 python3-pandas python3-pytest python3-distributed
-          python3-venv python3-pip
+          python3-venv python3-pip python3-jsonschema
           lintian shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
           python3-jsonschema  # checks the ingest report against its schema
           pandoc csvkit)  # the readers that the CSV and Markdown tests hand wbr's output to

@@ -35,6 +35,8 @@ struct wbr_sheet {
     // The UTF-8 texts of the element handed out last.
     std::string text;
     std::string face;
+    std::string valueText;
+    std::string formatText;
 };
 
 namespace {
@@ -77,15 +79,14 @@ std::string besideThisLibrary(const char *fileName) {
     return folder.empty() ? std::string() : folder + "/" + fileName;
 }
 
-// A workbook ready for opening its source: module loaded, helper path set.
+// A workbook ready for opening its source: the linked reader core, which
+// gives the cells' values, and the helper's path.
 int prepare(std::unique_ptr<wbr_workbook> &book) {
     book = std::make_unique<wbr_workbook>();
-    std::string modulePath = besideThisLibrary(WBR_MODULE_FILE);
-    if (modulePath.empty())
-        return fail(hostkit::WorkbookError::NoReader,
-                    "cannot find the folder of the reader module");
+    // An empty module path: the reader core linked into this library, which
+    // gives the cells' values.
     std::string error;
-    if (!book->access.load(modulePath, besideThisLibrary(WBR_OLE_FILE), error))
+    if (!book->access.load(std::string(), besideThisLibrary(WBR_OLE_FILE), error))
         return fail(hostkit::WorkbookError::NoReader, error);
     return WBR_OK;
 }
@@ -109,6 +110,67 @@ void fillFont(wbr_font &out, const ElementFont &in, std::string &face) {
     out.italic = in.italic;
     out.underline = in.underline;
     out.strikeout = in.strikeout;
+}
+
+uint32_t valueTypeOf(wbr::ValueType type) {
+    switch (type) {
+        case wbr::ValueType::Blank: return WBR_VALUE_BLANK;
+        case wbr::ValueType::Number: return WBR_VALUE_NUMBER;
+        case wbr::ValueType::Date: return WBR_VALUE_DATE;
+        case wbr::ValueType::Time: return WBR_VALUE_TIME;
+        case wbr::ValueType::DateTime: return WBR_VALUE_DATETIME;
+        case wbr::ValueType::Text: return WBR_VALUE_TEXT;
+        case wbr::ValueType::Error: return WBR_VALUE_ERROR;
+    }
+    return WBR_VALUE_BLANK;
+}
+
+uint32_t formatKindOf(wbr::FormatFamily family) {
+    switch (family) {
+        case wbr::FormatFamily::General: return WBR_FORMAT_GENERAL;
+        case wbr::FormatFamily::Fixed: return WBR_FORMAT_FIXED;
+        case wbr::FormatFamily::Scientific: return WBR_FORMAT_SCIENTIFIC;
+        case wbr::FormatFamily::Currency: return WBR_FORMAT_CURRENCY;
+        case wbr::FormatFamily::Percent: return WBR_FORMAT_PERCENT;
+        case wbr::FormatFamily::Comma: return WBR_FORMAT_COMMA;
+        case wbr::FormatFamily::Bar: return WBR_FORMAT_BAR;
+        case wbr::FormatFamily::Hidden: return WBR_FORMAT_HIDDEN;
+        case wbr::FormatFamily::DateForm: return WBR_FORMAT_DATE;
+        case wbr::FormatFamily::TimeForm: return WBR_FORMAT_TIME;
+        case wbr::FormatFamily::Custom: return WBR_FORMAT_CUSTOM;
+    }
+    return WBR_FORMAT_GENERAL;
+}
+
+// The cell's stored value and number format, from the linked core.
+void fillValue(wbr_sheet &sheet, wbr_cell &out) {
+    wbr::CellValue value;
+    if (!sheet.book->workbook->cellValue(&value)) return;
+    out.type = valueTypeOf(value.type);
+    out.formula = value.formula;
+    switch (value.type) {
+        case wbr::ValueType::Number: out.value = value.number; break;
+        case wbr::ValueType::Date:
+        case wbr::ValueType::Time:
+        case wbr::ValueType::DateTime:
+            out.value = out.serial = value.number;
+            sheet.valueText.assign(value.iso, value.isoLength);
+            out.value_text = sheet.valueText.c_str();
+            break;
+        case wbr::ValueType::Text:
+            sheet.valueText = hostkit::utf8From1252(std::string_view(value.text, value.textLength));
+            out.value_text = sheet.valueText.c_str();
+            break;
+        case wbr::ValueType::Blank:
+        case wbr::ValueType::Error: break;
+    }
+    out.format.kind = formatKindOf(value.family);
+    out.format.code = value.formatCode;
+    out.format.decimals = value.decimals;
+    if (value.customFormat) {
+        sheet.formatText = hostkit::utf8From1252(value.customFormat);
+        out.format.text = sheet.formatText.c_str();
+    }
 }
 
 void fillElement(wbr_sheet &sheet, const SheetElement &in, wbr_element &out) {
@@ -161,6 +223,7 @@ void fillElement(wbr_sheet &sheet, const SheetElement &in, wbr_element &out) {
             }
             out.cell.has_font = cell.hasFont;
             fillFont(out.cell.font, cell.font, sheet.face);
+            fillValue(sheet, out.cell);
             break;
         }
     }

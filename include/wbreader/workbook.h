@@ -63,10 +63,23 @@
  * the call at hand to end, so that the child of a fork made while another
  * thread reads can open and read workbooks too.
  *
- * The reader. The library drives the reader module (libwbreader.so.1) and,
- * for compound files, the compound-file helper (libcfstore.so.1), both
- * loaded from the folder that holds this library, so an installed tree works
- * wherever it is copied. When they cannot be loaded, wbr_open_* gives
+ * Values. Each cell gives, beside its display text, the value its record
+ * stores (type, value, serial, value_text) and its number format: a cell
+ * that shows "-3.52E+005" in a narrow column holds -352334.47, one that shows
+ * "02/19/14" holds the serial 41689 and the date "2014-02-19". Dates and
+ * times are ISO 8601 in the workbook's calendar (serial 0 is 30 December
+ * 1899, the Gregorian calendar extended both ways); their day is the serial's
+ * whole part toward zero, as the date forms show it, and their time of day
+ * the fraction rounded to the second. examples/cell_values.c prints them.
+ *
+ *     if (e.cell.type == WBR_VALUE_NUMBER) printf("%.17g\n", e.cell.value);
+ *     else if (e.cell.value_text) printf("%s\n", e.cell.value_text);
+ *
+ * The reader. The reader core is linked into this library (the same code as
+ * the reader module libwbreader.so.1, which plugin hosts load); for compound
+ * files it loads the compound-file helper (libcfstore.so.1) from the folder
+ * that holds this library, so an installed tree works wherever it is copied.
+ * When the helper cannot be loaded, opening a compound file gives
  * WBR_ERROR_NO_READER.
  */
 #ifndef WBREADER_WORKBOOK_H
@@ -99,7 +112,7 @@ typedef enum wbr_status {
     WBR_ERROR_NO_MEMORY = 7,              /* memory refused (a workbook may take 64 MiB) */
     WBR_ERROR_CANNOT_OPEN_SHEET = 8,      /* the reader could not open the sheet */
     WBR_ERROR_BUSY = 9,                   /* another sheet of the workbook is open */
-    WBR_ERROR_NO_READER = 10,             /* the reader module or the helper cannot be loaded */
+    WBR_ERROR_NO_READER = 10,             /* the compound-file helper cannot be loaded */
     WBR_ERROR_READ_BUDGET = 11,           /* the sheets together took more reads than the file's
                                              read budget (very many records and sheets) */
     WBR_ERROR_LATER_FORMAT = 12,          /* a compound file of a later format version */
@@ -150,6 +163,44 @@ typedef struct wbr_range {
     int32_t size; /* width or height in the file's unit; 0 when hidden */
 } wbr_range;
 
+/* What a cell holds (wbr_cell.type). The type comes from the cell's record
+ * and its number format: a number under a date form or a date picture is a
+ * date, under a time form or a time picture a time, under a picture of both
+ * a datetime; a date serial that no date form can show (one that shows "*")
+ * stays a number. */
+typedef enum wbr_value_type {
+    WBR_VALUE_BLANK = 0,    /* a blank cell: no value */
+    WBR_VALUE_NUMBER = 1,   /* value: the stored double (also infinities and NaN) */
+    WBR_VALUE_DATE = 2,     /* serial: the date serial; value_text "2014-02-19" */
+    WBR_VALUE_TIME = 3,     /* serial; value_text "13:45:00" */
+    WBR_VALUE_DATETIME = 4, /* serial; value_text "2014-02-19T13:45:00" */
+    WBR_VALUE_TEXT = 5,     /* value_text: the stored text in UTF-8 */
+    WBR_VALUE_ERROR = 6     /* a formula's error result, shown as "ERR": no value */
+} wbr_value_type;
+
+/* The family of a cell's number format (wbr_number_format.kind). */
+typedef enum wbr_format_kind {
+    WBR_FORMAT_GENERAL = 0, /* also every code without a form of its own */
+    WBR_FORMAT_FIXED = 1,
+    WBR_FORMAT_SCIENTIFIC = 2,
+    WBR_FORMAT_CURRENCY = 3,
+    WBR_FORMAT_PERCENT = 4,
+    WBR_FORMAT_COMMA = 5,
+    WBR_FORMAT_BAR = 6,    /* "+" and "-" bars */
+    WBR_FORMAT_HIDDEN = 7, /* shows nothing; the value is kept */
+    WBR_FORMAT_DATE = 8,   /* the date forms, the numeric and the long date */
+    WBR_FORMAT_TIME = 9,   /* the time forms */
+    WBR_FORMAT_CUSTOM = 10 /* a custom format text: text */
+} wbr_format_kind;
+
+typedef struct wbr_number_format {
+    uint32_t kind;     /* a wbr_format_kind */
+    uint32_t code;     /* the format code as the cell's attribute gives it */
+    uint32_t decimals; /* of the fixed, scientific, currency, percent and comma forms; else 0 */
+    const char *text;  /* WBR_FORMAT_CUSTOM: the format text in UTF-8 (such as
+                          "TMM/DD/YY"), else null */
+} wbr_number_format;
+
 typedef struct wbr_cell {
     uint32_t column;  /* 1-based, 1 (A) to 256 (IV) */
     uint32_t row;     /* 1-based */
@@ -164,6 +215,17 @@ typedef struct wbr_cell {
     wbr_border borders[4]; /* left, top, right, bottom */
     uint32_t has_font;     /* non-zero when font holds the cell's font */
     wbr_font font;
+    /* The stored value beside the shown text, exactly as the file holds it. */
+    uint32_t type;          /* a wbr_value_type */
+    uint32_t formula;       /* non-zero when the value is a formula's result */
+    double value;           /* WBR_VALUE_NUMBER: the number; the date and time types:
+                               the serial, as in serial; else 0 */
+    double serial;          /* the date and time types: the date serial (days since
+                               30 December 1899, the time of day in the fraction); else 0 */
+    const char *value_text; /* WBR_VALUE_TEXT: the stored text in UTF-8 (also under the
+                               hidden format, whose text is null); the date and time types:
+                               ISO 8601; else null */
+    wbr_number_format format;
 } wbr_cell;
 
 /* One element of a sheet. Only the member that kind names is filled; the

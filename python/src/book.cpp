@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "hostkit/fork_guard.h"
+#include "hostkit/reader_core.h"
 
 namespace wbrpy {
 
@@ -47,14 +48,12 @@ std::mutex &readerLock() {
 std::shared_ptr<Library> Library::load(const std::string &modulePath,
                                        const std::string &oleLibraryPath, std::size_t memoryLimit,
                                        Failure *failure) {
-    if (modulePath.empty()) {
-        failToLoad(failure, "no reader module given");
-        return nullptr;
-    }
     auto library = std::make_shared<Library>();
     std::string error;
     std::lock_guard<std::mutex> lock(readerLock());
-    library->module_ = hostkit::ReaderModule::load(absolutePath(modulePath), &error);
+    library->module_ = modulePath.empty()
+                           ? hostkit::linkedReaderCore()
+                           : hostkit::ReaderModule::load(absolutePath(modulePath), &error);
     if (!library->module_) {
         failToLoad(failure, error);
         return nullptr;

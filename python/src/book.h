@@ -44,7 +44,9 @@ Failure failureOf(hostkit::WorkbookError error, std::string message);
 // own access to the same module for the batch's conversions.
 class Library {
 public:
-    // Null with *failure set when the module cannot be loaded. memoryLimit:
+    // Null with *failure set when the module cannot be loaded; an empty
+    // module path takes the reader core linked into the package, which gives
+    // the cells' values. memoryLimit:
     // the live bytes the reader may hold per workbook, 0 for no limit.
     static std::shared_ptr<Library> load(const std::string &modulePath,
                                          const std::string &oleLibraryPath, std::size_t memoryLimit,
@@ -85,6 +87,11 @@ public:
     // *failure set when the book is closed or the sheet cannot be read.
     bool read(std::size_t index, const std::function<bool(const SheetElement &)> &onElement,
               Failure *failure);
+
+    // Inside read's onElement: the value of the cell element at hand; false
+    // when the module gives no values (a plugin loaded by path).
+    bool cellValue(wbr::CellValue *out) const { return workbook_ && workbook_->cellValue(out); }
+    bool hasValues() const { return workbook_ && workbook_->hasValues(); }
 
     // Frees the reader and every byte of the workbook; later reads fail.
     void close();

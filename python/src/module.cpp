@@ -1,10 +1,14 @@
 // _wbreader: the extension under the wbreader package. It reads sheets
 // through the reference host with the interpreter lock released and hands
 // back plain Python records, whose classes the package passes in at import.
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+// After Python.h, which pybind11 includes first.
+#include <datetime.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -12,12 +16,15 @@
 #include "book.h"
 #include "conversion.h"
 #include "conversion/cell_style.h"
+#include "conversion/cell_values.h"
 #include "conversion/text_encoding.h"
 #include "conversion/workbook_access.h"
 #include "hostkit/error_codes.h"
 #include "sheet_rows.h"
+#include "sheet_values.h"
 
 namespace py = pybind11;
+using namespace pybind11::literals;
 
 namespace wbrpy {
 
@@ -28,7 +35,8 @@ namespace {
 struct PackageTypes {
     std::map<std::string, py::object> errors;
     py::object workbookError;
-    py::object cell, font, border, borders, sheetInfo, columnWidths, rowHeight, header, footer;
+    py::object cell, font, border, borders, sheetInfo, columnWidths, rowHeight, header, footer,
+        numberFormat;
 };
 
 PackageTypes &types() {
@@ -86,6 +94,51 @@ py::object record(const py::object &type, std::initializer_list<py::object> valu
     return py::reinterpret_steal<py::object>(made);
 }
 
+// Two-digit and four-digit fields of an ISO 8601 text.
+int isoField(const std::string_view &iso, std::size_t at, std::size_t digits) {
+    int value = 0;
+    for (std::size_t i = 0; i < digits; ++i) value = value * 10 + (iso[at + i] - '0');
+    return value;
+}
+
+// The Python object of a stored value: a float, a datetime.date, .time or
+// .datetime, a str, or None.
+py::object valueObject(wbr::ValueType type, double number, std::string_view text) {
+    switch (type) {
+        case wbr::ValueType::Number: return py::float_(number);
+        case wbr::ValueType::Date:
+            return py::reinterpret_steal<py::object>(
+                PyDate_FromDate(isoField(text, 0, 4), isoField(text, 5, 2), isoField(text, 8, 2)));
+        case wbr::ValueType::Time:
+            return py::reinterpret_steal<py::object>(PyTime_FromTime(
+                isoField(text, 0, 2), isoField(text, 3, 2), isoField(text, 6, 2), 0));
+        case wbr::ValueType::DateTime:
+            return py::reinterpret_steal<py::object>(PyDateTime_FromDateAndTime(
+                isoField(text, 0, 4), isoField(text, 5, 2), isoField(text, 8, 2),
+                isoField(text, 11, 2), isoField(text, 14, 2), isoField(text, 17, 2), 0));
+        case wbr::ValueType::Text: return py::str(text.data(), text.size());
+        case wbr::ValueType::Blank:
+        case wbr::ValueType::Error: break;
+    }
+    return py::none();
+}
+
+constexpr uint8_t kNoValue = 0xFF;  // the module gives no values
+
+// A cell's stored value as its record needs it; its text (UTF-8, or the ISO
+// form of a date or time) lies in the copy's value arena.
+struct ValueCopy {
+    uint8_t type = kNoValue;  // a wbr::ValueType
+    uint8_t formula = 0;
+    uint8_t family = 0;
+    uint8_t code = 0;
+    uint8_t decimals = 0;
+    int32_t custom = -1;  // index in SheetCopy::customTexts; -1 for none
+    double number = 0;
+    uint32_t textOffset = 0;
+    uint32_t textLength = 0;
+};
+
 // A cell as its record needs it, in 40 bytes where a whole element takes
 // about 200; its text lies in the copy's arena, its font and borders in the
 // copy's tables of distinct ones.
@@ -108,7 +161,11 @@ struct SheetCopy {
     static constexpr uint32_t kOther = 0x80000000u;
 
     std::vector<CellCopy> cells;
+    std::vector<ValueCopy> values;  // one a cell
     std::string cellTexts;
+    std::string valueTexts;
+    std::vector<std::string> customTexts;  // UTF-8
+    std::map<std::string, int32_t> customIds;
     std::vector<ElementFont> fonts;
     std::map<std::string, int32_t> fontIds;
     std::vector<std::array<ElementBorder, 4>> borderSets;
@@ -121,10 +178,11 @@ struct SheetCopy {
     // in others.
     std::vector<uint32_t> order;
 
-    void add(const SheetElement &element) {
+    void add(const SheetElement &element, const wbr::CellValue *value) {
         if (element.kind == static_cast<uint32_t>(SheetElementKind::Cell)) {
             order.push_back(static_cast<uint32_t>(cells.size()));
             addCell(element.cell);
+            addValue(value);
             return;
         }
         order.push_back(kOther | static_cast<uint32_t>(others.size()));
@@ -164,8 +222,42 @@ struct SheetCopy {
         cells.push_back(copy);
     }
 
+    void addValue(const wbr::CellValue *value) {
+        ValueCopy copy;
+        if (value) {
+            copy.type = static_cast<uint8_t>(value->type);
+            copy.formula = value->formula;
+            copy.family = static_cast<uint8_t>(value->family);
+            copy.code = value->formatCode;
+            copy.decimals = value->decimals;
+            copy.number = value->number;
+            copy.textOffset = static_cast<uint32_t>(valueTexts.size());
+            if (value->type == wbr::ValueType::Text)
+                wbrconv::appendUtf8From1252(valueTexts,
+                                            std::string_view(value->text, value->textLength));
+            else
+                valueTexts.append(value->iso, value->isoLength);
+            copy.textLength = static_cast<uint32_t>(valueTexts.size() - copy.textOffset);
+            if (value->customFormat) {
+                auto found = customIds.find(value->customFormat);
+                if (found == customIds.end()) {
+                    found =
+                        customIds
+                            .emplace(value->customFormat, static_cast<int32_t>(customTexts.size()))
+                            .first;
+                    customTexts.push_back(wbrconv::utf8From1252(value->customFormat));
+                }
+                copy.custom = found->second;
+            }
+        }
+        values.push_back(copy);
+    }
+
     std::string_view cellText(const CellCopy &cell) const {
         return std::string_view(cellTexts).substr(cell.textOffset, cell.textLength);
+    }
+    std::string_view valueText(const ValueCopy &value) const {
+        return std::string_view(valueTexts).substr(value.textOffset, value.textLength);
     }
 
 private:
@@ -229,16 +321,42 @@ public:
         return made;
     }
 
-    py::object cell(const CellCopy &cell) {
+    py::object numberFormat(const ValueCopy &value) {
+        // Cells mostly share a few formats: each made once.
+        const uint64_t key = static_cast<uint64_t>(value.family) |
+                             static_cast<uint64_t>(value.code) << 8 |
+                             static_cast<uint64_t>(value.decimals) << 16 |
+                             static_cast<uint64_t>(static_cast<uint32_t>(value.custom)) << 24;
+        auto found = formats_.find(key);
+        if (found != formats_.end()) return found->second;
+        const auto family = static_cast<wbr::FormatFamily>(value.family);
+        py::object text = value.custom < 0 ? py::object(py::none())
+                                           : py::object(py::str(copy_.customTexts[value.custom]));
+        py::object made =
+            record(types().numberFormat, {word(wbrconv::formatKindName(family)),
+                                          py::int_(value.code), py::int_(value.decimals), text});
+        return formats_.emplace(key, made).first->second;
+    }
+
+    py::object cell(const CellCopy &cell, const ValueCopy &value) {
         wbrconv::Alignment align = wbrconv::decodeAlignment(cell.alignFlags);
         std::string ref = wbrconv::cellReference(cell.column, cell.row);
+        py::object stored = py::none(), type = py::none(), serial = py::none(), format = py::none();
+        if (value.type != kNoValue) {
+            const auto valueType = static_cast<wbr::ValueType>(value.type);
+            stored = valueObject(valueType, value.number, copy_.valueText(value));
+            type = word(wbrconv::valueTypeName(valueType));
+            if (wbrconv::isCalendar(valueType)) serial = py::float_(value.number);
+            format = numberFormat(value);
+        }
         return record(
             types().cell,
             {py::int_(cell.row), py::int_(cell.column), py::str(ref),
              cell.hasText ? py::object(text1252(copy_.cellText(cell))) : py::none(),
              word(wbrconv::horizontalName(align.horizontal)),
              word(wbrconv::verticalName(align.vertical)), py::bool_(align.wrap), color(cell.fill),
-             color(cell.textColor), fontAt(cell.font), bordersAt(cell.borders)});
+             color(cell.textColor), fontAt(cell.font), bordersAt(cell.borders), stored, type,
+             serial, py::bool_(value.formula != 0), format});
     }
 
     py::object other(std::size_t index) {
@@ -272,7 +390,7 @@ public:
 
     py::object at(uint32_t position) {
         if (position & SheetCopy::kOther) return other(position & ~SheetCopy::kOther);
-        return cell(copy_.cells[position]);
+        return cell(copy_.cells[position], copy_.values[position]);
     }
 
 private:
@@ -281,6 +399,7 @@ private:
     std::map<std::string, py::object> words_;
     std::vector<py::object> fonts_;
     std::vector<py::object> borders_;
+    std::unordered_map<uint64_t, py::object> formats_;
 };
 
 // A workbook as Python holds it.
@@ -335,10 +454,11 @@ public:
     // Every element (cellsOnly: only the cells; layoutOnly: all but the cells).
     py::list elements(std::size_t index, bool cellsOnly, bool layoutOnly) {
         SheetCopy copy;
+        wbr::CellValue value;
         read(index, [&](const SheetElement &element) {
             bool cell = element.kind == static_cast<uint32_t>(SheetElementKind::Cell);
             if ((cellsOnly && !cell) || (layoutOnly && cell)) return true;
-            copy.add(element);
+            copy.add(element, cell && book_->cellValue(&value) ? &value : nullptr);
             return true;
         });
         RecordMaker maker(copy);
@@ -380,7 +500,152 @@ public:
         return out;
     }
 
+    bool hasValues() const { return book_->hasValues(); }
+
+    // The stored values as rows, as rows() lays the texts out: Python
+    // objects (valueObject), gap for the places without a value.
+    py::list valueRows(std::size_t index, const py::object &gap, bool pad) {
+        SheetValues grid = readValues(index);
+        const auto &rows = grid.rows();
+        uint32_t last = rows.empty() ? 0 : rows.rbegin()->first;
+        uint32_t width = pad ? grid.width() : 0;
+        py::list out(last);
+        auto at = rows.begin();
+        for (uint32_t row = 1; row <= last; ++row) {
+            const std::vector<StoredValue> *values = nullptr;
+            if (at != rows.end() && at->first == row) values = &(at++)->second;
+            uint32_t length = pad ? width : (values ? values->back().column : 0);
+            py::list line(length);
+            uint32_t column = 1;
+            if (values) {
+                for (const StoredValue &value : *values) {
+                    for (; column < value.column; ++column) line[column - 1] = gap;
+                    line[column - 1] = valueObject(value.type, value.number, value.text);
+                    ++column;
+                }
+            }
+            for (; column <= length; ++column) line[column - 1] = gap;
+            out[row - 1] = std::move(line);
+        }
+        return out;
+    }
+
+    // The stored values column by column, for a typed DataFrame: the first
+    // and the last row with a value, and for each column with one (its
+    // number, a kind, its data over those rows): "i" an int64 array (every row a
+    // whole number), "f" a float64 array (numbers, NaN where there is none),
+    // "M" an int64 array of nanoseconds since 1970 (dates and date-times
+    // within datetime64[ns], NaT where there is none), "O" a list of each
+    // row's value object, missing where there is none.
+    py::tuple valueColumns(std::size_t index, const py::object &missing) {
+        ColumnValues grid;
+        wbr::CellValue value;
+        read(index, [&](const SheetElement &element) {
+            if (element.kind == static_cast<uint32_t>(SheetElementKind::Cell) &&
+                book_->cellValue(&value))
+                grid.add(element, value);
+            return true;
+        });
+        const auto &columns = grid.settle();
+        // The used rows only: from the first with a value to the last.
+        const uint32_t last = grid.lastRow();
+        uint32_t first = last + 1;
+        for (const auto &cells : columns)
+            if (!cells.empty()) first = std::min(first, cells.front().row);
+        const uint32_t count = last + 1 - first;
+        py::object emptyArray = py::module_::import("numpy").attr("empty");
+        py::list out;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const std::vector<ColumnValues::Entry> &cells = columns[c];
+            if (cells.empty()) continue;
+            const auto column = static_cast<uint32_t>(c + 1);
+            bool numbers = true, whole = true, calendar = true;
+            for (const ColumnValues::Entry &cell : cells) {
+                if (cell.type != wbr::ValueType::Number) numbers = false;
+                if (cell.type != wbr::ValueType::Date && cell.type != wbr::ValueType::DateTime)
+                    calendar = false;
+                if (numbers &&
+                    !(std::trunc(cell.number) == cell.number && std::fabs(cell.number) < 9.2e18))
+                    whole = false;
+                if (calendar && !inNanosecondRange(grid.text(cell))) calendar = false;
+                if (!numbers && !calendar) break;
+            }
+            if (numbers && whole && cells.size() == count) {
+                py::array_t<int64_t> data(count);
+                int64_t *at = data.mutable_data();
+                for (const ColumnValues::Entry &cell : cells)
+                    at[cell.row - first] = static_cast<int64_t>(cell.number);
+                out.append(py::make_tuple(column, "i", data));
+            } else if (numbers) {
+                py::array_t<double> data(count);
+                double *at = data.mutable_data();
+                std::fill(at, at + count, std::nan(""));
+                for (const ColumnValues::Entry &cell : cells) at[cell.row - first] = cell.number;
+                out.append(py::make_tuple(column, "f", data));
+            } else if (calendar) {
+                py::array_t<int64_t> data(count);
+                int64_t *at = data.mutable_data();
+                std::fill(at, at + count, std::numeric_limits<int64_t>::min());  // NaT
+                for (const ColumnValues::Entry &cell : cells)
+                    at[cell.row - first] = nanosecondsOf(cell.type, grid.text(cell));
+                out.append(py::make_tuple(column, "M", data));
+            } else {
+                // An object array filled in place: its items are references.
+                py::array data = emptyArray(count, "dtype"_a = "O");
+                auto **at = static_cast<PyObject **>(data.mutable_data());
+                for (uint32_t i = 0; i < count; ++i) {
+                    Py_XDECREF(at[i]);
+                    at[i] = missing.inc_ref().ptr();
+                }
+                for (const ColumnValues::Entry &cell : cells) {
+                    PyObject *made =
+                        valueObject(cell.type, cell.number, grid.text(cell)).release().ptr();
+                    PyObject *&slot = at[cell.row - first];
+                    Py_XDECREF(slot);
+                    slot = made;
+                }
+                out.append(py::make_tuple(column, "O", data));
+            }
+        }
+        return py::make_tuple(first, last, out);
+    }
+
 private:
+    // Days from 1970-01-01 of a Gregorian date (the proleptic calendar).
+    static int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
+        year -= month <= 2;
+        const int64_t era = (year >= 0 ? year : year - 399) / 400;
+        const int64_t yearOfEra = year - era * 400;
+        const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+        const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+        return era * 146097 + dayOfEra - 719468;
+    }
+    static int64_t nanosecondsOf(wbr::ValueType type, std::string_view iso) {
+        int64_t seconds =
+            daysFromCivil(isoField(iso, 0, 4), isoField(iso, 5, 2), isoField(iso, 8, 2)) * 86400;
+        if (type == wbr::ValueType::DateTime)
+            seconds +=
+                isoField(iso, 11, 2) * 3600 + isoField(iso, 14, 2) * 60 + isoField(iso, 17, 2);
+        return seconds * 1000000000;
+    }
+    // datetime64[ns] holds 1677-09-22 to 2262-04-11.
+    static bool inNanosecondRange(std::string_view iso) {
+        const int year = isoField(iso, 0, 4);
+        return year > 1677 && year < 2262;
+    }
+
+    SheetValues readValues(std::size_t index) {
+        SheetValues grid;
+        wbr::CellValue value;
+        read(index, [&](const SheetElement &element) {
+            if (element.kind == static_cast<uint32_t>(SheetElementKind::Cell) &&
+                book_->cellValue(&value))
+                grid.add(element, value);
+            return true;
+        });
+        return grid;
+    }
+
     void read(std::size_t index, const std::function<bool(const SheetElement &)> &onElement) {
         Failure failure;
         bool ok;
@@ -472,6 +737,7 @@ void setTypes(const py::dict &errors, const py::object &base, const py::dict &re
     known.rowHeight = records["RowHeight"];
     known.header = records["Header"];
     known.footer = records["Footer"];
+    known.numberFormat = records["NumberFormat"];
 }
 
 }  // namespace
@@ -481,6 +747,8 @@ void setTypes(const py::dict &errors, const py::object &base, const py::dict &re
 PYBIND11_MODULE(_wbreader, m) {
     using namespace wbrpy;
     m.doc() = "The reference host under the wbreader package; use wbreader, not this.";
+    PyDateTime_IMPORT;
+    if (!PyDateTimeAPI) throw py::error_already_set();
     py::class_<Library, std::shared_ptr<Library>>(m, "Library")
         .def(py::init([](const std::string &module, const std::string &oleLibrary,
                          std::size_t memoryLimit) {
@@ -505,6 +773,9 @@ PYBIND11_MODULE(_wbreader, m) {
         .def("elements", &PyBook::elements, py::arg("index"), py::arg("cells_only") = false,
              py::arg("layout_only") = false)
         .def("rows", &PyBook::rows, py::arg("index"), py::arg("gap"), py::arg("pad"))
+        .def("value_rows", &PyBook::valueRows, py::arg("index"), py::arg("gap"), py::arg("pad"))
+        .def("value_columns", &PyBook::valueColumns, py::arg("index"), py::arg("missing"))
+        .def_property_readonly("has_values", &PyBook::hasValues)
         .def("close", &PyBook::close)
         .def_property_readonly("closed", &PyBook::closed);
     m.def("convert", &convert, py::arg("library"), py::arg("input"), py::arg("format"),

@@ -63,6 +63,33 @@ PYBIND11_MODULE(_wbreader_fixtures, m) {
         .def("formula", &RecordBuilder::formula, py::arg("column"), py::arg("row"),
              py::arg("result"), py::arg("attribute_word") = 0, chain)
         .def(
+            "formula_raw",
+            [](RecordBuilder &b, uint8_t column, uint16_t row, const py::bytes &result8,
+               uint16_t attributeWord) -> RecordBuilder & {
+                return b.formulaRaw(column, row, toVector(result8), attributeWord);
+            },
+            py::arg("column"), py::arg("row"), py::arg("result8"), py::arg("attribute_word") = 0,
+            chain)
+        .def(
+            "string_result",
+            [](RecordBuilder &b, uint8_t column, uint16_t row, const py::bytes &text,
+               uint16_t attributeWord) -> RecordBuilder & {
+                return b.stringResult(column, row, text, attributeWord);
+            },
+            py::arg("column"), py::arg("row"), py::arg("text"), py::arg("attribute_word") = 0,
+            chain)
+        .def(
+            "custom_format",
+            [](RecordBuilder &b, uint16_t number, const py::bytes &text) -> RecordBuilder & {
+                return b.customFormat(number, text);
+            },
+            py::arg("number"), py::arg("text"), chain)
+        .def(
+            "named_style",
+            [](RecordBuilder &b, uint16_t number, uint16_t attributeWord, const py::bytes &name)
+                -> RecordBuilder & { return b.namedStyle(number, attributeWord, name); },
+            py::arg("number"), py::arg("attribute_word"), py::arg("name"), chain)
+        .def(
             "font",
             [](RecordBuilder &b, uint16_t size, uint8_t styleBits,
                const py::bytes &face) -> RecordBuilder & { return b.font(size, styleBits, face); },

@@ -169,13 +169,15 @@ def test_to_rows_equals_wbr_csv(wbr, typical, samples, tmp_path):
 
 
 def test_to_pandas(typical):
-    frame = wbreader.open(typical).sheets[0].to_pandas()
-    assert list(frame.columns) == ["A", "B", "C", "D"]
-    assert list(frame.index) == [1, 2, 3, 4]
-    assert frame.loc[2, "A"] == 'Caf\u00e9, "bar"' and frame.loc[4, "D"] == "42"
-    assert frame.loc[3].isna().all() and frame.loc[1, "C"] != frame.loc[1, "C"]
-    empty = wbreader.open(typical).sheets[2].to_pandas()
-    assert empty.shape == (0, 0)
+    for values in (False, True):
+        frame = wbreader.open(typical).sheets[0].to_pandas(values=values)
+        assert list(frame.columns) == ["A", "B", "C", "D"]
+        assert list(frame.index) == [1, 2, 3, 4]
+        assert frame.loc[2, "A"] == 'Caf\u00e9, "bar"'
+        assert frame.loc[4, "D"] == ("42" if not values else 42.0)
+        assert frame.loc[3].isna().all() and frame.loc[1, "C"] != frame.loc[1, "C"]
+        empty = wbreader.open(typical).sheets[2].to_pandas(values=values)
+        assert empty.shape == (0, 0)
 
 
 def test_to_pandas_spans_the_used_range_only(tmp_path):
@@ -184,15 +186,23 @@ def test_to_pandas_spans_the_used_range_only(tmp_path):
         ("Far", [(255, 65535, "last")]),
         ("Offset", [(1, 1, "B2"), (3, 2, "D3")]),
     ]))
-    frames = wbreader.read(path, sheet_name=None)
-    far = frames["Far"]
-    assert far.shape == (1, 1)
-    assert list(far.index) == [65536] and list(far.columns) == ["IV"]
-    assert far.loc[65536, "IV"] == "last"
-    offset = frames["Offset"]
-    assert list(offset.index) == [2, 3] and list(offset.columns) == ["B", "C", "D"]
-    assert offset.loc[2, "B"] == "B2" and offset.loc[3, "D"] == "D3"
-    assert offset.loc[2, ["C", "D"]].isna().all() and offset.loc[3, ["B", "C"]].isna().all()
+    with wbreader.open(path) as workbook:
+        for values in (True, False):
+            far = workbook["Far"].to_pandas(values=values)
+            assert far.shape == (1, 1)
+            assert list(far.index) == [65536] and list(far.columns) == ["IV"]
+            assert far.loc[65536, "IV"] == "last"
+            offset = workbook["Offset"].to_pandas(values=values)
+            assert list(offset.index) == [2, 3] and list(offset.columns) == ["B", "C", "D"]
+            assert offset.loc[2, "B"] == "B2" and offset.loc[3, "D"] == "D3"
+            assert offset.loc[2, ["C", "D"]].isna().all()
+            assert offset.loc[3, ["B", "C"]].isna().all()
+    # read() too reads the used range alone, its first row the header.
+    frames = wbreader.read(path, sheet_name=None, header=None)
+    assert frames["Far"].shape == (1, 1) and list(frames["Far"].columns) == ["IV"]
+    assert list(frames["Offset"].columns) == ["B", "C", "D"]
+    assert list(wbreader.read(path, sheet_name="Offset").columns) == ["B2", "Unnamed: 1",
+                                                                      "Unnamed: 2"]
 
 
 @pytest.mark.parametrize("sheet_name, expected", [
@@ -203,26 +213,28 @@ def test_to_pandas_spans_the_used_range_only(tmp_path):
     ("Budget", "Item"),  # the first of two sheets of that name
 ])
 def test_read_one_sheet(typical, sheet_name, expected):
-    frame = wbreader.read(typical, sheet_name=sheet_name)
+    frame = wbreader.read(typical, sheet_name=sheet_name, header=None)
     assert (frame.iloc[0, 0] if expected else None) == expected
 
 
 def test_read_several_sheets(typical):
-    chosen = wbreader.read(typical, sheet_name=["Notes", 0, 2])
+    chosen = wbreader.read(typical, sheet_name=["Notes", 0, 2], header=None)
     assert list(chosen) == ["Notes", 0, 2]
-    assert chosen["Notes"].loc[3, "B"] == "only B3"
-    every = wbreader.read(typical.read_bytes(), sheet_name=None)
+    assert chosen["Notes"].loc[0, "B"] == "only B3"  # its used range alone
+    every = wbreader.read(typical.read_bytes(), sheet_name=None, header=None)
     assert list(every) == ["Budget", "Notes", "C", "Budget-2"]
-    assert every["Budget-2"].loc[1, "A"] == "again"
-    assert wbreader.read(typical).equals(every["Budget"])
+    assert every["Budget-2"].loc[0, "A"] == "again"
+    assert wbreader.read(typical, header=None).equals(every["Budget"])
 
 
-@pytest.mark.parametrize("sheet_name, error", [
-    (4, IndexError), ("Missing", ValueError), (["Notes", "Missing"], ValueError),
-    (1.5, TypeError),
+@pytest.mark.parametrize("sheet_name, error, message", [
+    (4, ValueError, "Worksheet index 4 is invalid, 4 worksheets found"),
+    ("Missing", ValueError, "Worksheet named 'Missing' not found"),
+    (["Notes", "Missing"], ValueError, "Missing"),
+    (1.5, TypeError, "sheet_name"),
 ])
-def test_read_a_missing_sheet(typical, sheet_name, error):
-    with pytest.raises(error):
+def test_read_a_missing_sheet(typical, sheet_name, error, message):
+    with pytest.raises(error, match=message):
         wbreader.read(typical, sheet_name=sheet_name)
 
 

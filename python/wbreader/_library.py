@@ -1,11 +1,15 @@
-"""Finding and loading the reader module and the compound-file helper.
+"""Finding and loading the reader and the compound-file helper.
 
-The same settings as wbr's: the environment variables WBR_MODULE and
-WBR_OLE_LIBRARY, else the build tree that made this package, else the
-libraries installed beside it (the prefix's library folder, found relative
-to the package). Nothing is looked up in the current folder or the system's
-library search path. WBR_MEMORY_LIMIT ("64M", "1G", 0 for none) bounds what
-the reader may hold per workbook, 64 MiB by default.
+The same settings as wbr's: the package reads through the reader core linked
+into its extension, which gives each cell's stored value and type; the
+environment variable WBR_MODULE names a reader module plugin to read through
+instead (it gives the texts alone: the cells' values and types are None and
+``to_pandas()`` gives the texts). The helper is WBR_OLE_LIBRARY, else the
+build tree that made this package, else the library installed beside it (the
+prefix's library folder, found relative to the package). Nothing is looked up
+in the current folder or the system's library search path. WBR_MEMORY_LIMIT
+("64M", "1G", 0 for none) bounds what the reader may hold per workbook, 64 MiB
+by default.
 """
 
 from __future__ import annotations
@@ -16,7 +20,7 @@ from pathlib import Path
 from typing import Optional, Sequence, Tuple
 
 from . import _wbreader
-from ._errors import BY_KIND, LibraryError, WorkbookError
+from ._errors import BY_KIND, WorkbookError
 from ._records import RECORD_TYPES
 
 _wbreader.set_types(BY_KIND, WorkbookError, RECORD_TYPES)
@@ -46,18 +50,17 @@ def _installed(folders: Sequence[str], names: Sequence[str]) -> str:
 
 
 def library_paths() -> Tuple[str, str]:
-    """The reader module and the compound-file helper that reading uses."""
+    """The reader module plugin ("" for the linked reader core) and the
+    compound-file helper that reading uses."""
     module = os.environ.get("WBR_MODULE", "")
     ole = os.environ.get("WBR_OLE_LIBRARY", "")
     try:
         from . import _build_paths  # type: ignore[attr-defined]
-        module = module or _build_paths.MODULE
         ole = ole or _build_paths.OLE_LIBRARY
     except ImportError:
         pass
     try:
         from . import _install_paths  # type: ignore[attr-defined]
-        module = module or _installed(_install_paths.LIBRARY_FOLDERS, _install_paths.MODULE_NAMES)
         ole = ole or _installed(_install_paths.LIBRARY_FOLDERS, _install_paths.OLE_LIBRARY_NAMES)
     except ImportError:
         pass
@@ -70,9 +73,6 @@ def library() -> _wbreader.Library:
     with _lock:
         if _library is None:
             module, ole = library_paths()
-            if not module:
-                raise LibraryError("the reader module libwbreader.so cannot be found "
-                                   "(set WBR_MODULE)", "no-reader")
             limit = os.environ.get("WBR_MEMORY_LIMIT")
             if limit:
                 _library = _wbreader.Library(module, ole, _wbreader.parse_byte_size(limit))

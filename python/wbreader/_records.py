@@ -2,10 +2,16 @@
 
 from __future__ import annotations
 
-from typing import NamedTuple, Optional, Tuple
+import datetime
+from typing import NamedTuple, Optional, Tuple, Union
 
-__all__ = ["Font", "Border", "Borders", "Cell", "SheetInfo", "ColumnWidths",
-           "RowHeight", "Header", "Footer", "Element"]
+__all__ = ["Font", "Border", "Borders", "NumberFormat", "Cell", "SheetInfo", "ColumnWidths",
+           "RowHeight", "Header", "Footer", "Element", "Value"]
+
+# A cell's stored value: a float for a number, a datetime.date, .time or
+# .datetime for dates and times, a str for a text, None for a blank or an
+# error result.
+Value = Union[float, datetime.date, datetime.time, datetime.datetime, str, None]
 
 
 class Font(NamedTuple):
@@ -36,6 +42,20 @@ class Borders(NamedTuple):
     bottom: Optional[Border]
 
 
+class NumberFormat(NamedTuple):
+    """A cell's number format: ``kind`` one of "general", "fixed",
+    "scientific", "currency", "percent", "comma", "bar", "hidden", "date",
+    "time", "custom"; the format ``code`` as the cell's attribute gives it;
+    the ``decimals`` of the fixed, scientific, currency, percent and comma
+    forms (else 0); and the custom format's ``text`` (such as "TMM/DD/YY"),
+    else None."""
+
+    kind: str
+    code: int
+    decimals: int
+    text: Optional[str]
+
+
 class Cell(NamedTuple):
     """One cell in the sheet's stream order.
 
@@ -45,6 +65,18 @@ class Cell(NamedTuple):
     "centerAcross" or None; ``vertical`` "top", "middle", "bottom" or None.
     Colours are "#RRGGBB" or None. ``font`` is None when the cell has none of
     its own, ``borders`` None when it has no borders.
+
+    ``value`` is what the cell stores, exactly as the file holds it: a float
+    for a number (-352334.47 where the text shows "-3.52E+005"), a
+    ``datetime.date``, ``datetime.time`` or ``datetime.datetime`` (to the
+    second) for a date or time, a str for a text (also under the hidden
+    format, whose text is None), None for a blank or an error result.
+    ``type`` is "number", "date", "time", "datetime", "text", "blank" or
+    "error"; ``serial`` the date serial of a date or time (days since 30
+    December 1899), else None; ``formula`` whether the value is a formula's
+    result; ``number_format`` the cell's ``NumberFormat``. Read through a
+    reader module plugin (WBR_MODULE), ``value``, ``type`` and
+    ``number_format`` are None.
     """
 
     row: int
@@ -58,6 +90,11 @@ class Cell(NamedTuple):
     text_color: Optional[str]
     font: Optional[Font]
     borders: Optional[Borders]
+    value: Value = None
+    type: Optional[str] = None
+    serial: Optional[float] = None
+    formula: bool = False
+    number_format: Optional[NumberFormat] = None
 
     kind = "cell"
 
@@ -117,7 +154,7 @@ class Footer(NamedTuple):
 Element = "SheetInfo | ColumnWidths | RowHeight | Header | Footer | Cell"
 
 RECORD_TYPES = {
-    "Cell": Cell, "Font": Font, "Border": Border, "Borders": Borders,
+    "Cell": Cell, "Font": Font, "Border": Border, "Borders": Borders, "NumberFormat": NumberFormat,
     "SheetInfo": SheetInfo, "ColumnWidths": ColumnWidths, "RowHeight": RowHeight,
     "Header": Header, "Footer": Footer,
 }

@@ -6,8 +6,8 @@ import errno
 import math
 import os
 import warnings
-from typing import (TYPE_CHECKING, BinaryIO, Dict, Iterator, List, Optional, Sequence, Tuple,
-                    Union, overload)
+from typing import (TYPE_CHECKING, Any, BinaryIO, Dict, Iterator, List, Optional, Sequence,
+                    Tuple, Union)
 
 from . import _library, _wbreader
 from ._errors import WorkbookWarning
@@ -16,7 +16,7 @@ from ._records import Cell, ColumnWidths, Footer, Header, RowHeight, SheetInfo
 if TYPE_CHECKING:
     import pandas
 
-__all__ = ["Source", "Workbook", "Sheet", "open", "read", "column_letters"]
+__all__ = ["Source", "Workbook", "Sheet", "open", "column_letters"]
 
 Source = Union[str, "os.PathLike[str]", "os.PathLike[bytes]", bytes, bytearray, memoryview,
                BinaryIO]
@@ -123,19 +123,64 @@ class Sheet:
                 return element.text
         return None
 
-    def to_rows(self) -> List[List[str]]:
+    def to_rows(self, values: bool = False) -> List[List[Any]]:
         """The display texts as rows, from row 1 and column A, exactly as
         ``wbr csv --ragged`` writes them: one list per row up to the last row
         with text, each ending after its last text, "" for a place without
-        text."""
-        return self._book().rows(self.number - 1, "", False)
+        text.
 
-    def to_pandas(self) -> "pandas.DataFrame":
-        """The display texts of the sheet's used range as a DataFrame: from
-        the first row and column with text to the last, the index their row
-        numbers, the columns their letters ("A" for the first), every value a
-        ``str`` and places without text missing (NaN). A sheet with one text
-        at IV65536 is one cell, not 16 million."""
+        With ``values=True`` the stored values instead, as ``wbr csv --ragged
+        --values`` takes them: each cell's ``Cell.value`` (a float, a date,
+        time or datetime, a str), None for a place without one (blanks and
+        error results); rows up to the last with a value. Read through a
+        plugin (WBR_MODULE), which gives no values, the texts."""
+        book = self._book()
+        if values and book.has_values:
+            return book.value_rows(self.number - 1, None, False)
+        return book.rows(self.number - 1, "", False)
+
+    def to_pandas(self, values: bool = True) -> "pandas.DataFrame":
+        """The sheet's used range as a DataFrame: from the first row and
+        column with a value to the last, the index their row numbers, the
+        columns their letters ("A" for the first). A sheet with one cell at
+        IV65536 is one cell, not 16 million.
+
+        By default each column is typed by the values it stores, as
+        ``pandas.read_excel`` types them: numbers ``float64`` (``int64``
+        when every row of the column holds a whole number), dates and
+        date-times ``datetime64[ns]``, times ``datetime.time`` objects, texts
+        ``str``; a column of mixed kinds is ``object``, holding each cell's
+        value; places without a value are missing (NaN, NaT). Numbers are
+        the very doubles the file holds.
+
+        ``values=False`` gives the display texts instead, every value a
+        ``str`` and places without text missing (NaN). Read through a plugin
+        (WBR_MODULE), which gives no values, the texts."""
+        import pandas
+
+        book = self._book()
+        if not values or not book.has_values:
+            return self._text_frame()
+        first, last, columns = book.value_columns(self.number - 1, math.nan)
+        if not columns:
+            return pandas.DataFrame([], index=pandas.RangeIndex(1, 1), columns=[], dtype=object)
+        index = pandas.RangeIndex(first, last + 1)
+        filled = {column: (kind, data) for column, kind, data in columns}
+        frame: Dict[str, Any] = {}
+        for column in range(columns[0][0], columns[-1][0] + 1):
+            kind, data = filled.get(column, ("O", None))
+            if data is None:
+                series = pandas.Series(math.nan, index=index, dtype=object)
+            elif kind == "M":
+                series = pandas.Series(data.view("datetime64[ns]"), index=index)
+            elif kind == "O":
+                series = pandas.Series(data, index=index, dtype=object)
+            else:
+                series = pandas.Series(data, index=index)
+            frame[column_letters(column)] = series
+        return pandas.DataFrame(frame, index=index)
+
+    def _text_frame(self) -> "pandas.DataFrame":
         import pandas
 
         gap = math.nan
@@ -289,35 +334,7 @@ def _pick(workbook: Workbook, key: Union[int, str]) -> Sheet:
             if sheet.name == key:
                 return sheet
         raise ValueError(f"Worksheet named '{key}' not found")
+    count = len(workbook.sheets)
+    if key >= count or key < -count:
+        raise ValueError(f"Worksheet index {key} is invalid, {count} worksheets found")
     return workbook.sheets[key]
-
-
-@overload
-def read(source: Source, sheet_name: Union[int, str] = 0,
-         strict: bool = False) -> "pandas.DataFrame": ...
-@overload
-def read(source: Source, sheet_name: Union[Sequence[Union[int, str]], None],
-         strict: bool = False) -> "Dict[Union[int, str], pandas.DataFrame]": ...
-
-
-def read(source: Source, sheet_name: SheetName = 0, strict: bool = False):
-    """Reads sheets into DataFrames of display texts, by the rules of
-    ``pandas.read_excel``'s ``sheet_name``:
-
-    - an ``int``: that sheet by 0-based position (``IndexError`` when there
-      is none); a ``str``: the sheet of that name (``ValueError`` when there
-      is none). Either gives one DataFrame.
-    - a list of positions and names: a dict of DataFrames keyed by the list's
-      items.
-    - ``None``: a dict of every sheet keyed by its name (a name met again gets
-      "-2", "-3").
-
-    Each DataFrame is ``Sheet.to_pandas()``'s; ``strict`` is ``open``'s.
-    """
-    with open(source, strict) as workbook:
-        if sheet_name is None:
-            keys = _unique_keys([sheet.name for sheet in workbook.sheets])
-            return {key: sheet.to_pandas() for key, sheet in zip(keys, workbook.sheets)}
-        if isinstance(sheet_name, (list, tuple)):
-            return {key: _pick(workbook, key).to_pandas() for key in sheet_name}
-        return _pick(workbook, sheet_name).to_pandas()

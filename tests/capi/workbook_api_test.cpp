@@ -353,6 +353,75 @@ TEST(WorkbookApi, ASheetOutlivesItsWorkbooksCloseAndThenRefusesToRead) {
     }
 }
 
+TEST(WorkbookApi, CellsGiveTheirStoredValuesAndFormats) {
+    RecordBuilder b;
+    b.beginFile(0x1002);
+    b.attribute(testsupport::attributeBytes({.format = 0x08}));  // 1: a slashed date
+    b.attribute(testsupport::attributeBytes({.format = 0x04}));  // 2: hidden
+    b.attribute(testsupport::attributeBytes({.format = 0x71}));  // 3: the custom format below
+    b.attribute(testsupport::attributeBytes({.format = 0x32}));  // 4: currency, 2 decimals
+    b.customFormat(1, "TMM/DD/YY HH:MM \xB0");
+    b.beginSheet(0).extent(5, 0);
+    b.number(0, 0, 41689, hostkit::attributeWordFor(1));
+    b.label(1, 0, "Caf\xE9", hostkit::attributeWordFor(2));
+    b.number(2, 0, 41689.5729166666642, hostkit::attributeWordFor(3));
+    b.formula(3, 0, -352334.47, hostkit::attributeWordFor(4));
+    b.formulaRaw(4, 0, Body().zeros(6).u16(0x7FF0));
+    b.blank(5, 0);
+    b.endSheet().endFile();
+    TempFolder folder;
+    wbr_workbook *book = nullptr;
+    ASSERT_EQ(wbr_open_file(folder.file("values.wb2", b.bytes()).c_str(), &book), WBR_OK);
+    wbr_sheet *sheet = nullptr;
+    ASSERT_EQ(wbr_sheet_open(book, 0, &sheet), WBR_OK);
+    struct Seen {
+        wbr_cell cell;
+        std::string valueText, text, format;
+    };
+    std::vector<Seen> cells;
+    wbr_element e;
+    while (wbr_sheet_next(sheet, &e) == WBR_OK)
+        if (e.kind == WBR_ELEMENT_CELL)
+            cells.push_back({e.cell, e.cell.value_text ? e.cell.value_text : "<null>",
+                             e.cell.text ? e.cell.text : "<null>",
+                             e.cell.format.text ? e.cell.format.text : "<null>"});
+    wbr_sheet_close(sheet);
+    wbr_close(book);
+    ASSERT_EQ(cells.size(), 6u);
+    const struct {
+        uint32_t type, formula;
+        double value, serial;
+        const char *valueText, *text;
+        uint32_t kind, code, decimals;
+        const char *format;
+    } expected[] = {
+        {WBR_VALUE_DATE, 0, 41689, 41689, "2014-02-19", "02/19/14", WBR_FORMAT_DATE, 8, 0,
+         "<null>"},
+        {WBR_VALUE_TEXT, 0, 0, 0, "Caf\xC3\xA9", "<null>", WBR_FORMAT_HIDDEN, 4, 0, "<null>"},
+        {WBR_VALUE_DATETIME, 0, 41689.5729166666642, 41689.5729166666642, "2014-02-19T13:45:00",
+         "02/19/2014 13:45 \xC2\xB0", WBR_FORMAT_CUSTOM, 0x71, 0, "TMM/DD/YY HH:MM \xC2\xB0"},
+        {WBR_VALUE_NUMBER, 1, -352334.47, 0, "<null>", "($352,334.47) ", WBR_FORMAT_CURRENCY, 0x30,
+         2, "<null>"},
+        // Attribute word 0 names the first attribute.
+        {WBR_VALUE_ERROR, 1, 0, 0, "<null>", "ERR", WBR_FORMAT_DATE, 8, 0, "<null>"},
+        {WBR_VALUE_BLANK, 0, 0, 0, "<null>", "<null>", WBR_FORMAT_DATE, 8, 0, "<null>"},
+    };
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        SCOPED_TRACE(i);
+        const wbr_cell &cell = cells[i].cell;
+        EXPECT_EQ(cell.type, expected[i].type);
+        EXPECT_EQ(cell.formula != 0, expected[i].formula != 0);
+        EXPECT_EQ(cell.value, expected[i].value);
+        EXPECT_EQ(cell.serial, expected[i].serial);
+        EXPECT_EQ(cells[i].valueText, expected[i].valueText);
+        EXPECT_EQ(cells[i].text, expected[i].text);
+        EXPECT_EQ(cell.format.kind, expected[i].kind);
+        EXPECT_EQ(cell.format.code, expected[i].code);
+        EXPECT_EQ(cell.format.decimals, expected[i].decimals);
+        EXPECT_EQ(cells[i].format, expected[i].format);
+    }
+}
+
 TEST(WorkbookApi, ASheetBeyondTheMemoryLimitEndsInAnError) {
     // Each row-height record over every row makes a node per row: 1.3 million.
     RecordBuilder b;

@@ -2,6 +2,7 @@
 // --all with hostile sheet names, and output that is replaced only whole.
 #include <gtest/gtest.h>
 
+#include "hostkit/record_builder.h"
 #include "support/cli_fixtures.h"
 #include "support/cli_run.h"
 #include "support/paths.h"
@@ -200,6 +201,67 @@ TEST(WbrCsv, TheNextToolReadsTheRealWorkbooksInTheirShape) {
         if (check.exitCode == 77) GTEST_SKIP() << check.out;
         EXPECT_EQ(check.exitCode, 0) << c.file << "\n" << check.out << check.err;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Numbers that the shown texts round, a date, a time of day, a text and an
+// error result, on two sheets.
+std::vector<uint8_t> valuesWorkbook() {
+    hostkit::RecordBuilder b;
+    b.beginFile(0x1002);
+    b.attribute({0x22, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});  // 1: scientific, 2 decimals
+    b.attribute({0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});  // 2: a slashed date
+    b.attribute({0x0C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});  // 3: the 24-hour clock
+    b.attribute({0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});  // 4: hidden
+    b.beginSheet(0).sheetName("Values").extent(3, 1);
+    b.number(0, 0, -352334.47, hostkit::attributeWordFor(1));
+    b.number(1, 0, 41689, hostkit::attributeWordFor(2));
+    b.number(2, 0, 0.5729166666666666, hostkit::attributeWordFor(3));
+    b.label(3, 0, "caf\xE9, bar", hostkit::attributeWordFor(4));
+    b.formulaRaw(0, 1, hostkit::Body().zeros(6).u16(0x7FF0), hostkit::attributeWordFor(1));
+    b.number(1, 1, -0.0, hostkit::attributeWordFor(1));
+    b.number(2, 1, 0.1, hostkit::attributeWordFor(1));
+    b.endSheet();
+    b.beginSheet(1).sheetName("More").extent(0, 0).number(0, 0, 1e300).endSheet();
+    b.endFile();
+    return b.bytes();
+}
+
+// Rows take the sheet's width: the hidden text, shown as nothing, widens it.
+const char kValuesCsv[] = "-352334.47,2014-02-19,13:45:00,\"caf\xC3\xA9, bar\"\r\n,-0.0,0.1,\r\n";
+const char kShownCsv[] = "-3.52E+005,02/19/14,13:45:00\r\nERR,-0.00E+000,1.00E-001\r\n";
+
+TEST(WbrCsv, ValuesGiveTheStoredNumbersDatesAndTexts) {
+    clitest::TempDir dir;
+    std::string book = dir.file("values.wb2", valuesWorkbook());
+    clitest::RunResult shown = runCli({"csv", book});
+    clitest::RunResult values = runCli({"csv", "--values", book});
+    ASSERT_EQ(values.exitCode, 0) << values.err;
+    EXPECT_EQ(shown.out, kShownCsv);
+    EXPECT_EQ(values.out, kValuesCsv);
+    EXPECT_EQ(runCli({"csv", "--values", book, "--sheet", "More"}).out, "1e+300\r\n");
+
+    ASSERT_EQ(runCli({"csv", "--values", book, "--all", dir.join("all")}).exitCode, 0);
+    EXPECT_EQ(clitest::readFile(dir.join("all/Values.csv")), kValuesCsv);
+    for (const char *jobs : {"1", "4"}) {
+        std::string out = dir.join(std::string("tree-") + jobs);
+        clitest::RunResult run =
+            runCli({"convert", "--to", "csv", "--values", "-j", jobs, "-o", out, book, book});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(clitest::readFile(out + "/values/Values.csv"), kValuesCsv) << jobs;
+        EXPECT_EQ(clitest::readFile(out + "/values/More.csv"), "1e+300\r\n") << jobs;
+    }
+    ASSERT_EQ(runCli({"convert", "--values", book, "-o", dir.join("one.csv")}).exitCode, 0);
+    EXPECT_EQ(clitest::readFile(dir.join("one.csv")), kValuesCsv);
+
+    // A plugin loaded by path gives the texts alone.
+    clitest::RunResult plugin =
+        runCli({"--module", testsupport::modulePath(), "csv", "--values", book});
+    EXPECT_EQ(plugin.exitCode, 0) << plugin.err;
+    EXPECT_EQ(plugin.out, kShownCsv);
 }
 
 }  // namespace

@@ -235,12 +235,18 @@ TEST(WbrJson, LeanCellsJoinedWithTheirStylesGiveTheFullForm) {
                 joined.push_back(line);
                 continue;
             }
-            EXPECT_EQ(line.fields.size(), 7u) << "a lean cell holds more than its place";
+            std::size_t typed = 0;
+            for (const char *key : {"type", "value", "serial", "formula"})
+                typed += line.fields.count(key);
+            EXPECT_EQ(line.fields.size(), 7u + typed)
+                << "a lean cell holds more than its place and value";
             auto style = styles.find(line["style"].number);
             ASSERT_NE(style, styles.end()) << "a cell names a style not yet written";
             JsonValue cell = style->second;
             for (const char *key : {"sheetNumber", "kind", "ref", "row", "column"})
                 cell.fields[key] = line[key];
+            for (const char *key : {"type", "value", "serial", "formula"})
+                if (line.fields.count(key)) cell.fields[key] = line[key];
             cell.fields["sheet"].type = JsonValue::Type::String;
             cell.fields["sheet"].text = sheetNames[line["sheetNumber"].number];
             cell.fields["displayText"] = line["text"];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "support/cli_elements.h"
 #include "support/cli_json.h"
@@ -171,7 +172,8 @@ TEST(JsonLines, ExactLinesOfEachKind) {
                    R"("kind":"cell","column":256,"row":65536,"ref":"IV65536",)"
                    R"("displayText":"q\"b\\s\r\n\t\b\f\u0001\u001F)"
                    "\x7F \xC3\xA9\xE2\x82\xAC\xC2\x81\xC3\xBF"
-                   R"(","alignFlags":231,"horizontal":null,"vertical":"middle","wrap":true,)"
+                   R"(","type":null,"value":null,)"
+                   R"("alignFlags":231,"horizontal":null,"vertical":"middle","wrap":true,)"
                    R"("fillColor":"#EFCDAB","textColor":"#030201","hasBorders":1,"borders":[)"
                    R"({"side":"left","style":5,"styleName":"thin","color":"#0000FF"},)"
                    R"({"side":"top","style":7,"styleName":null,"color":null},)"
@@ -181,7 +183,7 @@ TEST(JsonLines, ExactLinesOfEachKind) {
                    "\xC3\xA9"
                    R"( \"Sans\"","size":4294967295,"bold":false,"italic":true,"underline":true,)"
                    R"("strikeout":false,"extra1":255,"extra2":0},"auxValue":4294967295,)"
-                   R"("auxFlag":200,"cellCode":7,"cellSubCode":0})"},
+                   R"("auxFlag":200,"cellCode":7,"cellSubCode":0,"numberFormat":null})"},
         {clitest::sheetInfoElement(),
          sheet + R"("kind":"sheetInfo","infoTag":1,"rowCount":254,"columnCount":254,)"
                  R"("printFlag1":0,"printFlag2":0,"defaultColumnWidth":964,"defaultRowHeight":244,)"
@@ -202,6 +204,78 @@ TEST(JsonLines, ExactLinesOfEachKind) {
     std::string appended = "x";
     appendElementJson(appended, 3, "Sh\xE9\"et\\", unknown);
     EXPECT_EQ(appended, "x" + cases[4].line);
+}
+
+TEST(JsonLines, TypedFieldsOfEachType) {
+    wbr::CellValue value{};
+    auto typed = [&](wbr::ValueType type, double number, const char *text, uint8_t formula) {
+        value.type = type;
+        value.number = number;
+        value.formula = formula;
+        value.text = text;
+        value.textLength = text ? static_cast<uint32_t>(std::strlen(text)) : 0;
+        value.isoLength = 0;
+        if (type != wbr::ValueType::Text && text) {
+            std::strcpy(value.iso, text);
+            value.isoLength = static_cast<uint8_t>(std::strlen(text));
+        }
+        std::string out;
+        appendTypedFields(out, &value);
+        return out;
+    };
+    using wbr::ValueType;
+    EXPECT_EQ(typed(ValueType::Number, -352334.47, nullptr, 0),
+              R"(,"type":"number","value":-352334.47)");
+    EXPECT_EQ(typed(ValueType::Number, -0.0, nullptr, 1),
+              R"(,"type":"number","value":-0.0,"formula":true)");
+    EXPECT_EQ(typed(ValueType::Number, std::numeric_limits<double>::infinity(), nullptr, 0),
+              R"(,"type":"number","value":null)");
+    EXPECT_EQ(typed(ValueType::Date, 41689.75, "2014-02-19", 0),
+              R"(,"type":"date","value":"2014-02-19","serial":41689.75)");
+    EXPECT_EQ(
+        typed(ValueType::DateTime, 41689.5, "2014-02-19T12:00:00", 1),
+        R"(,"type":"datetime","value":"2014-02-19T12:00:00","serial":41689.5,"formula":true)");
+    EXPECT_EQ(typed(ValueType::Text, 0, "caf\xE9 \"x\"", 0), R"(,"type":"text","value":"caf)"
+                                                             "\xC3\xA9"
+                                                             R"( \"x\"")");
+    EXPECT_EQ(typed(ValueType::Error, 0, nullptr, 1),
+              R"(,"type":"error","value":null,"formula":true)");
+    EXPECT_EQ(typed(ValueType::Blank, 0, nullptr, 0), R"(,"type":"blank","value":null)");
+    std::string none;
+    appendTypedFields(none, nullptr);
+    EXPECT_EQ(none, R"(,"type":null,"value":null)");
+}
+
+TEST(JsonLines, LeanStylesTellNumberFormatsApart) {
+    SheetElement element = clitest::cellElement(1, 1, "1.50");
+    wbr::CellValue fixed{};
+    fixed.type = wbr::ValueType::Number;
+    fixed.family = wbr::FormatFamily::Fixed;
+    fixed.formatCode = 0x10;
+    fixed.decimals = 2;
+    fixed.number = 1.5;
+    wbr::CellValue picture = fixed;
+    picture.family = wbr::FormatFamily::Custom;
+    picture.formatCode = 0x71;
+    picture.decimals = 0;
+    char text[] = "N0.00";
+    picture.customFormat = text;
+    char same[] = "N0.00";  // the same text elsewhere: the same style
+    wbr::CellValue again = picture;
+    again.customFormat = same;
+    LeanJson lean;
+    std::string out;
+    for (const wbr::CellValue *value : {&fixed, &picture, &again, &fixed})
+        lean.appendElement(out, 1, "A", element, value);
+    EXPECT_EQ(lean.styleCount(), 2u);
+    EXPECT_NE(out.find(R"("numberFormat":{"kind":"fixed","code":16,"decimals":2,"text":null}})"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(
+        out.find(R"("numberFormat":{"kind":"custom","code":113,"decimals":0,"text":"N0.00"}})"),
+        std::string::npos)
+        << out;
+    EXPECT_NE(out.find(R"("style":2,"type":"number","value":1.5})"), std::string::npos) << out;
 }
 
 }  // namespace

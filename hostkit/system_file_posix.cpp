@@ -23,7 +23,9 @@ FileKind fileKindAt(const std::string &path, uint64_t *size, std::string *error)
 SystemFile SystemFile::openForReading(const std::string &path, uint64_t largest,
                                       std::string *error) {
     SystemFile file;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK the open of a FIFO waits for a writer, for ever if
+    // none comes; with it the open returns and the check below refuses it.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (error) *error = std::strerror(errno);
         return file;
@@ -47,6 +49,9 @@ SystemFile SystemFile::openForReading(const std::string &path, uint64_t largest,
         ::close(fd);
         return file;
     }
+    // Reads of a regular file never wait; the flag goes all the same.
+    int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     file.handle_ = fd;
     file.size_ = static_cast<uint64_t>(info.st_size);
     return file;

@@ -4,7 +4,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-"$root/scripts/setup.sh"
+# The build tools and libraries alone; the tests' setup is scripts/setup.sh.
+"$root/scripts/setup-build.sh"
 jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
 cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
 cmake --build "$root/build" -j "$jobs" --target wbr wbr-make-sample

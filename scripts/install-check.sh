@@ -3,21 +3,22 @@
 # that prefix elsewhere, and use the moved tree: wbr on the sample workbooks,
 # both C API examples (pkg-config and find_package) and the bare plugin host
 # built from the installed examples, the Python package when it was built,
-# and the man page. Then the Debian package: built with CPack, unpacked with
-# dpkg -x, a sample converted through its wbr. Nothing installed may hold a
-# path of this build.
+# the man page, and the format registries (magic file and shared-mime-info
+# package). Then the Debian packages: built as Debian builds them
+# (scripts/build-deb.sh), checked by lintian (no error, no warning), their
+# dependencies resolved by apt, unpacked with dpkg -x, a sample converted
+# through their wbr and read through their Python package. Nothing installed
+# may hold a path of this build.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-install}"
-jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
 
 fail() { echo "install-check: $*" >&2; exit 1; }
+samples="${WBR_SAMPLES_DIR:-$root/../shared/samples}"
 
-# /usr as the package's prefix: the library folder is the multiarch one, as
+# /usr as the packages' prefix: the library folder is the multiarch one, as
 # a Debian package has it.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_INSTALL_PREFIX=/usr -DWBR_TESTS=OFF \
-  -DWBR_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$jobs"
+"$root/scripts/build-deb.sh" "$build" >/dev/null
 
 work="$(mktemp -d /tmp/wbr-install-check-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
@@ -39,7 +40,7 @@ version=$(sed -n 's/^project(wbreader VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLi
 "$build/cli/wbr-make-sample" "$work/sample.wb2"
 "$build/cli/wbr-make-sample" --compound "$work/sample.wb3"
 books=("$work/sample.wb2" "$work/sample.wb3")
-for sample in "$root"/../shared/samples/*.wb[123]; do
+for sample in "$samples"/*.wb[123]; do
   [ -f "$sample" ] && books+=("$sample")
 done
 
@@ -87,9 +88,7 @@ grep -q "cannot open the file" "$work/error.txt" || fail "print_cells gave no re
 
 # The Python package, when it was built, reads the same cells from the moved
 # tree.
-pythonDir="$prefix/lib/python3/dist-packages"
-if [ -d "$pythonDir/wbreader" ]; then
-  cat >"$work/cells.py" <<'PYTHON'
+cat >"$work/cells.py" <<'PYTHON'
 import sys
 import wbreader
 with wbreader.open(sys.argv[1]) as book:
@@ -98,25 +97,67 @@ with wbreader.open(sys.argv[1]) as book:
             if cell.text is not None:
                 print(f"{sheet.name}\t{cell.column}\t{cell.row}\t{cell.text}")
 PYTHON
+pythonDir="$prefix/lib/python3/dist-packages"
+if [ -d "$pythonDir/wbreader" ]; then
   for book in "${books[@]}"; do
     PYTHONPATH="$pythonDir" /usr/bin/python3 "$work/cells.py" "$book" |
       cmp -s - <("$work/print_cells" "$book") || fail "the Python package differs on $book"
   done
 fi
 
-# The man page renders without warnings.
-MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/wbr.1" >"$work/wbr.txt" 2>"$work/man.err"
+# The man page, compressed as Debian has it, renders without warnings.
+MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/wbr.1.gz" >"$work/wbr.txt" 2>"$work/man.err"
 [ ! -s "$work/man.err" ] || { cat "$work/man.err"; fail "the man page renders with warnings"; }
 grep -q "Quattro Pro workbooks" "$work/wbr.txt" || fail "the man page did not render"
 
-# The Debian package: its dependencies, and a sample through its own wbr.
-(cd "$build" && cpack -G DEB -B "$work/deb" >/dev/null)
-deb=$(find "$work/deb" -maxdepth 1 -name '*.deb')
-[ -n "$deb" ] || fail "cpack made no .deb"
-echo "package $(basename "$deb"): Depends: $(dpkg-deb -f "$deb" Depends)"
-dpkg-deb -f "$deb" Depends | grep -q libgsf || fail "the package does not depend on libgsf"
-dpkg -x "$deb" "$work/root"
+# The format registries, as installed, name the workbooks by content.
+"$root/scripts/identification-check.sh" "$prefix/share/wbreader/wbreader.magic" \
+  "$prefix/share/mime/packages/wbreader.xml" "$build/cli/wbr-make-sample" "$build/cli/wbr" \
+  "$samples" | tail -1
+
+# The Debian packages, split as Debian splits a library.
+debs=("$build"/deb/*.deb)
+names=$(for deb in "${debs[@]}"; do dpkg-deb -f "$deb" Package; done | sort | tr '\n' ' ')
+[ "$names" = "libwbreader-dev libwbreader1 python3-wbreader wbr " ] ||
+  fail "the packages are $names"
+deb_of() { ls "$build"/deb/"$1"_*.deb; }
+for deb in "${debs[@]}"; do
+  echo "package $(basename "$deb"): Depends: $(dpkg-deb -f "$deb" Depends)"
+done
+lintian --tag-display-limit 0 "${debs[@]}" >"$work/lintian.txt" 2>&1 || true
+grep -v "running with root privileges" "$work/lintian.txt" || echo "lintian: no tags"
+if grep -q '^[EW]: ' "$work/lintian.txt"; then fail "lintian reports errors or warnings"; fi
+dpkg-deb -f "$(deb_of libwbreader1)" Depends | grep -q libgsf ||
+  fail "libwbreader1 does not depend on libgsf"
+need="libwbreader1 (= $version)"
+for package in libwbreader-dev wbr python3-wbreader; do
+  dpkg-deb -f "$(deb_of "$package")" Depends | grep -qF "$need" || fail "$package lacks $need"
+done
+python_version=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+dpkg-deb -f "$(deb_of python3-wbreader)" Depends | grep -qF "python3 (>= $python_version~)" ||
+  fail "python3-wbreader does not depend on Python $python_version"
+[ "$(dpkg-deb -f "$(deb_of python3-wbreader)" Recommends)" = python3-pandas ] ||
+  fail "python3-wbreader does not recommend python3-pandas"
+# Every output wbr writes (each subcommand but sheets and convert) is in
+# every package's description.
+outputs=$("$build/cli/wbr" --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NF && !/:$/ {print $1}' |
+  grep -v -x -e sheets -e convert)
+[ -n "$outputs" ] || fail "no outputs in wbr --help"
+for deb in "${debs[@]}"; do
+  for output in $outputs; do
+    dpkg-deb -f "$deb" Description | grep -q "^ *wbr $output " ||
+      fail "the description of $(basename "$deb") does not name wbr $output"
+  done
+done
+# apt finds every dependency (a simulation: nothing is installed).
+apt-get install -s "${debs[@]}" >"$work/apt.txt" 2>&1 || { cat "$work/apt.txt"; fail "apt cannot install the packages"; }
+
+# Unpacked together, the packages' wbr and Python package work.
+for deb in "${debs[@]}"; do dpkg -x "$deb" "$work/root"; done
 "$work/root/usr/bin/wbr" csv "$work/sample.wb3" -o "$work/deb.csv"
 "$build/cli/wbr" csv "$work/sample.wb3" -o "$work/expected.csv"
 cmp -s "$work/deb.csv" "$work/expected.csv" || fail "the packaged wbr differs"
-echo "install-check: the moved tree, the examples, the man page and the package work"
+env -u WBR_MODULE -u WBR_OLE_LIBRARY PYTHONPATH="$work/root/usr/lib/python3/dist-packages" \
+  /usr/bin/python3 "$work/cells.py" "$work/sample.wb3" | cmp -s - <("$work/print_cells" "$work/sample.wb3") ||
+  fail "the packaged Python package differs"
+echo "install-check: the moved tree, the examples, the man page, the registries and the packages work"

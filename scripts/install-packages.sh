@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages named (name or name:arch) that are missing.
-# As root it installs them (adding the i386 architecture first); otherwise
-# it prints the command to run and fails.
+# As root it installs them (adding the i386 architecture first when one is
+# named :i386); otherwise it prints the command to run and fails.
 set -euo pipefail
 
 missing=()
@@ -10,11 +10,13 @@ for p in "$@"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+i386=""
+case " ${missing[*]}" in *:i386*) i386="dpkg --add-architecture i386 && " ;; esac
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing packages. Run as root:"
-  echo "  dpkg --add-architecture i386 && apt-get update && apt-get install -y ${missing[*]}"
+  echo "  ${i386}apt-get update && apt-get install -y ${missing[*]}"
   exit 1
 fi
-dpkg --add-architecture i386
+[ -n "$i386" ] && dpkg --add-architecture i386
 apt-get update -qq
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null

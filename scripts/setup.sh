@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on a fresh Debian machine.
+# The test setup: what the tests need beyond the build setup
+# (scripts/setup-build.sh, which scripts/test.sh runs first): compilers and
+# tools for the sanitizer, 32-bit, memcheck and browser tests, the Python
+# package's dependencies and build tools, and the packaging tools that the
+# install phase uses (lintian, the format registries' readers).
 # As root it installs the missing packages; otherwise it prints the command.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ g++-multilib pkg-config libgsf-1-dev googletest libcli11-dev
-          clang libclang-rt-14-dev clang-format valgrind chromium man-db dpkg-dev file
+packages=(g++-multilib clang libclang-rt-14-dev clang-format valgrind chromium man-db dpkg-dev file
           python3 python3-dev python3-pybind11 python3-pandas python3-pytest python3-distributed
-          python3-jsonschema)
+          python3-venv python3-pip python3-jsonschema
+          lintian shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin)
 # Node.js and npm for the browser test: Debian's, unless the machine already has a node with npm.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 i386_packages=(libgsf-1-dev:i386)
@@ -18,4 +22,4 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 if [ -f "$here/tests/browser/package.json" ] && [ ! -d "$here/tests/browser/node_modules" ]; then
   (cd "$here/tests/browser" && if [ -f package-lock.json ]; then npm ci --silent; else npm install --silent; fi)
 fi
-echo "setup: everything needed is installed"
+echo "setup: everything the tests need is installed"

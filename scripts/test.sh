@@ -3,7 +3,8 @@
 # the same tests in an optimised (Release) build,
 # the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # 32-bit build with its tests, the 32-bit Windows build under wine, the
-# installed tree moved and used with the Debian package, the Python package
+# installed tree moved and used with the Debian packages and pip's install
+# of the Python package, the Python package
 # installed into a temporary prefix with its pytest suite, bounded fuzzing, and
 # memcheck over the samples.
 # Phases can be named to run only some: style native release asan m32 win32
@@ -11,6 +12,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+"$root/scripts/setup-build.sh"
 "$root/scripts/setup.sh"
 
 jobs=$(nproc)
@@ -79,8 +81,9 @@ if want win32; then
 fi
 
 if want install; then
-  echo "== install, move and use the installed tree and the Debian package"
+  echo "== install, move and use the installed tree; the Debian packages; pip install ."
   "$root/scripts/install-check.sh" "$root/build-install"
+  "$root/scripts/pip-install-check.sh" "$root/build-install"
 fi
 
 if want python; then

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hostkit/fork_guard.h"
 #include "hostkit/host_environment.h"
 #include "hostkit/reader_core.h"
 #include "hostkit/reader_module.h"
@@ -26,6 +27,8 @@ struct wbr_workbook {
 };
 
 struct wbr_sheet {
+    // Null once the workbook is closed: the sheet then only refuses to read
+    // until wbr_sheet_close frees it.
     wbr_workbook *book;
     std::unique_ptr<hostkit::SheetCursor> cursor;
     // The UTF-8 texts of the element handed out last.
@@ -40,8 +43,10 @@ namespace {
 thread_local std::string lastError;
 
 // The module keeps module-wide work areas during a call, so calls from
-// different workbooks on different threads go in one at a time.
+// different workbooks on different threads go in one at a time; a fork
+// waits for the call at hand, so that the child can read too.
 std::mutex readerLock;
+const bool readerLockHeldAcrossFork = (hostkit::holdAcrossFork(readerLock), true);
 
 int fail(int status, std::string message) {
     lastError = std::move(message);
@@ -281,8 +286,14 @@ int wbr_open_memory(const void *data, size_t size, wbr_workbook **out) {
 void wbr_close(wbr_workbook *book) {
     if (!book) return;
     std::lock_guard<std::mutex> lock(readerLock);
-    delete book->openSheet;
-    book->openSheet = nullptr;
+    // The open sheet's handle stays the caller's until wbr_sheet_close;
+    // only what it read through goes with the workbook.
+    if (wbr_sheet *sheet = book->openSheet) {
+        sheet->cursor.reset();
+        sheet->book = nullptr;
+        std::string().swap(sheet->text);
+        std::string().swap(sheet->face);
+    }
     delete book;
 }
 
@@ -323,6 +334,10 @@ int wbr_sheet_next(wbr_sheet *sheet, wbr_element *element) {
     if (!sheet || !element) return fail(WBR_ERROR_ARGUMENT, "no sheet or no element record");
     return guarded([&] {
         std::lock_guard<std::mutex> lock(readerLock);
+        if (!sheet->book) {
+            std::memset(element, 0, sizeof *element);
+            return fail(WBR_ERROR_ARGUMENT, "the workbook of the sheet is closed");
+        }
         const SheetElement *next = sheet->cursor->next();
         if (!next) {
             std::memset(element, 0, sizeof *element);
@@ -342,7 +357,7 @@ int wbr_sheet_next(wbr_sheet *sheet, wbr_element *element) {
 void wbr_sheet_close(wbr_sheet *sheet) {
     if (!sheet) return;
     std::lock_guard<std::mutex> lock(readerLock);
-    sheet->book->openSheet = nullptr;
+    if (sheet->book) sheet->book->openSheet = nullptr;
     delete sheet;
 }
 

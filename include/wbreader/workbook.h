@@ -34,12 +34,20 @@
  *
  * Memory. The library owns every handle and text it hands out. A workbook
  * lives from wbr_open_* to wbr_close; its sheet names live as long as it
- * does. A sheet lives from wbr_sheet_open to wbr_sheet_close (or to
- * wbr_close of its workbook, which closes it too). The texts an element
- * points to (cell text, header and footer, font faces) stay valid until the
- * next wbr_sheet_next or wbr_sheet_close of that sheet: copy what must live
- * longer. wbr_open_memory copies the caller's bytes; the buffer may be freed
- * as soon as it returns.
+ * does. A sheet handle lives from wbr_sheet_open to wbr_sheet_close, even
+ * when its workbook is closed first: wbr_close ends the sheet's reading
+ * (wbr_sheet_next then gives WBR_ERROR_ARGUMENT) but the handle must still be
+ * given to wbr_sheet_close, which frees it. The texts an element points to
+ * (cell text, header and footer, font faces) stay valid until the next
+ * wbr_sheet_next or wbr_sheet_close of that sheet or wbr_close of its
+ * workbook: copy what must live longer. wbr_open_memory copies the caller's
+ * bytes; the buffer may be freed as soon as it returns.
+ *
+ * A handle that was closed is invalid, as a pointer is after free(): a
+ * workbook after wbr_close and a sheet after wbr_sheet_close must not be
+ * passed to any function again, a second close included. The library cannot
+ * tell such a handle from a live one (a later open may get the same
+ * address), so it does not try.
  *
  * Sheets. One sheet of a workbook is open at a time (a second wbr_sheet_open
  * gives WBR_ERROR_BUSY until the first is closed); sheets can be read again
@@ -47,7 +55,9 @@
  *
  * Threads. A workbook and its sheet must be used by one thread at a time.
  * Different workbooks can be used from different threads: calls into the
- * reader are taken one at a time by a lock of the library.
+ * reader are taken one at a time by a lock of the library. fork() waits for
+ * the call at hand to end, so that the child of a fork made while another
+ * thread reads can open and read workbooks too.
  *
  * Values. Each cell gives, beside its display text, the value its record
  * stores (type, value, serial, value_text) and its number format: a cell
@@ -89,7 +99,8 @@ extern "C" {
 typedef enum wbr_status {
     WBR_OK = 0,
     WBR_DONE = 1,                     /* wbr_sheet_next: no more elements */
-    WBR_ERROR_ARGUMENT = 2,           /* a null pointer, or a sheet number out of range */
+    WBR_ERROR_ARGUMENT = 2,           /* a null pointer, a sheet number out of range, or a
+                                         sheet whose workbook is closed */
     WBR_ERROR_CANNOT_OPEN = 3,        /* the file is missing, unreadable or not a file */
     WBR_ERROR_NOT_A_WORKBOOK = 4,     /* not a Quattro Pro workbook (also empty or damaged) */
     WBR_ERROR_TRUNCATED = 5,          /* the records stop before the end-of-file record */
@@ -224,7 +235,8 @@ WBR_API int wbr_open_file(const char *path, wbr_workbook **out);
 /* Opens a workbook from size bytes at data, which are copied. A size of 0
  * gives WBR_ERROR_NOT_A_WORKBOOK. */
 WBR_API int wbr_open_memory(const void *data, size_t size, wbr_workbook **out);
-/* Closes the workbook and a sheet of it still open. Null is ignored. */
+/* Closes the workbook and ends the reading of a sheet of it still open
+ * (whose handle wbr_sheet_close still frees). Null is ignored. */
 WBR_API void wbr_close(wbr_workbook *book);
 
 /* The sheets that hold data, numbered from 0 in the workbook's order. */
@@ -236,12 +248,14 @@ WBR_API const char *wbr_sheet_name(const wbr_workbook *book, size_t index);
 /* Opens sheet index of the workbook for reading. */
 WBR_API int wbr_sheet_open(wbr_workbook *book, size_t index, wbr_sheet **out);
 /* Fills *element with the sheet's next element: WBR_OK, or WBR_DONE at the
- * end of the sheet (and at every call after it). When the reader could not
+ * end of the sheet (and at every call after it); WBR_ERROR_ARGUMENT once the
+ * sheet's workbook is closed. When the reader could not
  * keep all a sheet needs (its memory is limited to 64 MiB per workbook, far
  * above what real workbooks take), the elements are incomplete and the end
  * comes as WBR_ERROR_NO_MEMORY instead of WBR_DONE. */
 WBR_API int wbr_sheet_next(wbr_sheet *sheet, wbr_element *element);
-/* Closes the sheet. Null is ignored. */
+/* Closes the sheet and frees its handle, also after wbr_close of its
+ * workbook. Null is ignored. */
 WBR_API void wbr_sheet_close(wbr_sheet *sheet);
 
 /* The reason for the calling thread's last error, in one line of UTF-8;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "hostkit/fork_guard.h"
 #include "hostkit/memory_stream.h"
 #include "hostkit/reader_core.h"
 #include "hostkit/record_stream_check.h"
@@ -36,6 +37,10 @@ void fail(Failure *failure, std::string kind, std::string message) {
 
 std::mutex &readerLock() {
     static std::mutex lock;
+    // A fork (os.fork, multiprocessing) waits for the read at hand, so that
+    // the child does not start with the lock held by a thread it lacks.
+    static const bool heldAcrossFork = (hostkit::holdAcrossFork(lock), true);
+    (void)heldAcrossFork;
     return lock;
 }
 

@@ -21,7 +21,8 @@ namespace wbrpy {
 // The module keeps module-wide output areas and serves one sheet at a time per
 // process, so threads take turns: each open, sheet read and close holds this
 // lock from start to end. Callers release the interpreter lock before they
-// wait for it and never take the interpreter lock while holding it.
+// wait for it and never take the interpreter lock while holding it. A fork
+// waits for it too, and holds it while the process is copied.
 std::mutex &readerLock();
 
 // Why something could not be done: a short kind, as the package's exception

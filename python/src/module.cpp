@@ -64,6 +64,22 @@ std::string_view faceOf(const ElementFont &font) {
     return std::string_view(font.face, length);
 }
 
+// The bytes of a buffer in their logical order, as bytes(memoryview(data))
+// has them: a reversed, strided or many-dimensional view is copied by its
+// strides, never read as if it were one run from its first byte.
+std::vector<uint8_t> bufferBytes(const py::buffer &data) {
+    Py_buffer view;
+    if (PyObject_GetBuffer(data.ptr(), &view, PyBUF_INDIRECT) != 0) throw py::error_already_set();
+    struct Release {
+        Py_buffer *view;
+        ~Release() { PyBuffer_Release(view); }
+    } release{&view};
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(view.len));
+    if (!bytes.empty() && PyBuffer_ToContiguous(bytes.data(), &view, view.len, 'C') != 0)
+        throw py::error_already_set();
+    return bytes;
+}
+
 // A record of one of the package's NamedTuple classes, made without running
 // Python code: the class is a tuple subclass without a dict.
 py::object record(const py::object &type, std::initializer_list<py::object> values) {
@@ -404,9 +420,7 @@ public:
 
     static PyBook openBytes(const std::shared_ptr<Library> &library, const py::buffer &data,
                             const std::string &filename) {
-        py::buffer_info info = data.request();
-        const auto *start = static_cast<const uint8_t *>(info.ptr);
-        std::vector<uint8_t> bytes(start, start + info.size * info.itemsize);
+        std::vector<uint8_t> bytes = bufferBytes(data);
         Failure failure;
         std::unique_ptr<Book> book;
         {

@@ -2,6 +2,9 @@
 from a path and from bytes alike."""
 
 import io
+import os
+import subprocess
+import sys
 
 import pytest
 
@@ -110,3 +113,37 @@ def test_damaged_bytes_raise_or_read_never_crash():
                         sheet.to_rows()
             except wbreader.WorkbookError:
                 pass
+
+
+# Each opens the file named by its first argument and says why it could not.
+FIFO_READERS = {
+    "Python": """
+import sys, wbreader
+try:
+    wbreader.open(sys.argv[1])
+except wbreader.WorkbookError as error:
+    sys.exit(f"{error.kind}: {error.message}")
+""",
+    "C API": """
+import ctypes, os, sys, wbreader
+api = ctypes.CDLL(os.path.join(os.path.dirname(wbreader.library_paths()[0]),
+                               "libwbreader-workbook.so.1"))
+api.wbr_open_file.argtypes = [ctypes.c_char_p, ctypes.POINTER(ctypes.c_void_p)]
+api.wbr_status_name.restype = api.wbr_error_message.restype = ctypes.c_char_p
+book = ctypes.c_void_p()
+status = api.wbr_open_file(os.fsencode(sys.argv[1]), ctypes.byref(book))
+if status:
+    sys.exit(f"{api.wbr_status_name(status).decode()}: {api.wbr_error_message().decode()}")
+""",
+}
+
+
+@pytest.mark.parametrize("reader", list(FIFO_READERS))
+def test_a_fifo_is_refused_at_once(tmp_path, reader):
+    fifo = tmp_path / "book.wb2"
+    os.mkfifo(fifo)
+    # Waiting for a writer would wait for ever: the timeout ends it.
+    done = subprocess.run([sys.executable, "-c", FIFO_READERS[reader], str(fifo)],
+                          capture_output=True, text=True, timeout=10)
+    assert done.returncode == 1
+    assert done.stderr.strip() == "cannot-open: cannot open the file: not a regular file"

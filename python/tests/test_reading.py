@@ -1,7 +1,10 @@
 """Opening workbooks from every kind of source, their sheets, cells and
 layout, and to_rows() against wbr csv."""
 
+import array
+import ctypes
 import io
+import mmap
 import subprocess
 from pathlib import Path
 
@@ -35,6 +38,69 @@ def test_every_source_gives_the_same_sheets(typical, kind):
         assert [s.offset for s in workbook.sheets] == sorted(s.offset for s in workbook.sheets)
         assert workbook.sheets[0].to_rows()[0] == ["Item", "Cost"]
     assert workbook.closed
+
+
+WORKBOOK = workbooks.typical_workbook()
+assert len(WORKBOOK) % 4 == 0, "the buffer cases below cut the workbook into 4-byte items"
+
+
+def every_second_byte(data: bytes) -> memoryview:
+    mixed = bytearray(b"\xff" * (2 * len(data)))
+    mixed[::2] = data
+    return memoryview(mixed)[::2]
+
+
+def strided_rows(data: bytes):
+    numpy = pytest.importorskip("numpy")
+    grid = numpy.full((4, len(data) // 2), 0xFF, dtype=numpy.uint8)
+    grid[:, ::2] = numpy.frombuffer(data, dtype=numpy.uint8).reshape(4, -1)
+    return grid[:, ::2]
+
+
+def reversed_before_a_guard_page(data: bytes) -> memoryview:
+    """A reversed view whose first byte is the last before an unreadable
+    page: read from its first byte onwards, it would fault."""
+    page = mmap.PAGESIZE
+    mapping = mmap.mmap(-1, 2 * page)
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.mprotect.argtypes = [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_int]
+    address = ctypes.addressof(ctypes.c_char.from_buffer(mapping))
+    assert libc.mprotect(address + page, page, 0) == 0  # PROT_NONE
+    mapping[page - len(data):page] = data[::-1]
+    return memoryview(mapping)[page - len(data):page][::-1]
+
+
+# name: (the buffer, the bytes it holds in order)
+BUFFERS = {
+    "bytes": lambda: (WORKBOOK, WORKBOOK),
+    "bytearray": lambda: (bytearray(WORKBOOK), WORKBOOK),
+    "memoryview": lambda: (memoryview(WORKBOOK), WORKBOOK),
+    "array": lambda: (array.array("B", WORKBOOK), WORKBOOK),
+    "cast to 4-byte items": lambda: (memoryview(WORKBOOK).cast("I"), WORKBOOK),
+    "2-D": lambda: (memoryview(WORKBOOK).cast("B", (4, len(WORKBOOK) // 4)), WORKBOOK),
+    "reversed": lambda: (memoryview(WORKBOOK)[::-1], WORKBOOK[::-1]),
+    "reversed back": lambda: (memoryview(WORKBOOK[::-1])[::-1], WORKBOOK),
+    "every second byte": lambda: (every_second_byte(WORKBOOK), WORKBOOK),
+    "2-D, every second column": lambda: (strided_rows(WORKBOOK), WORKBOOK),
+    "reversed before a guard page": lambda: (reversed_before_a_guard_page(WORKBOOK), WORKBOOK),
+}
+
+
+def outcome(source):
+    try:
+        with wbreader.open(source) as workbook:
+            return [(sheet.name, sheet.to_rows()) for sheet in workbook.sheets]
+    except wbreader.WorkbookError as error:
+        return type(error), error.message
+
+
+@pytest.mark.parametrize("kind", list(BUFFERS))
+def test_a_buffer_reads_as_the_bytes_it_holds_in_order(kind):
+    source, held = BUFFERS[kind]()
+    assert bytes(memoryview(source)) == held
+    assert outcome(source) == outcome(held)
+    if held == WORKBOOK:
+        assert [name for name, _ in outcome(source)] == [name for name, _ in EXPECTED_SHEETS]
 
 
 def test_sheets_match_wbr_sheets(wbr, typical):

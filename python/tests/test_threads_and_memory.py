@@ -1,8 +1,12 @@
-"""Threads reading at once get what one thread gets; opening and closing a
-workbook many times leaves memory flat."""
+"""Threads reading at once get what one thread gets; a fork while another
+thread reads gives a child that reads; opening and closing a workbook many
+times leaves memory flat."""
 
 import os
+import signal
 import threading
+import time
+import warnings
 
 import wbreader
 import workbooks
@@ -34,6 +38,56 @@ def test_eight_threads_read_what_one_reads(sample_files_or_none):
     for thread in threads:
         thread.join()
     assert all(result == expected for result in results)
+
+
+def test_a_child_forked_while_another_thread_reads_can_read():
+    large = workbooks.large_workbook(100000)
+    small = workbooks.typical_workbook()
+    expected = everything(small)
+    stop = threading.Event()
+    reads = []
+
+    def read_in_a_loop():
+        while not stop.is_set():
+            # a workbook anew each time: the read budget is a workbook's
+            with wbreader.open(large) as workbook:
+                reads.append(len(workbook.sheets[0].to_rows()))
+
+    reader = threading.Thread(target=read_in_a_loop)
+    reader.start()
+    children = []
+    try:
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", DeprecationWarning)  # fork with threads, 3.12 on
+            for i in range(20):
+                time.sleep(0.003 * (i % 7))  # at different points of the other thread's reads
+                pid = os.fork()
+                if pid == 0:
+                    code = 1
+                    try:
+                        code = 0 if everything(small) == expected else 1
+                    finally:
+                        os._exit(code)
+                children.append(pid)
+    finally:
+        stop.set()
+        reader.join()
+    statuses = {}
+    deadline = time.monotonic() + 10
+    while len(statuses) < len(children) and time.monotonic() < deadline:
+        for pid in children:
+            if pid not in statuses:
+                done, status = os.waitpid(pid, os.WNOHANG)
+                if done:
+                    statuses[pid] = os.waitstatus_to_exitcode(status)
+        time.sleep(0.01)
+    hung = [pid for pid in children if pid not in statuses]
+    for pid in hung:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+    assert not hung, f"{len(hung)} of {len(children)} children did not end"
+    assert all(code == 0 for code in statuses.values()), statuses
+    assert reads and all(count == reads[0] for count in reads)
 
 
 def resident_bytes():

@@ -35,9 +35,11 @@ Threads: reading releases the interpreter lock, so other Python threads run
 meanwhile. The reader module keeps module-wide output areas and serves one
 sheet at a time per process, so calls into it take turns under one
 process-wide lock (each open, each sheet read, each close); threads give the
-same results as one thread, not more speed. For parallel reading use
-processes: ``python3 -m wbreader.batch`` converts many workbooks on a Dask
-cluster or on local worker processes.
+same results as one thread, not more speed. A fork (``os.fork``,
+multiprocessing's "fork" start) waits for the call at hand, so that its child
+can read too. For parallel reading use processes: ``python3 -m
+wbreader.batch`` converts many workbooks on a Dask cluster or on local worker
+processes.
 
 Batch conversion::
 

@@ -29,6 +29,16 @@ _lock = threading.Lock()
 _library: Optional[_wbreader.Library] = None
 
 
+def _new_lock_in_child() -> None:
+    # A thread that was loading the library at the fork is not in the child;
+    # the lock it held would never be freed there.
+    global _lock
+    _lock = threading.Lock()
+
+
+os.register_at_fork(after_in_child=_new_lock_in_child)
+
+
 def _installed(folders: Sequence[str], names: Sequence[str]) -> str:
     here = Path(__file__).resolve().parent
     for folder in folders:

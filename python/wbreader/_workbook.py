@@ -245,7 +245,9 @@ def open(source: Source) -> Workbook:
     """Opens a workbook (.wb1, .wb2 or .wb3) and lists its sheets.
 
     ``source`` is a path (``str`` or ``os.PathLike``), the workbook's bytes
-    (``bytes``, ``bytearray``, ``memoryview``) or a binary file object, which
+    (``bytes``, ``bytearray``, a ``memoryview`` or any other object with the
+    buffer protocol, such as an ``array.array``: its bytes in the order
+    ``bytes(memoryview(source))`` gives them) or a binary file object, which
     is read to its end. Raises ``FileNotFoundError`` for a missing file and a
     ``WorkbookError`` subclass for a file that cannot be read as a workbook
     (``NotAWorkbookError``, ``TruncatedError``, ``DamagedCompoundFileError``,
@@ -261,8 +263,12 @@ def open(source: Source) -> Workbook:
         return Workbook(_wbreader.Book.open_file(library, path, path), path)
     read_method = getattr(source, "read", None)
     if read_method is None:
-        raise TypeError("open() takes a path, bytes or a binary file object, "
-                        f"not {type(source).__name__}")
+        try:
+            view = memoryview(source)  # type: ignore[arg-type]
+        except TypeError:
+            raise TypeError("open() takes a path, bytes or a binary file object, "
+                            f"not {type(source).__name__}") from None
+        return Workbook(_wbreader.Book.open_bytes(library, view, "<bytes>"), None)
     data = read_method()
     if not isinstance(data, (bytes, bytearray, memoryview)):
         raise TypeError("the file object must be opened in binary mode")

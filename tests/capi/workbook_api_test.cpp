@@ -1,7 +1,11 @@
 // The C API: opening by file and from memory, every refusal as a status and
 // a message, elements with UTF-8 texts, and the lifetimes of its handles.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -264,7 +268,31 @@ TEST(WorkbookApi, ElementFieldsComeAcross) {
         }
     }
     EXPECT_EQ(wbr_sheet_next(sheet, &e), WBR_DONE);
-    // Closing the workbook closes its open sheet too.
+    wbr_sheet_close(sheet);
+}
+
+TEST(WorkbookApi, ASheetOutlivesItsWorkbooksCloseAndThenRefusesToRead) {
+    std::vector<uint8_t> bytes = pricesWorkbook();
+    for (bool readFirst : {true, false}) {
+        wbr_workbook *book = nullptr;
+        ASSERT_EQ(wbr_open_memory(bytes.data(), bytes.size(), &book), WBR_OK);
+        wbr_sheet *sheet = nullptr;
+        ASSERT_EQ(wbr_sheet_open(book, 0, &sheet), WBR_OK);
+        wbr_element e;
+        if (readFirst) {
+            ASSERT_EQ(wbr_sheet_next(sheet, &e), WBR_OK);
+            ASSERT_EQ(wbr_sheet_next(sheet, &e), WBR_OK);
+        }
+        wbr_close(book);
+        for (int call = 0; call < 2; ++call) {
+            std::memset(&e, 0xA5, sizeof e);
+            EXPECT_EQ(wbr_sheet_next(sheet, &e), WBR_ERROR_ARGUMENT) << readFirst;
+            EXPECT_EQ(e.kind, 0u) << "the element is cleared";
+            EXPECT_EQ(e.text, nullptr);
+            EXPECT_STREQ(wbr_error_message(), "the workbook of the sheet is closed");
+        }
+        wbr_sheet_close(sheet);  // frees it: the sanitizers see no leak
+    }
 }
 
 TEST(WorkbookApi, CellsGiveTheirStoredValuesAndFormats) {
@@ -379,6 +407,61 @@ TEST(WorkbookApi, WorkbooksOnSeveralThreadsReadAsAlone) {
         });
     for (std::thread &thread : threads) thread.join();
     for (int count : agreed) EXPECT_EQ(count, 50);
+}
+
+// The cells of sheet 0 read to its end, or -1; no test macros, so that a
+// forked child can use it.
+long cellsOfFirstSheet(const std::vector<uint8_t> &bytes) {
+    wbr_workbook *book = nullptr;
+    if (wbr_open_memory(bytes.data(), bytes.size(), &book) != WBR_OK) return -1;
+    wbr_sheet *sheet = nullptr;
+    long cells = -1;
+    if (wbr_sheet_open(book, 0, &sheet) == WBR_OK) {
+        wbr_element e;
+        int status;
+        cells = 0;
+        while ((status = wbr_sheet_next(sheet, &e)) == WBR_OK) cells += e.kind == WBR_ELEMENT_CELL;
+        if (status != WBR_DONE) cells = -1;
+        wbr_sheet_close(sheet);
+    }
+    wbr_close(book);
+    return cells;
+}
+
+TEST(WorkbookApi, AChildForkedWhileAnotherThreadReadsCanRead) {
+    RecordBuilder b;
+    b.beginFile().beginSheet(0).extent(9, 4999);
+    for (int i = 0; i < 50000; ++i) b.number(static_cast<uint8_t>(i % 10), i / 10, i * 0.5);
+    std::vector<uint8_t> large = b.endSheet().endFile().bytes();
+    std::vector<uint8_t> prices = pricesWorkbook();
+    ASSERT_EQ(cellsOfFirstSheet(large), 50000);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::thread reader([&] {
+        while (!stop) reads += cellsOfFirstSheet(large) == 50000;
+    });
+    const int kChildren = 20;
+    int exited = 0;
+    for (int i = 0; i < kChildren; ++i) {
+        // Forks at different points of the other thread's reads.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * (i % 7)));
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(10);  // a child left waiting for the reader's lock dies of SIGALRM
+            _exit(cellsOfFirstSheet(prices) == 2 && cellsOfFirstSheet(large) == 50000 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status))
+            << "child " << i << " ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        exited += WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(exited, kChildren);
+    EXPECT_GT(reads.load(), 0);
 }
 
 TEST(WorkbookApi, SampleWorkbooksGiveTheReferenceHostsCells) {

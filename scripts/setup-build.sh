@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The build setup: what building wbr and its libraries needs on a fresh
+# Debian machine (the main job, scripts/convert-sample.sh). The tests need
+# more: scripts/setup.sh.
+# As root it installs the missing packages; otherwise it prints the command.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ pkg-config libgsf-1-dev libcli11-dev
+          # the configured build includes the unit tests' framework
+          googletest)
+"$(dirname "$0")/install-packages.sh" "${packages[@]}"
+echo "setup-build: everything the build needs is installed"

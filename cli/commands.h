@@ -15,11 +15,11 @@ namespace wbrcli {
 int runSheets(wbrconv::WorkbookAccess &access, const std::vector<std::string> &files);
 
 struct CsvOptions {
-    std::string file;    // "-": standard input
-    std::string sheet;   // empty: the first sheet
-    std::string output;  // empty or "-": stdout
-    std::string allDir;  // every sheet into this folder
-    bool values = false; // each cell's stored value in place of its text
+    std::string file;     // "-": standard input
+    std::string sheet;    // empty: the first sheet
+    std::string output;   // empty or "-": stdout
+    std::string allDir;   // every sheet into this folder
+    bool values = false;  // each cell's stored value in place of its text
 };
 int runCsv(wbrconv::WorkbookAccess &access, const CsvOptions &options);
 
@@ -34,6 +34,19 @@ struct WriterOptions {
 int runJson(wbrconv::WorkbookAccess &access, const WriterOptions &options);
 int runHtml(wbrconv::WorkbookAccess &access, const WriterOptions &options);
 int runMarkdown(wbrconv::WorkbookAccess &access, const WriterOptions &options);
+
+// The spreadsheet writers: every sheet or those named, values kept, each
+// cell under its translated number format; what a target cannot keep is
+// summed on one line on stderr and listed with --fallbacks.
+struct SpreadsheetOptions {
+    std::string file;                 // "-": standard input
+    std::vector<std::string> sheets;  // empty: every sheet
+    std::string output;               // empty or "-": stdout
+    std::string fallbacksFile;        // the fallbacks as JSON lines; empty: none
+    bool readOnly = false;            // ods: the package asks to be opened read-only
+};
+int runXlsx(wbrconv::WorkbookAccess &access, const SpreadsheetOptions &options);
+int runOds(wbrconv::WorkbookAccess &access, const SpreadsheetOptions &options);
 
 }  // namespace wbrcli
 

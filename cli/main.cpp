@@ -6,6 +6,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/batch_convert.h"
@@ -157,6 +158,26 @@ int main(int argc, char **argv) {
         ->allow_extra_args(false);
     md->add_option("-o,--output", mdOptions.output, "the Markdown file to write")->type_name("OUT");
 
+    wbrcli::SpreadsheetOptions xlsxOptions, odsOptions;
+    CLI::App *xlsx = app.add_subcommand(
+        "xlsx", "every sheet as an XLSX workbook: values, number formats, looks and layout");
+    CLI::App *ods = app.add_subcommand(
+        "ods", "every sheet as an ODS spreadsheet: values, shown texts, looks and layout");
+    for (auto [sub, options, what] : {std::tuple{xlsx, &xlsxOptions, "the XLSX file to write"},
+                                      std::tuple{ods, &odsOptions, "the ODS file to write"}}) {
+        sub->add_option("FILE", options->file, "the workbook")->required()->type_name("FILE");
+        sub->add_option("--sheet", options->sheets, sheetsHelp)
+            ->type_name("NAME|NUMBER")
+            ->allow_extra_args(false);
+        sub->add_option("-o,--output", options->output, what)->type_name("OUT");
+        sub->add_option("--fallbacks", options->fallbacksFile,
+                        "list every cell kept under the nearest format, every changed sheet "
+                        "name and every moved date in this file, as JSON lines")
+            ->type_name("FILE");
+    }
+    ods->add_flag("--read-only", odsOptions.readOnly,
+                  "mark the spreadsheet to be opened read-only (LoadReadonly)");
+
     wbrcli::ConvertOptions convertOptions;
     std::string convertFormat;
     CLI::App *convert = app.add_subcommand(
@@ -169,8 +190,10 @@ int main(int argc, char **argv) {
                      "the output folder; or, for one workbook, the file to write")
         ->required()
         ->type_name("OUT");
-    convert->add_option("--to", convertFormat, "the format: csv, json, html or md (default md)")
-        ->check(CLI::IsMember({"csv", "json", "html", "md"}))
+    convert
+        ->add_option("--to", convertFormat,
+                     "the format: csv, json, html, md, xlsx or ods (default md)")
+        ->check(CLI::IsMember({"csv", "json", "html", "md", "xlsx", "ods"}))
         ->type_name("FORMAT");
     convert
         ->add_option("-j,--jobs", convertOptions.jobs,
@@ -235,6 +258,8 @@ int main(int argc, char **argv) {
         if (csv->parsed()) return wbrcli::runCsv(access, csvOptions);
         if (json->parsed()) return wbrcli::runJson(access, jsonOptions);
         if (md->parsed()) return wbrcli::runMarkdown(access, mdOptions);
+        if (xlsx->parsed()) return wbrcli::runXlsx(access, xlsxOptions);
+        if (ods->parsed()) return wbrcli::runOds(access, odsOptions);
         if (convertWorker->parsed()) return wbrcli::serveConversions(access, workerValues);
         if (convert->parsed()) {
             if (!convertFormat.empty()) convertOptions.format = wbrconv::formatNamed(convertFormat);

@@ -6,9 +6,11 @@
 
 #include "conversion/csv_grid.h"
 #include "conversion/file_names.h"
+#include "conversion/ods_writer.h"
 #include "conversion/standard_input.h"
 #include "conversion/utf8_path.h"
 #include "conversion/workbook_writers.h"
+#include "conversion/xlsx_writer.h"
 
 namespace wbrconv {
 
@@ -84,7 +86,7 @@ bool writeCsvFolder(hostkit::Workbook &workbook, const std::string &input,
 
 ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bool csvFolder,
                                  const std::string &input, const std::string &target,
-                                 bool csvValues) {
+                                 bool csvValues, const std::string &fallbacksFile) {
     ConversionResult result;
     std::string message;
     std::unique_ptr<hostkit::Workbook> workbook = openInput(access, input, message);
@@ -125,12 +127,31 @@ ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bo
             break;
         }
         case OutputFormat::Markdown: ok = writeMarkdown(*workbook, indices, output, written); break;
+        case OutputFormat::Xlsx:
+        case OutputFormat::Ods: {
+            Output listOutput;
+            const bool listed = !fallbacksFile.empty();
+            if (listed && !listOutput.open(fallbacksFile, result.message)) return result;
+            FallbackList fallbacks(listed ? &listOutput : nullptr, inputName(input));
+            ok = format == OutputFormat::Xlsx
+                     ? writeXlsx(*workbook, indices, output, fallbacks, written)
+                     : writeOds(*workbook, indices, OdsOptions{}, output, fallbacks, written);
+            if (ok && listed) ok = listOutput.finish(written.message);
+            result.fallbacks = fallbacks.counts();
+            if (ok) written.message = fallbackNote(inputName(input), result.fallbacks);
+            break;
+        }
     }
     result.ok = ok;
     result.cells = written.cells;
     result.message =
         written.readFailed ? inputName(input) + ": " + written.message : written.message;
     return result;
+}
+
+std::string fallbackNote(const std::string &input, const FallbackCounts &counts) {
+    std::string summary = fallbackSummary(counts);
+    return summary.empty() ? summary : input + ": " + summary;
 }
 
 }  // namespace wbrconv

@@ -127,6 +127,21 @@ void SpreadsheetCells::add(const SheetElement &element, const wbr::CellValue *va
             keepText1252(cell, shown, std::strlen(shown));
         }
     }
+    if (!xlsx && !t.fallback) {
+        // ODS readers show a hidden text's value, and read a number style
+        // without integer digits each their own way.
+        if (cell.flags & SpreadsheetCell::kHiddenText) {
+            t.fallback = true;
+            t.reason = "a hidden text, which ODS readers show";
+        } else if (t.write == CellWrite::Number && shown &&
+                   (shown[0] == '.' || (shown[0] == '-' && shown[1] == '.'))) {
+            t.fallback = true;
+            t.reason = "a number without integer digits, which ODS readers show otherwise";
+        } else if (t.write == CellWrite::Number && format->code == ";;;") {
+            t.fallback = true;
+            t.reason = "a hidden number, which ODS readers show";
+        }
+    }
     if (t.fallback) record(FallbackKind::Format, format->code, t.reason);
     cell.style = styleOf(payload, format);
     cells_.push_back(cell);

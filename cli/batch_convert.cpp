@@ -59,7 +59,20 @@ struct Tally {
     std::size_t failed = 0;
     std::size_t upToDate = 0;
     uint64_t cells = 0;
+    FallbackCounts fallbacks;  // xlsx and ods: summed over the workbooks
 };
+
+FallbackCounts parseFallbacks(const std::string &field) {
+    FallbackCounts counts;
+    unsigned long long c = 0, s = 0, m = 0, t = 0;
+    if (std::sscanf(field.c_str(), "%llu %llu %llu %llu", &c, &s, &m, &t) == 4) {
+        counts.cells = c;
+        counts.sheetNames = s;
+        counts.datesMoved = m;
+        counts.datesAsText = t;
+    }
+    return counts;
+}
 
 void printSummary(const Tally &tally, bool update, double seconds) {
     std::string line = "wbr convert: " + std::to_string(tally.converted) + " converted, " +
@@ -71,7 +84,9 @@ void printSummary(const Tally &tally, bool update, double seconds) {
                   static_cast<unsigned long long>(tally.cells), seconds,
                   static_cast<double>(tally.converted) / time,
                   static_cast<double>(tally.cells) / time);
-    std::fprintf(stderr, "%s%s\n", line.c_str(), rest);
+    std::string fallbacks = fallbackSummary(tally.fallbacks);
+    if (!fallbacks.empty()) fallbacks = "; in all " + fallbacks;
+    std::fprintf(stderr, "%s%s%s\n", line.c_str(), rest, fallbacks.c_str());
 }
 
 int runBatch(const ConvertOptions &options, OutputFormat format) {
@@ -136,6 +151,7 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
             } else if (answer.fields[0] == "ok") {
                 ++tally.converted;
                 tally.cells += std::strtoull(answer.fields[1].c_str(), nullptr, 10);
+                tally.fallbacks += parseFallbacks(answer.fields[3]);
                 if (!answer.fields[2].empty()) report(progress, answer.fields[2]);
             } else {
                 report(progress, answer.fields[2]);
@@ -177,9 +193,10 @@ int runConvert(WorkbookAccess &access, const ConvertOptions &options) {
         std::optional<OutputFormat> format =
             options.format ? options.format : formatOfFileName(output);
         if (!format)
-            return usageError("cannot tell the format of " + output +
-                              " from its extension (.csv, .json, .jsonl, .html, .htm, .md); "
-                              "give --to, or a folder");
+            return usageError(
+                "cannot tell the format of " + output +
+                " from its extension (.csv, .json, .jsonl, .html, .htm, .md, .xlsx, .ods); "
+                "give --to, or a folder");
         return convertToFile(access, options.inputs.front(), *format, output, options.csvValues);
     }
     if (stdinGiven)

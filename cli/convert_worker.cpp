@@ -22,8 +22,10 @@ int serveConversions(WorkbookAccess &access, bool csvValues) {
             result = convertWorkbook(access, *format, csvFolder, request[1], request[2], csvValues);
         else
             result.message = "no format \"" + request[0] + "\"";
-        if (!writeAnswer(
-                {result.ok ? "ok" : "failed", std::to_string(result.cells), result.message}))
+        const FallbackCounts &f = result.fallbacks;
+        if (!writeAnswer({result.ok ? "ok" : "failed", std::to_string(result.cells), result.message,
+                          std::to_string(f.cells) + " " + std::to_string(f.sheetNames) + " " +
+                              std::to_string(f.datesMoved) + " " + std::to_string(f.datesAsText)}))
             return 1;
     }
     return 0;

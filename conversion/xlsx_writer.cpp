@@ -181,6 +181,11 @@ bool writeXlsx(hostkit::Workbook &workbook, const std::vector<std::size_t> &indi
         result.message = "cannot start the XLSX file";
         return false;
     }
+    // A fixed time (1 January 1980, the first a zip holds), so that one
+    // workbook gives the same file each time.
+    lxw_doc_properties properties = {};
+    properties.created = 315532800;
+    workbook_set_properties(book.get(), &properties);
     const auto &sheets = workbook.sheets();
     std::vector<std::string> names1252;
     for (std::size_t i : indices) names1252.push_back(sheets[i].name);

@@ -51,14 +51,35 @@ const Footer kFooters[] = {
                        "escaped and line breaks become <br>; an empty sheet gets the line\n"
                        "\"The sheet is empty.\"\n\n") +
                kSheetChoice + kStandardInput + kWriterOutput},
+    {"xlsx", std::string("An XLSX workbook of every sheet (or those --sheet names): numbers as\n"
+                         "numbers, dates and times as dates of the 1900 date system, texts as\n"
+                         "texts, formula results as their cached values (nothing is\n"
+                         "recalculated), each under its number format translated so that a\n"
+                         "spreadsheet shows the text wbr csv shows; fonts, colours, borders,\n"
+                         "alignment, column widths, row heights, hidden rows and columns, the\n"
+                         "page header and footer. Sheet names are made valid (31 characters, no\n"
+                         "[]:*?/\\) and unique. A cell whose text no XLSX format gives keeps its\n"
+                         "value under the nearest format (a fallback); a date before 1 March 1900\n"
+                         "moves a day, one before 1900 is written as its text. One line on\n"
+                         "standard error counts them; --fallbacks FILE lists each as a JSON\n"
+                         "line.\n\n") +
+                 kSheetChoice + kStandardInput + kWriterOutput},
+    {"ods", std::string("An OpenDocument 1.3 spreadsheet of every sheet (or those --sheet\n"
+                        "names), written as zip and XML: the values, each cell's shown text as\n"
+                        "its paragraph, the translated number formats, looks and layout as for\n"
+                        "xlsx, meta.xml with the cell count, no external references.\n"
+                        "--read-only marks it to be opened read-only. Fallbacks as for xlsx.\n\n") +
+                kSheetChoice + kStandardInput + kWriterOutput},
     {"convert",
      "Each INPUT is a workbook file or a folder searched recursively for\n"
      ".wb1, .wb2 and .wb3 files (any case). The output folder mirrors each\n"
      "input folder: IN/a/book.wb3 becomes OUT/a/book.md; a file given\n"
      "directly lands in OUT itself. Workbooks that would get one name\n"
      "(book.wb2, book.wb3) keep their extension in it (book.wb2.md). json\n"
-     "writes .jsonl, html .html, md .md; csv writes one file per sheet into a\n"
-     "folder named after the workbook (OUT/a/book/Sheet.csv), all or none.\n"
+     "writes .jsonl, html .html, md .md, xlsx .xlsx, ods .ods; csv writes one\n"
+     "file per sheet into a folder named after the workbook\n"
+     "(OUT/a/book/Sheet.csv), all or none. xlsx and ods name each workbook's\n"
+     "fallbacks on one line, and the summary sums them.\n"
      "\n"
      "Workbooks are converted in -j worker processes at once, each output\n"
      "written whole or not at all. A workbook that fails is reported on one\n"
@@ -67,8 +88,8 @@ const Footer kFooters[] = {
      "time. On a terminal, standard error shows a progress line.\n"
      "\n"
      "With one workbook (or \"-\" for standard input) and an output file whose\n"
-     "name ends in .csv, .json, .jsonl, .html, .htm or .md, that file is\n"
-     "written in that format (csv: the first sheet); --to chooses the format\n"
+     "name ends in .csv, .json, .jsonl, .html, .htm, .md, .xlsx or .ods, that\n"
+     "file is written in that format (csv: the first sheet); --to chooses the format\n"
      "of any other name, and -o - with --to writes to standard output. An\n"
      "output name ending in \"/\" is always a folder.\n"
      "\n"

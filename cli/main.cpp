@@ -42,6 +42,8 @@ Output:
           every field instead, and there are no sheet or style lines.
   html    one self-contained page with every sheet, UTF-8.
   md      a Markdown heading and table for every sheet, UTF-8.
+  xlsx    an XLSX workbook of every sheet: values, number formats, looks.
+  ods     an OpenDocument spreadsheet of every sheet, shown texts too.
   convert files and folders of workbooks into a folder, in parallel.
   "wbr COMMAND --help" tells more of each command.
   Files given with -o (and the files of csv --all) are written to a
@@ -67,7 +69,7 @@ standard error for each), 2 wrong usage.)";
 int main(int argc, char **argv) {
     CLI::App app(
         "Lists the sheets of Quattro Pro workbooks (.wb1, .wb2, .wb3) and converts them "
-        "to CSV, JSON Lines, HTML or Markdown.",
+        "to CSV, JSON Lines, HTML, Markdown, XLSX or ODS.",
         "wbr");
     app.set_version_flag("-V,--version", "wbr " WBR_VERSION);
     app.footer(kFooter);

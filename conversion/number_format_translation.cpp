@@ -709,7 +709,7 @@ const FormatTranslator::Family &FormatTranslator::familyOf(const wbr::CellValue 
                 break;
             case FormatFamily::Bar:
                 f.kind = Family::Kind::Inexpressible;
-                f.format = intern({formOnly(SectionForm::General)});
+                f.format = generalFormat();
                 f.reason = "the \"+\"/\"-\" bar";
                 break;
             case FormatFamily::DateForm:
@@ -787,7 +787,7 @@ const FormatTranslator::Family &FormatTranslator::familyOf(const wbr::CellValue 
                                     formOnly(SectionForm::Empty)});
                     } else if (!ok) {
                         f.kind = Family::Kind::Inexpressible;
-                        f.format = intern({formOnly(SectionForm::General)});
+                        f.format = generalFormat();
                         f.reason = "a numeric picture the targets cannot show";
                     } else {
                         // The workbook's order is positive, zero, negative.
@@ -837,15 +837,13 @@ void FormatTranslator::translate(const wbr::CellValue &value, const char *shown,
     switch (value.type) {
         case ValueType::Blank:
             out.write = CellWrite::Blank;
-            out.format = intern({formOnly(SectionForm::General)});
+            out.format = generalFormat();
             return;
         case ValueType::Text:
         case ValueType::Error: {
             const Family &family = familyOf(value);
             out.write = shown || value.type == ValueType::Text ? CellWrite::Text : CellWrite::Blank;
-            out.format = family.kind == Family::Kind::Hidden
-                             ? family.format
-                             : intern({formOnly(SectionForm::General)});
+            out.format = family.kind == Family::Kind::Hidden ? family.format : generalFormat();
             return;
         }
         default: break;
@@ -858,7 +856,7 @@ void FormatTranslator::translate(const wbr::CellValue &value, const char *shown,
     const Family &family = familyOf(value);
     if (!std::isfinite(number)) {
         out.write = CellWrite::Text;
-        out.format = intern({formOnly(SectionForm::General)});
+        out.format = generalFormat();
         if (shown) fallback("not a number the targets hold");
         return;
     }
@@ -911,7 +909,7 @@ void FormatTranslator::translate(const wbr::CellValue &value, const char *shown,
             std::size_t decimals = 0;
             bool point = false, exponent = false;
             if (!shown || !isWholeText(shown, decimals, point, exponent)) {
-                out.format = intern({formOnly(SectionForm::General)});
+                out.format = generalFormat();
                 if (shown) fallback("a general number the targets show otherwise");
                 return;
             }

@@ -6,6 +6,8 @@
 
 - to_rows(): cells per second on one sheet of N built cells, and beside it
   `wbr csv` of the same workbook to /dev/null, the floor it is compared with;
+- to_pandas(): the typed frame's time on the same sheet beside the frame of
+  texts (values=False);
 - the batch: workbooks per second converting a folder of built workbooks to
   csv on a LocalCluster of 2 worker processes and of one per processor (the
   cluster started before the clock starts), beside `wbr convert -j` with as
@@ -57,6 +59,12 @@ def main() -> int:
         print(f"to_rows: {args.cells} cells in {seconds:.3f} s = {args.cells / seconds:,.0f} "
               f"cells/s; wbr csv {floor:.3f} s (to_rows / wbr csv = {seconds / floor:.2f})")
         print(f"cells(): {args.cells / cells_seconds:,.0f} cells/s")
+        with wbreader.open(large) as workbook:
+            sheet = workbook.sheets[0]
+            texts = best(3, lambda: sheet.to_pandas(values=False))
+            typed = best(3, sheet.to_pandas)
+        print(f"to_pandas(): typed {typed:.3f} s, texts (values=False) {texts:.3f} s "
+              f"(typed / texts = {typed / texts:.2f})")
 
         tree = folder / "in"
         for i in range(args.workbooks):

@@ -62,27 +62,10 @@ char *numericText(SheetContext *ctx, SheetElement *element, double value) {
                               width);
 }
 
-// The value the cell holds, kept beside the text it shows.
-void storeNumber(SheetContext *ctx, double value, uint8_t formula) {
-    ctx->stored.kind = kStoredNumber;
-    ctx->stored.formula = formula;
-    ctx->stored.number = value;
-}
-
-void storeKind(SheetContext *ctx, StoredKind kind, uint8_t formula) {
-    ctx->stored.kind = kind;
-    ctx->stored.formula = formula;
-}
-
-// A hidden cell keeps its stored text, though it shows none.
-char *bodyTextCopy(SheetContext *ctx, uint8_t formula) {
+char *bodyTextCopy(SheetContext *ctx) {
+    if (ctx->cell.formatCode == kHiddenFormat) return nullptr;
     uint32_t length = 0;
     const char *text = bodyText(ctx->input, cell::kText, &length);
-    ctx->stored.kind = kStoredText;
-    ctx->stored.formula = formula;
-    ctx->stored.text = text;
-    ctx->stored.textLength = length;
-    if (ctx->cell.formatCode == kHiddenFormat) return nullptr;
     return copyCellText(ctx, text, length);
 }
 
@@ -92,10 +75,38 @@ double bodyDouble(const SheetContext *ctx, uint32_t offset) {
     return readDouble(ctx->input, bytes);
 }
 
-int readTextCell(SheetContext *ctx, SheetElement *element, uint8_t formula) {
+// What a formula record's cached result is, by the word at offsets 12 to 13
+// and the tag at 10 to 11.
+enum class FormulaResult {
+    String,   // in the 0x33 record that follows
+    Error,    // "ERR"
+    Whole,    // a 32-bit whole number
+    Nothing,  // nothing to show
+    Number,   // the double at offset 6
+};
+
+FormulaResult formulaResultOf(const RecordStream &in) {
+    const uint16_t top = bodyWord(in, formula::kResultTop);
+    if (top == formula::kStringResult) return FormulaResult::String;
+    if (top != formula::kSpecialResult && top != formula::kSpecialResultNegative)
+        return FormulaResult::Number;
+    const uint16_t tag = bodyWord(in, formula::kResultTag);
+    if (tag == formula::kErrorTag) return FormulaResult::Error;
+    if (tag == formula::kIntegerTag) return FormulaResult::Whole;
+    return FormulaResult::Nothing;
+}
+
+// The whole number sits in the low four bytes of the value.
+int32_t wholeResultOf(const RecordStream &in) {
+    uint8_t bytes[4];
+    copyBodyBytes(in, formula::kWholeResult, bytes, sizeof bytes);
+    return static_cast<int32_t>(readLong(in, bytes));
+}
+
+int readTextCell(SheetContext *ctx, SheetElement *element) {
     if (readCellBody(ctx, kTextCell)) return 1;
     placeCell(ctx, element);
-    element->cell.displayText = bodyTextCopy(ctx, formula);
+    element->cell.displayText = bodyTextCopy(ctx);
     return 0;
 }
 
@@ -104,7 +115,6 @@ int readTextCell(SheetContext *ctx, SheetElement *element, uint8_t formula) {
 int readBlankCell(SheetContext *ctx, SheetElement *element) {
     if (readCellBody(ctx, kTextCell)) return 1;
     placeCell(ctx, element);
-    storeKind(ctx, kStoredBlank, 0);
     element->cell.displayText = nullptr;
     return 0;
 }
@@ -113,7 +123,6 @@ int readIntegerCell(SheetContext *ctx, SheetElement *element) {
     if (readCellBody(ctx, kNumericCell)) return 1;
     placeCell(ctx, element);
     const auto value = static_cast<int16_t>(bodyWord(ctx->input, cell::kValue));
-    storeNumber(ctx, static_cast<double>(value), 0);
     element->cell.displayText = numericText(ctx, element, static_cast<double>(value));
     return 0;
 }
@@ -121,60 +130,78 @@ int readIntegerCell(SheetContext *ctx, SheetElement *element) {
 int readNumberCell(SheetContext *ctx, SheetElement *element) {
     if (readCellBody(ctx, kNumericCell)) return 1;
     placeCell(ctx, element);
-    const double value = bodyDouble(ctx, cell::kValue);
-    storeNumber(ctx, value, 0);
-    element->cell.displayText = numericText(ctx, element, value);
+    element->cell.displayText = numericText(ctx, element, bodyDouble(ctx, cell::kValue));
     return 0;
 }
 
-int readLabelCell(SheetContext *ctx, SheetElement *element) {
-    return readTextCell(ctx, element, 0);
-}
+int readLabelCell(SheetContext *ctx, SheetElement *element) { return readTextCell(ctx, element); }
 
-// The text result of the formula before it.
-int readStringCell(SheetContext *ctx, SheetElement *element) {
-    return readTextCell(ctx, element, 1);
-}
+int readStringCell(SheetContext *ctx, SheetElement *element) { return readTextCell(ctx, element); }
 
 int readFormulaCell(SheetContext *ctx, SheetElement *element) {
     if (readCellBody(ctx, kNumericCell)) return 1;
     ctx->progress.formulaPending = 0;
 
-    const uint16_t top = bodyWord(ctx->input, formula::kResultTop);
-    if (top == formula::kStringResult) {
-        ctx->progress.formulaPending = 1;
-        return 0;
-    }
-    if (top == formula::kSpecialResult || top == formula::kSpecialResultNegative) {
-        const uint16_t tag = bodyWord(ctx->input, formula::kResultTag);
-        if (tag == formula::kErrorTag) {
+    switch (formulaResultOf(ctx->input)) {
+        case FormulaResult::String:
+        case FormulaResult::Nothing: ctx->progress.formulaPending = 1; return 0;
+        case FormulaResult::Error: {
             placeCell(ctx, element);
-            storeKind(ctx, kStoredError, 1);
             static const char kErrorText[] = "ERR";
             element->cell.displayText = ctx->cell.formatCode == kHiddenFormat
                                             ? nullptr
                                             : copyCellText(ctx, kErrorText, sizeof kErrorText - 1);
             return 0;
         }
-        if (tag == formula::kIntegerTag) {
-            // The whole number sits in the low four bytes of the value.
-            uint8_t bytes[4];
-            copyBodyBytes(ctx->input, formula::kWholeResult, bytes, sizeof bytes);
-            const auto whole = static_cast<int32_t>(readLong(ctx->input, bytes));
+        case FormulaResult::Whole: {
+            const int32_t whole = wholeResultOf(ctx->input);
             placeCell(ctx, element);
-            storeNumber(ctx, static_cast<double>(whole), 1);
             element->cell.displayText = numericText(ctx, element, static_cast<double>(whole));
             return 0;
         }
-        ctx->progress.formulaPending = 1;
-        return 0;
+        case FormulaResult::Number: break;
     }
-
     placeCell(ctx, element);
-    const double value = bodyDouble(ctx, cell::kValue);
-    storeNumber(ctx, value, 1);
-    element->cell.displayText = numericText(ctx, element, value);
+    element->cell.displayText = numericText(ctx, element, bodyDouble(ctx, cell::kValue));
     return 0;
+}
+
+bool readRecordValue(const SheetContext *ctx, RecordValue *out) {
+    const RecordStream &in = ctx->input;
+    *out = RecordValue{};
+    switch (in.recordType) {
+        case record::kBlankCell: out->kind = RecordValue::Blank; return true;
+        case record::kIntegerCell:
+            out->kind = RecordValue::Number;
+            out->number = static_cast<int16_t>(bodyWord(in, cell::kValue));
+            return true;
+        case record::kNumberCell:
+            out->kind = RecordValue::Number;
+            out->number = bodyDouble(ctx, cell::kValue);
+            return true;
+        case record::kStringCell: out->formula = true; [[fallthrough]];
+        case record::kLabelCell:
+            out->kind = RecordValue::Text;
+            out->text = bodyText(in, cell::kText, &out->textLength);
+            return true;
+        case record::kFormulaCell:
+            out->formula = true;
+            switch (formulaResultOf(in)) {
+                case FormulaResult::Error: out->kind = RecordValue::Error; return true;
+                case FormulaResult::Whole:
+                    out->kind = RecordValue::Number;
+                    out->number = wholeResultOf(in);
+                    return true;
+                case FormulaResult::Number:
+                    out->kind = RecordValue::Number;
+                    out->number = bodyDouble(ctx, cell::kValue);
+                    return true;
+                case FormulaResult::String:
+                case FormulaResult::Nothing: return false;
+            }
+            return false;
+        default: return false;
+    }
 }
 
 }  // namespace wbr

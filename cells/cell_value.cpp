@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "cells/cell_records.h"
 #include "records/sheet_context.h"
 
 namespace wbr {
@@ -51,23 +52,40 @@ bool hasDecimals(FormatFamily family) {
 
 }  // namespace
 
-uint8_t isoFromSerial(Calendar calendar, double serial, char *out) {
+uint8_t isoFromSerial(Calendar calendar, double serial, const CalendarDate &shown, char *out) {
     assert(calendar != Calendar::None && std::isfinite(serial));
-    const double magnitude = std::fabs(serial);
-    const double whole = std::trunc(magnitude);
-    auto seconds = static_cast<int32_t>((magnitude - whole) * 86400.0 + 0.5);
-    double day = std::trunc(serial);
-    if (seconds >= 86400) {
-        seconds = 0;
-        day += serial < 0 ? -1.0 : 1.0;
-    }
+    constexpr int32_t kDaySeconds = 86400;
     char *at = out;
-    if (calendar != Calendar::Time) {
-        CalendarDate date{};
-        // The next day of the last one a form shows is the year 10000 at most.
-        if (!dateFromSerial(day, &date) || date.year > kLastIsoYear) dateFromSerial(serial, &date);
+    int32_t seconds = 0;
+    if (calendar == Calendar::Time) {
+        const ClockTime time = timeFromSerial(serial);
+        seconds = (time.hour % 24) * 3600 + time.minute * 60 + time.second;
+    } else if (calendar == Calendar::Date) {
+        at = writeDate(at, shown);
+    } else {
+        // The instant: the day before the shown one for a negative serial
+        // with a time of day, the day after for one that rounds up.
+        CalendarDate date = shown;
+        double day = std::trunc(serial);
+        const int32_t rounded = fractionSeconds(serial);
+        seconds = rounded;
+        if (serial < 0 && rounded > 0) {
+            day -= 1;
+            seconds = kDaySeconds - rounded;
+        }
+        if (seconds == kDaySeconds) {
+            day += 1;
+            seconds = 0;
+        }
+        CalendarDate instant{};
+        if (day != std::trunc(serial)) {
+            if (dateFromSerial(day, &instant) && instant.year >= 1 && instant.year <= kLastIsoYear)
+                date = instant;
+            else  // the instant lies past the dates written: the shown day's end or start
+                seconds = serial < 0 ? 0 : kDaySeconds - 1;
+        }
         at = writeDate(at, date);
-        if (calendar == Calendar::DateAndTime) *at++ = 'T';
+        *at++ = 'T';
     }
     if (calendar != Calendar::Date) at = writeTime(at, seconds);
     *at = '\0';
@@ -76,9 +94,10 @@ uint8_t isoFromSerial(Calendar calendar, double serial, char *out) {
 
 void readCellValue(const SheetContext *sheet, CellValue *out) {
     const CellState &cell = sheet->cell;
-    const StoredValue &stored = sheet->stored;
+    RecordValue stored;
+    if (!readRecordValue(sheet, &stored)) stored = RecordValue{};
     const FormatMeaning meaning = formatMeaning(cell.formatCode, cell.customFormat, cell.styleName);
-    out->formula = stored.formula;
+    out->formula = stored.formula ? 1 : 0;
     out->family = meaning.family;
     out->formatCode = cell.formatCode;
     out->decimals = hasDecimals(meaning.family) ? cell.formatDecimals : 0;
@@ -89,21 +108,21 @@ void readCellValue(const SheetContext *sheet, CellValue *out) {
     out->isoLength = 0;
     out->iso[0] = '\0';
     switch (stored.kind) {
-        case kStoredNumber:
+        case RecordValue::Number:
             out->number = stored.number;
             out->type = ValueType::Number;
-            if (showsCalendar(meaning, stored.number)) {
+            if (CalendarDate shown{}; showsCalendar(meaning, stored.number, &shown)) {
                 out->type = typeOf(meaning.calendar);
-                out->isoLength = isoFromSerial(meaning.calendar, stored.number, out->iso);
+                out->isoLength = isoFromSerial(meaning.calendar, stored.number, shown, out->iso);
             }
             return;
-        case kStoredText:
+        case RecordValue::Text:
             out->type = ValueType::Text;
             out->text = stored.text;
             out->textLength = stored.textLength;
             return;
-        case kStoredError: out->type = ValueType::Error; return;
-        default: out->type = ValueType::Blank; return;
+        case RecordValue::Error: out->type = ValueType::Error; return;
+        case RecordValue::Blank: out->type = ValueType::Blank; return;
     }
 }
 

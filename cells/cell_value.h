@@ -1,8 +1,10 @@
 // The library face of the reader core: the value the cell at hand holds,
 // its type and its number format, beside the text the element shows. The
 // project's own hosts (the conversion library, the C API, Python, wbr) link
-// the core and call readCellValue after each cell element; the plugin's
-// table and element stream do not carry it, and the module does not export it.
+// the core and call readCellValue after each cell element; it reads the
+// value again from the cell's record, still in the record buffer. The
+// plugin's table and element stream do not carry it, and the module does not
+// export it.
 #ifndef WBR_CELLS_CELL_VALUE_H
 #define WBR_CELLS_CELL_VALUE_H
 
@@ -52,12 +54,13 @@ void readCellValue(const SheetContext *sheet, CellValue *out);
 using CellValueReader = void (*)(const SheetContext *sheet, CellValue *out);
 
 // The ISO 8601 text of a serial as a date, a time of day or both, and its
-// length. The day is the serial's whole part taken toward zero, as the date
-// forms take it; the time of day is its fraction's magnitude rounded to the
-// second, a fraction that rounds to a whole day being midnight of the next
-// day away from zero (or 00:00:00 for a time alone). The serial must be one
+// length. A date is the day the date forms show (the serial's whole part
+// toward zero: `shown`, from showsCalendar); a time the time of day the time
+// forms show, rounded to the second (one that rounds up to a whole day is
+// 00:00:00); a datetime the instant the serial stands for, rounded to the
+// second (23:59:59.6 is the next day's midnight). The serial must be one
 // that showsCalendar accepts.
-uint8_t isoFromSerial(Calendar calendar, double serial, char *out);
+uint8_t isoFromSerial(Calendar calendar, double serial, const CalendarDate &shown, char *out);
 
 }  // namespace wbr
 

@@ -115,6 +115,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tree)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
   COMPONENT tree)
+# The JSON Schema of both forms of wbr json.
 install(FILES ${CMAKE_SOURCE_DIR}/schema/json-lines.schema.json
   DESTINATION ${CMAKE_INSTALL_DATADIR}/wbreader/schema COMPONENT wbr)
 

@@ -22,12 +22,19 @@ inline bool holdsNumber(wbr::ValueType type) {
     return type == wbr::ValueType::Number || type == wbr::ValueType::Date ||
            type == wbr::ValueType::Time || type == wbr::ValueType::DateTime;
 }
-inline bool isCalendar(wbr::ValueType type) { return holdsNumber(type) && type != wbr::ValueType::Number; }
+inline bool isCalendar(wbr::ValueType type) {
+    return holdsNumber(type) && type != wbr::ValueType::Number;
+}
 
-// The shortest text that reads back to the same finite double (std::to_chars):
-// -352334.47, 0.1, 5e-324, 1e+300; negative zero as "-0.0", so that readers
-// that take "-0" for the integer 0 keep its sign.
+// The shortest text that reads back to the same finite double: -352334.47,
+// 0.1, 5e-324, 1e+300 (std::to_chars's digits); whole numbers below 2^53 as
+// their digits (1000000, not 1e+06); negative zero as "-0.0", so that
+// readers that take "-0" for the integer 0 keep its sign.
 void appendShortestDouble(std::string &out, double value);
+// The same written at out, which has room for kShortestDoubleBytes; returns
+// the end.
+constexpr std::size_t kShortestDoubleBytes = 32;
+char *writeShortestDouble(char *out, double value);
 
 // The value of a cell as `wbr csv --values` writes it: numbers as
 // appendShortestDouble ("inf", "-inf" or "nan" when not finite), dates and

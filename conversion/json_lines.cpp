@@ -195,11 +195,25 @@ void appendCell(JsonObject &object, const CellPayload &cell, const wbr::CellValu
     appendNumberFormat(object.key("numberFormat"), value);
 }
 
-template <typename Integer>
-void appendDigits(std::string &out, Integer value) {
-    char digits[24];
-    auto written = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, written.ptr);
+// Writers into a local buffer that the caller made large enough; each
+// returns the end.
+template <std::size_t N>
+char *put(char *out, const char (&literal)[N]) {
+    std::memcpy(out, literal, N - 1);
+    return out + N - 1;
+}
+
+char *putNumber(char *out, uint32_t value) { return std::to_chars(out, out + 10, value).ptr; }
+
+// "B3": the column's letters and the row's digits (at most 7 and 10).
+char *putReference(char *out, uint32_t column, uint32_t row) {
+    char letters[8];
+    char *first = letters + sizeof letters;
+    for (; column > 0; column = (column - 1) / 26)
+        *--first = static_cast<char>('A' + (column - 1) % 26);
+    const auto count = static_cast<std::size_t>(letters + sizeof letters - first);
+    std::memcpy(out, first, count);
+    return putNumber(out + count, row);
 }
 
 }  // namespace
@@ -207,27 +221,35 @@ void appendDigits(std::string &out, Integer value) {
 uint64_t LeanJson::formatKey(const wbr::CellValue *value) {
     if (!value) return 0;
     uint64_t customId = 0;
-    if (value->customFormat) {
-        // Cells of one custom format mostly come together.
-        if (!lastCustomId_ || std::strcmp(value->customFormat, lastCustom_.c_str()) != 0) {
-            auto found = customIds_.emplace(value->customFormat,
-                                            static_cast<uint32_t>(customIds_.size() + 1));
-            lastCustom_ = found.first->first;
-            lastCustomId_ = found.first->second;
+    if (const char *custom = value->customFormat) {
+        for (const RecentCustom &recent : recentCustoms_)
+            if (recent.place == custom && std::strcmp(custom, recent.text->c_str()) == 0) {
+                customId = recent.id;
+                break;
+            }
+        if (!customId) {
+            auto found =
+                customIds_.emplace(custom, static_cast<uint32_t>(customIds_.size() + 1)).first;
+            RecentCustom &slot = recentCustoms_[nextRecentCustom_++ % recentCustoms_.size()];
+            slot = {custom, &found->first, found->second};
+            customId = found->second;
         }
-        customId = lastCustomId_;
     }
     return 1u | static_cast<uint64_t>(value->family) << 8 |
            static_cast<uint64_t>(value->formatCode) << 16 |
            static_cast<uint64_t>(value->decimals) << 24 | customId << 32;
 }
 
-uint32_t LeanJson::styleOf(std::string &out, const CellPayload &cell,
-                           const wbr::CellValue *value) {
+uint32_t LeanJson::styleOf(std::string &out, const CellPayload &cell, const wbr::CellValue *value) {
     StyleKey key{cellLookKey(cell), formatKey(value)};
+    Recent &inColumn = byColumn_[(cell.column - 1) % byColumn_.size()];
+    if (inColumn.id && inColumn.key == key) return inColumn.id;
     const std::size_t hash = StyleKeyHash()(key);
     Recent &recent = recent_[hash % recent_.size()];
-    if (recent.id && recent.key == key) return recent.id;
+    if (recent.id && recent.key == key) {
+        inColumn = recent;
+        return recent.id;
+    }
     auto [found, added] = styles_.emplace(key, static_cast<uint32_t>(styles_.size() + 1));
     if (added) {
         JsonObject object(out);
@@ -240,6 +262,7 @@ uint32_t LeanJson::styleOf(std::string &out, const CellPayload &cell,
     }
     recent.key = key;
     recent.id = found->second;
+    inColumn = recent;
     return found->second;
 }
 
@@ -261,20 +284,70 @@ void LeanJson::appendElement(std::string &out, uint32_t sheetNumber, std::string
     }
     const CellPayload &cell = element.cell;
     const uint32_t style = styleOf(out, cell, value);
-    out.append("{\"sheetNumber\":");
-    appendDigits(out, sheetNumber);
-    out.append(",\"kind\":\"cell\",\"ref\":\"");
-    appendCellReference(out, cell.column, cell.row);
-    out.append("\",\"row\":");
-    appendDigits(out, cell.row);
-    out.append(",\"column\":");
-    appendDigits(out, cell.column);
-    out.append(",\"text\":");
+    // The fields before the text and after it, each made in a local buffer
+    // and appended in one piece.
+    char head[112];
+    char *at = put(head, R"({"sheetNumber":)");
+    at = putNumber(at, sheetNumber);
+    at = put(at, R"(,"kind":"cell","ref":")");
+    at = putReference(at, cell.column, cell.row);
+    at = put(at, R"(","row":)");
+    at = putNumber(at, cell.row);
+    at = put(at, R"(,"column":)");
+    at = putNumber(at, cell.column);
+    at = put(at, R"(,"text":)");
+    out.append(head, at);
+    const std::size_t textAt = out.size();
     appendJsonText1252(out, cell.displayText);
-    out.append(",\"style\":");
-    appendDigits(out, style);
-    appendTypedFields(out, value);
-    out.append("}\n");
+    const std::size_t textEnd = out.size();
+    char tail[48 + 2 * kShortestDoubleBytes + sizeof value->iso];
+    at = put(tail, R"(,"style":)");
+    at = putNumber(at, style);
+    if (!value) {
+        at = put(at, R"(,"type":null,"value":null})");
+        *at++ = '\n';
+        out.append(tail, at);
+        return;
+    }
+    switch (value->type) {
+        case wbr::ValueType::Number:
+            at = put(at, R"(,"type":"number","value":)");
+            at = std::isfinite(value->number) ? writeShortestDouble(at, value->number)
+                                              : put(at, "null");
+            break;
+        case wbr::ValueType::Date:
+        case wbr::ValueType::Time:
+        case wbr::ValueType::DateTime:
+            if (value->type == wbr::ValueType::Date)
+                at = put(at, R"(,"type":"date","value":")");
+            else if (value->type == wbr::ValueType::Time)
+                at = put(at, R"(,"type":"time","value":")");
+            else
+                at = put(at, R"(,"type":"datetime","value":")");
+            std::memcpy(at, value->iso, value->isoLength);
+            at += value->isoLength;
+            at = put(at, R"(","serial":)");
+            at = writeShortestDouble(at, value->number);
+            break;
+        case wbr::ValueType::Text:
+            at = put(at, R"(,"type":"text","value":)");
+            out.append(tail, at);
+            at = tail;
+            // A label's value is its text: the string just written, copied.
+            if (cell.displayText &&
+                std::strncmp(cell.displayText, value->text, value->textLength) == 0 &&
+                cell.displayText[value->textLength] == '\0')
+                out.append(out, textAt, textEnd - textAt);
+            else
+                appendJsonString1252(out, std::string_view(value->text, value->textLength));
+            break;
+        case wbr::ValueType::Blank: at = put(at, R"(,"type":"blank","value":null)"); break;
+        case wbr::ValueType::Error: at = put(at, R"(,"type":"error","value":null)"); break;
+    }
+    if (value->formula) at = put(at, R"(,"formula":true)");
+    *at++ = '}';
+    *at++ = '\n';
+    out.append(tail, at);
 }
 
 void appendTypedFields(std::string &out, const wbr::CellValue *value) {
@@ -282,13 +355,17 @@ void appendTypedFields(std::string &out, const wbr::CellValue *value) {
         out.append(",\"type\":null,\"value\":null");
         return;
     }
-    out.append(",\"type\":\"");
-    out.append(valueTypeName(value->type));
-    out.append("\",\"value\":");
-    const bool finite = std::isfinite(value->number);
+    // The fields before the value, in one piece a type.
+    static constexpr std::string_view kPrefixes[] = {
+        R"(,"type":"blank","value":)",    R"(,"type":"number","value":)",
+        R"(,"type":"date","value":)",     R"(,"type":"time","value":)",
+        R"(,"type":"datetime","value":)", R"(,"type":"text","value":)",
+        R"(,"type":"error","value":)"};
+    static_assert(static_cast<int>(wbr::ValueType::Error) == 6);
+    out.append(kPrefixes[static_cast<int>(value->type)]);
     switch (value->type) {
         case wbr::ValueType::Number:
-            if (finite)
+            if (std::isfinite(value->number))
                 appendShortestDouble(out, value->number);
             else
                 out.append("null");

@@ -80,10 +80,19 @@ private:
             return CellLookKeyHash()(key.look) ^ (key.format * 0x9E3779B97F4A7C15u);
         }
     };
-    // The style last seen for each of a few hash buckets, so that cells of
-    // the few styles a run of cells uses skip the table.
+    // The style last seen in each column (cells of a column mostly share
+    // one, found by one comparison, without a hash), and for each of a few
+    // hash buckets, so that cells of the few styles a run of cells uses skip
+    // the table.
     struct Recent {
         StyleKey key{};
+        uint32_t id = 0;
+    };
+    // A custom format text met lately: where the cell state held it and its
+    // id. The place is a hint only; the text is compared too.
+    struct RecentCustom {
+        const char *place = nullptr;
+        const std::string *text = nullptr;
         uint32_t id = 0;
     };
 
@@ -91,11 +100,12 @@ private:
     uint64_t formatKey(const wbr::CellValue *value);
 
     std::unordered_map<StyleKey, uint32_t, StyleKeyHash> styles_;
+    std::array<Recent, 256> byColumn_{};
     std::array<Recent, 64> recent_{};
-    // Custom format texts by content, and the last one met.
+    // Custom format texts by content, and the few met lately.
     std::unordered_map<std::string, uint32_t> customIds_;
-    std::string lastCustom_;
-    uint32_t lastCustomId_ = 0;
+    std::array<RecentCustom, 8> recentCustoms_{};
+    uint32_t nextRecentCustom_ = 0;
 };
 
 }  // namespace wbrconv

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Prints every sheet of a Quattro Pro workbook as a pandas DataFrame, with
-the cells that carry a bold font.
+"""Prints every sheet of a Quattro Pro workbook as a pandas DataFrame typed
+by the cells' stored values (with each column's dtype), and the cells that
+carry a bold font.
 
     PYTHONPATH=build/python python3 examples/pandas_summary.py book.wb3
 """
@@ -19,6 +20,7 @@ def main(path: str) -> int:
     for name, frame in frames.items():
         print(f"## {name}: {frame.shape[0]} rows, {frame.shape[1]} columns")
         print(frame.fillna("").to_string())
+        print("dtypes: " + ", ".join(f"{column} {dtype}" for column, dtype in frame.dtypes.items()))
     with wbreader.open(path) as workbook:
         for sheet in workbook.sheets:
             bold = [cell.ref for cell in sheet.cells() if cell.font and cell.font.bold]

@@ -71,13 +71,17 @@ bool dateFromSerial(double serial, CalendarDate *date) {
     return true;
 }
 
+int32_t fractionSeconds(double serial) {
+    const double magnitude = std::fabs(serial);
+    const double fraction = magnitude - std::trunc(magnitude);  // 0 <= fraction < 1
+    const double scaled = roundedToDouble(fraction * kSecondsPerDay);
+    return static_cast<int32_t>(roundedToDouble(scaled + 0.5));
+}
+
 ClockTime timeFromSerial(double serial) {
     int32_t seconds = 0;
     if (std::isfinite(serial)) {
-        const double magnitude = std::fabs(serial);
-        const double fraction = magnitude - std::trunc(magnitude);  // 0 <= fraction < 1
-        const double scaled = roundedToDouble(fraction * kSecondsPerDay);
-        seconds = static_cast<int32_t>(roundedToDouble(scaled + 0.5));
+        seconds = fractionSeconds(serial);
         if (serial < 0 && seconds > 0) seconds = kSecondsPerDay - seconds;
     }
     // 0 to 86400: unsigned divisions by constants, which need no sign fix.

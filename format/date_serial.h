@@ -29,6 +29,9 @@ bool dateFromSerial(double serial, CalendarDate *date);
 // The time of day rounded to the second. A negative serial counts back from
 // midnight: -0.25 is 18:00:00. Any finite serial has one; others give 0:00:00.
 ClockTime timeFromSerial(double serial);
+// The magnitude of a finite serial's fraction in seconds, rounded as
+// timeFromSerial rounds it: 0 to 86400.
+int32_t fractionSeconds(double serial);
 
 // Index into the weekday tables (0 Saturday) of a serial's day.
 int32_t weekdayIndex(int32_t day);

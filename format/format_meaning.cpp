@@ -77,15 +77,14 @@ FormatMeaning formatMeaning(uint8_t code, const char *customFormat, const char *
     }
 }
 
-bool showsCalendar(const FormatMeaning &meaning, double serial) {
+bool showsCalendar(const FormatMeaning &meaning, double serial, CalendarDate *date) {
     if (meaning.calendar == Calendar::None || !std::isfinite(serial)) return false;
     // The time forms show any serial's time of day; a time picture, like
     // every picture, shows "*" for a day that no date fits.
     if (meaning.family == FormatFamily::TimeForm) return true;
     if (meaning.rangeChecked && (serial > kLastRangeSerial || serial < kFirstRangeSerial))
         return false;
-    CalendarDate date{};
-    return displayableDate(serial, &date) && date.year <= kLastIsoYear;
+    return displayableDate(serial, date) && date->year <= kLastIsoYear;
 }
 
 }  // namespace wbr

@@ -46,7 +46,9 @@ constexpr int32_t kLastIsoYear = 9999;
 // Whether the format shows the serial as a date (or its time of day): a
 // date form shows "*" for a serial that no calendar date fits, and such a
 // value stays a number, as does a date after the year 9999.
-bool showsCalendar(const FormatMeaning &meaning, double serial);
+// The date the forms show for it (the serial's whole part toward zero) in
+// *date, for a meaning with a date.
+bool showsCalendar(const FormatMeaning &meaning, double serial, CalendarDate *date);
 
 }  // namespace wbr
 

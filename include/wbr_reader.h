@@ -84,7 +84,9 @@ typedef struct SheetReaderInterface {
 } SheetReaderInterface;
 
 #if defined(_WIN32)
-#define WBR_EXPORT __declspec(dllexport)
+/* wbreader.dll exports it by its .def file (host/wbreader.def), by name and
+ * at ordinal 10, so that a program linking the reader core exports nothing. */
+#define WBR_EXPORT
 #else
 #define WBR_EXPORT __attribute__((visibility("default")))
 #endif

@@ -11,7 +11,6 @@
 #include "records/page_setup.h"
 #include "records/record_stream.h"
 #include "records/sheet_layout.h"
-#include "records/stored_value.h"
 #include "records/style_lists.h"
 #include "wbr_reader.h"
 
@@ -40,7 +39,6 @@ struct SheetContext {
     wbr::SheetLayout layout;
     wbr::CellState cell;
     wbr::ElementProgress progress;
-    wbr::StoredValue stored;  // the cell at hand's value, for the library face
 };
 
 #endif

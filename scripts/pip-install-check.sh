@@ -60,7 +60,7 @@ venv_site=$("$work/venv/bin/python" -c 'import sysconfig; print(sysconfig.get_pa
 check_import "$venv_site" "$work/venv/bin/python"
 # The system's pandas, through --system-site-packages.
 (cd / && "$work/venv/bin/python" -c \
-  "import sys, wbreader; assert wbreader.read(sys.argv[1]).iloc[0, 0] == 'Region'" "$work/sample.wb3") ||
+  "import sys, wbreader; f = wbreader.read(sys.argv[1]); assert f.columns[0] == 'Region' and f.iloc[0, 0] == 'North' and f['Q1'].dtype == 'float64'" "$work/sample.wb3") ||
   fail "no DataFrame from the venv's package"
 
 mkdir -p "$work/user"

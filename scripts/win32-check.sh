@@ -280,14 +280,17 @@ PY
 done
 
 echo "-- wbr.exe loads its DLLs from its own folder only"
+# The reader core is linked into wbr.exe; the compound-file helper is loaded.
 mkdir alone
 cp "$win/wbr.exe" alone/
-cp "$win/wbreader.dll" .  # in the current folder, beside the decoy
+cp "$win/cfstore.dll" .  # in the current folder, beside the decoy
 rc=0
-wine alone/wbr.exe sheets fixtures/styled.wb2 >alone.out 2>alone.err || rc=$?
-if [ "$rc" != 1 ] || ! grep -q "cannot load the reader module" alone.err; then
-  fail "wbr.exe without DLLs beside it took a module from elsewhere (status $rc)"
+wine alone/wbr.exe sheets fixtures/styled-perfectoffice.wb3 >alone.out 2>alone.err || rc=$?
+if [ "$rc" != 1 ] || ! grep -q "compound-file helper cannot be loaded" alone.err; then
+  fail "wbr.exe without DLLs beside it took a helper from elsewhere (status $rc)"
 fi
+wine alone/wbr.exe sheets fixtures/styled.wb2 >/dev/null ||
+  fail "wbr.exe does not read a record stream with its linked reader core alone"
 
 if [ "$failures" -gt 0 ]; then
   echo "win32-check: $failures failure(s)"

@@ -23,6 +23,7 @@
 #include "sheet_values.h"
 
 namespace py = pybind11;
+using namespace pybind11::literals;
 
 namespace wbrpy {
 
@@ -531,47 +532,67 @@ public:
     // within datetime64[ns], NaT where there is none), "O" a list of each
     // row's value object, missing where there is none.
     py::tuple valueColumns(std::size_t index, const py::object &missing) {
-        SheetValues grid = readValues(index);
-        const auto &rows = grid.rows();
-        const uint32_t last = rows.empty() ? 0 : rows.rbegin()->first;
-        std::map<uint32_t, std::vector<std::pair<uint32_t, const StoredValue *>>> columns;
-        for (const auto &[row, values] : rows)
-            for (const StoredValue &value : values) columns[value.column].emplace_back(row, &value);
+        ColumnValues grid;
+        wbr::CellValue value;
+        read(index, [&](const SheetElement &element) {
+            if (element.kind == static_cast<uint32_t>(SheetElementKind::Cell) &&
+                book_->cellValue(&value))
+                grid.add(element, value);
+            return true;
+        });
+        const auto &columns = grid.settle();
+        const uint32_t last = grid.lastRow();
+        py::object emptyArray = py::module_::import("numpy").attr("empty");
         py::list out;
-        for (const auto &[column, cells] : columns) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const std::vector<ColumnValues::Entry> &cells = columns[c];
+            if (cells.empty()) continue;
+            const auto column = static_cast<uint32_t>(c + 1);
             bool numbers = true, whole = true, calendar = true;
-            for (const auto &[row, value] : cells) {
-                if (value->type != wbr::ValueType::Number) numbers = false;
-                if (value->type != wbr::ValueType::Date && value->type != wbr::ValueType::DateTime)
+            for (const ColumnValues::Entry &cell : cells) {
+                if (cell.type != wbr::ValueType::Number) numbers = false;
+                if (cell.type != wbr::ValueType::Date && cell.type != wbr::ValueType::DateTime)
                     calendar = false;
-                if (numbers && !(std::trunc(value->number) == value->number &&
-                                 std::fabs(value->number) < 9.2e18))
+                if (numbers &&
+                    !(std::trunc(cell.number) == cell.number && std::fabs(cell.number) < 9.2e18))
                     whole = false;
-                if (calendar && !inNanosecondRange(*value)) calendar = false;
+                if (calendar && !inNanosecondRange(grid.text(cell))) calendar = false;
+                if (!numbers && !calendar) break;
             }
             if (numbers && whole && cells.size() == last) {
                 py::array_t<int64_t> data(last);
                 int64_t *at = data.mutable_data();
-                for (const auto &[row, value] : cells)
-                    at[row - 1] = static_cast<int64_t>(value->number);
+                for (const ColumnValues::Entry &cell : cells)
+                    at[cell.row - 1] = static_cast<int64_t>(cell.number);
                 out.append(py::make_tuple(column, "i", data));
             } else if (numbers) {
                 py::array_t<double> data(last);
                 double *at = data.mutable_data();
                 std::fill(at, at + last, std::nan(""));
-                for (const auto &[row, value] : cells) at[row - 1] = value->number;
+                for (const ColumnValues::Entry &cell : cells) at[cell.row - 1] = cell.number;
                 out.append(py::make_tuple(column, "f", data));
             } else if (calendar) {
                 py::array_t<int64_t> data(last);
                 int64_t *at = data.mutable_data();
                 std::fill(at, at + last, std::numeric_limits<int64_t>::min());  // NaT
-                for (const auto &[row, value] : cells) at[row - 1] = nanosecondsOf(*value);
+                for (const ColumnValues::Entry &cell : cells)
+                    at[cell.row - 1] = nanosecondsOf(cell.type, grid.text(cell));
                 out.append(py::make_tuple(column, "M", data));
             } else {
-                py::list data(last);
-                for (uint32_t i = 0; i < last; ++i) data[i] = missing;
-                for (const auto &[row, value] : cells)
-                    data[row - 1] = valueObject(value->type, value->number, value->text);
+                // An object array filled in place: its items are references.
+                py::array data = emptyArray(last, "dtype"_a = "O");
+                auto **at = static_cast<PyObject **>(data.mutable_data());
+                for (uint32_t i = 0; i < last; ++i) {
+                    Py_XDECREF(at[i]);
+                    at[i] = missing.inc_ref().ptr();
+                }
+                for (const ColumnValues::Entry &cell : cells) {
+                    PyObject *made =
+                        valueObject(cell.type, cell.number, grid.text(cell)).release().ptr();
+                    PyObject *&slot = at[cell.row - 1];
+                    Py_XDECREF(slot);
+                    slot = made;
+                }
                 out.append(py::make_tuple(column, "O", data));
             }
         }
@@ -588,18 +609,17 @@ private:
         const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
         return era * 146097 + dayOfEra - 719468;
     }
-    static int64_t nanosecondsOf(const StoredValue &value) {
-        const std::string_view iso = value.text;
+    static int64_t nanosecondsOf(wbr::ValueType type, std::string_view iso) {
         int64_t seconds =
             daysFromCivil(isoField(iso, 0, 4), isoField(iso, 5, 2), isoField(iso, 8, 2)) * 86400;
-        if (value.type == wbr::ValueType::DateTime)
+        if (type == wbr::ValueType::DateTime)
             seconds +=
                 isoField(iso, 11, 2) * 3600 + isoField(iso, 14, 2) * 60 + isoField(iso, 17, 2);
         return seconds * 1000000000;
     }
     // datetime64[ns] holds 1677-09-22 to 2262-04-11.
-    static bool inNanosecondRange(const StoredValue &value) {
-        const int year = isoField(value.text, 0, 4);
+    static bool inNanosecondRange(std::string_view iso) {
+        const int year = isoField(iso, 0, 4);
         return year > 1677 && year < 2262;
     }
 

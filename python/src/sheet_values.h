@@ -34,6 +34,36 @@ private:
     std::map<uint32_t, std::vector<StoredValue>> rows_;
 };
 
+// The same values column by column, for a typed DataFrame: each column's
+// cells as they came, put in row order (the last at a row counts) only
+// when they are read out.
+class ColumnValues {
+public:
+    struct Entry {
+        uint32_t row;
+        wbr::ValueType type;  // Blank for a place cleared
+        double number;
+        uint32_t textOffset;  // in texts(): UTF-8, or the ISO form of a date or time
+        uint32_t textLength;
+    };
+
+    void add(const SheetElement &element, const wbr::CellValue &value);
+    // Each column's entries in row order, one a row, without cleared places;
+    // by 0-based column, empty for a column without values.
+    const std::vector<std::vector<Entry>> &settle();
+    // The last row with a value, once settled.
+    uint32_t lastRow() const { return lastRow_; }
+    std::string_view text(const Entry &entry) const {
+        return std::string_view(texts_).substr(entry.textOffset, entry.textLength);
+    }
+
+private:
+    std::vector<std::vector<Entry>> columns_ = std::vector<std::vector<Entry>>(256);
+    std::vector<bool> unordered_ = std::vector<bool>(256);
+    std::string texts_;
+    uint32_t lastRow_ = 0;
+};
+
 }  // namespace wbrpy
 
 #endif

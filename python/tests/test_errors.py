@@ -126,7 +126,7 @@ except wbreader.WorkbookError as error:
 """,
     "C API": """
 import ctypes, os, sys, wbreader
-api = ctypes.CDLL(os.path.join(os.path.dirname(wbreader.library_paths()[0]),
+api = ctypes.CDLL(os.path.join(os.path.dirname(wbreader.library_paths()[1]),
                                "libwbreader-workbook.so.1"))
 api.wbr_open_file.argtypes = [ctypes.c_char_p, ctypes.POINTER(ctypes.c_void_p)]
 api.wbr_status_name.restype = api.wbr_error_message.restype = ctypes.c_char_p

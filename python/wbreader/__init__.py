@@ -1,8 +1,8 @@
 """wbreader: Quattro Pro workbooks (.wb1, .wb2, .wb3) in Python.
 
 Every sheet, cell, size and style of a workbook, with each number shown as
-the spreadsheet showed it, read by the project's reader module through its
-reference host.
+the spreadsheet showed it and, beside it, the value the cell stores, read by
+the project's reader core through its reference host.
 
 Reading a workbook::
 
@@ -11,18 +11,24 @@ Reading a workbook::
     with wbreader.open("book.wb3") as workbook:   # a path, bytes or a binary file
         for sheet in workbook.sheets:              # name, number, offset
             print(sheet.number, sheet.name)
-            for cell in sheet.cells():             # row, column, ref, text, style
-                print(cell.ref, cell.text, cell.font, cell.fill)
+            for cell in sheet.cells():             # row, column, ref, text, value, style
+                print(cell.ref, cell.text, cell.value, cell.type, cell.number_format)
             rows = sheet.to_rows()                 # the texts `wbr csv` writes
-            frame = sheet.to_pandas()              # the same as a DataFrame
+            values = sheet.to_rows(values=True)    # the values `wbr csv --values` writes
+            frame = sheet.to_pandas()              # a DataFrame typed by the values
+            texts = sheet.to_pandas(values=False)  # a DataFrame of the texts
 
-    frame = wbreader.read("book.wb2")                    # the first sheet
+    frame = wbreader.read("book.wb2")                    # the first sheet, as read_excel
     frames = wbreader.read("book.wb2", sheet_name=None)  # every sheet by name
 
-``read`` takes ``sheet_name`` as ``pandas.read_excel`` does: a 0-based
-position, a name, a list of either (a dict of DataFrames), or None (a dict of
-every sheet). A DataFrame's index is the row numbers from 1, its columns the
-column letters, its values the display texts, empty places missing.
+``to_pandas()`` has the row numbers from 1 as its index and the column
+letters as its columns; numbers are float64 (int64 when every row is
+whole), dates datetime64[ns], times ``datetime.time``, mixed columns object.
+``read`` follows ``pandas.read_excel``: ``sheet_name`` (a 0-based position,
+a name, a list of either for a dict of DataFrames, or None for every sheet),
+``header`` (0 by default: the first row names the columns; None: the column
+letters do), ``names``, ``index_col``, ``usecols``, ``skiprows``, ``nrows``,
+``dtype``, ``na_values``; ``help(wbreader.read)`` lists what differs.
 
 Errors are ``WorkbookError`` subclasses carrying the reader's message:
 ``NotAWorkbookError`` (and ``NoWorkbookStreamError``, ``LaterFormatError``),

@@ -151,7 +151,6 @@ class Sheet:
         ``values=False`` gives the display texts instead, every value a
         ``str`` and places without text missing (NaN). Read through a plugin
         (WBR_MODULE), which gives no values, the texts."""
-        import numpy
         import pandas
 
         book = self._book()
@@ -173,9 +172,7 @@ class Sheet:
             elif kind == "M":
                 series = pandas.Series(values.view("datetime64[ns]"), index=index)
             elif kind == "O":
-                array = numpy.empty(last, dtype=object)
-                array[:] = values
-                series = pandas.Series(array, index=index, dtype=object)
+                series = pandas.Series(values, index=index, dtype=object)
             else:
                 series = pandas.Series(values, index=index)
             data[column_letters(column)] = series

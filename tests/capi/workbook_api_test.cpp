@@ -429,6 +429,12 @@ long cellsOfFirstSheet(const std::vector<uint8_t> &bytes) {
 }
 
 TEST(WorkbookApi, AChildForkedWhileAnotherThreadReadsCanRead) {
+#if defined(__SANITIZE_ADDRESS__)
+    // This toolchain's AddressSanitizer does not hold its allocator's locks
+    // across fork, so a child forked while the other thread allocates can
+    // wait for ever on the sanitizer's own lock; the plain builds test it.
+    GTEST_SKIP() << "AddressSanitizer's allocator is not fork-safe here";
+#endif
     RecordBuilder b;
     b.beginFile().beginSheet(0).extent(9, 4999);
     for (int i = 0; i < 50000; ++i) b.number(static_cast<uint8_t>(i % 10), i / 10, i * 0.5);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +98,8 @@ const Case kCases[] = {
      FormatFamily::TimeForm, 0},
     {"clock 24 minutes", 0x0D, nullptr, false, Record::Number, 1e12 + 0.25, ValueType::Time,
      "06:00:00", FormatFamily::TimeForm, 0},
+    {"time of a negative serial", 0x0C, nullptr, false, Record::Number, -0.25, ValueType::Time,
+     "18:00:00", FormatFamily::TimeForm, 0},
     {"year", 0x0E, nullptr, false, Record::Number, kMoment, ValueType::Date, "2014-02-19",
      FormatFamily::DateForm, 0},
     {"month", 0x0F, nullptr, false, Record::Number, 2, ValueType::Date, "1900-01-01",
@@ -113,6 +116,10 @@ const Case kCases[] = {
      ValueType::DateTime, "2014-02-19T13:45:00", FormatFamily::Custom, 0},
     {"a day that rounds up", 0x71, "TMM/DD/YY HH:MM", false, Record::Number, kDay + 0.999999,
      ValueType::DateTime, "2014-02-20T00:00:00", FormatFamily::Custom, 0},
+    {"instant of a negative serial", 0x71, "TMM/DD/YY HH:MM", false, Record::Number, -1.25,
+     ValueType::DateTime, "1899-12-28T18:00:00", FormatFamily::Custom, 0},
+    {"the last second of 9999", 0x71, "TMM/DD/YY HH:MM", false, Record::Number, 2958465.99999999,
+     ValueType::DateTime, "9999-12-31T23:59:59", FormatFamily::Custom, 0},
     {"time picture", 0x72, "THH:MM:SS AMPM", false, Record::Number, kQuarterToTwo, ValueType::Time,
      "13:45:00", FormatFamily::Custom, 0},
     {"minutes after an hour", 0x73, "TH' h 'M", false, Record::Number, 0.5, ValueType::Time,
@@ -290,6 +297,33 @@ TEST(CellValues, AwkwardDoublesComeBackBitForBit) {
         std::string csv;
         wbrconv::appendValueText1252(csv, v);
         EXPECT_EQ(csv, text);
+    }
+}
+
+TEST(CellValues, FewDecimalsGiveTheDigitsOfTheGeneralShortestForm) {
+    // Fractions of a few decimals take a fast path: the same text as
+    // std::to_chars's shortest form, read back to the same double.
+    uint64_t state = 0x9E3779B97F4A7C15u;
+    auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const uint64_t bits = next();
+        const int decimals = static_cast<int>(bits % 10);
+        const double whole =
+            static_cast<double>(static_cast<int64_t>(next() % 2000000000000) - 1000000000000) /
+            static_cast<double>(uint64_t{1} << (bits >> 60));
+        const double value = i % 2 ? whole / std::pow(10.0, decimals)
+                                   : std::bit_cast<double>((next() >> 2) | 0x3F00000000000000u);
+        if (std::trunc(value) == value && std::fabs(value) < 9007199254740992.0) continue;
+        std::string text;
+        wbrconv::appendShortestDouble(text, value);
+        char general[32];
+        *std::to_chars(general, general + sizeof general, value).ptr = '\0';
+        ASSERT_EQ(text, general) << value;
     }
 }
 

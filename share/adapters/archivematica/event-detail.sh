@@ -1,0 +1,2 @@
+# Archivematica FPR event detail command for the wbr normalization rules.
+echo "program=\"wbr\"; version=\"$(wbr --version | sed 's/^wbr //')\""

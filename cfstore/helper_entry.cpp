@@ -22,5 +22,7 @@ extern "C" CFSTORE_EXPORT void WBR_CALL GetOLEInterface(OleStorageApi *table) {
     table->streamObject = &cfstore::streamObject;
     table->releaseStreamObject = &cfstore::releaseStreamObject;
     table->streamCalls = &cfstore::streamCalls;
+    table->streamBytes = &cfstore::streamBytes;
+    table->forgetFile = &cfstore::forgetFile;
     table->streamBroken = &cfstore::streamBroken;
 }

@@ -1,11 +1,11 @@
 // Compound files for the reader, read with libgsf through the host's file
 // stream itself: libgsf reads the header, the sector tables and the directory
 // when the storage opens, and after that only the sectors of the stream the
-// reader reads. The tables are kept while the host's stream is the same and
-// still holds the bytes they were built from, so opening the storage once
-// per sheet costs a comparison of those bytes, not the file. The stream object serves reads and
-// seeks with the exact semantics of a host stream (a seek past the end is allowed and reads there
-// give nothing) from a small window of the open stream.
+// reader reads. The tables are kept while the host's file keeps its identity
+// (storage_common.h), so opening the storage once per sheet costs a few
+// reads, not the tables. The stream object serves reads and seeks with the
+// exact semantics of a host stream (a seek past the end is allowed and reads
+// there give nothing) from a small window of the open stream.
 #include <gsf/gsf-infile-impl.h>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -13,7 +13,6 @@
 #include <gsf/gsf-input.h>
 #include <gsf/gsf-utils.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,104 +20,23 @@
 #include <mutex>
 #include <new>
 
+#include "cfstore/storage_common.h"
 #include "cfstore/storage_slots.h"
 
 namespace {
 
-// Offsets of a host stream are signed 32-bit; no larger file can be addressed.
-constexpr uint64_t kLargestFile = INT32_MAX;
-// Smaller than one header sector: never a compound file.
-constexpr uint64_t kSmallestFile = 512;
+using cfstore::kLargestFile;
+using cfstore::readFileAt;
 // What the stream object keeps of the open stream: a few sectors.
 constexpr uint32_t kWindowBytes = 4096;
-// The smallest sector; a window that libgsf cannot read whole is read in
-// pieces of this size up to the break.
-constexpr uint32_t kSmallestSector = 64;
 constexpr uint64_t kNoPatch = UINT64_MAX;
+// The header field with the size from which streams live in big sectors.
+constexpr std::size_t kSmallStreamLimit = 0x38;
 
 struct StreamObject {
     ByteStream base;  // first, so that the reader's pointer is the object's
     OleStorage *owner;
     uint64_t position;
-};
-
-// --- What libgsf based its tables on -------------------------------------
-
-// Every byte range that libgsf read to build a storage's tables (everything
-// but the open stream's data, which is read afresh each time). While the host
-// keeps the same file stream open and those ranges still hold the same bytes,
-// libgsf would build the same tables again, so the tables are kept and only
-// those ranges are compared when the next storage opens over the stream.
-struct ReadRecord {
-    uint64_t offset;
-    uint32_t length;
-    uint8_t *bytes;
-};
-
-struct Recorder {
-    ReadRecord *records = nullptr;
-    std::size_t count = 0;
-    std::size_t capacity = 0;
-    uint64_t bytes = 0;
-    bool paused = false;    // reads of the open stream's data
-    bool overflow = false;  // too much to keep, or no memory: nothing is kept
-
-    static constexpr std::size_t kMostRecords = 1 << 14;
-    static constexpr uint64_t kMostBytes = uint64_t{16} << 20;
-
-    void note(uint64_t offset, const uint8_t *data, std::size_t length) {
-        if (paused || overflow || length == 0) return;
-        for (std::size_t i = 0; i < count; ++i)
-            if (records[i].offset <= offset &&
-                offset + length <= records[i].offset + records[i].length)
-                return;  // read before
-        if (count == kMostRecords || bytes + length > kMostBytes || length > UINT32_MAX) {
-            overflow = true;
-            return;
-        }
-        // A read that goes on where the last one ended (libgsf reads its
-        // tables sector by sector) extends it, so that a comparison reads
-        // each run of sectors at once.
-        if (count > 0) {
-            ReadRecord &last = records[count - 1];
-            if (last.offset + last.length == offset && last.length + length <= UINT32_MAX) {
-                void *grown = std::realloc(last.bytes, last.length + length);
-                if (!grown) {
-                    overflow = true;
-                    return;
-                }
-                last.bytes = static_cast<uint8_t *>(grown);
-                std::memcpy(last.bytes + last.length, data, length);
-                last.length += static_cast<uint32_t>(length);
-                bytes += length;
-                return;
-            }
-        }
-        if (count == capacity) {
-            std::size_t grown = capacity ? capacity * 2 : 64;
-            void *block = std::realloc(records, grown * sizeof *records);
-            if (!block) {
-                overflow = true;
-                return;
-            }
-            records = static_cast<ReadRecord *>(block);
-            capacity = grown;
-        }
-        auto *copy = static_cast<uint8_t *>(std::malloc(length));
-        if (!copy) {
-            overflow = true;
-            return;
-        }
-        std::memcpy(copy, data, length);
-        records[count++] = {offset, static_cast<uint32_t>(length), copy};
-        bytes += length;
-    }
-
-    void clear() {
-        for (std::size_t i = 0; i < count; ++i) std::free(records[i].bytes);
-        std::free(records);
-        *this = Recorder();
-    }
 };
 
 // --- The host's file stream as a GsfInput ---------------------------------
@@ -128,9 +46,8 @@ struct Recorder {
 struct HostInput {
     GsfInput base;
     ByteStream *file;
-    uint64_t patchAt;    // 8 bytes read there as 0xFF (see rootEntrySiblings)
-    Recorder *recorder;  // of the storage's tables, when they are kept; else null
-    uint8_t *buffer;     // for reads that libgsf makes without a buffer of its own
+    uint64_t patchAt;  // 8 bytes read there as 0xFF (see rootEntrySiblings)
+    uint8_t *buffer;   // for reads that libgsf makes without a buffer of its own
     std::size_t capacity;
 };
 
@@ -142,32 +59,18 @@ GType hostInputType();
 
 HostInput *hostInputOf(GsfInput *input) { return reinterpret_cast<HostInput *>(input); }
 
-// Reads count bytes at offset; false unless all of them came.
-bool readFileAt(ByteStream *file, uint64_t offset, uint8_t *out, std::size_t count) {
-    if (offset > kLargestFile || !file->seek(file, static_cast<int32_t>(offset), 0)) return false;
-    std::size_t done = 0;
-    while (done < count) {
-        uint32_t wanted = static_cast<uint32_t>(count - done > 0x10000 ? 0x10000 : count - done);
-        uint32_t got = file->read(file, out + done, wanted);
-        if (got == 0 || got > wanted) return false;
-        done += got;
-    }
-    return true;
-}
-
-GsfInput *makeHostInput(ByteStream *file, gsf_off_t size, uint64_t patchAt, Recorder *recorder) {
+GsfInput *makeHostInput(ByteStream *file, gsf_off_t size, uint64_t patchAt) {
     auto *input = static_cast<HostInput *>(g_object_new(hostInputType(), nullptr));
     if (!input) return nullptr;
     input->file = file;
     input->patchAt = patchAt;
-    input->recorder = recorder;
     gsf_input_set_size(&input->base, size);
     return &input->base;
 }
 
 GsfInput *hostInputDup(GsfInput *source, GError **) {
     HostInput *from = hostInputOf(source);
-    return makeHostInput(from->file, gsf_input_size(source), from->patchAt, from->recorder);
+    return makeHostInput(from->file, gsf_input_size(source), from->patchAt);
 }
 
 const guint8 *hostInputRead(GsfInput *input, size_t count, guint8 *optionalBuffer) {
@@ -184,7 +87,6 @@ const guint8 *hostInputRead(GsfInput *input, size_t count, guint8 *optionalBuffe
     }
     const auto offset = static_cast<uint64_t>(gsf_input_tell(input));
     if (!readFileAt(self->file, offset, out, count)) return nullptr;
-    if (self->recorder) self->recorder->note(offset, out, count);
     if (self->patchAt != kNoPatch)
         for (uint64_t at = self->patchAt; at < self->patchAt + 8; ++at)
             if (at >= offset && at < offset + count) out[at - offset] = 0xFF;
@@ -217,7 +119,6 @@ void hostInputInit(GTypeInstance *instance, gpointer) {
     HostInput *self = reinterpret_cast<HostInput *>(instance);
     self->file = nullptr;
     self->patchAt = kNoPatch;
-    self->recorder = nullptr;
     self->buffer = nullptr;
     self->capacity = 0;
 }
@@ -234,9 +135,9 @@ GType hostInputType() {
 }  // namespace
 
 struct OleStorage {
-    ByteStream *file;  // open from openStorage to closeStorage
-    bool kept;         // its tables are the kept ones (see Recorder)
-    Recorder *recorder;
+    ByteStream *file;           // open from openStorage to closeStorage
+    bool kept;                  // its tables are the kept ones (see KeptTables)
+    uint32_t smallStreamLimit;  // streams below this size live in small sectors
     GsfInput *input;
     GsfInfile *root;
     char *streamName;  // name that opened the open stream, null when none is open
@@ -275,56 +176,7 @@ uint32_t littleEndian32(const uint8_t *bytes) {
            uint32_t{bytes[3]} << 24;
 }
 
-bool readableAt(ByteStream *file, uint64_t offset) {
-    uint8_t byte;
-    return readFileAt(file, offset, &byte, 1);
-}
-
-// The least offset in [low, high) at which no byte can be read, given that
-// one can at low - 1 and none at high.
-uint64_t endBetween(ByteStream *file, uint64_t low, uint64_t high) {
-    while (low < high) {
-        uint64_t middle = low + (high - low) / 2;
-        if (readableAt(file, middle))
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
-// The size of the data behind the host stream, which has no size method:
-// the least offset at which no byte can be read. A compound file's header
-// tells how many sectors its allocation table covers, so the end of a whole
-// file lies within one table sector's reach below that bound, and the search
-// reads only near the end (a host stream reads ahead from where it is asked).
-uint64_t fileSize(ByteStream *file) {
-    if (!readableAt(file, 0)) return 0;
-    uint8_t header[0x30];
-    uint64_t bound = 0, reach = 0;
-    if (readFileAt(file, 0, header, sizeof header)) {
-        const unsigned sectorShift = header[0x1E] | header[0x1F] << 8;
-        const uint32_t tableSectors = littleEndian32(header + 0x2C);
-        if (sectorShift >= 7 && sectorShift <= 16 && tableSectors < (1u << 22)) {
-            reach = uint64_t{1} << (2 * sectorShift - 2);  // sectors per table sector × size
-            bound = (uint64_t{tableSectors} * (reach >> sectorShift) + 1) << sectorShift;
-        }
-    }
-    if (bound > 0 && bound <= kLargestFile && !readableAt(file, bound)) {
-        const uint64_t low = bound > reach ? bound - reach : 1;
-        if (readableAt(file, low - 1)) return endBetween(file, low, bound);
-        return endBetween(file, 1, low);
-    }
-    uint64_t low = bound > 0 && bound <= kLargestFile ? bound + 1 : 1;
-    uint64_t high = low;
-    while (high <= kLargestFile && readableAt(file, high)) {
-        low = high + 1;
-        high = high * 2;
-    }
-    return endBetween(file, low, high > kLargestFile + 1 ? kLargestFile + 1 : high);
-}
-
-void closeOpenStream(OleStorage *storage) {
+void closeStorageStream(OleStorage *storage) {
     std::free(storage->streamName);
     storage->streamName = nullptr;
     if (storage->stream) g_object_unref(storage->stream);
@@ -367,8 +219,8 @@ GsfInput *streamAt(GsfInfile *root, int index) {
 }
 
 // Reads the window of the open stream that holds `at`. A chain that breaks
-// off gives the bytes before the break, like a truncated plain file, and the
-// stream ends there.
+// off, or runs out of the file, gives the bytes before the first that cannot
+// be read, like a truncated plain file, and the stream ends there.
 bool fillWindow(OleStorage *storage, uint64_t at) {
     const uint64_t start = at - at % kWindowBytes;
     uint64_t left = storage->streamSize - start;
@@ -376,38 +228,29 @@ bool fillWindow(OleStorage *storage, uint64_t at) {
     storage->windowStart = start;
     storage->windowLength = 0;
     GsfInput *stream = storage->stream;
-    // The stream's data is not part of the tables.
-    struct Pause {
-        Recorder *recorder;
-        explicit Pause(Recorder *r) : recorder(r) {
-            if (recorder) recorder->paused = true;
-        }
-        ~Pause() {
-            if (recorder) recorder->paused = false;
-        }
-    } pause(storage->recorder);
-    if (gsf_input_seek(stream, static_cast<gsf_off_t>(start), G_SEEK_SET)) return false;
-    if (gsf_input_read(stream, wanted, storage->window)) {
+    auto readsWhole = [&](uint32_t count) {
+        return !gsf_input_seek(stream, static_cast<gsf_off_t>(start), G_SEEK_SET) &&
+               gsf_input_read(stream, count, storage->window);
+    };
+    if (readsWhole(wanted)) {
         storage->windowLength = wanted;
         return true;
     }
-    uint32_t got = 0;
-    while (got < wanted) {
-        uint32_t piece = wanted - got < kSmallestSector ? wanted - got : kSmallestSector;
-        if (gsf_input_seek(stream, static_cast<gsf_off_t>(start + got), G_SEEK_SET) ||
-            !gsf_input_read(stream, piece, storage->window + got))
-            break;
-        got += piece;
+    // The longest part of the window that reads whole.
+    uint32_t got = 0, high = wanted;
+    while (got + 1 < high) {
+        const uint32_t middle = got + (high - got) / 2;
+        if (readsWhole(middle))
+            got = middle;
+        else
+            high = middle;
     }
+    if (got && !readsWhole(got)) got = 0;
     storage->windowLength = got;
     storage->streamSize = start + got;
     storage->streamBroken = true;
     return got > 0;
 }
-
-std::atomic<uint64_t> streamCallCount{0};
-
-uint64_t streamCallsSoFar() { return streamCallCount.load(std::memory_order_relaxed); }
 
 StreamObject &objectOf(ByteStream *stream) { return *reinterpret_cast<StreamObject *>(stream); }
 
@@ -417,10 +260,12 @@ int32_t streamOpen(ByteStream *stream) {
 }
 
 uint32_t streamRead(ByteStream *stream, void *buffer, uint32_t count) {
-    streamCallCount.fetch_add(1, std::memory_order_relaxed);
     StreamObject &self = objectOf(stream);
     OleStorage *storage = self.owner;
-    if (!buffer || !storage->stream) return 0;
+    if (!buffer || !storage->stream) {
+        cfstore::countStreamCall(0);
+        return 0;
+    }
     auto *out = static_cast<uint8_t *>(buffer);
     uint32_t done = 0;
     while (done < count && self.position < storage->streamSize) {
@@ -436,11 +281,12 @@ uint32_t streamRead(ByteStream *stream, void *buffer, uint32_t count) {
         done += taken;
         self.position += taken;
     }
+    cfstore::countStreamCall(done);
     return done;
 }
 
 int32_t streamSeek(ByteStream *stream, int32_t offset, int32_t origin) {
-    streamCallCount.fetch_add(1, std::memory_order_relaxed);
+    cfstore::countStreamCall(0);
     StreamObject &self = objectOf(stream);
     if (origin != 0 && origin != 1) return 0;
     int64_t target = (origin == 0 ? 0 : static_cast<int64_t>(self.position)) + offset;
@@ -458,12 +304,10 @@ int32_t streamClose(ByteStream *) { return 1; }
 // frees it, so such links are read as "none" by libgsf (the offset of the
 // eight bytes to patch, or kNoPatch); what only the root's siblings reached
 // is then not found.
-uint64_t rootEntrySiblings(ByteStream *file, uint64_t size) {
+uint64_t rootEntrySiblings(ByteStream *file, const uint8_t *header, uint64_t size) {
     constexpr uint64_t kEntrySize = 128;
     constexpr uint64_t kLeftSibling = 0x44;
     constexpr uint32_t kNoStream = 0xFFFFFFFF;
-    uint8_t header[0x34];
-    if (size < kSmallestFile || !readFileAt(file, 0, header, sizeof header)) return kNoPatch;
     const unsigned sectorShift = header[0x1E] | header[0x1F] << 8;
     if (sectorShift < 7 || sectorShift > 16) return kNoPatch;  // no sector libgsf reads
     const uint32_t firstDirectorySector = littleEndian32(header + 0x30);
@@ -477,55 +321,38 @@ uint64_t rootEntrySiblings(ByteStream *file, uint64_t size) {
     return root + kLeftSibling;
 }
 
-// The tables of the last storage, kept for the next one over the same host
-// stream. One is enough: hosts read one workbook at a time.
+// The tables of the last storage, kept for the next one over a file of the
+// same identity. One is enough: hosts read one workbook at a time.
 struct KeptTables {
-    ByteStream *file = nullptr;
-    uint64_t size = 0;
+    cfstore::FileIdentity identity;
     GsfInput *input = nullptr;
     GsfInfile *root = nullptr;
-    // The last stream opened through these tables, and its entry: its chain
-    // of sectors is part of the tables.
+    // The last stream in big sectors opened through these tables, and its
+    // entry: its chain of sectors is part of the tables. (A stream in small
+    // sectors is opened afresh: libgsf holds its bytes.)
     GsfInput *child = nullptr;
     int childIndex = -1;
-    Recorder recorder;
     bool inUse = false;
 
     void drop() {
         if (child) g_object_unref(child);
         if (root) g_object_unref(root);
         if (input) g_object_unref(input);
-        recorder.clear();
-        *this = KeptTables();
+        child = nullptr;
+        root = nullptr;
+        input = nullptr;
+        childIndex = -1;
+        identity.file = nullptr;
     }
-
-    // The file still holds every byte the tables were built from.
-    bool stillHold(ByteStream *stream, uint64_t streamSize) const {
-        if (!root || inUse || recorder.overflow || stream != file || streamSize != size)
-            return false;
-        uint8_t *scratch = nullptr;
-        std::size_t scratchSize = 0;
-        bool same = true;
-        for (std::size_t i = 0; same && i < recorder.count; ++i) {
-            const ReadRecord &record = recorder.records[i];
-            if (record.length > scratchSize) {
-                void *grown = std::realloc(scratch, record.length);
-                if (!grown) {
-                    same = false;
-                    break;
-                }
-                scratch = static_cast<uint8_t *>(grown);
-                scratchSize = record.length;
-            }
-            same = readFileAt(stream, record.offset, scratch, record.length) &&
-                   std::memcmp(scratch, record.bytes, record.length) == 0;
-        }
-        std::free(scratch);
-        return same;
+    bool serve(const cfstore::FileIdentity &file) const {
+        return root && !inUse && identity.same(file);
     }
 };
 
 KeptTables kept;
+// The identity of the file a storage is opened over; large, and only used
+// under the lock.
+cfstore::FileIdentity identity;
 // Hosts on several threads may open storages at once; the kept tables serve
 // one storage at a time.
 std::mutex keptLock;
@@ -535,32 +362,32 @@ std::mutex keptLock;
 namespace cfstore {
 
 // The host pool goes unused: this library's memory is its own, and bounded by
-// libgsf's tables (a few bytes per sector), the copy of the bytes they were
-// built from, and one window.
+// libgsf's tables (a few bytes per sector) and one window.
 OleStorage *openStorage(ByteStream *file, HostPool *) {
     if (!file || !file->open || !file->read || !file->seek || !file->close) return nullptr;
     prepareLibrary();
     std::lock_guard<std::mutex> guard(keptLock);
     if (!file->open(file)) return nullptr;
     auto *storage = new (std::nothrow) OleStorage();
-    const uint64_t size = storage ? fileSize(file) : 0;
-    if (storage && kept.stillHold(file, size)) {
+    if (!storage || !identity.take(file, fileSize(file)) ||
+        !headerFitsFile(identity.bytes, identity.size)) {
+        delete storage;
+        file->close(file);
+        return nullptr;
+    }
+    if (kept.serve(identity)) {
         kept.inUse = true;
-        storage->file = file;
         storage->kept = true;
-        storage->recorder = &kept.recorder;
         storage->input = GSF_INPUT(g_object_ref(kept.input));
         storage->root = GSF_INFILE(g_object_ref(kept.root));
-    } else if (storage) {
-        // New tables, recorded to be kept, unless the kept ones are in use.
+    } else {
+        // New tables, to be kept unless the kept ones are in use.
         const bool keep = !kept.inUse;
         if (keep) kept.drop();
-        Recorder *recorder = keep ? &kept.recorder : nullptr;
-        GsfInput *input = nullptr;
+        const uint64_t shown = wholeSectorsSize(identity.bytes, identity.size);
+        GsfInput *input = makeHostInput(file, static_cast<gsf_off_t>(shown),
+                                        rootEntrySiblings(file, identity.bytes, shown));
         GsfInfile *root = nullptr;
-        if (size >= kSmallestFile)
-            input = makeHostInput(file, static_cast<gsf_off_t>(size), rootEntrySiblings(file, size),
-                                  recorder);
         if (input) {
             GError *failure = nullptr;
             root = gsf_infile_msole_new(input, &failure);
@@ -568,27 +395,22 @@ OleStorage *openStorage(ByteStream *file, HostPool *) {
         }
         if (!root) {
             if (input) g_object_unref(input);
-            if (keep) kept.drop();
             delete storage;
             file->close(file);
             return nullptr;
         }
-        storage->file = file;
         storage->input = input;
         storage->root = root;
         if (keep) {
-            kept.file = file;
-            kept.size = size;
+            std::memcpy(&kept.identity, &identity, sizeof identity);
             kept.input = GSF_INPUT(g_object_ref(input));
             kept.root = GSF_INFILE(g_object_ref(root));
             kept.inUse = true;
             storage->kept = true;
-            storage->recorder = &kept.recorder;
         }
-    } else {
-        file->close(file);
-        return nullptr;
     }
+    storage->file = file;
+    storage->smallStreamLimit = littleEndian32(identity.bytes + kSmallStreamLimit);
     StreamObject &object = storage->object;
     object.base.open = &streamOpen;
     object.base.read = &streamRead;
@@ -606,7 +428,7 @@ GsfInput *openChild(OleStorage *storage, int index) {
     if (storage->kept && kept.child && kept.childIndex == index)
         return GSF_INPUT(g_object_ref(kept.child));
     GsfInput *child = streamAt(storage->root, index);
-    if (child && storage->kept) {
+    if (child && storage->kept && gsf_input_size(child) >= storage->smallStreamLimit) {
         if (kept.child) g_object_unref(kept.child);
         kept.child = GSF_INPUT(g_object_ref(child));
         kept.childIndex = index;
@@ -627,7 +449,7 @@ int32_t openStream(OleStorage *storage, const char *name) {
         return 0;
     }
     // The stream that opens replaces any stream still open.
-    closeOpenStream(storage);
+    closeStorageStream(storage);
     storage->stream = child;
     storage->streamSize = static_cast<uint64_t>(size);
     storage->streamName = copy;
@@ -638,7 +460,7 @@ int32_t closeStream(OleStorage *storage, const char *name) {
     if (!storage || !storage->streamName) return 0;
     if (name && g_ascii_strcasecmp(name, storage->streamName) != 0) return 0;
     // A stream object still handed out stays valid and now reads nothing.
-    closeOpenStream(storage);
+    closeStorageStream(storage);
     return 1;
 }
 
@@ -662,16 +484,28 @@ const char *entryName(OleStorage *storage, int32_t index) {
 
 int32_t streamBroken(OleStorage *storage) { return storage && storage->streamBroken ? 1 : 0; }
 
-uint64_t streamCalls() { return streamCallsSoFar(); }
+uint64_t streamCalls() { return openStreamCalls(); }
+
+uint64_t streamBytes() { return openStreamBytes(); }
+
+void forgetFile(ByteStream *file) {
+    std::lock_guard<std::mutex> guard(keptLock);
+    if (!file || kept.identity.file != file) return;
+    if (kept.inUse)
+        kept.identity.file = nullptr;  // never served again; dropped at its storage's close
+    else
+        kept.drop();
+}
 
 int32_t closeStorage(OleStorage *storage) {
     if (!storage) return 0;
-    closeOpenStream(storage);
+    closeStorageStream(storage);
     g_object_unref(storage->root);
     g_object_unref(storage->input);
     if (storage->kept) {
         std::lock_guard<std::mutex> guard(keptLock);
         kept.inUse = false;
+        if (!kept.identity.file) kept.drop();
     }
     storage->file->close(storage->file);
     delete storage;

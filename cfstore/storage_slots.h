@@ -19,8 +19,12 @@ ByteStream *releaseStreamObject(OleStorage *storage);
 // The name of the root storage's entry at index, or null past the last (or
 // where the platform's helper cannot tell).
 const char *entryName(OleStorage *storage, int32_t index);
-// Reads and seeks made on this library's stream objects since it was loaded.
+// Reads and seeks made on this library's stream objects since it was loaded,
+// and the bytes those reads delivered.
 uint64_t streamCalls();
+uint64_t streamBytes();
+// Drops what the library keeps of the file behind that host stream.
+void forgetFile(ByteStream *file);
 // Non-zero once reading the open stream met the end of its sectors before
 // its declared size.
 int32_t streamBroken(OleStorage *storage);

@@ -9,9 +9,12 @@
 
 #include "cli/batch_progress.h"
 #include "cli/convert_worker.h"
+#include "cli/option_hints.h"
 #include "cli/process_pool.h"
 #include "cli/terminal.h"
+#include "conversion/atomic_output.h"
 #include "conversion/convert_workbook.h"
+#include "conversion/file_names.h"
 #include "conversion/messages.h"
 #include "conversion/standard_input.h"
 #include "conversion/utf8_path.h"
@@ -27,17 +30,56 @@ namespace {
 constexpr int kProgressTickMs = 200;
 
 // The output is there and was written no earlier than the workbook changed
-// (as make judges a target; equal times count as up to date).
-bool upToDate(const BatchJob &job) {
+// (as make judges a target; equal times count as up to date). A csv folder
+// is judged by its marker, written last, and the files the marker lists.
+bool upToDate(const BatchJob &job, OutputFormat format) {
     std::error_code inputError, targetError;
     fs::file_time_type input = fs::last_write_time(utf8Path(job.input), inputError);
+    if (inputError) return false;
+    if (format == OutputFormat::Csv) return csvFolderComplete(job.target, input);
     fs::file_time_type target = fs::last_write_time(utf8Path(job.target), targetError);
-    return !inputError && !targetError && target >= input;
+    return !targetError && target >= input;
+}
+
+// How long a worker may take for the workbook: the bound, and as much again
+// for each MiB of the file, which no honest workbook comes near.
+std::chrono::steady_clock::duration answerBound(const BatchJob &job, unsigned seconds) {
+    std::error_code error;
+    uintmax_t size = fs::file_size(utf8Path(job.input), error);
+    if (error) size = 0;
+    double mebibytes = static_cast<double>(size) / (1 << 20);
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds * (1.0 + mebibytes)));
+}
+
+// Why nothing can be written into the output folder, once for the batch
+// rather than once for each workbook; empty when it can be.
+std::string outputFolderProblem(const std::string &folder) {
+    std::string message;
+    if (!makeFolders(utf8Path(folder), message)) return message;
+    AtomicFile probe;
+    if (!probe.open(utf8String(utf8Path(folder) / ".wbr-probe"), message)) return message;
+    probe.discard();
+    return {};
 }
 
 void report(ProgressBar &progress, const std::string &message) {
     progress.clear();
     printError(message);
+}
+
+// A message about the job with its long paths (the workbook's, the
+// target's and its folder's) cut short, so that it stays one readable line.
+std::string shortened(std::string message, const BatchJob &job) {
+    const std::string folder = utf8String(utf8Path(job.target).parent_path());
+    for (const std::string *path : {&job.input, &job.target, &folder}) {
+        std::string shown = abbreviatedPath(*path);
+        if (shown.size() == path->size()) continue;
+        for (std::size_t at = message.find(*path); at != std::string::npos;
+             at = message.find(*path, at + shown.size()))
+            message.replace(at, path->size(), shown);
+    }
+    return message;
 }
 
 int usageError(const std::string &message) {
@@ -48,9 +90,10 @@ int usageError(const std::string &message) {
 
 // One input converted into one file in this process.
 int convertToFile(WorkbookAccess &access, const std::string &input, OutputFormat format,
-                  const std::string &target, bool csvValues) {
-    ConversionResult result = convertWorkbook(access, format, false, input, target, csvValues);
-    if (!result.message.empty()) printError(result.message);
+                  const std::string &target, const CsvForm &csv) {
+    ConversionResult result = convertWorkbook(access, format, false, input, target, csv);
+    if (!result.warning.empty()) printError(result.warning);
+    if (!result.message.empty()) printError(withOptionHint(result.error, result.message));
     return result.ok ? 0 : 1;
 }
 
@@ -58,6 +101,7 @@ struct Tally {
     std::size_t converted = 0;
     std::size_t failed = 0;
     std::size_t upToDate = 0;
+    std::size_t skipped = 0;
     uint64_t cells = 0;
     FallbackCounts fallbacks;  // xlsx and ods: summed over the workbooks
 };
@@ -77,6 +121,7 @@ FallbackCounts parseFallbacks(const std::string &field) {
 void printSummary(const Tally &tally, bool update, double seconds) {
     std::string line = "wbr convert: " + std::to_string(tally.converted) + " converted, " +
                        std::to_string(tally.failed) + " failed, ";
+    if (tally.skipped) line += std::to_string(tally.skipped) + " skipped, ";
     if (update) line += std::to_string(tally.upToDate) + " up to date, ";
     char rest[160];
     double time = std::max(seconds, 1e-9);
@@ -91,19 +136,29 @@ void printSummary(const Tally &tally, bool update, double seconds) {
 
 int runBatch(const ConvertOptions &options, OutputFormat format) {
     auto start = std::chrono::steady_clock::now();
-    std::vector<std::string> failures;
-    std::vector<BatchJob> jobs = collectBatchJobs(options.inputs, options.output, format, failures);
+    std::vector<std::string> failures, skipped;
+    std::vector<BatchJob> jobs =
+        collectBatchJobs(options.inputs, options.output, format, failures, &skipped);
     Tally tally;
     tally.failed = failures.size();
+    tally.skipped = skipped.size();
     bool showProgress = !options.quiet && standardErrorIsTerminal();
     for (const std::string &failure : failures) printError(failure);
+    for (const std::string &skip : skipped) printError(skip);
 
     std::vector<BatchJob> pending;
     for (BatchJob &job : jobs) {
-        if (options.update && upToDate(job))
+        if (options.update && upToDate(job, format))
             ++tally.upToDate;
         else
             pending.push_back(std::move(job));
+    }
+    if (!pending.empty()) {
+        std::string problem = outputFolderProblem(options.output);
+        if (!problem.empty()) {
+            printError(problem);
+            return 1;
+        }
     }
     ProgressBar progress(showProgress, pending.size());
     if (!pending.empty()) {
@@ -111,32 +166,81 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
         workers = std::min(workers, pending.size());
         std::vector<std::string> args = options.workerArguments;
         args.push_back("convert-worker");
-        if (options.csvValues) args.push_back("--values");
         std::unique_ptr<WorkerPool> pool =
             WorkerPool::create(workers, kConversionAnswerFields, std::move(args));
-        const char *request = format == OutputFormat::Csv ? kCsvFolderRequest : formatName(format);
-        std::vector<std::size_t> running(workers, pending.size());  // job per worker; none
+        const std::string request =
+            format == OutputFormat::Csv
+                ? std::string(kCsvFolderRequest) + "/" + encodeCsvForm(options.csv)
+                : formatName(format);
+        const std::size_t none = pending.size();
+        std::vector<std::size_t> running(workers, none);  // job per worker; none
+        std::vector<std::chrono::steady_clock::time_point> deadline(workers);
         std::size_t next = 0, done = 0, busy = 0;
+        std::vector<bool> retired(workers, false);  // no process could be started there
+        bool retiredSaid = false;
         auto finish = [&](std::size_t worker) {
-            running[worker] = pending.size();
+            running[worker] = none;
             --busy;
             ++done;
+        };
+        auto failJob = [&](const BatchJob &job, const std::string &message) {
+            report(progress, shortened(job.input, job) + ": " + message);
+            ++tally.failed;
+            ++done;
+            ++next;
         };
         progress.update(0, true);
         while (done < pending.size()) {
             for (std::size_t worker = 0; worker < workers && next < pending.size(); ++worker) {
-                if (running[worker] != pending.size()) continue;
+                if (running[worker] != none || retired[worker]) continue;
                 std::string error;
                 const BatchJob &job = pending[next];
-                if (!pool->send(worker, {request, job.input, job.target}, error)) {
-                    report(progress, job.input + ": " + error);
-                    ++tally.failed;
-                    ++done;
-                    ++next;
+                if (!pool->start(worker, error)) {
+                    // Past a limit such as that of open files: the batch goes
+                    // on with the workers it has, and says so once.
+                    std::size_t alive = 0;
+                    for (std::size_t other = 0; other < workers; ++other)
+                        if (other != worker && pool->started(other)) ++alive;
+                    if (alive == 0) {
+                        failJob(job, error);
+                        continue;
+                    }
+                    retired[worker] = true;
+                    if (!retiredSaid && worker + 1 < workers) {
+                        for (std::size_t later = worker + 1; later < workers; ++later)
+                            retired[later] = !pool->started(later);
+                    }
+                    if (!retiredSaid)
+                        report(progress, "-j " + std::to_string(workers) + ": " +
+                                             std::to_string(alive) +
+                                             " worker processes could be started (" + error +
+                                             "); going on with those");
+                    retiredSaid = true;
                     continue;
                 }
+                if (!pool->send(worker, {request, job.input, job.target}, error)) {
+                    failJob(job, error);
+                    continue;
+                }
+                deadline[worker] = std::chrono::steady_clock::now() +
+                                   answerBound(job, options.workerTimeoutSeconds);
                 running[worker] = next++;
                 ++busy;
+            }
+            // A worker that does not answer in time is stopped, not waited for.
+            auto now = std::chrono::steady_clock::now();
+            for (std::size_t worker = 0; worker < workers; ++worker) {
+                if (running[worker] == none || now < deadline[worker]) continue;
+                const BatchJob &job = pending[running[worker]];
+                pool->stop(worker);
+                finish(worker);
+                ++tally.failed;
+                report(progress, shortened(job.input, job) +
+                                     ": no answer from its converting process within " +
+                                     std::to_string(options.workerTimeoutSeconds) +
+                                     " s and as many again per MiB of the workbook; it was "
+                                     "stopped (raise the bound with --worker-timeout or "
+                                     "WBR_WORKER_TIMEOUT)");
             }
             WorkerPool::Answer answer;
             if (busy == 0 || !pool->wait(kProgressTickMs, answer)) {
@@ -146,15 +250,15 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
             const BatchJob &job = pending[running[answer.worker]];
             finish(answer.worker);
             if (answer.ended) {
-                report(progress, job.input + ": " + answer.reason);
+                report(progress, shortened(job.input, job) + ": " + answer.reason);
                 ++tally.failed;
             } else if (answer.fields[0] == "ok") {
                 ++tally.converted;
                 tally.cells += std::strtoull(answer.fields[1].c_str(), nullptr, 10);
                 tally.fallbacks += parseFallbacks(answer.fields[3]);
-                if (!answer.fields[2].empty()) report(progress, answer.fields[2]);
+                if (!answer.fields[2].empty()) report(progress, shortened(answer.fields[2], job));
             } else {
-                report(progress, answer.fields[2]);
+                report(progress, shortened(answer.fields[2], job));
                 ++tally.failed;
                 tally.cells += std::strtoull(answer.fields[1].c_str(), nullptr, 10);
             }
@@ -197,7 +301,7 @@ int runConvert(WorkbookAccess &access, const ConvertOptions &options) {
                 "cannot tell the format of " + output +
                 " from its extension (.csv, .json, .jsonl, .html, .htm, .md, .xlsx, .ods); "
                 "give --to, or a folder");
-        return convertToFile(access, options.inputs.front(), *format, output, options.csvValues);
+        return convertToFile(access, options.inputs.front(), *format, output, options.csv);
     }
     if (stdinGiven)
         return usageError("standard input (\"-\") converts into one file: give -o FILE");

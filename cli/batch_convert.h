@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conversion/batch_plan.h"
+#include "conversion/csv_form.h"
 #include "conversion/output_format.h"
 #include "conversion/workbook_access.h"
 
@@ -22,7 +23,11 @@ struct ConvertOptions {
     std::size_t jobs = 0;                         // -j; 0: one per processor
     bool quiet = false;                           // no progress line, no summary
     bool update = false;                          // skip workbooks older than their output
-    bool csvValues = false;                       // --values: csv writes the stored values
+    // A worker that has not answered within this many seconds, and as many
+    // again for each MiB of the workbook, is stopped and the workbook
+    // reported as failed.
+    unsigned workerTimeoutSeconds = 60;
+    wbrconv::CsvForm csv;  // how csv is written
     // The options a worker process is started with before its subcommand:
     // those that choose the module, the helper and the host's limits.
     std::vector<std::string> workerArguments;

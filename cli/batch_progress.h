@@ -10,8 +10,12 @@
 namespace wbrcli {
 
 // The line for done of total after elapsed seconds, such as
-// "[#########...........]  45/100  12.5 files/s  0:04 left".
-std::string progressLine(std::size_t done, std::size_t total, double elapsedSeconds);
+// "[#########...........]  45/100  12.5 files/s  0:04 left"; with columns,
+// shorter than that (a shorter bar, then none, then fewer parts), so that
+// it never reaches a terminal's last column, where it would wrap and the
+// redraw would begin a new line.
+std::string progressLine(std::size_t done, std::size_t total, double elapsedSeconds,
+                         std::size_t columns = 0);
 
 class ProgressBar {
 public:

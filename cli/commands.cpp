@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cli/option_hints.h"
 #include "conversion/atomic_output.h"
 #include "conversion/convert_workbook.h"
-#include "conversion/csv_grid.h"
 #include "conversion/file_names.h"
 #include "conversion/html_page.h"
 #include "conversion/json_lines.h"
@@ -37,17 +37,15 @@ bool flushStdout() {
 }
 
 // Opens the workbook ("-" for standard input); says why on stderr when it
-// cannot.
+// cannot, and what it read past when it can.
 std::unique_ptr<hostkit::Workbook> openWorkbook(WorkbookAccess &access, const std::string &file) {
     std::string message;
-    std::unique_ptr<hostkit::Workbook> workbook;
-    if (isStandardInput(file)) {
-        if (const std::vector<uint8_t> *bytes = standardInputBytes(message))
-            workbook = access.openBytes(*bytes, message);
-    } else {
-        workbook = access.open(file, message);
-    }
-    if (!workbook) fail(inputName(file), message);
+    hostkit::WorkbookError error = hostkit::WorkbookError::None;
+    std::unique_ptr<hostkit::Workbook> workbook = access.openInput(file, message, &error);
+    if (!workbook)
+        fail(inputName(file), withOptionHint(error, message));
+    else if (!workbook->warning().empty())
+        fail(inputName(file), "warning: " + workbook->warning());
     return workbook;
 }
 
@@ -59,22 +57,16 @@ bool openOutput(Output &output, const std::string &path) {
     return false;
 }
 
-bool readGrid(hostkit::Workbook &workbook, std::size_t index, CsvGrid &grid, bool values,
-              std::string &message) {
-    std::string scratch;
-    return readSheet(
-        workbook, index,
-        [&](const SheetElement &element) {
-            addCsvElement(grid, workbook, element, values, scratch);
-            return true;
-        },
-        message);
+void reportFailure(const std::string &file, const WriteResult &result) {
+    if (result.readFailed)
+        fail(inputName(file), withOptionHint(result.error, result.message));
+    else
+        fail(result.message);
 }
 
-bool writeGrid(const CsvGrid &grid, Output &output, std::string &message) {
-    return grid.write([&](std::string_view piece) { return output.write(piece, message); });
-}
-
+// Every sheet into its own file. A sheet that cannot be read is reported and
+// the others go on; the first output that cannot be written ends the run, as
+// the rest would fail alike (a full disk, a folder that went away).
 int writeAllSheets(hostkit::Workbook &workbook, const CsvOptions &options) {
     std::error_code error;
     std::filesystem::file_status existing =
@@ -90,36 +82,36 @@ int writeAllSheets(hostkit::Workbook &workbook, const CsvOptions &options) {
     }
     int status = 0;
     UniqueNames names;
+    OutputBudget budget = outputBudgetFor(workbook.inputBytes());
     const auto &sheets = workbook.sheets();
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         std::string stem = safeFileStem(sheets[i].name, "sheet-" + std::to_string(i + 1));
         std::string target =
             utf8String(utf8Path(options.allDir) / utf8Path(names.claim(stem, ".csv")));
-        CsvGrid grid;
-        std::string message;
-        if (!readGrid(workbook, i, grid, options.values, message)) {
-            fail(inputName(options.file), sheetLabel(workbook, i) + ": " + message);
+        CsvGrid grid(options.form);
+        WriteResult result;
+        if (!readCsvGrid(workbook, i, grid, result)) {
+            fail(inputName(options.file), withOptionHint(result.error, result.message));
             status = 1;
             continue;
         }
         Output output;
-        if (!output.open(target, message) || !writeGrid(grid, output, message) ||
-            !output.finish(message)) {
-            fail(message);
+        if (!output.open(target, result.message)) {
+            fail(result.message);
             status = 1;
             continue;
+        }
+        output.setBudget(&budget);
+        if (!writeCsvGrid(workbook, i, grid, output, result) || !output.finish(result.message)) {
+            reportFailure(options.file, result);
+            status = 1;
+            if (result.readFailed) continue;
+            break;
         }
         std::printf("%s\n", terminalSafe(target).c_str());
     }
     if (!flushStdout()) status = 1;
     return status;
-}
-
-void reportFailure(const std::string &file, const WriteResult &result) {
-    if (result.readFailed)
-        fail(inputName(file), result.message);
-    else
-        fail(result.message);
 }
 
 // Opens the workbook and the output, chooses the sheets and hands them to
@@ -136,6 +128,8 @@ int runWriter(WorkbookAccess &access, const WriterOptions &options, const Write 
     }
     Output output;
     if (!openOutput(output, options.output)) return 1;
+    OutputBudget budget = outputBudgetFor(workbook->inputBytes());
+    output.setBudget(&budget);
     WriteResult result;
     if (write(*workbook, indices, output, result)) return 0;
     reportFailure(options.file, result);
@@ -185,8 +179,10 @@ int runCsv(WorkbookAccess &access, const CsvOptions &options) {
     }
     Output output;
     if (!openOutput(output, options.output)) return 1;
+    OutputBudget budget = outputBudgetFor(workbook->inputBytes());
+    output.setBudget(&budget);
     WriteResult result;
-    if (writeCsvSheet(*workbook, static_cast<std::size_t>(index), output, result, options.values))
+    if (writeCsvSheet(*workbook, static_cast<std::size_t>(index), options.form, output, result))
         return 0;
     reportFailure(options.file, result);
     return 1;
@@ -212,10 +208,11 @@ int runHtml(WorkbookAccess &access, const WriterOptions &options) {
 }
 
 int runMarkdown(WorkbookAccess &access, const WriterOptions &options) {
-    return runWriter(
-        access, options,
-        [&](hostkit::Workbook &workbook, const std::vector<std::size_t> &indices, Output &output,
-            WriteResult &result) { return writeMarkdown(workbook, indices, output, result); });
+    return runWriter(access, options,
+                     [&](hostkit::Workbook &workbook, const std::vector<std::size_t> &indices,
+                         Output &output, WriteResult &result) {
+                         return writeMarkdown(workbook, indices, options.regions, output, result);
+                     });
 }
 
 namespace {
@@ -232,6 +229,8 @@ int runSpreadsheet(WorkbookAccess &access, const SpreadsheetOptions &options, co
     }
     Output output, listOutput;
     if (!openOutput(output, options.output)) return 1;
+    OutputBudget budget = outputBudgetFor(workbook->inputBytes());
+    output.setBudget(&budget);
     const bool listed = !options.fallbacksFile.empty();
     if (listed && !openOutput(listOutput, options.fallbacksFile)) return 1;
     FallbackList fallbacks(listed ? &listOutput : nullptr, inputName(options.file));

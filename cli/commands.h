@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/csv_form.h"
 #include "conversion/workbook_access.h"
 
 namespace wbrcli {
@@ -15,11 +16,11 @@ namespace wbrcli {
 int runSheets(wbrconv::WorkbookAccess &access, const std::vector<std::string> &files);
 
 struct CsvOptions {
-    std::string file;     // "-": standard input
-    std::string sheet;    // empty: the first sheet
-    std::string output;   // empty or "-": stdout
-    std::string allDir;   // every sheet into this folder
-    bool values = false;  // each cell's stored value in place of its text
+    std::string file;    // "-": standard input
+    std::string sheet;   // empty: the first sheet
+    std::string output;  // empty or "-": stdout
+    std::string allDir;  // every sheet into this folder
+    wbrconv::CsvForm form;
 };
 int runCsv(wbrconv::WorkbookAccess &access, const CsvOptions &options);
 
@@ -30,6 +31,7 @@ struct WriterOptions {
     std::vector<std::string> sheets;  // empty: every sheet
     std::string output;               // empty or "-": stdout
     bool full = false;                // json: every field of every cell on its line
+    bool regions = true;              // md: a table for each block of cells
 };
 int runJson(wbrconv::WorkbookAccess &access, const WriterOptions &options);
 int runHtml(wbrconv::WorkbookAccess &access, const WriterOptions &options);

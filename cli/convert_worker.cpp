@@ -4,26 +4,37 @@
 #include <string>
 #include <vector>
 
+#include "cli/option_hints.h"
 #include "cli/process_pool.h"
 #include "conversion/convert_workbook.h"
+#include "conversion/csv_form.h"
 
 namespace wbrcli {
 
 using namespace wbrconv;
 
-int serveConversions(WorkbookAccess &access, bool csvValues) {
+int serveConversions(WorkbookAccess &access) {
     std::vector<std::string> request;
     while (readRequest(kConversionRequestFields, request)) {
-        bool csvFolder = request[0] == kCsvFolderRequest;
+        const std::string_view named = request[0];
+        const std::size_t slash = named.find('/');
+        CsvForm csv;
+        bool csvFolder =
+            named.substr(0, slash) == kCsvFolderRequest &&
+            (slash == std::string_view::npos || decodeCsvForm(named.substr(slash + 1), csv));
         std::optional<OutputFormat> format =
             csvFolder ? OutputFormat::Csv : formatNamed(request[0]);
         ConversionResult result;
         if (format)
-            result = convertWorkbook(access, *format, csvFolder, request[1], request[2], csvValues);
+            result = convertWorkbook(access, *format, csvFolder, request[1], request[2], csv);
         else
             result.message = "no format \"" + request[0] + "\"";
+        // A conversion into a folder has no note but the workbook's warning.
+        std::string message = result.ok && result.message.empty()
+                                  ? result.warning
+                                  : withOptionHint(result.error, result.message);
         const FallbackCounts &f = result.fallbacks;
-        if (!writeAnswer({result.ok ? "ok" : "failed", std::to_string(result.cells), result.message,
+        if (!writeAnswer({result.ok ? "ok" : "failed", std::to_string(result.cells), message,
                           std::to_string(f.cells) + " " + std::to_string(f.sheetNames) + " " +
                               std::to_string(f.datesMoved) + " " + std::to_string(f.datesAsText)}))
             return 1;

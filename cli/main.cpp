@@ -14,9 +14,12 @@
 #include "cli/convert_worker.h"
 #include "cli/help_text.h"
 #include "cli/manual_page.h"
+#include "cli/option_hints.h"
 #include "cli/program_platform.h"
 #include "conversion/convert_workbook.h"
+#include "conversion/csv_form.h"
 #include "conversion/messages.h"
+#include "conversion/workbook_writers.h"
 
 namespace {
 
@@ -34,14 +37,16 @@ const char kFooter[] = R"(Reader module and compound-file helper:
 Output:
   sheets  one line per sheet: number, name, stream offset, tab-separated;
           with several files each line starts with the file name.
-  csv     rows from row 1 and columns from A, CRLF line ends, UTF-8.
+  csv     rows from row 1 and columns from A, each to the sheet's width,
+          CRLF line ends, UTF-8.
   json    one JSON object per line (JSON Lines), UTF-8: a "sheet" line
           naming each sheet, its elements, and a "style" line with an id
           before the first cell of each style; a cell line holds its
           place, text and style id. With --full every cell's line holds
           every field instead, and there are no sheet or style lines.
   html    one self-contained page with every sheet, UTF-8.
-  md      a Markdown heading and table for every sheet, UTF-8.
+  md      a Markdown heading for every sheet and a table for each block
+          of its cells, UTF-8.
   xlsx    an XLSX workbook of every sheet: values, number formats, looks.
   ods     an OpenDocument spreadsheet of every sheet, shown texts too.
   convert files and folders of workbooks into a folder, in parallel.
@@ -53,16 +58,100 @@ Output:
   in place; without -o (or with "-") the output goes to standard output.
   No output is ever written over a workbook being read.
 
+Input:
+  A workbook is a file (a FIFO or a device is refused at once) or "-" for
+  standard input, read whole into memory (at most 512 MiB). A file that
+  shrinks while it is read fails. Records that stop after their last whole
+  record, without the end-of-file record, are read with a warning (exit
+  status 0); --strict refuses them as a record cut in the middle is
+  refused. DOS-era Quattro Pro (.wq1, .wq2) and Lotus 1-2-3 files are told
+  apart by their first record and refused.
+
 Memory:
   The reader may hold at most --memory-limit bytes per workbook (default
   64M; K, M and G count in powers of 1024; 0 for no limit); real
   workbooks need well under 1M. A workbook that asks for more is not
   converted: wbr says so and exits with 1, and writes no output file.
   Likewise a workbook whose sheets together would make more than 2^26
-  reads and seeks plus 4 per byte of the file (its read budget).
+  reads and seeks plus 4 per byte of the file, or read more than 2^30
+  bytes plus 1,024 per byte of the file (its read budget).
+  The outputs of one workbook may take --output-limit bytes plus 256
+  per byte of the workbook (default 64M plus that); a write past it
+  fails, and a file is then not written. The csv, md and html writers
+  may hold --grid-limit bytes of a sheet's texts (default 128M); a sheet
+  beyond it is not written.
 
 Exit status: 0 done, 1 a file could not be read or written (one line on
 standard error for each), 2 wrong usage.)";
+
+// The options that shape a CSV, for csv and convert alike.
+void addCsvFormOptions(CLI::App *command, wbrconv::CsvForm &form, const char *which) {
+    const std::string scope = which;
+    command->add_flag("--ragged", form.ragged,
+                      scope +
+                          "end each row after its last text, as the spreadsheet's own export "
+                          "does; by default every row has the fields up to the sheet's last "
+                          "column with text");
+    command
+        ->add_option_function<std::string>(
+            "--delimiter",
+            [&form](const std::string &text) {
+                std::string message;
+                wbrconv::parseCsvDelimiter(text, form.delimiter, message);
+            },
+            scope +
+                "the field delimiter, such as ; or \\t for a tab (default ,); a field that "
+                "holds it is quoted")
+        ->type_name("CHAR")
+        ->check(
+            [](const std::string &text) {
+                char delimiter;
+                std::string message;
+                return wbrconv::parseCsvDelimiter(text, delimiter, message) ? std::string()
+                                                                            : message;
+            },
+            "CHAR");
+    command->add_flag("--bom", form.bom,
+                      scope +
+                          "begin with the UTF-8 byte-order mark, for spreadsheets that need "
+                          "it to read UTF-8");
+    command->add_flag("--lf", form.lf, scope + "end lines with LF (default CRLF)");
+    command->add_flag("--values", form.values,
+                      scope +
+                          "each cell's stored value instead of its shown text: numbers in "
+                          "full, dates and times in ISO 8601");
+}
+
+// The first argument that neither is an option of wbr itself nor gives one
+// its value, when it names no command; empty otherwise.
+std::string unknownCommand(const CLI::App &app, const std::vector<std::string> &arguments) {
+    std::string word;
+    for (std::size_t i = 1; i < arguments.size() && word.empty(); ++i) {
+        const std::string &argument = arguments[i];
+        if (argument == "--") {
+            if (i + 1 < arguments.size()) word = arguments[i + 1];
+            break;
+        }
+        if (argument.size() < 2 || argument[0] != '-') {
+            word = argument;
+            break;
+        }
+        const std::size_t equals = argument.find('=');
+        const CLI::Option *option = app.get_option_no_throw(argument.substr(0, equals));
+        if (option && equals == std::string::npos && option->get_items_expected_min() > 0) ++i;
+    }
+    for (const CLI::App *sub : app.get_subcommands({}))
+        if (sub->get_name() == word) return {};
+    return word;
+}
+
+// The commands that --help lists, for a message.
+std::string commandNames(const CLI::App &app) {
+    std::string names;
+    for (const CLI::App *sub : app.get_subcommands({}))
+        if (!sub->get_group().empty()) names += (names.empty() ? "" : ", ") + sub->get_name();
+    return names;
+}
 
 }  // namespace
 
@@ -104,6 +193,32 @@ int main(int argc, char **argv) {
             },
             "SIZE");
 
+    auto sizeCheck = [](const std::string &text) {
+        std::size_t bytes = 0;
+        return wbrconv::parseByteSize(text, bytes) ? std::string()
+                                                   : "not a size such as 64M, 512K or 1G: " + text;
+    };
+    std::string outputLimit = "64M";
+    app.add_option("--output-limit", outputLimit,
+                   "most output per workbook: this plus 256 bytes per byte of the workbook "
+                   "(K, M, G; 0: no limit)")
+        ->type_name("SIZE")
+        ->envname("WBR_OUTPUT_LIMIT")
+        ->capture_default_str()
+        ->check(sizeCheck, "SIZE");
+    std::string gridLimit = "128M";
+    app.add_option("--grid-limit", gridLimit,
+                   "most memory the csv, md and html writers may hold for a sheet's texts "
+                   "(K, M, G; 0: no limit)")
+        ->type_name("SIZE")
+        ->envname("WBR_GRID_LIMIT")
+        ->capture_default_str()
+        ->check(sizeCheck, "SIZE");
+    bool strict = false;
+    app.add_flag("--strict", strict,
+                 "refuse a workbook whose records end without their end-of-file record (by "
+                 "default its whole records are read, with a warning)");
+
     std::vector<std::string> sheetFiles;
     CLI::App *sheets = app.add_subcommand("sheets", "list each sheet's name and offset");
     sheets->add_option("FILE", sheetFiles, "workbook files")->required()->type_name("FILE...");
@@ -125,9 +240,7 @@ int main(int argc, char **argv) {
         ->type_name("DIR")
         ->excludes(sheetOption)
         ->excludes(csvOutput);
-    csv->add_flag("--values", csvOptions.values,
-                  "each cell's stored value instead of its shown text: numbers in full, "
-                  "dates and times in ISO 8601");
+    addCsvFormOptions(csv, csvOptions.form, "");
 
     const char *sheetsHelp =
         "a sheet by name or 1-based number, as for csv; repeat it for several, written in the "
@@ -159,6 +272,10 @@ int main(int argc, char **argv) {
         ->type_name("NAME|NUMBER")
         ->allow_extra_args(false);
     md->add_option("-o,--output", mdOptions.output, "the Markdown file to write")->type_name("OUT");
+    bool noRegions = false;
+    md->add_flag("--no-regions", noRegions,
+                 "one table a sheet from A1, row 1 its header, instead of a table for each block "
+                 "of cells");
 
     wbrcli::SpreadsheetOptions xlsxOptions, odsOptions;
     CLI::App *xlsx = app.add_subcommand(
@@ -203,17 +320,22 @@ int main(int argc, char **argv) {
                      "processor)")
         ->check(CLI::Range(1, 4096))
         ->type_name("N");
+    convert
+        ->add_option("--worker-timeout", convertOptions.workerTimeoutSeconds,
+                     "seconds a worker may take for a workbook, and as many again for each MiB "
+                     "of it, before it is stopped and the workbook reported")
+        ->envname("WBR_WORKER_TIMEOUT")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1000000))
+        ->type_name("SECONDS");
     convert->add_flag("-q,--quiet", convertOptions.quiet, "no progress line and no summary");
-    convert->add_flag("--values", convertOptions.csvValues,
-                      "csv: each cell's stored value instead of its shown text, as csv --values");
     convert->add_flag("-u,--update", convertOptions.update,
                       "skip workbooks whose output is there and not older than they are");
+    addCsvFormOptions(convert, convertOptions.csv, "csv: ");
 
     // The batch converter's worker processes: requests on standard input.
     CLI::App *convertWorker = app.add_subcommand("convert-worker", "");
     convertWorker->group("");
-    bool workerValues = false;
-    convertWorker->add_flag("--values", workerValues, "");
 
     // The manual page, made at build time from the texts of --help.
     CLI::App *manualPage = app.add_subcommand("manual-page", "");
@@ -224,6 +346,13 @@ int main(int argc, char **argv) {
         sub->footer(wbrcli::subcommandFooter(sub->get_name()));
 
     std::vector<std::string> arguments = wbrcli::prepareProgram(argc, argv);
+    if (const std::string word = unknownCommand(app, arguments); !word.empty()) {
+        std::fprintf(stderr,
+                     "wbr: unknown command %s (the commands: %s)\nRun with --help for more "
+                     "information.\n",
+                     wbrconv::terminalSafe(word).c_str(), commandNames(app).c_str());
+        return 2;
+    }
     std::vector<char *> pointers;
     for (std::string &argument : arguments) pointers.push_back(argument.data());
     try {
@@ -239,6 +368,16 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "%s\n", wbrconv::terminalSafe(line).c_str());
         return code == 0 ? 0 : 2;
     }
+    mdOptions.regions = !noRegions;
+    if (convert->parsed() && !convertFormat.empty() && convertFormat != "csv" &&
+        !(convertOptions.csv == wbrconv::CsvForm())) {
+        std::fprintf(stderr,
+                     "wbr convert: --ragged, --delimiter, --bom, --lf and --values shape csv, "
+                     "not "
+                     "%s\nRun with --help for more information.\n",
+                     convertFormat.c_str());
+        return 2;
+    }
     if (manualPage->parsed()) {
         std::fputs(wbrcli::manualPage(app, WBR_VERSION).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
@@ -250,27 +389,38 @@ int main(int argc, char **argv) {
         wbrconv::WorkbookAccess access;
         std::string error;
         if (!access.load(modulePath, oleLibraryPath, error)) {
-            wbrconv::printError(error + " (set --module or WBR_MODULE)");
+            wbrconv::printError(error + wbrcli::kModuleHint);
             return 1;
         }
         std::size_t limit = 0;
         wbrconv::parseByteSize(memoryLimit, limit);
         access.setMemoryLimit(limit);
+        wbrconv::WriterLimits writerLimits;
+        std::size_t bytes = 0;
+        wbrconv::parseByteSize(outputLimit, bytes);
+        writerLimits.outputFloor = bytes;
+        wbrconv::parseByteSize(gridLimit, bytes);
+        writerLimits.gridBytes = bytes;
+        wbrconv::setWriterLimits(writerLimits);
+        access.setStrict(strict);
         if (sheets->parsed()) return wbrcli::runSheets(access, sheetFiles);
         if (csv->parsed()) return wbrcli::runCsv(access, csvOptions);
         if (json->parsed()) return wbrcli::runJson(access, jsonOptions);
         if (md->parsed()) return wbrcli::runMarkdown(access, mdOptions);
         if (xlsx->parsed()) return wbrcli::runXlsx(access, xlsxOptions);
         if (ods->parsed()) return wbrcli::runOds(access, odsOptions);
-        if (convertWorker->parsed()) return wbrcli::serveConversions(access, workerValues);
+        if (convertWorker->parsed()) return wbrcli::serveConversions(access);
         if (convert->parsed()) {
             if (!convertFormat.empty()) convertOptions.format = wbrconv::formatNamed(convertFormat);
-            convertOptions.workerArguments = {"--ole-library", access.oleLibraryPath(),
-                                              "--memory-limit", memoryLimit};
+            convertOptions.workerArguments = {"--ole-library",  access.oleLibraryPath(),
+                                              "--memory-limit", memoryLimit,
+                                              "--output-limit", outputLimit,
+                                              "--grid-limit",   gridLimit};
             if (!access.modulePath().empty()) {
                 convertOptions.workerArguments.push_back("--module");
                 convertOptions.workerArguments.push_back(access.modulePath());
             }
+            if (strict) convertOptions.workerArguments.push_back("--strict");
             return wbrcli::runConvert(access, convertOptions);
         }
         return wbrcli::runHtml(access, htmlOptions);

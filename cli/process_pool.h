@@ -33,6 +33,14 @@ public:
     virtual ~WorkerPool() = default;
 
     virtual std::size_t size() const = 0;
+    // Starts the worker unless it is running; false with a message when it
+    // cannot be (as past the limit of open files).
+    virtual bool start(std::size_t worker, std::string &error) = 0;
+    // The worker is running (started and not known to have ended).
+    virtual bool started(std::size_t worker) const = 0;
+    // Ends the worker at once, an outstanding request unanswered; the next
+    // send starts it again.
+    virtual void stop(std::size_t worker) = 0;
     // Hands a request to a worker that has none outstanding, starting it (or
     // starting it again after it ended). False with a message when the
     // worker cannot be started or written to.

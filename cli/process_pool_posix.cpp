@@ -66,19 +66,33 @@ public:
     }
 
     ~PosixWorkerPool() override {
-        for (Slot &slot : slots_) stop(slot);
+        for (Slot &slot : slots_) collect(slot);
     }
 
     std::size_t size() const override { return slots_.size(); }
 
+    bool start(std::size_t worker, std::string &error) override {
+        Slot &slot = slots_[worker];
+        return slot.pid >= 0 || launch(slot, error);
+    }
+
+    bool started(std::size_t worker) const override { return slots_[worker].pid >= 0; }
+
+    void stop(std::size_t worker) override {
+        Slot &slot = slots_[worker];
+        if (slot.pid < 0) return;
+        ::kill(slot.pid, SIGKILL);
+        collect(slot);
+    }
+
     bool send(std::size_t worker, const std::vector<std::string> &fields,
               std::string &error) override {
         Slot &slot = slots_[worker];
-        if (slot.pid < 0 && !start(slot, error)) return false;
+        if (slot.pid < 0 && !launch(slot, error)) return false;
         if (!writeAll(slot.toWorker, encodeRecord(fields))) {
             error = std::string("cannot hand the workbook to a converting process: ") +
                     std::strerror(errno);
-            stop(slot);
+            collect(slot);
             return false;
         }
         slot.busy = true;
@@ -113,7 +127,7 @@ public:
                 return true;
             }
             answer.ended = true;
-            answer.reason = stop(slot);
+            answer.reason = collect(slot);
             return true;
         }
         return false;
@@ -128,7 +142,7 @@ private:
         std::string received;
     };
 
-    bool start(Slot &slot, std::string &error) {
+    bool launch(Slot &slot, std::string &error) {
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0) {
             error = std::string("cannot start a converting process: ") + std::strerror(errno);
@@ -170,7 +184,7 @@ private:
 
     // Closes the pipes, which ends a waiting worker, and collects it; how it
     // ended.
-    static std::string stop(Slot &slot) {
+    static std::string collect(Slot &slot) {
         if (slot.pid < 0) return {};
         if (slot.toWorker >= 0) ::close(slot.toWorker);
         if (slot.fromWorker >= 0) ::close(slot.fromWorker);

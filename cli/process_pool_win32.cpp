@@ -153,21 +153,37 @@ public:
     }
 
     ~WindowsWorkerPool() override {
-        for (Slot &slot : slots_) stop(slot);
+        for (Slot &slot : slots_) collect(slot);
     }
 
     std::size_t size() const override { return slots_.size(); }
+
+    bool start(std::size_t worker, std::string &error) override {
+        Slot &slot = slots_[worker];
+        // A worker that has ended since its last answer is started again.
+        if (slot.process && WaitForSingleObject(slot.process, 0) == WAIT_OBJECT_0) collect(slot);
+        return slot.process || launch(slot, error);
+    }
+
+    bool started(std::size_t worker) const override { return slots_[worker].process != nullptr; }
+
+    void stop(std::size_t worker) override {
+        Slot &slot = slots_[worker];
+        if (!slot.process) return;
+        TerminateProcess(slot.process, 1);
+        collect(slot);
+    }
 
     bool send(std::size_t worker, const std::vector<std::string> &fields,
               std::string &error) override {
         Slot &slot = slots_[worker];
         // A worker that has ended since its last answer is started again.
-        if (slot.process && WaitForSingleObject(slot.process, 0) == WAIT_OBJECT_0) stop(slot);
-        if (!slot.process && !start(slot, error)) return false;
+        if (slot.process && WaitForSingleObject(slot.process, 0) == WAIT_OBJECT_0) collect(slot);
+        if (!slot.process && !launch(slot, error)) return false;
         if (!writeAll(slot.toWorker, encodeRecord(fields))) {
             error = "cannot hand the workbook to a converting process: " +
                     hostkit::systemMessage(GetLastError());
-            stop(slot);
+            collect(slot);
             return false;
         }
         slot.busy = true;
@@ -192,7 +208,7 @@ public:
                 if (left == 0 || !SleepConditionVariableSRW(&arrived_, &lock_, left, 0)) break;
             }
         }
-        if (found == Found::Ended) answer.reason = stop(slots_[answer.worker]);
+        if (found == Found::Ended) answer.reason = collect(slots_[answer.worker]);
         return found == Found::Answer || found == Found::Ended;
     }
 
@@ -208,7 +224,7 @@ private:
     enum class Found { Nothing, NoneOutstanding, Answer, Ended };
 
     // Under the lock: the first answer complete, or the first worker whose
-    // output ended before it answered (answer.ended set; stop it then).
+    // output ended before it answered (answer.ended set; collect it then).
     Found take(Answer &answer) {
         bool outstanding = false;
         for (std::size_t i = 0; i < slots_.size(); ++i) {
@@ -229,7 +245,7 @@ private:
         return outstanding ? Found::Nothing : Found::NoneOutstanding;
     }
 
-    bool start(Slot &slot, std::string &error) {
+    bool launch(Slot &slot, std::string &error) {
         std::wstring program = ownProgram();
         if (program.empty()) {
             error = startFailure(GetLastError());
@@ -341,7 +357,7 @@ private:
 
     // Closes the worker's input, which ends a waiting worker, waits for it
     // and for its reader; how it ended.
-    std::string stop(Slot &slot) {
+    std::string collect(Slot &slot) {
         if (!slot.process) return {};
         CloseHandle(slot.toWorker);
         WaitForSingleObject(slot.process, INFINITE);

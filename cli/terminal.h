@@ -10,6 +10,8 @@ namespace wbrcli {
 // On Windows, a console, switched to take control sequences for the rest of
 // the run (and switched back at exit); false when it cannot take them.
 bool standardErrorIsTerminal();
+// The width of that terminal in characters; 0 when it cannot be told.
+unsigned standardErrorColumns();
 
 }  // namespace wbrcli
 

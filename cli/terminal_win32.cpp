@@ -31,4 +31,10 @@ bool standardErrorIsTerminal() {
     return true;
 }
 
+unsigned standardErrorColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) return 0;
+    return static_cast<unsigned>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
 }  // namespace wbrcli

@@ -9,10 +9,32 @@
 #ifndef WBR_CONVERSION_ATOMIC_OUTPUT_H
 #define WBR_CONVERSION_ATOMIC_OUTPUT_H
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace wbrconv {
+
+// The most bytes that the outputs of one workbook may take together, so that
+// a small hostile file cannot fill a disk: a write that would pass it fails,
+// and so does every write after it.
+class OutputBudget {
+public:
+    // limit: bytes; 0 for none. how: the words that explain the limit in the
+    // message ("64M plus 256 per byte of the workbook; ...").
+    OutputBudget(uint64_t limit = 0, std::string how = {}) : limit_(limit), how_(std::move(how)) {}
+    // False with a message when `bytes` more would pass the limit.
+    bool take(std::size_t bytes, std::string &error);
+    uint64_t used() const { return used_; }
+    uint64_t limit() const { return limit_; }
+
+private:
+    uint64_t limit_;
+    uint64_t used_ = 0;
+    std::string how_;
+};
 
 class AtomicFile {
 public:
@@ -62,6 +84,16 @@ public:
     ~Output();
 
     bool open(const std::string &target, std::string &error);
+    // A file this process has just created (FreshFolder::createFile): written
+    // in place and closed by finish(); FreshFolder::commit flushes it to the
+    // disk.
+    void openCreated(int fd, const std::string &name);
+    // Everything written is appended to `into` (for tests and fuzzing).
+    void openMemory(std::string &into);
+    // Every write counts against budget (which must outlive the output).
+    void setBudget(OutputBudget *budget) { budget_ = budget; }
+    // After a write failed, every later one fails at once with the same
+    // message: nothing more reaches the target.
     bool write(std::string_view data, std::string &error);
     bool finish(std::string &error);
     // A file target is left as it was; what went to stdout or in place stays.
@@ -69,7 +101,7 @@ public:
     bool toStdout() const { return kind_ == Kind::Stdout; }
 
 private:
-    enum class Kind { Stdout, InPlace, Replaced };
+    enum class Kind { Stdout, InPlace, Created, Replaced, Memory };
 
     bool openInPlace(const std::string &target, std::string &error);
     bool writeDirect(std::string_view data, std::string &error);
@@ -79,14 +111,55 @@ private:
     AtomicFile file_;
     std::string buffer_;
     std::string name_;  // for messages: "standard output" or the target
-    int fd_ = -1;       // stdout or the in-place target
+    int fd_ = -1;       // stdout, the in-place target or the created file
     Kind kind_ = Kind::Stdout;
+    std::string *memory_ = nullptr;
+    OutputBudget *budget_ = nullptr;
+    std::string failure_;  // the first failed write's message
+};
+
+// A csv folder made whole beside its target and put in its place at the end:
+// a hidden folder next to the target takes the files, each created anew and
+// closed once written, and commit() renames it over the target, replacing an
+// old folder of that name whole, so no file of an earlier conversion stays.
+// A failed or dropped folder is removed with what it holds. (A process
+// killed outright leaves the hidden folder, named .wbr-partial-*, behind.)
+class FreshFolder {
+public:
+    FreshFolder() = default;
+    FreshFolder(const FreshFolder &) = delete;
+    FreshFolder &operator=(const FreshFolder &) = delete;
+    ~FreshFolder() { discard(); }
+
+    // False with a message when target is there and is not a folder, or the
+    // folder beside it cannot be made.
+    bool open(const std::string &target, std::string &error);
+    // Creates `name` in the folder, failing when something of that name is
+    // there (as the file system compares names: on one that ignores case,
+    // "a.csv" is there once "A.csv" is). A descriptor open for writing, or
+    // -1 with exists set when the name is taken, else with a message.
+    int createFile(const std::string &name, bool &exists, std::string &error);
+    // The folder's path as the files in it are named, for messages.
+    std::string pathOf(const std::string &name) const;
+    // Flushes the files and the folder to the disk, all together (one
+    // commit of the file system's journal rather than one a file), and
+    // renames the folder over the target.
+    bool commit(std::string &error);
+    void discard();
+
+private:
+    std::string target_;                // as given, for messages
+    std::string destination_;           // what the rename replaces: target, or where its link leads
+    std::string fresh_;                 // the hidden folder; empty when none
+    std::vector<std::string> created_;  // the files made in it
 };
 
 // Files no output may replace or write into: the workbooks being read. An
 // output whose target leads to one of them (by any name, link or hard link)
 // fails to open, and the file stays as it is.
 void protectFromOutput(const std::string &path);
+// The same for what standard input is open on, when that is a file.
+void protectStandardInput();
 // The message for a target that leads to a protected file, else empty.
 std::string protectedTargetProblem(const std::string &target);
 

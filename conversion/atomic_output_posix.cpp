@@ -58,11 +58,13 @@ void watchTemp(const std::string &path) {
 
 void unwatchTemp() { pendingSet = 0; }
 
-mode_t newFileMode() {
+mode_t currentMask() {
     mode_t mask = umask(0);
     umask(mask);
-    return 0666 & ~mask;
+    return mask;
 }
+
+mode_t newFileMode() { return 0666 & ~currentMask(); }
 
 }  // namespace
 
@@ -169,12 +171,150 @@ void AtomicFile::discard() {
     buffer_.clear();
 }
 
+namespace {
+
+// Flushes a folder's entries to the disk; failures are not fatal, as not
+// every file system lets a folder be synced.
+void syncFolder(const std::string &folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    ::close(fd);
+}
+
+std::string folderOf(const std::string &path) {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+void removeTree(const std::string &path) {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+}  // namespace
+
+bool FreshFolder::open(const std::string &target, std::string &error) {
+    discard();
+    target_ = target;
+    destination_ = target;
+    struct stat existing;
+    bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && !S_ISDIR(existing.st_mode)) {
+        error = target + ": is not a folder";
+        return false;
+    }
+    // Through a symbolic link the folder it leads to is replaced.
+    struct stat link;
+    if (exists && ::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char *resolved = realpath(target.c_str(), nullptr)) {
+            destination_ = resolved;
+            std::free(resolved);
+        }
+    }
+    std::string pattern = folderOf(destination_) + "/.wbr-partial-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        error = "cannot write into " + folderOf(destination_) + ": " + systemReason(errno);
+        return false;
+    }
+    fresh_ = pattern;
+    // The folder keeps the old one's permissions, or gets the usual ones.
+    mode_t mode = exists ? (existing.st_mode & 07777) : (newFileMode() | 0111) & ~currentMask();
+    ::chmod(fresh_.c_str(), mode);
+    return true;
+}
+
+std::string FreshFolder::pathOf(const std::string &name) const {
+    return (std::filesystem::path(target_) / name).string();
+}
+
+int FreshFolder::createFile(const std::string &name, bool &exists, std::string &error) {
+    exists = false;
+    std::string path = fresh_ + "/" + name;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+        created_.push_back(path);
+        return fd;
+    }
+    if (errno == EEXIST)
+        exists = true;
+    else
+        error = "cannot write " + pathOf(name) + ": " + systemReason(errno);
+    return -1;
+}
+
+bool FreshFolder::commit(std::string &error) {
+    if (fresh_.empty()) {
+        error = "cannot write " + target_ + ": not open";
+        return false;
+    }
+    // The data reaches the disk before the folder's name does. Synced once
+    // all are written, the first sync takes them all in one journal commit.
+    for (const std::string &file : created_) {
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0 || fsync(fd) != 0) {
+            error = "cannot write " + target_ + ": " + systemReason(errno);
+            if (fd >= 0) ::close(fd);
+            return false;
+        }
+        ::close(fd);
+    }
+    created_.clear();
+    syncFolder(fresh_);
+    if (std::rename(fresh_.c_str(), destination_.c_str()) == 0) {
+        fresh_.clear();
+        syncFolder(folderOf(destination_));
+        return true;
+    }
+    if (errno != ENOTEMPTY && errno != EEXIST) {
+        error = "cannot replace " + target_ + ": " + systemReason(errno);
+        return false;
+    }
+    // An old folder of that name: the two change places in one step where
+    // the system can, and the old one, now under the hidden name, goes.
+#ifdef RENAME_EXCHANGE
+    if (renameat2(AT_FDCWD, fresh_.c_str(), AT_FDCWD, destination_.c_str(), RENAME_EXCHANGE) == 0) {
+        syncFolder(folderOf(destination_));
+        discard();
+        return true;
+    }
+#endif
+    std::string aside = folderOf(destination_) + "/.wbr-old-XXXXXX";
+    if (!mkdtemp(aside.data())) {
+        error = "cannot replace " + target_ + ": " + systemReason(errno);
+        return false;
+    }
+    if (std::rename(destination_.c_str(), aside.c_str()) != 0) {
+        error = "cannot replace " + target_ + ": " + systemReason(errno);
+        ::rmdir(aside.c_str());
+        return false;
+    }
+    if (std::rename(fresh_.c_str(), destination_.c_str()) != 0) {
+        error = "cannot replace " + target_ + ": " + systemReason(errno);
+        std::rename(aside.c_str(), destination_.c_str());
+        return false;
+    }
+    fresh_.clear();
+    syncFolder(folderOf(destination_));
+    removeTree(aside);
+    return true;
+}
+
+void FreshFolder::discard() {
+    created_.clear();
+    if (fresh_.empty()) return;
+    removeTree(fresh_);
+    fresh_.clear();
+}
+
 Output::~Output() { closeInPlace(); }
 
 bool Output::open(const std::string &target, std::string &error) {
-    closeInPlace();
-    file_.discard();
-    buffer_.clear();
+    discard();
+    failure_.clear();
     error = protectedTargetProblem(target);
     if (!error.empty()) return false;
     if (target.empty() || target == "-") {
@@ -188,6 +328,7 @@ bool Output::open(const std::string &target, std::string &error) {
         !S_ISDIR(existing.st_mode))
         return openInPlace(target, error);
     kind_ = Kind::Replaced;
+    name_ = target;
     return file_.open(target, error);
 }
 
@@ -221,7 +362,7 @@ bool Output::openInPlace(const std::string &target, std::string &error) {
 }
 
 void Output::closeInPlace() {
-    if (kind_ == Kind::InPlace && fd_ >= 0) closeDescriptor(fd_);
+    if ((kind_ == Kind::InPlace || kind_ == Kind::Created) && fd_ >= 0) closeDescriptor(fd_);
     fd_ = -1;
 }
 

@@ -185,12 +185,127 @@ void AtomicFile::discard() {
     buffer_.clear();
 }
 
+namespace {
+
+void removeTree(const std::wstring &path) {
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(path), ignored);
+}
+
+}  // namespace
+
+bool FreshFolder::open(const std::string &target, std::string &error) {
+    discard();
+    target_ = target;
+    destination_ = target;
+    DWORD attributes = GetFileAttributesW(hostkit::widePath(target).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error = target + ": is not a folder";
+        return false;
+    }
+    std::filesystem::path folder = utf8Path(target).parent_path();
+    if (folder.empty()) folder = ".";
+    DWORD reason = 0;
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::wstring candidate = tempCandidate(folder, attempt);
+        if (CreateDirectoryW(candidate.c_str(), nullptr)) {
+            fresh_ = hostkit::utf8Text(candidate);
+            return true;
+        }
+        reason = GetLastError();
+        if (reason != ERROR_ALREADY_EXISTS && reason != ERROR_FILE_EXISTS) break;
+    }
+    error = "cannot write into " + utf8String(folder) + ": " + hostkit::systemMessage(reason);
+    return false;
+}
+
+std::string FreshFolder::pathOf(const std::string &name) const {
+    return utf8String(utf8Path(target_) / utf8Path(name));
+}
+
+int FreshFolder::createFile(const std::string &name, bool &exists, std::string &error) {
+    exists = false;
+    std::wstring path = (utf8Path(fresh_) / utf8Path(name)).wstring();
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD reason = GetLastError();
+        if (reason == ERROR_FILE_EXISTS || reason == ERROR_ALREADY_EXISTS)
+            exists = true;
+        else
+            error = "cannot write " + pathOf(name) + ": " + hostkit::systemMessage(reason);
+        return -1;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        error = "cannot write " + pathOf(name) + ": " + systemReason(errno);
+        return fd;
+    }
+    created_.push_back(hostkit::utf8Text(path));
+    return fd;
+}
+
+bool FreshFolder::commit(std::string &error) {
+    if (fresh_.empty()) {
+        error = "cannot write " + target_ + ": not open";
+        return false;
+    }
+    // The data reaches the disk before the folder takes the target's name.
+    for (const std::string &file : created_) {
+        HANDLE handle = CreateFileW(hostkit::widePath(file).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        bool flushed = handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle);
+        DWORD reason = GetLastError();
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+        if (!flushed) {
+            error = "cannot write " + target_ + ": " + hostkit::systemMessage(reason);
+            return false;
+        }
+    }
+    created_.clear();
+    std::wstring fresh = hostkit::widePath(fresh_);
+    std::wstring destination = hostkit::widePath(destination_);
+    if (GetFileAttributesW(destination.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (!MoveFileExW(fresh.c_str(), destination.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            error = "cannot replace " + target_ + ": " + hostkit::systemMessage(GetLastError());
+            return false;
+        }
+        fresh_.clear();
+        return true;
+    }
+    // A folder cannot be moved over another: the old one steps aside first
+    // and comes back when the new one cannot take its place.
+    std::filesystem::path folder = utf8Path(destination_).parent_path();
+    if (folder.empty()) folder = ".";
+    std::wstring aside = tempCandidate(folder, 7);
+    if (!MoveFileExW(destination.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        error = "cannot replace " + target_ + ": " + hostkit::systemMessage(GetLastError());
+        return false;
+    }
+    if (!MoveFileExW(fresh.c_str(), destination.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        error = "cannot replace " + target_ + ": " + hostkit::systemMessage(GetLastError());
+        MoveFileExW(aside.c_str(), destination.c_str(), MOVEFILE_WRITE_THROUGH);
+        return false;
+    }
+    fresh_.clear();
+    removeTree(aside);
+    return true;
+}
+
+void FreshFolder::discard() {
+    created_.clear();
+    if (fresh_.empty()) return;
+    removeTree(hostkit::widePath(fresh_));
+    fresh_.clear();
+}
+
 Output::~Output() { closeInPlace(); }
 
 bool Output::open(const std::string &target, std::string &error) {
-    closeInPlace();
-    file_.discard();
-    buffer_.clear();
+    discard();
+    failure_.clear();
     error = protectedTargetProblem(target);
     if (!error.empty()) return false;
     if (target.empty() || target == "-") {
@@ -201,6 +316,7 @@ bool Output::open(const std::string &target, std::string &error) {
     }
     if (isDeviceName(target)) return openInPlace(target, error);
     kind_ = Kind::Replaced;
+    name_ = target;
     return file_.open(target, error);
 }
 
@@ -225,7 +341,7 @@ bool Output::openInPlace(const std::string &target, std::string &error) {
 }
 
 void Output::closeInPlace() {
-    if (kind_ == Kind::InPlace && fd_ >= 0) closeDescriptor(fd_);
+    if ((kind_ == Kind::InPlace || kind_ == Kind::Created) && fd_ >= 0) closeDescriptor(fd_);
     fd_ = -1;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "conversion/file_names.h"
 #include "conversion/utf8_path.h"
 
 namespace wbrconv {
@@ -23,30 +24,93 @@ bool isWorkbookName(const fs::path &path) {
     return extension == ".wb1" || extension == ".wb2" || extension == ".wb3";
 }
 
+// Why a Quattro Pro file of another generation is passed by; empty for any
+// other name.
+std::string otherGeneration(const fs::path &path) {
+    std::string extension = lowerAscii(utf8String(path.extension()));
+    const char *kind = extension == ".wq1" || extension == ".wq2" ? "a DOS-era workbook"
+                       : extension == ".qpw"                      ? "a later-format workbook"
+                                                                  : nullptr;
+    if (!kind) return {};
+    return std::string("skipped: ") + kind + " (" + extension +
+           "), which this reader does not read; it reads .wb1, .wb2 and .wb3";
+}
+
 struct Found {
     fs::path input;
     fs::path folder;  // the target's folder
 };
 
-// The workbooks below folder, the folders of their targets below outFolder.
-// Symbolic links to folders are not followed, so that no walk loops.
-void walkFolder(const fs::path &folder, const fs::path &outFolder, std::vector<Found> &found,
-                std::vector<std::string> &failures) {
+// An entry of a folder: its name, and whether it is a folder itself (not a
+// link to one), as the folder's listing tells.
+struct Entry {
+    fs::path name;
+    bool folder;
+    bool operator<(const Entry &other) const { return name < other.name; }
+};
+
+// The entries of a folder, sorted; false with a message when it cannot be
+// read.
+bool namesIn(const fs::path &folder, std::vector<Entry> &names,
+             std::vector<std::string> &failures) {
     std::error_code error;
-    std::vector<fs::directory_entry> entries;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        entries.push_back(*it);
-    if (error) {
-        failures.push_back(utf8String(folder) + ": cannot read the folder: " + error.message());
-        return;
-    }
-    std::sort(entries.begin(), entries.end());
-    for (const fs::directory_entry &entry : entries) {
+    names.clear();
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::error_code ignored;
-        if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
-            walkFolder(entry.path(), outFolder / entry.path().filename(), found, failures);
-        else if (isWorkbookName(entry.path()) && entry.is_regular_file(ignored))
-            found.push_back({entry.path(), outFolder});
+        names.push_back(
+            {it->path().filename(), it->is_directory(ignored) && !it->is_symlink(ignored)});
+    }
+    if (error) {
+        failures.push_back(abbreviatedPath(utf8String(folder)) +
+                           ": cannot read the folder: " + error.message());
+        return false;
+    }
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+// The workbooks below root, the folders of their targets below outRoot, in
+// name order, depth first. Symbolic links to folders are not followed, so
+// that no walk loops. Each folder on the way down keeps the names of its
+// entries alone, and the walk one path that grows and shrinks, so that
+// memory follows the number of entries, not the square of the depth.
+void walkFolder(const fs::path &root, const fs::path &outRoot, std::vector<Found> &found,
+                std::vector<std::string> &failures, std::vector<std::string> *skipped) {
+    struct Level {
+        std::vector<Entry> names;
+        std::size_t next = 0;
+    };
+    std::vector<Level> levels(1);
+    if (!namesIn(root, levels.back().names, failures)) return;
+    fs::path folder = root, outFolder = outRoot;
+    while (!levels.empty()) {
+        Level &level = levels.back();
+        if (level.next == level.names.size()) {
+            levels.pop_back();
+            if (!levels.empty()) {
+                folder = folder.parent_path();
+                outFolder = outFolder.parent_path();
+            }
+            continue;
+        }
+        const Entry entry = level.names[level.next++];
+        const fs::path &name = entry.name;
+        fs::path path = folder / name;
+        std::error_code ignored;
+        if (entry.folder) {
+            Level inner;
+            if (!namesIn(path, inner.names, failures)) continue;
+            levels.push_back(std::move(inner));
+            folder = std::move(path);
+            outFolder /= name;
+        } else if (isWorkbookName(name)) {
+            if (fs::is_regular_file(fs::status(path, ignored)))
+                found.push_back({std::move(path), outFolder});
+        } else if (skipped) {
+            std::string reason = otherGeneration(name);
+            if (!reason.empty() && fs::is_regular_file(fs::status(path, ignored)))
+                skipped->push_back(utf8String(path) + ": " + reason);
+        }
     }
 }
 
@@ -54,7 +118,8 @@ void walkFolder(const fs::path &folder, const fs::path &outFolder, std::vector<F
 
 std::vector<BatchJob> collectBatchJobs(const std::vector<std::string> &inputs,
                                        const std::string &outputFolder, OutputFormat format,
-                                       std::vector<std::string> &failures) {
+                                       std::vector<std::string> &failures,
+                                       std::vector<std::string> *skipped) {
     std::vector<Found> found;
     for (const std::string &input : inputs) {
         std::error_code error;
@@ -63,7 +128,7 @@ std::vector<BatchJob> collectBatchJobs(const std::vector<std::string> &inputs,
             failures.push_back(input + ": cannot open the file: " +
                                (error ? error.message() : "No such file or directory"));
         } else if (fs::is_directory(status)) {
-            walkFolder(utf8Path(input), utf8Path(outputFolder), found, failures);
+            walkFolder(utf8Path(input), utf8Path(outputFolder), found, failures, skipped);
         } else {
             found.push_back({utf8Path(input), utf8Path(outputFolder)});
         }
@@ -85,27 +150,34 @@ std::vector<BatchJob> collectBatchJobs(const std::vector<std::string> &inputs,
         fs::path name = keepExtension ? f.input.filename() : f.input.stem();
         return utf8String(f.folder / name) + extension;
     };
-    std::map<std::string, std::size_t> uses;  // lower-cased target: how many workbooks
-    for (const Found &f : found) ++uses[lowerAscii(targetOf(f, false))];
+    // Names are compared as file systems that ignore case compare them.
+    std::map<std::string, std::size_t> uses;  // case-folded target: how many workbooks
+    for (const Found &f : found) ++uses[foldedCase(targetOf(f, false))];
     std::vector<BatchJob> jobs;
     for (const Found &f : found) {
-        bool clash = uses[lowerAscii(targetOf(f, false))] > 1;
+        bool clash = uses[foldedCase(targetOf(f, false))] > 1;
         jobs.push_back({utf8String(f.input), targetOf(f, clash)});
     }
-    std::sort(jobs.begin(), jobs.end(), [](const BatchJob &a, const BatchJob &b) {
-        return a.target != b.target ? a.target < b.target : a.input < b.input;
-    });
     // The same target from two workbooks even so (names that differ only in
     // case): the first one is converted, the others reported.
+    std::vector<std::pair<std::string, BatchJob>> keyed;
+    for (BatchJob &job : jobs) keyed.emplace_back(foldedCase(job.target), std::move(job));
+    std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first < b.first : a.second.input < b.second.input;
+    });
     std::vector<BatchJob> unique;
-    for (BatchJob &job : jobs) {
-        if (!unique.empty() && lowerAscii(unique.back().target) == lowerAscii(job.target)) {
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        BatchJob &job = keyed[i].second;
+        if (i > 0 && keyed[i - 1].first == keyed[i].first) {
             failures.push_back(job.input + ": its output " + job.target + " is that of " +
                                unique.back().input);
             continue;
         }
         unique.push_back(std::move(job));
     }
+    std::sort(unique.begin(), unique.end(), [](const BatchJob &a, const BatchJob &b) {
+        return a.target != b.target ? a.target < b.target : a.input < b.input;
+    });
     return unique;
 }
 

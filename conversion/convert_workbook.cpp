@@ -1,6 +1,7 @@
 #include "conversion/convert_workbook.h"
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -16,102 +17,146 @@ namespace wbrconv {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::unique_ptr<hostkit::Workbook> openInput(WorkbookAccess &access, const std::string &input,
-                                             std::string &message) {
-    if (!isStandardInput(input)) return access.open(input, message);
-    const std::vector<uint8_t> *bytes = standardInputBytes(message);
-    return bytes ? access.openBytes(*bytes, message) : nullptr;
-}
-
 bool makeFolders(const fs::path &folder, std::string &message) {
     if (folder.empty()) return true;
     std::error_code error;
-    fs::create_directories(folder, error);
-    if (!error) return true;
-    message = utf8String(folder) + ": cannot create the folder: " + error.message();
-    return false;
-}
-
-// Every sheet read into its own pending file in the folder; the files
-// replace their targets only once all sheets were read and written.
-bool writeCsvFolder(hostkit::Workbook &workbook, const std::string &input,
-                    const std::string &folder, bool values, ConversionResult &result) {
-    std::error_code error;
-    fs::file_status existing = fs::status(utf8Path(folder), error);
-    if (fs::exists(existing) && !fs::is_directory(existing)) {
-        result.message = folder + ": is not a folder";
+    if (fs::is_directory(folder, error)) return true;
+    // One folder after the other from the top, in one path that grows:
+    // create_directories would hold a copy of the path for each level.
+    fs::path made;
+    for (const fs::path &part : folder) {
+        made /= part;
+        if (fs::is_directory(made, error)) continue;
+        std::error_code again;
+        if (fs::create_directory(made, error) || fs::is_directory(made, again)) continue;
+        if (!error) error = std::make_error_code(std::errc::not_a_directory);
+        message =
+            abbreviatedPath(utf8String(folder)) + ": cannot create the folder: " + error.message();
         return false;
     }
-    bool created = !fs::exists(existing);
-    if (!makeFolders(utf8Path(folder), result.message)) return false;
-    std::vector<std::unique_ptr<AtomicFile>> files;
+    return true;
+}
+
+namespace {
+
+// The sheet's file, created anew in the folder under the name the sheet
+// claims, or the next free one where the file system holds that name already
+// (as one that ignores case holds "a.csv" once "A.csv" is there).
+int createSheetFile(FreshFolder &folder, UniqueNames &names, const std::string &stem,
+                    std::string &name, std::string &message) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        name = names.claim(stem, ".csv");
+        bool exists = false;
+        int fd = folder.createFile(name, exists, message);
+        if (fd >= 0 || !exists) return fd;
+    }
+    message = "cannot write " + folder.pathOf(name) + ": no free name";
+    return -1;
+}
+
+// Every sheet read and written, one at a time, into a hidden folder beside
+// the target, each file closed once written; the folder, with the marker that
+// lists its files last, then replaces the target whole.
+bool writeCsvFolder(hostkit::Workbook &workbook, const std::string &input,
+                    const std::string &folderName, const CsvForm &form, OutputBudget &budget,
+                    ConversionResult &result) {
+    FreshFolder folder;
+    if (!makeFolders(utf8Path(folderName).parent_path(), result.message) ||
+        !folder.open(folderName, result.message))
+        return false;
     UniqueNames names;
+    std::string marker = std::string(kCsvFolderMarkerHeading) + "\n";
     const auto &sheets = workbook.sheets();
-    bool ok = true;
-    for (std::size_t i = 0; i < sheets.size() && ok; ++i) {
-        CsvGrid grid;
-        std::string message, scratch;
-        bool read = readSheet(
-            workbook, i,
-            [&](const SheetElement &element) {
-                if (element.kind == static_cast<uint32_t>(SheetElementKind::Cell)) ++result.cells;
-                addCsvElement(grid, workbook, element, values, scratch);
-                return true;
-            },
-            message);
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        CsvGrid grid(form);
+        WriteResult written;
+        bool read = readCsvGrid(workbook, i, grid, written);
+        result.cells += written.cells;
         if (!read) {
-            result.message = inputName(input) + ": " + sheetLabel(workbook, i) + ": " + message;
-            ok = false;
-            break;
+            result.message = inputName(input) + ": " + written.message;
+            result.error = written.error;
+            return false;
         }
         std::string stem = safeFileStem(sheets[i].name, "sheet-" + std::to_string(i + 1));
-        auto file = std::make_unique<AtomicFile>();
-        ok = file->open(utf8String(utf8Path(folder) / utf8Path(names.claim(stem, ".csv"))),
-                        result.message) &&
-             grid.write([&](std::string_view piece) { return file->write(piece, result.message); });
-        files.push_back(std::move(file));
+        std::string name;
+        int fd = createSheetFile(folder, names, stem, name, result.message);
+        if (fd < 0) return false;
+        Output output;
+        output.openCreated(fd, folder.pathOf(name));
+        output.setBudget(&budget);
+        uint64_t before = budget.used();
+        if (!writeCsvGrid(workbook, i, grid, output, written) || !output.finish(written.message)) {
+            result.message =
+                written.readFailed ? inputName(input) + ": " + written.message : written.message;
+            return false;
+        }
+        marker += std::to_string(budget.used() - before) + "\t" + name + "\n";
     }
-    for (auto &file : files)
-        if (ok) ok = file->commit(result.message);
-    if (!ok) {
-        files.clear();
-        if (created) fs::remove(utf8Path(folder), error);  // only when still empty
+    bool exists = false;
+    int fd = folder.createFile(kCsvFolderMarker, exists, result.message);
+    if (fd < 0) {
+        if (exists) result.message = folder.pathOf(kCsvFolderMarker) + ": is there already";
+        return false;
     }
-    return ok;
+    Output output;
+    output.openCreated(fd, folder.pathOf(kCsvFolderMarker));
+    return output.write(marker, result.message) && output.finish(result.message) &&
+           folder.commit(result.message);
 }
 
 }  // namespace
 
-ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bool csvFolder,
-                                 const std::string &input, const std::string &target,
-                                 bool csvValues, const std::string &fallbacksFile) {
+bool csvFolderComplete(const std::string &folder, fs::file_time_type notBefore) {
+    fs::path path = utf8Path(folder);
+    std::error_code error;
+    fs::file_time_type written = fs::last_write_time(path / kCsvFolderMarker, error);
+    if (error || written < notBefore) return false;
+    std::ifstream marker(path / kCsvFolderMarker, std::ios::binary);
+    std::string line;
+    if (!std::getline(marker, line) || line != kCsvFolderMarkerHeading) return false;
+    while (std::getline(marker, line)) {
+        std::size_t tab = line.find('\t');
+        if (tab == std::string::npos) return false;
+        uintmax_t size = fs::file_size(path / utf8Path(line.substr(tab + 1)), error);
+        if (error || std::to_string(size) != line.substr(0, tab)) return false;
+    }
+    return marker.eof();
+}
+
+namespace {
+
+ConversionResult convertInto(WorkbookAccess &access, OutputFormat format, bool csvFolder,
+                             const std::string &input, const std::string &target,
+                             const CsvForm &csv, const std::string &fallbacksFile) {
     ConversionResult result;
     std::string message;
-    std::unique_ptr<hostkit::Workbook> workbook = openInput(access, input, message);
+    std::unique_ptr<hostkit::Workbook> workbook = access.openInput(input, message, &result.error);
     if (!workbook) {
         result.message = inputName(input) + ": " + message;
         return result;
     }
+    if (!workbook->warning().empty())
+        result.warning = inputName(input) + ": warning: " + workbook->warning();
     result.sheets = workbook->sheets().size();
     std::vector<std::size_t> indices;
     if (!chooseSheets(*workbook, {}, indices, message)) {
         result.message = inputName(input) + ": " + message;
         return result;
     }
+    OutputBudget budget = outputBudgetFor(workbook->inputBytes());
     if (format == OutputFormat::Csv && csvFolder) {
-        result.ok = writeCsvFolder(*workbook, input, target, csvValues, result);
+        result.ok = writeCsvFolder(*workbook, input, target, csv, budget, result);
         return result;
     }
     if (!makeFolders(utf8Path(target).parent_path(), result.message)) return result;
     Output output;
     if (!output.open(target, result.message)) return result;
+    output.setBudget(&budget);
     WriteResult written;
     bool ok = false;
     switch (format) {
         case OutputFormat::Csv:
-            ok = writeCsvSheet(*workbook, 0, output, written, csvValues);
+            ok = writeCsvSheet(*workbook, 0, csv, output, written);
             if (ok && indices.size() > 1)
                 written.message = inputName(input) + ": " + std::to_string(indices.size()) +
                                   " sheets; " + target +
@@ -126,7 +171,9 @@ ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bo
             ok = writeHtmlPage(*workbook, indices, title, output, written);
             break;
         }
-        case OutputFormat::Markdown: ok = writeMarkdown(*workbook, indices, output, written); break;
+        case OutputFormat::Markdown:
+            ok = writeMarkdown(*workbook, indices, true, output, written);
+            break;
         case OutputFormat::Xlsx:
         case OutputFormat::Ods: {
             Output listOutput;
@@ -144,8 +191,23 @@ ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bo
     }
     result.ok = ok;
     result.cells = written.cells;
+    result.error = written.error;
     result.message =
         written.readFailed ? inputName(input) + ": " + written.message : written.message;
+    return result;
+}
+
+}  // namespace
+
+ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bool csvFolder,
+                                 const std::string &input, const std::string &target,
+                                 const CsvForm &csv, const std::string &fallbacksFile) {
+    ConversionResult result =
+        convertInto(access, format, csvFolder, input, target, csv, fallbacksFile);
+    // Every failure names the workbook, also one of the output alone.
+    const std::string named = inputName(input) + ": ";
+    if (!result.ok && result.message.compare(0, named.size(), named) != 0)
+        result.message = named + result.message;
     return result;
 }
 

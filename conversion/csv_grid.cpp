@@ -30,15 +30,14 @@ constexpr std::size_t kPieceBytes = 1 << 16;
     }
 }
 
-// Writes the commas before a field; returns where the field goes. Mostly the
-// one comma after the cell before: a plain loop would become a call to
-// memset.
-inline char *putCommas(char *at, std::size_t commas) {
-    if (commas == 1) {
-        *at++ = ',';
-    } else if (commas > 1) {
-        std::memset(at, ',', commas);
-        at += commas;
+// Writes the delimiters before a field; returns where the field goes. Mostly
+// the one after the cell before: a plain loop would become a call to memset.
+[[gnu::always_inline]] inline char *putMarks(char *at, std::size_t count, char delimiter) {
+    if (count == 1) {
+        *at++ = delimiter;
+    } else if (count > 1) {
+        std::memset(at, delimiter, count);
+        at += count;
     }
     return at;
 }
@@ -69,18 +68,18 @@ constexpr uint32_t kLongestGap = 4096;
 // The most bytes that CSV may hold, well inside a RowText.
 constexpr std::size_t kLongestOrderedCsv = std::size_t{1} << 30;
 
-// Appends `commas` commas and the CSV field of a text that scanText has
+// Appends `commas` delimiters and the CSV field of a text that scanText has
 // looked at; returns the bytes of its UTF-8 text.
 [[gnu::always_inline]] inline std::size_t appendFieldOf(RowText &out, std::size_t commas,
                                                         std::string_view text1252,
-                                                        const TextScan &scan) {
+                                                        const TextScan &scan, char delimiter) {
     const std::size_t size = text1252.size();
-    // Plain ASCII, or ASCII with a comma or a line break (a number with
+    // Plain ASCII, or ASCII with the delimiter or a line break (a number with
     // thousands separators): no quote to double.
     const bool quoted = scan.separators;
     if (!scan.high && (!quoted || !std::memchr(text1252.data(), '"', size))) {
         char *at = out.extend(commas + size + (quoted ? 2 : 0));
-        at = putCommas(at, commas);
+        at = putMarks(at, commas, delimiter);
         if (quoted) *at++ = '"';
         copyText(at, text1252.data(), size);
         if (quoted) at[size] = '"';
@@ -91,25 +90,64 @@ constexpr std::size_t kLongestOrderedCsv = std::size_t{1} << 30;
         appendUtf8From1252(utf8, text1252);
     else
         utf8.assign(text1252);
-    std::string field(commas, ',');
+    std::string field(commas, delimiter);
     appendField(field, utf8, scan.separators);
     out.append(field);
     return utf8.size();
 }
 
-// Calls visit(row, column, field) for every field of CSV made in order, with
-// the field as it stands there (quoted or not).
+}  // namespace
+
+CsvGrid::CsvGrid(const CsvForm &form) : options_(form) {
+    delimiter_ = form.delimiter;
+    if (form.ragged) width_ = UINT32_MAX;  // never widens
+    const std::string_view end = form.lineEnd();
+    lineEndBytes_ = static_cast<uint32_t>(end.size());
+    std::memcpy(lineEnd_, end.data(), end.size());
+}
+
+[[gnu::always_inline]] inline char *CsvGrid::putDelimiters(char *at, std::size_t count) const {
+    return putMarks(at, count, options_.delimiter);
+}
+
+[[gnu::always_inline]] inline char *CsvGrid::putLineEnd(char *at) const {
+    at[0] = lineEnd_[0];
+    if (lineEndBytes_ == 2) at[1] = lineEnd_[1];
+    return at + lineEndBytes_;
+}
+
+std::size_t CsvGrid::emptyLineBytes(uint32_t width) const {
+    if (options_.ragged || width == 0) return lineEndBytes_;
+    return (width == 1 ? 2 : width - 1) + lineEndBytes_;
+}
+
+void CsvGrid::appendEmptyLine(RowText &out, uint32_t width) const {
+    char *at = out.extend(emptyLineBytes(width));
+    if (!options_.ragged && width == 1) {
+        *at++ = '"';
+        *at++ = '"';
+    } else if (!options_.ragged && width > 1) {
+        at = putDelimiters(at, width - 1);
+    }
+    putLineEnd(at);
+}
+
+// Fields of the CSV made in order: a line ends at a CR or LF outside quotes
+// (an unquoted field holds no line break), and an empty quoted field stands
+// for a row without text, as texts are never empty.
 template <typename Visit>
-void forEachField(std::string_view csv, Visit &&visit) {
+void CsvGrid::forEachField(Visit &&visit) const {
+    const std::string_view csv = csv_;
+    const char delimiter = options_.delimiter;
     uint32_t row = 1;
     uint32_t column = 1;
     for (std::size_t at = 0; at < csv.size();) {
         const char ch = csv[at];
-        if (ch == '\r') {  // a row's end: an unquoted field holds no line break
+        if (ch == lineEnd_[0]) {
             ++row;
             column = 1;
-            at += 2;
-        } else if (ch == ',') {
+            at += lineEndBytes_;
+        } else if (ch == delimiter) {
             ++column;
             ++at;
         } else if (ch == '"') {
@@ -125,21 +163,20 @@ void forEachField(std::string_view csv, Visit &&visit) {
                     break;
                 }
             }
-            visit(row, column, csv.substr(at, end - at));
+            if (end - at > 2) visit(row, column, csv.substr(at, end - at));
             at = end;
         } else {
             // A plain loop: find_first_of looks up every byte in the set.
             std::size_t stop = at + 1;
-            while (stop < csv.size() && csv[stop] != ',' && csv[stop] != '\r') ++stop;
+            while (stop < csv.size() && csv[stop] != delimiter && csv[stop] != lineEnd_[0]) ++stop;
             visit(row, column, csv.substr(at, stop - at));
             at = stop;
         }
     }
 }
 
-}  // namespace
-
 // Inline: in a sheet read column by column every cell comes this way.
+template <bool Comma>
 [[gnu::always_inline]] inline bool CsvGrid::takeByColumn(uint32_t row, uint32_t column0,
                                                          std::string_view text1252,
                                                          const TextScan &scan) {
@@ -159,7 +196,7 @@ void forEachField(std::string_view csv, Visit &&visit) {
     }
     if (!below)
         columns_.emplace_back(column0, static_cast<uint32_t>(entries_.size() / sizeof(Entry)));
-    orderedBytes_ += appendFieldOf(fields_, 0, text1252, scan);
+    orderedBytes_ += appendFieldOf(fields_, 0, text1252, scan, Comma ? ',' : options_.delimiter);
     const Entry entry{row, static_cast<uint32_t>(fields_.size())};
     std::memcpy(entries_.extend(sizeof entry), &entry, sizeof entry);
     lastRow_ = row;
@@ -169,17 +206,18 @@ void forEachField(std::string_view csv, Visit &&visit) {
 }
 
 // Inline in both callers: the cell at hand is mostly the next one in order.
+template <bool Comma>
 [[gnu::always_inline]] inline bool CsvGrid::takeInOrder(uint32_t row, uint32_t column,
                                                         std::string_view text1252,
                                                         const TextScan &scan) {
     if (row == 0 || column == 0 || column > kLastColumn) return true;  // ignored
     const uint32_t column0 = column - 1;
-    if (form_ == Form::Columns) return takeByColumn(row, column0, text1252, scan);
+    if (form_ == Form::Columns) return takeByColumn<Comma>(row, column0, text1252, scan);
     const bool after = row > lastRow_ || (row == lastRow_ && column0 > lastColumn0_);
     // Past the last text an empty one has nothing to clear.
     if (after && text1252.empty()) return true;
     if (!after || row - lastRow_ > kLongestGap ||
-        csv_.size() + 3 * text1252.size() + kLongestGap * 2 + kLastColumn + 2 >
+        csv_.size() + 3 * text1252.size() + (kLongestGap + 1) * (kLastColumn + 2) >
             kLongestOrderedCsv) {
         // Texts of one column so far, and now one in a later column or
         // further down the same one: the cells may be coming column by
@@ -187,23 +225,18 @@ void forEachField(std::string_view csv, Visit &&visit) {
         if (oneColumn_ && orderedCells_ > 0 &&
             (column0 > lastColumn0_ || (column0 == lastColumn0_ && row > lastRow_))) {
             logRowsByColumn();
-            return takeByColumn(row, column0, text1252, scan);
+            return takeByColumn<Comma>(row, column0, text1252, scan);
         }
         moveIntoGrid();
         return false;
     }
     uint32_t reached = lastColumn0_;
     if (row != lastRow_) {
-        // The line ends of the last row and of the rows without text between.
-        const uint32_t ends = lastRow_ == 0 ? row - 1 : row - lastRow_;
-        char *at = csv_.extend(2 * std::size_t{ends});
-        for (uint32_t i = 0; i < ends; ++i, at += 2) {
-            at[0] = '\r';
-            at[1] = '\n';
-        }
+        beginRow(row);
         reached = 0;
     }
-    orderedBytes_ += appendFieldOf(csv_, column0 - reached, text1252, scan);
+    orderedBytes_ +=
+        appendFieldOf(csv_, column0 - reached, text1252, scan, Comma ? ',' : options_.delimiter);
     if (orderedCells_ > 0 && column0 != lastColumn0_) oneColumn_ = false;
     lastRow_ = row;
     lastColumn0_ = column0;
@@ -211,10 +244,46 @@ void forEachField(std::string_view csv, Visit &&visit) {
     return true;
 }
 
+// Out of line, to keep the path of the cell after a cell short.
+void CsvGrid::beginRow(uint32_t row) {
+    // The end of the last row and the rows without text between. The sheet
+    // is known as wide as its widest row so far: the rows before a wider one
+    // were padded to less.
+    if (lastRow_ != 0 && lastColumn0_ >= width_) {
+        if (rowStart_ > (narrower_.empty() ? 0 : narrower_.back().first))
+            narrower_.emplace_back(rowStart_, width_);
+        width_ = lastColumn0_ + 1;
+    }
+    if (lastRow_ != 0) {
+        const std::size_t pad = options_.ragged ? 0 : width_ - 1 - lastColumn0_;
+        putLineEnd(putDelimiters(csv_.extend(pad + lineEndBytes_), pad));
+    }
+    const uint32_t empty = lastRow_ == 0 ? row - 1 : row - lastRow_ - 1;
+    if (options_.ragged) {
+        char *at = csv_.extend(std::size_t{lineEndBytes_} * empty);
+        for (uint32_t i = 0; i < empty; ++i) at = putLineEnd(at);
+    } else {
+        for (uint32_t i = 0; i < empty; ++i) appendEmptyLine(csv_, width_);
+    }
+    rowStart_ = static_cast<uint32_t>(csv_.size());
+}
+
+// The comma, the delimiter of most CSV, is known in one form of the path of
+// a cell, the others are looked for in the other.
+template <bool Comma>
+[[gnu::always_inline]] inline bool CsvGrid::take(uint32_t row, uint32_t column,
+                                                 std::string_view text1252) {
+    const TextScan scan =
+        Comma ? textscan::scanText(text1252.data(), text1252.size())
+              : textscan::scanText(text1252.data(), text1252.size(), options_.delimiter);
+    return !scan.zero && takeInOrder<Comma>(row, column, text1252, scan);
+}
+
 void CsvGrid::set(uint32_t row, uint32_t column, std::string_view text1252) {
     if (form_ != Form::Grid) {
         const std::string_view kept = text1252.substr(0, kLongestText1252);
-        if (takeInOrder(row, column, kept, textscan::scanText(kept.data(), kept.size()))) return;
+        const TextScan scan = textscan::scanText(kept.data(), kept.size(), options_.delimiter);
+        if (takeInOrder<false>(row, column, kept, scan)) return;
     }
     TextGrid::set(row, column, text1252);
 }
@@ -223,8 +292,10 @@ void CsvGrid::setTerminated(uint32_t row, uint32_t column, const char *text1252,
                             std::size_t blockBytes) {
     if (form_ != Form::Grid && blockBytes > 0 && blockBytes - 1 <= kLongestText1252 &&
         text1252[blockBytes - 1] == 0) {
-        const TextScan scan = textscan::scanText(text1252, blockBytes - 1);
-        if (!scan.zero && takeInOrder(row, column, {text1252, blockBytes - 1}, scan)) return;
+        const std::string_view text(text1252, blockBytes - 1);
+        if (options_.delimiter == ',' ? take<true>(row, column, text)
+                                      : take<false>(row, column, text))
+            return;
     }
     if (form_ == Form::Grid) return TextGrid::setTerminated(row, column, text1252, blockBytes);
     set(row, column, std::string_view(text1252));
@@ -239,12 +310,13 @@ CsvGrid::Entry CsvGrid::entryAt(std::size_t index) const {
 void CsvGrid::logRowsByColumn() {
     form_ = Form::Columns;
     columns_.emplace_back(lastColumn0_, 0);
-    forEachField(csv_, [&](uint32_t row, uint32_t, std::string_view field) {
+    forEachField([&](uint32_t row, uint32_t, std::string_view field) {
         fields_.append(field);
         const Entry entry{row, static_cast<uint32_t>(fields_.size())};
         std::memcpy(entries_.extend(sizeof entry), &entry, sizeof entry);
     });
     csv_.release();
+    narrower_ = {};
 }
 
 void CsvGrid::moveIntoGrid() {
@@ -263,7 +335,7 @@ void CsvGrid::moveIntoGrid() {
         placeUtf8(row, column, unquoted, true);
     };
     if (was == Form::Rows) {
-        forEachField(csv_, place);
+        forEachField(place);
     } else {
         const std::string_view fields = fields_;
         const std::size_t count = entries_.size() / sizeof(Entry);
@@ -281,6 +353,7 @@ void CsvGrid::moveIntoGrid() {
     fields_.release();
     entries_.release();
     columns_ = {};
+    narrower_ = {};
     orderedCells_ = 0;
     orderedBytes_ = 0;
 }
@@ -291,10 +364,10 @@ void CsvGrid::add(const SheetElement &element) {
     set(element.cell.row, element.cell.column, text ? std::string_view(text) : std::string_view());
 }
 
-void appendCsvField(std::string &out, std::string_view utf8) {
+void appendCsvField(std::string &out, std::string_view utf8, char delimiter) {
     bool plain = true;
     for (char ch : utf8)
-        if (ch == ',' || ch == '"' || ch == '\r' || ch == '\n') {
+        if (ch == delimiter || ch == '"' || ch == '\r' || ch == '\n') {
             plain = false;
             break;
         }
@@ -333,6 +406,9 @@ bool CsvGrid::writeByColumn(const std::function<bool(std::string_view)> &sink) c
         cursors.push_back({columns_[c].first, row, first, last, start});
         upcoming = std::min(upcoming, row);
     }
+    // The columns come in ascending order: the last is the sheet's width.
+    const uint32_t width = columns_.back().first + 1;
+    const std::size_t emptyBytes = emptyLineBytes(width);
     const char *fields = fields_.data();
     const char *entries = entries_.data();
     RowText piece;
@@ -340,14 +416,10 @@ bool CsvGrid::writeByColumn(const std::function<bool(std::string_view)> &sink) c
     // The rows without text before `row`, no more than a piece at a time.
     auto reach = [&](uint32_t row) {
         while (nextRow < row) {
-            const std::size_t ends =
-                std::min<std::size_t>(row - nextRow, (kPieceBytes - piece.size()) / 2 + 1);
-            char *at = piece.extend(2 * ends);
-            for (std::size_t i = 0; i < ends; ++i, at += 2) {
-                at[0] = '\r';
-                at[1] = '\n';
-            }
-            nextRow += static_cast<uint32_t>(ends);
+            const std::size_t lines =
+                std::min<std::size_t>(row - nextRow, (kPieceBytes - piece.size()) / emptyBytes + 1);
+            for (std::size_t i = 0; i < lines; ++i) appendEmptyLine(piece, width);
+            nextRow += static_cast<uint32_t>(lines);
             if (piece.size() >= kPieceBytes) {
                 if (!sink(piece)) return false;
                 piece.clear();
@@ -363,7 +435,7 @@ bool CsvGrid::writeByColumn(const std::function<bool(std::string_view)> &sink) c
         const std::size_t length = entry.end - cursor.start;
         const std::size_t commas = cursor.column0 - reached;
         char *out = piece.extend(commas + length);
-        out = putCommas(out, commas);
+        out = putDelimiters(out, commas);
         copyText(out, fields + cursor.start, length);
         reached = cursor.column0;
         cursor.start = entry.end;
@@ -378,10 +450,10 @@ bool CsvGrid::writeByColumn(const std::function<bool(std::string_view)> &sink) c
         cursor.row = entry.row;
         return true;
     };
-    auto endLine = [&](uint32_t row) {
-        char *out = piece.extend(2);
-        out[0] = '\r';
-        out[1] = '\n';
+    // Ends the line whose last text is at the 0-based column `reached`.
+    auto endLine = [&](uint32_t row, uint32_t reached) {
+        const std::size_t pad = options_.ragged ? 0 : width - 1 - reached;
+        putLineEnd(putDelimiters(piece.extend(pad + lineEndBytes_), pad));
         nextRow = row + 1;
         if (piece.size() < kPieceBytes) return true;
         const bool taken = sink(piece);
@@ -414,7 +486,7 @@ bool CsvGrid::writeByColumn(const std::function<bool(std::string_view)> &sink) c
                     heap.pop_back();
                 }
             }
-            if (!endLine(row)) return false;
+            if (!endLine(row, reached)) return false;
         }
         return piece.empty() || sink(piece);
     }
@@ -433,78 +505,135 @@ bool CsvGrid::writeByColumn(const std::function<bool(std::string_view)> &sink) c
         }
         if (columnEnded)
             std::erase_if(cursors, [](const Cursor &cursor) { return cursor.next == cursor.last; });
-        if (!endLine(row)) return false;
+        if (!endLine(row, reached)) return false;
     }
     return piece.empty() || sink(piece);
 }
 
-bool CsvGrid::write(const std::function<bool(std::string_view)> &sink) const {
-    if (form_ == Form::Columns) return writeByColumn(sink);
-    if (form_ == Form::Rows) {
-        if (csv_.empty()) return true;
-        const std::string_view csv = csv_;
-        std::size_t at = 0;
-        for (; csv.size() - at > kPieceBytes; at += kPieceBytes)
-            if (!sink(csv.substr(at, kPieceBytes))) return false;
-        std::string last(csv.substr(at));
-        last.append("\r\n");
-        return sink(last);
+bool CsvGrid::writeInOrder(const std::function<bool(std::string_view)> &sink) const {
+    const std::string_view csv = csv_;
+    // The last row, not yet ended, may be the widest.
+    std::vector<std::pair<uint32_t, uint32_t>> narrower = narrower_;
+    uint32_t width = width_;
+    if (lastColumn0_ >= width) {
+        if (rowStart_ > (narrower.empty() ? 0 : narrower.back().first))
+            narrower.emplace_back(rowStart_, width);
+        width = lastColumn0_ + 1;
     }
+    std::size_t at = 0;  // what is written of csv_
+    if (!narrower.empty()) {
+        // Rows padded to less than the sheet's width get the fields they
+        // lack; a row without text is written anew.
+        RowText piece;
+        for (const auto &[end, padded] : narrower) {
+            const std::size_t more = width - padded;
+            while (at < end) {
+                // A line ends at a line break outside quotes.
+                std::size_t stop = at;
+                bool quoted = false;
+                for (; stop < end; ++stop) {
+                    const char ch = csv[stop];
+                    if (ch == '"') quoted = !quoted;
+                    if (!quoted && ch == lineEnd_[0]) break;
+                }
+                const std::string_view line = csv.substr(at, stop - at);
+                if (line.empty() || line == "\"\"") {
+                    appendEmptyLine(piece, width);
+                } else {
+                    char *out = piece.extend(line.size() + more + lineEndBytes_);
+                    copyText(out, line.data(), line.size());
+                    putLineEnd(putDelimiters(out + line.size(), more));
+                }
+                at = stop + lineEndBytes_;
+                if (piece.size() >= kPieceBytes) {
+                    if (!sink(piece)) return false;
+                    piece.clear();
+                }
+            }
+        }
+        if (!piece.empty() && !sink(piece)) return false;
+    }
+    for (; csv.size() - at > kPieceBytes; at += kPieceBytes)
+        if (!sink(csv.substr(at, kPieceBytes))) return false;
+    // The last row's padding and end.
+    const std::size_t pad = options_.ragged ? 0 : width - 1 - lastColumn0_;
+    std::string last(csv.substr(at));
+    last.append(pad, options_.delimiter);
+    last.append(lineEnd_, lineEndBytes_);
+    return sink(last);
+}
+
+bool CsvGrid::writeGrid(const std::function<bool(std::string_view)> &sink) const {
+    const uint32_t width = lastColumn();
+    const std::size_t emptyBytes = emptyLineBytes(width);
     // Grown without filling what it adds, as a row's texts are.
     RowText piece;
     std::string quotedRow;
     uint32_t nextRow = 1;
-    const bool whole = forEachRow([&](uint32_t row, const Row &line) {
-        for (; nextRow < row; ++nextRow) {
-            piece.append("\r\n");
-            if (piece.size() >= kPieceBytes) {
-                if (!sink(piece)) return false;
-                piece.clear();
-            }
-        }
-        // A row without a quote in a field to quote (most often none, or a
-        // comma in a number) is its commas, texts and the quotes around some:
-        // sized once and copied in.
-        std::size_t bytes = line.cells.back().column + 2u;  // commas and CRLF
-        bool doubled = false;                               // a quote to double
-        for (const Cell &cell : line.cells) {
-            bytes += cell.length;
-            if (cell.separators) {
-                bytes += 2;
-                doubled = doubled || line.textOf(cell).find('"') != std::string_view::npos;
-            }
-        }
-        uint32_t reached = 0;  // the 0-based column the line has come to
-        if (!doubled) {
-            char *out = piece.extend(bytes);
-            for (const Cell &cell : line.cells) {
-                for (uint32_t c = reached; c < cell.column; ++c) *out++ = ',';
-                if (cell.separators) *out++ = '"';
-                copyText(out, line.text.data() + cell.offset, cell.length);
-                out += cell.length;
-                if (cell.separators) *out++ = '"';
-                reached = cell.column;
-            }
-            *out++ = '\r';
-            *out++ = '\n';
-        } else {
-            quotedRow.clear();
-            for (const Cell &cell : line.cells) {
-                quotedRow.append(cell.column - reached, ',');
-                appendField(quotedRow, line.textOf(cell), cell.separators);
-                reached = cell.column;
-            }
-            quotedRow.append("\r\n");
-            piece.append(quotedRow);
-        }
-        nextRow = row + 1;
-        if (piece.size() >= kPieceBytes) {
-            if (!sink(piece)) return false;
-            piece.clear();
-        }
-        return true;
-    });
-    return whole && (piece.empty() || sink(piece));
+    return forEachRow([&](uint32_t row, const Row &line) {
+               for (; nextRow < row; ++nextRow) {
+                   appendEmptyLine(piece, width);
+                   if (piece.size() >= kPieceBytes - emptyBytes) {
+                       if (!sink(piece)) return false;
+                       piece.clear();
+                   }
+               }
+               const uint32_t reached = line.cells.back().column;  // 0-based, of the last text
+               const std::size_t pad = options_.ragged ? 0 : width - 1 - reached;
+               // A row without a quote in a field to quote (most often none, or a
+               // delimiter in a number) is its delimiters, texts and the quotes
+               // around some: sized once and copied in.
+               std::size_t bytes = reached + pad + lineEndBytes_;
+               bool doubled = false;  // a quote to double
+               for (const Cell &cell : line.cells) {
+                   bytes += cell.length;
+                   if (cell.separators) {
+                       bytes += 2;
+                       doubled = doubled || line.textOf(cell).find('"') != std::string_view::npos;
+                   }
+               }
+               uint32_t column = 0;  // the 0-based column the line has come to
+               if (!doubled) {
+                   char *out = piece.extend(bytes);
+                   for (const Cell &cell : line.cells) {
+                       out = putDelimiters(out, cell.column - column);
+                       if (cell.separators) *out++ = '"';
+                       copyText(out, line.text.data() + cell.offset, cell.length);
+                       out += cell.length;
+                       if (cell.separators) *out++ = '"';
+                       column = cell.column;
+                   }
+                   putLineEnd(putDelimiters(out, pad));
+               } else {
+                   quotedRow.clear();
+                   for (const Cell &cell : line.cells) {
+                       quotedRow.append(cell.column - column, options_.delimiter);
+                       appendField(quotedRow, line.textOf(cell), cell.separators);
+                       column = cell.column;
+                   }
+                   quotedRow.append(pad, options_.delimiter);
+                   quotedRow.append(lineEnd_, lineEndBytes_);
+                   piece.append(quotedRow);
+               }
+               nextRow = row + 1;
+               if (piece.size() >= kPieceBytes) {
+                   if (!sink(piece)) return false;
+                   piece.clear();
+               }
+               return true;
+           }) &&
+           (piece.empty() || sink(piece));
+}
+
+bool CsvGrid::write(const std::function<bool(std::string_view)> &sink) const {
+    if (options_.bom && !sink(kUtf8ByteOrderMark)) return false;
+    if (empty()) return true;
+    switch (form_) {
+        case Form::Rows: return writeInOrder(sink);
+        case Form::Columns: return writeByColumn(sink);
+        case Form::Grid: break;
+    }
+    return writeGrid(sink);
 }
 
 std::string CsvGrid::write() const {

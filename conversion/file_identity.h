@@ -22,6 +22,9 @@ bool identifyFile(const std::string &path, FileIdentity &identity);
 // The identity of what standard output is open on; false when it cannot be
 // looked at.
 bool identifyStandardOutput(FileIdentity &identity);
+// The identity of the file standard input is open on; false when it is no
+// file (a pipe, a terminal) or cannot be looked at.
+bool identifyStandardInput(FileIdentity &identity);
 
 }  // namespace wbrconv
 

@@ -21,6 +21,13 @@ bool identifyFile(const std::string &path, FileIdentity &identity) {
     return true;
 }
 
+bool identifyStandardInput(FileIdentity &identity) {
+    struct stat info;
+    if (::fstat(STDIN_FILENO, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    identity = identityOf(info);
+    return true;
+}
+
 bool identifyStandardOutput(FileIdentity &identity) {
     struct stat info;
     if (::fstat(STDOUT_FILENO, &info) != 0) return false;

@@ -30,6 +30,13 @@ bool identifyFile(const std::string &path, FileIdentity &identity) {
     return known;
 }
 
+bool identifyStandardInput(FileIdentity &identity) {
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (!input || input == INVALID_HANDLE_VALUE || GetFileType(input) != FILE_TYPE_DISK)
+        return false;
+    return identityOf(input, identity);
+}
+
 bool identifyStandardOutput(FileIdentity &identity) {
     // A console or a pipe has no file index: it is no workbook.
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);

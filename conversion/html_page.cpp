@@ -1,11 +1,16 @@
 #include "conversion/html_page.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
 
 #include "conversion/cell_style.h"
 #include "conversion/text_encoding.h"
 
 namespace wbrconv {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -108,6 +113,13 @@ uint32_t defaultHeightOf(const std::optional<SheetInfoPayload> &info) {
     return info ? info->defaultRowHeight : kDefaultRowHeight;
 }
 
+// A byte at a time: find_first_of would look up the set for every byte.
+bool holdsLineBreak(std::string_view text) {
+    for (char ch : text)
+        if (ch == '\r' || ch == '\n') return true;
+    return false;
+}
+
 }  // namespace
 
 void appendHtmlText1252(std::string &out, std::string_view text1252) {
@@ -115,13 +127,24 @@ void appendHtmlText1252(std::string &out, std::string_view text1252) {
 }
 
 void appendHtmlTextUtf8(std::string &out, std::string_view utf8) {
-    for (char ch : utf8) {
-        auto byte = static_cast<unsigned char>(ch);
-        if (byte >= 0x80)
-            out.push_back(ch);  // multi-byte sequences pass unchanged
-        else
-            appendEscaped(out, byte);
+    // Bytes that appendEscaped writes as they are, multi-byte sequences too.
+    static constexpr auto kKept = [] {
+        std::array<bool, 256> kept{};
+        for (int byte = 0x20; byte < 0x100; ++byte) kept[byte] = byte != 0x7F;
+        kept['\t'] = kept['\n'] = true;
+        for (unsigned char ch : std::string_view("&<>\"'")) kept[ch] = false;
+        return kept;
+    }();
+    // Runs of kept bytes go out whole; most texts are one run.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (kKept[byte]) continue;
+        out.append(utf8.data() + start, i - start);
+        appendEscaped(out, byte);
+        start = i + 1;
     }
+    out.append(utf8.data() + start, utf8.size() - start);
 }
 
 std::string cssPoints(uint32_t twips) {
@@ -190,10 +213,19 @@ HtmlPage::HtmlPage(std::string titleUtf8, std::vector<std::string> sheetNames125
 }
 
 int HtmlPage::classFor(const CellPayload &cell) {
-    auto [known, fresh] = classOfLook_.emplace(cellLookKey(cell), 0);
-    if (!fresh) return known->second;
+    // Neighbouring cells mostly look alike: the last look is kept at hand,
+    // and a known one is found without making a node of the table.
+    const CellLookKey key = cellLookKey(cell);
+    if (lastLook_ && *lastLook_ == key) return lastClass_;
+    auto known = classOfLook_.find(key);
+    if (known == classOfLook_.end()) known = classOfLook_.emplace(key, newClassFor(cell)).first;
+    lastLook_ = key;
+    return lastClass_ = known->second;
+}
+
+int HtmlPage::newClassFor(const CellPayload &cell) {
     std::string css = cellDeclarations(cell);
-    if (css.empty()) return known->second = 0;
+    if (css.empty()) return 0;
     auto [found, added] = classes_.emplace(std::move(css), static_cast<int>(classes_.size()) + 1);
     if (added) {
         classCss_.push_back(&found->first);
@@ -207,7 +239,7 @@ int HtmlPage::classFor(const CellPayload &cell) {
         }
         looks_.push_back(look);
     }
-    return known->second = found->second;
+    return found->second;
 }
 
 void HtmlPage::beginSheet(std::string_view name1252) {
@@ -248,7 +280,7 @@ void HtmlPage::add(const SheetElement &element) {
                 break;
             }
             std::string_view text = payload.displayText;
-            if (text.find_first_of("\r\n") == std::string_view::npos)
+            if (!holdsLineBreak(text))
                 sheet.cells.set(payload.row, payload.column, text, tag);
             else
                 sheet.cells.set(payload.row, payload.column,
@@ -277,6 +309,43 @@ void HtmlPage::flushIfFull() {
     pending_.clear();
 }
 
+namespace {
+
+// Characters of a UTF-8 text: every byte that does not continue a sequence.
+std::size_t charactersOf(std::string_view utf8) {
+    std::size_t count = 0;
+    for (char ch : utf8) count += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    return count;
+}
+
+}  // namespace
+
+uint64_t HtmlPage::neededTwips(const Layout &layout, const Look &look, std::string_view utf8) {
+    const uint32_t points = look.fontPoints ? look.fontPoints : layout.defaultFontPoints;
+    return charactersOf(utf8) * points * 20 *
+           (look.bold ? kBoldCharWidthPercent : kCharWidthPercent) / 100;
+}
+
+uint32_t HtmlPage::spillEnd(const Layout &layout, const TextGrid<uint32_t>::Row &cells) const {
+    // Only a row's last text can run past the last column with a cell.
+    for (std::size_t i = cells.cells.size(); i-- > 0;) {
+        const auto &cell = cells.cells[i];
+        if (cell.length == 0) continue;
+        const uint32_t column = cell.column + 1u;
+        const Look &look = looks_[cell.tag - 1];
+        if (layout.widths[column] == 0 || look.wrap ||
+            (look.horizontal != HorizontalAlign::Left && look.horizontal != HorizontalAlign::None))
+            return column;
+        const uint64_t needed = neededTwips(layout, look, cells.textOf(cell));
+        uint64_t room =
+            layout.widths[column] > kPaddingTwips ? layout.widths[column] - kPaddingTwips : 0;
+        uint32_t end = column;
+        for (; end < 256 && room < needed; ++end) room += layout.widths[end + 1];
+        return end;
+    }
+    return 0;
+}
+
 HtmlPage::Layout HtmlPage::layoutOf(const Sheet &sheet, std::size_t number) const {
     Layout layout;
     layout.id = "sheet-" + std::to_string(number);
@@ -286,9 +355,15 @@ HtmlPage::Layout HtmlPage::layoutOf(const Sheet &sheet, std::size_t number) cons
     if (sheet.info && sheet.info->defaultFont.size > 0 && sheet.info->defaultFont.size < 1000)
         layout.defaultFontPoints = sheet.info->defaultFont.size;
     for (uint32_t column = 1; column <= 256; ++column) {
+        layout.letters[column] = columnLetters(column);
         int64_t width = sheet.widths[column];
         layout.widths[column] = width < 0 ? layout.defaultWidth : static_cast<uint32_t>(width);
     }
+    // The grid runs on over empty columns as far as a label runs.
+    sheet.cells.forEachRow([&](uint32_t, const TextGrid<uint32_t>::Row &cells) {
+        layout.lastColumn = std::max(layout.lastColumn, spillEnd(layout, cells));
+        return true;
+    });
     return layout;
 }
 
@@ -342,50 +417,45 @@ void HtmlPage::writeTableHead(const Sheet &sheet, const Layout &layout) {
         "\">\n<colgroup>" + columns + "</colgroup>\n<thead>" + letters + "</tr></thead>\n<tbody>\n";
 }
 
-namespace {
-
-// Characters of a UTF-8 text: every byte that does not continue a sequence.
-std::size_t charactersOf(std::string_view utf8) {
-    std::size_t count = 0;
-    for (char ch : utf8) count += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
-    return count;
-}
-
-}  // namespace
-
-void HtmlPage::writeCell(const Layout &layout, uint32_t row, const TextGrid<uint32_t>::Row &cells,
-                         std::size_t index, uint32_t spillLeftTwips, uint32_t spillRightTwips) {
+void HtmlPage::writeCell(const Layout &layout, std::string_view rowDigits,
+                         const TextGrid<uint32_t>::Row &cells, std::size_t index,
+                         uint32_t spillLeftTwips, uint32_t spillRightTwips) {
     const auto &cell = cells.cells[index];
     const uint32_t column = cell.column + 1u;
     const uint32_t styleClass = cell.tag - 1;
     const bool spill = spillLeftTwips || spillRightTwips;
-    pending_ += "<td";
+    pending_ += "<td"sv;
     if (styleClass || spill) {
-        pending_ += " class=\"";
-        if (styleClass) pending_ += "c" + std::to_string(styleClass);
+        pending_ += " class=\""sv;
+        if (styleClass) {
+            char number[12];
+            pending_ += 'c';
+            pending_.append(number, std::to_chars(number, number + sizeof number, styleClass).ptr);
+        }
         if (styleClass && spill) pending_ += ' ';
         if (spill) pending_ += 's';
         pending_ += '"';
     }
-    pending_ += " data-ref=\"";
-    appendCellReference(pending_, column, row);
+    pending_ += " data-ref=\""sv;
+    pending_ += layout.letters[column];
+    pending_ += rowDigits;
     pending_ += '"';
-    if (layout.widths[column] == 0) pending_ += " hidden";
-    pending_ += ">";
+    if (layout.widths[column] == 0) pending_ += " hidden"sv;
+    pending_ += '>';
     if (spill) {
         const uint32_t total = layout.widths[column] + spillLeftTwips + spillRightTwips;
         pending_ += "<div class=\"s\" style=\"width:calc(" + cssPoints(total) + " - 4px)";
         if (spillLeftTwips) pending_ += ";margin-left:-" + cssPoints(spillLeftTwips);
-        pending_ += "\">";
+        pending_ += "\">"sv;
     }
     appendHtmlTextUtf8(pending_, cells.textOf(cell));
-    if (spill) pending_ += "</div>";
-    pending_ += "</td>";
+    if (spill) pending_ += "</div>"sv;
+    pending_ += "</td>"sv;
 }
 
 void HtmlPage::writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
                         const TextGrid<uint32_t>::Row *cells) {
-    pending_ += "<tr";
+    pending_ += "<tr"sv;
     auto height = sheet.rowHeights.find(row);
     if (height != sheet.rowHeights.end()) {
         if (height->second <= 0)
@@ -394,10 +464,15 @@ void HtmlPage::writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
             pending_ +=
                 " style=\"height:" + cssPoints(static_cast<uint32_t>(height->second)) + "\"";
     }
-    pending_ += "><th>" + std::to_string(row) + "</th>";
+    char number[12];
+    const std::string_view rowDigits(
+        number, std::to_chars(number, number + sizeof number, row).ptr - number);
+    pending_ += "><th>"sv;
+    pending_ += rowDigits;
+    pending_ += "</th>"sv;
     uint32_t gap = 0;  // visible empty columns not yet written
     auto closeGap = [&] {
-        if (gap == 1) pending_ += "<td></td>";
+        if (gap == 1) pending_ += "<td></td>"sv;
         if (gap > 1) pending_ += "<td colspan=\"" + std::to_string(gap) + "\"></td>";
         gap = 0;
     };
@@ -420,9 +495,7 @@ void HtmlPage::writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
         const auto &cell = cells->cells[index];
         const Look &look = looks_[cell.tag - 1];
         if (!hidden && holdsText(index) && !look.wrap) {
-            const uint32_t points = look.fontPoints ? look.fontPoints : layout.defaultFontPoints;
-            const uint64_t needed = charactersOf(cells->textOf(cell)) * points * 20 *
-                                    (look.bold ? kBoldCharWidthPercent : kCharWidthPercent) / 100;
+            const uint64_t needed = neededTwips(layout, look, cells->textOf(cell));
             uint64_t room =
                 layout.widths[column] > kPaddingTwips ? layout.widths[column] - kPaddingTwips : 0;
             if (needed > room && (look.horizontal == HorizontalAlign::Left ||
@@ -451,11 +524,11 @@ void HtmlPage::writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
                 }
             }
         }
-        writeCell(layout, row, *cells, index, spillLeft, spillRight);
+        writeCell(layout, rowDigits, *cells, index, spillLeft, spillRight);
         if (holdsText(index) && column > claimed) claimed = column;
     }
     closeGap();
-    pending_ += "</tr>\n";
+    pending_ += "</tr>\n"sv;
 }
 
 void HtmlPage::writeSheetClosing(const Sheet &sheet) {

@@ -2,7 +2,8 @@
 // their rows and columns with their text, fonts, alignment, colours and
 // borders, the column widths and row heights, hidden rows and columns hidden,
 // and the page header and footer. Labels spill over empty neighbours as a
-// spreadsheet shows them.
+// spreadsheet shows them, the grid running on over empty columns as far as a
+// label in its last column runs.
 #ifndef WBR_CONVERSION_HTML_PAGE_H
 #define WBR_CONVERSION_HTML_PAGE_H
 
@@ -82,10 +83,17 @@ private:
         uint32_t defaultHeight = 0;
         uint32_t lastColumn = 0;
         uint32_t defaultFontPoints = 10;
-        std::array<uint32_t, 257> widths{};  // twips by 1-based column
+        std::array<uint32_t, 257> widths{};    // twips by 1-based column
+        std::array<std::string, 257> letters;  // each column's name, written for every cell
     };
 
+    // The width a label's text may need, generously.
+    static uint64_t neededTwips(const Layout &layout, const Look &look, std::string_view utf8);
+    // The last column that the row's last label runs to (1-based); 0 for a
+    // row without text.
+    uint32_t spillEnd(const Layout &layout, const TextGrid<uint32_t>::Row &cells) const;
     int classFor(const CellPayload &cell);
+    int newClassFor(const CellPayload &cell);  // for a look not met before
     void write(std::string_view piece);
     void flushIfFull();
 
@@ -96,8 +104,9 @@ private:
     void writeTableHead(const Sheet &sheet, const Layout &layout);
     void writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
                   const TextGrid<uint32_t>::Row *cells);
-    void writeCell(const Layout &layout, uint32_t row, const TextGrid<uint32_t>::Row &cells,
-                   std::size_t index, uint32_t spillLeftTwips, uint32_t spillRightTwips);
+    void writeCell(const Layout &layout, std::string_view rowDigits,
+                   const TextGrid<uint32_t>::Row &cells, std::size_t index, uint32_t spillLeftTwips,
+                   uint32_t spillRightTwips);
     void writeSheetClosing(const Sheet &sheet);
     std::string head() const;
 
@@ -110,6 +119,8 @@ private:
     std::vector<Look> looks_{Look()};            // by class number, from 0
     std::size_t classesWritten_ = 0;             // rules already on the page
     std::unordered_map<CellLookKey, int, CellLookKeyHash> classOfLook_;
+    std::optional<CellLookKey> lastLook_;  // the look classFor met last
+    int lastClass_ = 0;
 
     Sink sink_;  // null for a page kept whole
     bool headWritten_ = false;

@@ -29,6 +29,12 @@ void protectFromOutput(const std::string &path) {
     protectedFiles().push_back(identity);
 }
 
+void protectStandardInput() {
+    FileIdentity identity;
+    if (!identifyStandardInput(identity) || isProtected(identity)) return;
+    protectedFiles().push_back(identity);
+}
+
 std::string protectedTargetProblem(const std::string &target) {
     FileIdentity identity;
     if (protectedFiles().empty()) return std::string();

@@ -11,8 +11,6 @@ namespace wbrconv {
 
 namespace {
 
-constexpr std::size_t kReadPiece = std::size_t{1} << 16;
-
 std::string mebibytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 }  // namespace
@@ -21,62 +19,64 @@ std::string inputName(const std::string &path) {
     return isStandardInput(path) ? "standard input" : path;
 }
 
-bool readAllInput(int fd, std::size_t limit, std::vector<uint8_t> &bytes, std::string &message) {
-    bytes.clear();
+bool readAllInput(int fd, std::size_t limit, std::size_t piece, hostkit::BytePieces &pieces,
+                  std::string &message) {
+    pieces.clear();
     std::string tooLarge =
         "more than " + mebibytes(limit) + " arrived; give the workbook as a file";
+    auto failed = [&](std::string why) {
+        pieces.clear();
+        pieces.shrink_to_fit();
+        message = std::move(why);
+        return false;
+    };
     try {
-        // A file on standard input tells its size; a pipe is read in pieces.
+        // A file on standard input tells its size: larger ones are not read.
         struct stat info;
-        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-            if (static_cast<uint64_t>(info.st_size) > limit) {
-                message = tooLarge;
-                return false;
-            }
-            bytes.reserve(static_cast<std::size_t>(info.st_size));
-        }
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+            static_cast<uint64_t>(info.st_size) > limit)
+            return failed(tooLarge);
+        std::size_t total = 0;
         for (;;) {
-            std::size_t used = bytes.size();
-            if (used > limit) {
-                message = tooLarge;
-                bytes.clear();
-                return false;
+            if (pieces.empty() || pieces.back().size() == piece) {
+                pieces.emplace_back();
+                pieces.back().reserve(piece);
             }
-            bytes.resize(used + kReadPiece);
-            ssize_t got = ::read(fd, bytes.data() + used, kReadPiece);
-            if (got < 0 && errno == EINTR) {
-                bytes.resize(used);
-                continue;
-            }
+            std::vector<uint8_t> &last = pieces.back();
+            std::size_t used = last.size();
+            last.resize(piece);
+            ssize_t got = ::read(fd, last.data() + used, piece - used);
             if (got < 0) {
-                message = std::string("cannot read: ") + std::strerror(errno);
-                bytes.clear();
-                return false;
+                last.resize(used);
+                if (errno == EINTR) continue;
+                return failed(std::string("cannot read: ") + std::strerror(errno));
             }
-            bytes.resize(used + static_cast<std::size_t>(got));
-            if (got == 0) return true;
+            last.resize(used + static_cast<std::size_t>(got));
+            total += static_cast<std::size_t>(got);
+            if (total > limit) return failed(tooLarge);
+            if (got == 0) {
+                if (last.empty()) pieces.pop_back();
+                if (!pieces.empty()) pieces.back().shrink_to_fit();
+                return true;
+            }
         }
     } catch (const std::bad_alloc &) {
-        bytes.clear();
-        bytes.shrink_to_fit();
-        message = "out of memory reading it";
-        return false;
+        return failed("out of memory reading it");
     }
 }
 
-const std::vector<uint8_t> *standardInputBytes(std::string &message) {
-    static std::vector<uint8_t> bytes;
+std::shared_ptr<const hostkit::BytePieces> standardInputBytes(std::string &message) {
+    static std::shared_ptr<const hostkit::BytePieces> bytes;
     static bool read = false;
     static std::string failure;
     if (!read) {
         read = true;
-        if (!readAllInput(STDIN_FILENO, kStandardInputLimit, bytes, failure)) bytes.clear();
+        auto pieces = std::make_shared<hostkit::BytePieces>();
+        if (readAllInput(STDIN_FILENO, kStandardInputLimit, kStandardInputPiece, *pieces, failure))
+            bytes = std::move(pieces);
     }
-    if (!failure.empty()) {
-        message = failure;
-        return nullptr;
-    }
-    return &bytes;
+    if (!bytes) message = failure;
+    return bytes;
 }
 
 }  // namespace wbrconv

@@ -45,8 +45,12 @@ void appendScanned(RowText &out, std::string_view text1252, const TextScan &scan
 
 void RowText::grow(std::size_t capacity) {
     if (capacity > UINT32_MAX) throw std::bad_alloc();
+    gridmemory::charge(capacity - capacity_);
     auto *grown = static_cast<char *>(std::realloc(data_, capacity));
-    if (!grown) throw std::bad_alloc();
+    if (!grown) {
+        gridmemory::refund(capacity - capacity_);
+        throw std::bad_alloc();
+    }
     data_ = grown;
     capacity_ = static_cast<uint32_t>(capacity);
 }
@@ -111,7 +115,8 @@ typename TextGrid<Tag>::Row *TextGrid<Tag>::findRow(uint32_t row, bool make) {
 template <typename Tag>
 void TextGrid<Tag>::set(uint32_t row, uint32_t column, std::string_view text1252, Tag tag) {
     text1252 = text1252.substr(0, kLongestText1252);
-    place(row, column, text1252, textscan::scanText(text1252.data(), text1252.size()), tag);
+    place(row, column, text1252,
+          textscan::scanText(text1252.data(), text1252.size(), delimiter_, delimiter_ == ','), tag);
 }
 
 template <typename Tag>
@@ -120,7 +125,8 @@ void TextGrid<Tag>::setTerminated(uint32_t row, uint32_t column, const char *tex
     // The text ends at the block's last byte unless the scan finds a zero
     // byte before it: then, as without a block, at the first zero byte.
     if (blockBytes > 0 && blockBytes - 1 <= kLongestText1252 && text1252[blockBytes - 1] == 0) {
-        const TextScan scan = textscan::scanText(text1252, blockBytes - 1);
+        const TextScan scan =
+            textscan::scanText(text1252, blockBytes - 1, delimiter_, delimiter_ == ',');
         if (!scan.zero) return place(row, column, {text1252, blockBytes - 1}, scan, tag);
     }
     set(row, column, std::string_view(text1252), tag);
@@ -206,6 +212,7 @@ uint32_t TextGrid<Tag>::lastColumn() const {
 
 template class TextGrid<NoTag>;
 template class TextGrid<uint32_t>;
+template class TextGrid<uint8_t>;
 
 // The CSV grid pays nothing for the tags it does not keep.
 static_assert(sizeof(TextGrid<NoTag>::Cell) == 8);

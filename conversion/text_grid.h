@@ -10,9 +10,11 @@
 #define WBR_CONVERSION_TEXT_GRID_H
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,6 +26,35 @@ namespace wbrconv {
 struct NoTag {
     bool operator==(const NoTag &) const = default;
 };
+
+// What the writers' grids hold (every RowText block, and the Markdown
+// table's texts), counted for the whole process against a limit of its own,
+// so that a sheet of many long display texts cannot take all the memory
+// there is: a grid that would pass it throws GridLimitPassed, which the
+// writers catch and report naming the limit.
+class GridLimitPassed : public std::bad_alloc {
+public:
+    const char *what() const noexcept override { return "the writers' grid limit"; }
+};
+
+namespace gridmemory {
+
+inline std::atomic<std::size_t> held{0};
+inline std::atomic<std::size_t> limit{std::size_t{128} << 20};  // 0: none
+
+// Counts bytes more, throwing GridLimitPassed (and counting nothing) when
+// they would pass the limit.
+inline void charge(std::size_t bytes) {
+    const std::size_t before = held.fetch_add(bytes, std::memory_order_relaxed);
+    const std::size_t most = limit.load(std::memory_order_relaxed);
+    if (most != 0 && (before + bytes > most || before + bytes < before)) {
+        held.fetch_sub(bytes, std::memory_order_relaxed);
+        throw GridLimitPassed();
+    }
+}
+inline void refund(std::size_t bytes) { held.fetch_sub(bytes, std::memory_order_relaxed); }
+
+}  // namespace gridmemory
 
 // A row's UTF-8 texts, one after another: a heap block that grows at its end
 // without filling what it adds, sixteen bytes beside the block.
@@ -37,7 +68,10 @@ public:
         swap(other);
         return *this;
     }
-    ~RowText() { std::free(data_); }
+    ~RowText() {
+        std::free(data_);
+        gridmemory::refund(capacity_);
+    }
 
     const char *data() const { return data_; }
     std::size_t size() const { return size_; }
@@ -71,7 +105,8 @@ public:
     }
 
 private:
-    // Throws std::bad_alloc as std::string would.
+    // Throws std::bad_alloc as std::string would, GridLimitPassed past the
+    // grids' limit.
     void grow(std::size_t capacity);
 
     char *data_ = nullptr;
@@ -83,14 +118,14 @@ private:
 // What a text asks of the conversion, looked at eight bytes at a time.
 struct TextScan {
     bool high;        // a byte from 0x80, which becomes several UTF-8 bytes
-    bool separators;  // a comma, a quote or a line break: a quoted CSV field
+    bool separators;  // the delimiter, a quote or a line break: a quoted CSV field
     bool zero;        // a zero byte
 };
 
 namespace textscan {
 
 // What a text asks of the conversion: bytes from 0x80 become several UTF-8
-// bytes; a comma, a quote or a line break makes a CSV field quoted.
+// bytes; the delimiter, a quote or a line break makes a CSV field quoted.
 inline constexpr uint64_t kEveryByte = 0x0101010101010101u;
 
 // Nonzero when one of the eight bytes of `word` is `byte`.
@@ -111,26 +146,32 @@ inline uint64_t loadWord(const char *bytes) {
     return word;
 }
 
-inline constexpr uint64_t holdsSeparator(uint64_t word) {
-    return holdsByte(word, ',') | holdsByte(word, '"') | holdsByte(word, '\r') |
-           holdsByte(word, '\n');
+inline constexpr uint64_t holdsQuoteOrBreak(uint64_t word) {
+    return holdsByte(word, '"') | holdsByte(word, '\r') | holdsByte(word, '\n');
 }
 
 // Inline: its three answers stay in registers. The bytes are looked at eight
 // at a time; a short text is filled out with bytes of 1, which are neither
-// high, separators nor zero.
-[[gnu::always_inline]] inline TextScan scanText(const char *bytes, std::size_t size) {
+// high, separators nor zero. The delimiter is one of the bytes that
+// --delimiter allows (see csv_form.h), mostly the comma.
+[[gnu::always_inline]] inline TextScan scanText(const char *bytes, std::size_t size,
+                                                char delimiter = ',') {
+    const auto mark = static_cast<unsigned char>(delimiter);
+    // A quote, a line break and a zero byte are below '-', and so are the
+    // comma, a tab and a space: most words of digits and letters have no
+    // byte there and need no closer look.
+    const bool low = mark < '-';
     uint64_t high = 0;
     uint64_t separators = 0;
     uint64_t zeros = 0;
     auto look = [&](uint64_t word) {
         high |= word;
-        // A separator and a zero byte are below '-': most words of digits
-        // and letters have no byte there and need no closer look.
         if (holdsByteBelow(word, '-')) {
-            separators |= holdsSeparator(word);
+            separators |= holdsQuoteOrBreak(word);
+            if (low) separators |= holdsByte(word, mark);
             zeros |= holdsByte(word, 0);
         }
+        if (!low) separators |= holdsByte(word, mark);
     };
     if (size >= 8) {
         // Whole words, the last one ending with the text (it may overlap).
@@ -149,6 +190,13 @@ inline constexpr uint64_t holdsSeparator(uint64_t word) {
         look(word);
     }
     return {(high & (kEveryByte << 7)) != 0, separators != 0, zeros != 0};
+}
+
+// The same with the comma known here, the delimiter of most CSV: the look
+// for it folds into the others.
+[[gnu::always_inline]] inline TextScan scanText(const char *bytes, std::size_t size, char delimiter,
+                                                bool comma) {
+    return comma ? scanText(bytes, size) : scanText(bytes, size, delimiter);
 }
 
 }  // namespace textscan
@@ -180,7 +228,7 @@ public:
         uint32_t offset;
         uint32_t column : 8;  // column - 1, so A to IV
         uint32_t length : 23;
-        uint32_t separators : 1;  // the text holds a comma, a quote or a line break
+        uint32_t separators : 1;  // the text holds the delimiter, a quote or a line break
         [[no_unique_address]] Tag tag;
     };
     // A row's texts one after another and its cells in column order. Cells
@@ -217,6 +265,9 @@ public:
     uint32_t lastColumn() const;
 
 protected:
+    // The CSV delimiter that the scans of set and setTerminated look for.
+    char delimiter_ = ',';
+
     // A text already in UTF-8, quoted in CSV when `separators`.
     void placeUtf8(uint32_t row, uint32_t column, std::string_view utf8, bool separators) {
         place(row, column, utf8, TextScan{false, separators, false}, Tag());
@@ -243,6 +294,7 @@ private:
 
 extern template class TextGrid<NoTag>;
 extern template class TextGrid<uint32_t>;
+extern template class TextGrid<uint8_t>;
 
 }  // namespace wbrconv
 

@@ -8,11 +8,10 @@
 
 #include "conversion/atomic_output.h"
 #include "conversion/messages.h"
+#include "conversion/standard_input.h"
 #include "conversion/text_encoding.h"
 #include "conversion/utf8_path.h"
 #include "hostkit/reader_core.h"
-#include "hostkit/record_stream_check.h"
-#include "hostkit/system_file.h"
 
 namespace wbrconv {
 
@@ -34,11 +33,6 @@ bool equalIgnoringAsciiCase(const std::string &a, const std::string &b) {
 }
 
 }  // namespace
-
-void hintAtTheLimit(hostkit::WorkbookError error, std::string &message) {
-    if (error == hostkit::WorkbookError::OutOfMemory && message.rfind("the memory limit", 0) == 0)
-        message += " (raise it with --memory-limit or WBR_MEMORY_LIMIT)";
-}
 
 bool parseByteSize(const std::string &text, std::size_t &bytes) {
     std::size_t digits = 0;
@@ -76,61 +70,34 @@ bool WorkbookAccess::load(const std::string &modulePath, const std::string &oleL
 }
 
 std::unique_ptr<hostkit::Workbook> WorkbookAccess::open(const std::string &path,
-                                                        std::string &message) {
-    uint64_t size = 0;
-    std::string reason;
-    hostkit::FileKind kind = hostkit::fileKindAt(path, &size, &reason);
-    if (kind == hostkit::FileKind::Unknown) {
-        message = "cannot open the file: " + reason;
-        return nullptr;
-    }
-    if (kind == hostkit::FileKind::Directory) {
-        message = "cannot open the file: it is a directory";
-        return nullptr;
-    }
-    if (kind == hostkit::FileKind::Regular && size == 0) {
-        message = "not a Quattro Pro workbook: the file is empty";
-        return nullptr;
-    }
-    // From here on no output may be written over this file.
-    protectFromOutput(path);
-    hostkit::WorkbookError error = hostkit::WorkbookError::None;
-    std::unique_ptr<hostkit::Workbook> workbook =
-        hostkit::Workbook::openFile(*module_, host_, path, &error, &message);
-    if (!workbook) {
-        if (error == hostkit::WorkbookError::NoCompoundHelper)
-            message += " (set --ole-library or WBR_OLE_LIBRARY)";
-        hintAtTheLimit(error, message);
-        return nullptr;
-    }
-    // The sheet enumeration has read the records; when they were seen whole
-    // the file need not be read again to check them.
-    if (workbook->recordStreamSeenWhole()) return workbook;
-    message = hostkit::workbookFileProblem(host_, path);
-    if (!message.empty()) return nullptr;
-    return workbook;
+                                                        std::string &message,
+                                                        hostkit::WorkbookError *error) {
+    return hostkit::Workbook::openFile(*module_, host_, path, error, &message, options_);
 }
 
 std::unique_ptr<hostkit::Workbook> WorkbookAccess::openBytes(std::vector<uint8_t> bytes,
-                                                             std::string &message) {
-    if (bytes.empty()) {
-        message = "not a Quattro Pro workbook: the input is empty";
+                                                             std::string &message,
+                                                             hostkit::WorkbookError *error) {
+    return hostkit::Workbook::openBytes(*module_, host_, std::move(bytes), error, &message,
+                                        options_);
+}
+
+std::unique_ptr<hostkit::Workbook> WorkbookAccess::openInput(const std::string &input,
+                                                             std::string &message,
+                                                             hostkit::WorkbookError *error) {
+    if (!isStandardInput(input)) {
+        // From here on no output may be written over this file.
+        protectFromOutput(input);
+        return open(input, message, error);
+    }
+    protectStandardInput();
+    std::shared_ptr<const hostkit::BytePieces> bytes = standardInputBytes(message);
+    if (!bytes) {
+        if (error) *error = hostkit::WorkbookError::CannotOpen;
         return nullptr;
     }
-    // Checked before the bytes move into the workbook, reported after its
-    // open, whose reasons come first as they do for files.
-    std::string problem = hostkit::workbookBytesProblem(host_, bytes);
-    hostkit::WorkbookError error = hostkit::WorkbookError::None;
-    std::unique_ptr<hostkit::Workbook> workbook =
-        hostkit::Workbook::openBytes(*module_, host_, std::move(bytes), &error, &message);
-    if (!workbook) {
-        if (error == hostkit::WorkbookError::NoCompoundHelper)
-            message += " (set --ole-library or WBR_OLE_LIBRARY)";
-        return nullptr;
-    }
-    message = problem;
-    if (!message.empty()) return nullptr;
-    return workbook;
+    return hostkit::Workbook::openPieces(*module_, host_, std::move(bytes), error, &message,
+                                         options_);
 }
 
 long findSheet(const hostkit::Workbook &workbook, const std::string &wanted, std::string &message) {

@@ -1,6 +1,9 @@
-// The reference host as wbr drives it: the reader module and the
-// compound-file helper loaded by path, and workbook files opened, checked
-// and read sheet by sheet with one-line error messages.
+// The reference host as wbr, the C API and the Python batch drive it: the
+// reader module and the compound-file helper loaded by path, and workbooks
+// opened through hostkit::Workbook's one open sequence and read sheet by
+// sheet. Messages are one line without the file name and name no option of
+// any front end: each front end says in its own terms how to change what
+// a failure's code points at.
 #ifndef WBR_CONVERSION_WORKBOOK_ACCESS_H
 #define WBR_CONVERSION_WORKBOOK_ACCESS_H
 
@@ -30,12 +33,23 @@ public:
 
     // Live bytes the reader may hold per workbook; 0 for no limit.
     void setMemoryLimit(std::size_t bytes) { host_.pool().setByteLimit(bytes); }
+    // A record stream without its end-of-file record is refused rather than
+    // read with a warning.
+    void setStrict(bool strict) { options_.strict = strict; }
 
     // The workbook, its sheets listed and its record stream checked to be
-    // whole; null with a message without the file name.
-    std::unique_ptr<hostkit::Workbook> open(const std::string &path, std::string &message);
+    // whole (hostkit::Workbook::openFile); null with the error (when asked
+    // for) and a message without the file name.
+    std::unique_ptr<hostkit::Workbook> open(const std::string &path, std::string &message,
+                                            hostkit::WorkbookError *error = nullptr);
     // The same for a workbook held in memory.
-    std::unique_ptr<hostkit::Workbook> openBytes(std::vector<uint8_t> bytes, std::string &message);
+    std::unique_ptr<hostkit::Workbook> openBytes(std::vector<uint8_t> bytes, std::string &message,
+                                                 hostkit::WorkbookError *error = nullptr);
+    // The input of a conversion: a path, or "-" for standard input (read
+    // once, its bytes shared by every open of it). The file, or standard
+    // input when it is a file, is protected from every output from here on.
+    std::unique_ptr<hostkit::Workbook> openInput(const std::string &input, std::string &message,
+                                                 hostkit::WorkbookError *error = nullptr);
 
     // The absolute paths that load() was given, for worker processes; the
     // module's is empty for the linked core.
@@ -46,6 +60,7 @@ private:
     std::string modulePath_;
     std::unique_ptr<hostkit::ReaderModule> module_;
     hostkit::HostEnvironment host_;
+    hostkit::OpenOptions options_;
 };
 
 // A size such as "64M", "512K", "1G" or "1048576" (K, M, G: powers of
@@ -53,17 +68,15 @@ private:
 // one or does not fit.
 bool parseByteSize(const std::string &text, std::size_t &bytes);
 
-// What a refusal by the pool's limit adds to its message.
-void hintAtTheLimit(hostkit::WorkbookError error, std::string &message);
-
 // Reads sheet `index` to its end, or until onElement returns false; false
-// with a message when the sheet cannot be read.
+// with a message (and the error, when asked for) when the sheet cannot be
+// read.
 template <typename OnElement>
 bool readSheet(hostkit::Workbook &workbook, std::size_t index, const OnElement &onElement,
-               std::string &message) {
-    hostkit::WorkbookError error = hostkit::WorkbookError::None;
-    if (workbook.readSheet(index, onElement, &error, &message)) return true;
-    hintAtTheLimit(error, message);
+               std::string &message, hostkit::WorkbookError *error = nullptr) {
+    hostkit::WorkbookError failure = hostkit::WorkbookError::None;
+    if (workbook.readSheet(index, onElement, &failure, &message)) return true;
+    if (error) *error = failure;
     return false;
 }
 

@@ -18,26 +18,99 @@ bool isCell(const SheetElement &element) {
     return element.kind == static_cast<uint32_t>(SheetElementKind::Cell);
 }
 
+WriterLimits limits;
+
+std::string gridLimitMessage(const hostkit::Workbook &workbook, std::size_t index) {
+    return sheetLabel(workbook, index) + ": its display texts pass the writers' limit of " +
+           sizeText(limits.gridBytes) + " held at once (raise it with --grid-limit or " +
+           "WBR_GRID_LIMIT)";
+}
+
 // Reads one sheet into onElement, counting its cells; false with the
-// result's message naming the sheet.
+// result's message naming the sheet. A grid that passes its limit in
+// onElement ends the read, as a failure of the workbook.
 template <typename OnElement>
 bool readCounted(hostkit::Workbook &workbook, std::size_t index, WriteResult &result,
                  const OnElement &onElement) {
     std::string message;
+    bool gridFull = false;
     bool read = readSheet(
         workbook, index,
         [&](const SheetElement &element) {
             if (isCell(element)) ++result.cells;
-            return onElement(element);
+            try {
+                return onElement(element);
+            } catch (const GridLimitPassed &) {
+                gridFull = true;
+                return false;
+            }
         },
-        message);
-    if (read) return true;
-    result.message = sheetLabel(workbook, index) + ": " + message;
+        message, &result.error);
+    if (read && !gridFull) return true;
+    result.message =
+        gridFull ? gridLimitMessage(workbook, index) : sheetLabel(workbook, index) + ": " + message;
     result.readFailed = true;
     return false;
 }
 
 }  // namespace
+
+void setWriterLimits(const WriterLimits &chosen) {
+    limits = chosen;
+    gridmemory::limit.store(chosen.gridBytes, std::memory_order_relaxed);
+}
+
+const WriterLimits &writerLimits() { return limits; }
+
+std::string sizeText(uint64_t bytes) {
+    if (bytes != 0 && bytes % (uint64_t{1} << 30) == 0) return std::to_string(bytes >> 30) + "G";
+    if (bytes != 0 && bytes % (uint64_t{1} << 20) == 0) return std::to_string(bytes >> 20) + "M";
+    if (bytes != 0 && bytes % (uint64_t{1} << 10) == 0) return std::to_string(bytes >> 10) + "K";
+    return std::to_string(bytes);
+}
+
+OutputBudget outputBudgetFor(uint64_t inputBytes) {
+    if (limits.outputFloor == 0) return OutputBudget();
+    uint64_t scaled = inputBytes > UINT64_MAX / (limits.outputPerInputByte + 1)
+                          ? UINT64_MAX / 2
+                          : inputBytes * limits.outputPerInputByte;
+    uint64_t limit = limits.outputFloor + std::min(scaled, UINT64_MAX / 2);
+    return OutputBudget(limit, sizeText(limits.outputFloor) + " plus " +
+                                   std::to_string(limits.outputPerInputByte) +
+                                   " per byte of the workbook; raise it with --output-limit or "
+                                   "WBR_OUTPUT_LIMIT");
+}
+
+bool readCsvGrid(hostkit::Workbook &workbook, std::size_t index, CsvGrid &grid,
+                 WriteResult &result) {
+    // --values: each cell's stored value, chosen before the grid takes it,
+    // where the workbook gives values (the linked core does).
+    const bool values = grid.form().values && workbook.hasValues();
+    std::string valueText;
+    wbr::CellValue value;
+    return readCounted(workbook, index, result, [&](const SheetElement &element) {
+        if (values && isCell(element) && workbook.cellValue(&value)) {
+            valueText.clear();
+            appendValueText1252(valueText, value);
+            grid.set(element.cell.row, element.cell.column, valueText);
+        } else {
+            grid.add(element, workbook.payloadArena());
+        }
+        return true;
+    });
+}
+
+bool writeCsvGrid(hostkit::Workbook &workbook, std::size_t index, const CsvGrid &grid,
+                  Output &output, WriteResult &result) {
+    try {
+        return grid.write(
+            [&](std::string_view piece) { return output.write(piece, result.message); });
+    } catch (const GridLimitPassed &) {
+        result.message = gridLimitMessage(workbook, index);
+        result.readFailed = true;
+        return false;
+    }
+}
 
 std::string sheetLabel(const hostkit::Workbook &workbook, std::size_t index) {
     const std::string &name = workbook.sheets()[index].name;
@@ -66,31 +139,11 @@ bool chooseSheets(const hostkit::Workbook &workbook, const std::vector<std::stri
     return true;
 }
 
-void addCsvElement(CsvGrid &grid, hostkit::Workbook &workbook, const SheetElement &element,
-                   bool values, std::string &scratch) {
-    wbr::CellValue value;
-    if (!values || !isCell(element) || !workbook.cellValue(&value)) {
-        grid.add(element, workbook.payloadArena());
-        return;
-    }
-    // The value chosen in place of the text, before the grid takes it.
-    scratch.clear();
-    appendValueText1252(scratch, value);
-    grid.set(element.cell.row, element.cell.column, scratch);
-}
-
-bool writeCsvSheet(hostkit::Workbook &workbook, std::size_t index, Output &output,
-                   WriteResult &result, bool values) {
-    CsvGrid grid;
-    std::string scratch;
-    if (!readCounted(workbook, index, result, [&](const SheetElement &element) {
-            addCsvElement(grid, workbook, element, values, scratch);
-            return true;
-        }))
-        return false;
-    return grid.write([&](std::string_view piece) {
-        return output.write(piece, result.message);
-    }) && output.finish(result.message);
+bool writeCsvSheet(hostkit::Workbook &workbook, std::size_t index, const CsvForm &form,
+                   Output &output, WriteResult &result) {
+    CsvGrid grid(form);
+    return readCsvGrid(workbook, index, grid, result) &&
+           writeCsvGrid(workbook, index, grid, output, result) && output.finish(result.message);
 }
 
 bool writeJsonLines(hostkit::Workbook &workbook, const std::vector<std::size_t> &indices, bool full,
@@ -140,33 +193,41 @@ bool writeHtmlPage(hostkit::Workbook &workbook, const std::vector<std::size_t> &
                   [&](std::string_view piece) { return output.write(piece, result.message); });
     for (std::size_t i : indices) {
         page.beginSheet(sheets[i].name);
+        // The page stops at its first failed write: the sink refuses the rest.
         if (!readCounted(workbook, i, result, [&](const SheetElement &element) {
                 page.add(element);
-                return true;
+                return !page.failed();
             }))
             return false;
         if (page.failed()) return false;
     }
-    page.finish();
+    try {
+        page.finish();
+    } catch (const GridLimitPassed &) {
+        result.message = gridLimitMessage(workbook, indices.back());
+        result.readFailed = true;
+        return false;
+    }
     return !page.failed() && output.finish(result.message);
 }
 
 bool writeMarkdown(hostkit::Workbook &workbook, const std::vector<std::size_t> &indices,
-                   Output &output, WriteResult &result) {
+                   bool regions, Output &output, WriteResult &result) {
     const auto &sheets = workbook.sheets();
-    std::string text;
     for (std::size_t i : indices) {
-        MarkdownTable table;
+        MarkdownTable table(regions);
         if (!readCounted(workbook, i, result, [&](const SheetElement &element) {
                 table.add(element);
                 return true;
             }))
             return false;
-        text.clear();
         std::string fallback = "Sheet " + std::to_string(i + 1);
-        table.write(text, sheets[i].name.empty() ? std::string_view(fallback)
-                                                 : std::string_view(sheets[i].name));
-        if (!output.write(text, result.message)) return false;
+        // Written in pieces as it is made: the sheet's text is never held whole.
+        if (!table.write(
+                sheets[i].name.empty() ? std::string_view(fallback)
+                                       : std::string_view(sheets[i].name),
+                [&](std::string_view piece) { return output.write(piece, result.message); }))
+            return false;
     }
     return output.finish(result.message);
 }

@@ -34,6 +34,8 @@ void workbookSeeds(const fs::path &out, const std::vector<hostile::Workbook> &wo
         write(out / "compound_stream", workbook.name, workbook.stream);
         write(out / "compound_file", workbook.name,
               workbook.compound ? workbook.file : hostile::wrapAsCompound(workbook.stream));
+        // The writers read whole files, plain and compound alike.
+        write(out / "writers", workbook.name, workbook.compound ? workbook.file : workbook.stream);
     }
 }
 

@@ -6,8 +6,10 @@
 # WBR_FUZZ_BUILD   build folder (default build-hostile-fuzz beside this script's repo)
 # WBR_FUZZ_WORKERS worker processes per target (default 1; more uses -fork):
 #                  one number for every target, or per target as in
-#                  "plain=2 compound_stream=4 compound_file=3 format=1"
-# WBR_FUZZ_TARGETS targets to run (default: plain compound_stream compound_file format)
+#                  "plain=2 compound_stream=4 compound_file=3 format=1 writers=2"
+# WBR_FUZZ_TARGETS targets to run (default: plain compound_stream compound_file format
+#                  writers; writers reads each input as wbr does, with the host's own
+#                  limits, and runs every writer of wbr over it)
 # After the fuzzing, every target runs once more over its corpus and seeds
 # with the host's own pool and its default limit (the fuzzing uses a small one).
 set -euo pipefail
@@ -15,7 +17,7 @@ seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${WBR_FUZZ_BUILD:-$root/build-hostile-fuzz}"
 workerSpec="${WBR_FUZZ_WORKERS:-1}"
-read -r -a targets <<<"${WBR_FUZZ_TARGETS:-plain compound_stream compound_file format}"
+read -r -a targets <<<"${WBR_FUZZ_TARGETS:-plain compound_stream compound_file format writers}"
 samples="$root/../shared/samples"
 
 jobs=$(nproc)
@@ -89,7 +91,8 @@ done
 
 # One pass over what the fuzzing found, under the pool a real host has.
 for target in "${targets[@]}"; do
-  [ "$target" = format ] && continue  # no pool involved
+  # format has no pool; writers runs with the host's own pool throughout.
+  [ "$target" = format ] || [ "$target" = writers ] && continue
   log="$work/logs/$target-host-pool.log"
   status=0
   WBR_FUZZ_HOST_DEFAULT_POOL=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1" \

@@ -59,10 +59,18 @@ FileStream::FileStream(SystemFile file, uint32_t size)
 FileStream::~FileStream() = default;
 
 std::string FileStream::readError() const {
-    return readErrno_ ? SystemFile::errorText(readErrno_) : std::string();
+    if (readErrno_) return SystemFile::errorText(readErrno_);
+    if (shrunkTo_ < size_)
+        return "the file shrank while it was read (it had " + std::to_string(size_) +
+               " bytes when it was opened; its data ended at byte " + std::to_string(shrunkTo_) +
+               ")";
+    return std::string();
 }
 
 std::size_t FileStream::readAt(uint64_t offset, uint8_t *out, std::size_t count) {
+    const std::size_t wanted = count;
+    const uint64_t left = offset < size_ ? size_ - offset : 0;
+    if (count > left) count = static_cast<std::size_t>(left);
     std::size_t done = 0;
     while (done < count) {
         ++systemReads_;
@@ -71,11 +79,14 @@ std::size_t FileStream::readAt(uint64_t offset, uint8_t *out, std::size_t count)
         if (got < 0) {
             readErrno_ = reason;
             walk_.undecided();
+        } else if (got == 0 && offset + done < shrunkTo_) {
+            shrunkTo_ = offset + done;
+            walk_.undecided();
         }
         if (got <= 0) break;
         done += static_cast<std::size_t>(got);
     }
-    walk_.observe(offset, out, done, count);
+    walk_.observe(offset, out, done, wanted);
     return done;
 }
 
@@ -104,6 +115,7 @@ uint32_t FileStream::readMethod(ByteStream *stream, void *buffer, uint32_t count
     if (count <= kSmallRead && self.position_ >= self.bufferStart_ &&
         inBuffer + count <= self.bufferLength_) {
         ++self.calls_;
+        self.bytes_ += count;
         copySmall(out, self.buffer_.data() + inBuffer, count);
         self.position_ += count;
         return count;
@@ -136,6 +148,7 @@ uint32_t FileStream::readBeyondBuffer(uint8_t *out, uint32_t count) {
         }
         if (!self.fill(at)) break;
     }
+    self.bytes_ += done;
     return static_cast<uint32_t>(done);
 }
 

@@ -34,14 +34,17 @@ public:
     uint64_t calls() const { return calls_; }
     // The count itself, for a caller that asks between every two elements.
     const uint64_t &callCounter() const { return calls_; }
+    // The bytes that reads have delivered, likewise.
+    const uint64_t &byteCounter() const { return bytes_; }
     uint64_t opens() const { return opens_; }
     uint64_t closes() const { return closes_; }
     bool isOpen() const { return open_; }
     // Reads from the file itself; the buffer keeps this below the read calls.
     uint64_t systemReads() const { return systemReads_; }
-    // Set when a read from the file failed (other than at its end), with the
-    // system's reason.
-    bool readFailed() const { return readErrno_ != 0; }
+    // Set when a read from the file failed, with the system's reason, or
+    // when the file ended before the size it had when it was opened (it
+    // shrank while it was read: what was read of it is not the file).
+    bool readFailed() const { return readErrno_ != 0 || shrunkTo_ < size_; }
     // The bytes read so far held every record from the start of the file to
     // its end-of-file record in full (see record_walk.h).
     bool recordChainSeenWhole() const { return walk_.whole(); }
@@ -60,8 +63,9 @@ private:
     static int32_t tellMethod(ByteStream *stream);
     static int32_t closeMethod(ByteStream *stream);
 
-    // Reads up to count bytes at offset from the file, retrying short reads;
-    // fewer only at the end of the file or on an error.
+    // Reads up to count bytes at offset from the file as it was at open
+    // (nothing past the size it had then), retrying short reads; fewer only
+    // at that end or on an error.
     std::size_t readAt(uint64_t offset, uint8_t *out, std::size_t count);
     bool fill(uint64_t offset);
     // A read that is not small or that the buffer does not hold whole; the
@@ -77,7 +81,9 @@ private:
     std::size_t bufferLength_ = 0;
     bool open_ = false;
     int readErrno_ = 0;
-    uint64_t calls_ = 0;  // 64 bits: a long run makes billions of calls
+    uint64_t shrunkTo_ = UINT64_MAX;  // where the file ended before its size, if it did
+    uint64_t calls_ = 0;              // 64 bits: a long run makes billions of calls
+    uint64_t bytes_ = 0;
     uint64_t opens_ = 0;
     uint64_t closes_ = 0;
     uint64_t systemReads_ = 0;

@@ -43,6 +43,40 @@ HostEnvironment::HostEnvironment() {
     caseBuffer_.reserve(kCaseBufferBytes);
 }
 
+HostEnvironment::~HostEnvironment() {
+    if (libraryLoads_ > 0 || heldLibrary_) {
+        holds_ = holds_ > 0 ? 1 : 0;
+        forgetCompoundFile(nullptr);
+    }
+}
+
+void HostEnvironment::holdCompoundHelper() {
+    if (!heldLibrary_ && !oleLibraryPath_.empty()) {
+        std::string ignored;
+        heldLibrary_ = loadSharedLibrary(oleLibraryPath_, &ignored);
+    }
+    if (heldLibrary_) ++holds_;
+}
+
+void HostEnvironment::forgetCompoundFile(ByteStream *file) {
+    // The host's own load, or one for the call when it holds none.
+    std::string ignored;
+    void *library = heldLibrary_;
+    if (!library && !oleLibraryPath_.empty())
+        library = loadSharedLibrary(oleLibraryPath_, &ignored);
+    if (!library) return;
+    if (auto entry =
+            reinterpret_cast<OleGetInterfaceFn>(sharedLibraryEntry(library, WBR_OLE_ENTRY_NAME))) {
+        OleStorageApi api{};
+        entry(&api);
+        if (api.forgetFile) api.forgetFile(file);
+    }
+    if (library != heldLibrary_ || (holds_ > 0 && --holds_ == 0)) {
+        freeSharedLibrary(library);
+        if (library == heldLibrary_) heldLibrary_ = nullptr;
+    }
+}
+
 const char *HostEnvironment::convertCase(const char *text, bool upper) {
     ++caseConversions_;
     if (!text) text = "";
@@ -87,17 +121,13 @@ int32_t HostEnvironment::load(const char *fileName, void **outHandle) {
     ++env.libraryLoads_;
     *outHandle = handle;
     if (first) {
-        // The helper's count of stream calls, for the read budget. It is
-        // asked only while the library is loaded: a platform may unmap it at
-        // its last free (and start its count again at the next load).
-        env.streamCalls_ = nullptr;
-        if (auto entry = reinterpret_cast<OleGetInterfaceFn>(
-                sharedLibraryEntry(handle, WBR_OLE_ENTRY_NAME))) {
-            OleStorageApi api{};
+        // The helper's counts of stream calls and bytes, for the read budget.
+        OleStorageApi api{};
+        if (auto entry =
+                reinterpret_cast<OleGetInterfaceFn>(sharedLibraryEntry(handle, WBR_OLE_ENTRY_NAME)))
             entry(&api);
-            env.streamCalls_ = api.streamCalls;
-        }
-        env.streamCallsAtLoad_ = env.streamCalls_ ? env.streamCalls_() : 0;
+        env.calls_.loaded(api.streamCalls);
+        env.bytes_.loaded(api.streamBytes);
     }
     return 1;
 }
@@ -117,15 +147,11 @@ int32_t HostEnvironment::freeLibrary(HostServices *host, void *library) {
     if (!library) return 0;
     HostEnvironment &env = of(host);
     ++env.libraryFrees_;
-    if (env.liveLibraries() == 0 && env.streamCalls_) {
-        env.streamCallsBefore_ += env.streamCalls_() - env.streamCallsAtLoad_;
-        env.streamCalls_ = nullptr;
+    if (env.liveLibraries() == 0) {
+        env.calls_.freed();
+        env.bytes_.freed();
     }
     return freeSharedLibrary(library) ? 1 : 0;
-}
-
-uint64_t HostEnvironment::loadedStreamCalls() const {
-    return streamCallsBefore_ + (streamCalls_() - streamCallsAtLoad_);
 }
 
 void *HostEnvironment::poolAlloc(HostPool *pool, uint32_t size) {

@@ -27,6 +27,9 @@ public:
     HostEnvironment();
     HostEnvironment(const HostEnvironment &) = delete;
     HostEnvironment &operator=(const HostEnvironment &) = delete;
+    // Tells the helper to forget every file it keeps something of, when it
+    // was ever loaded.
+    ~HostEnvironment();
 
     HostServices *services() { return &services_; }
     CountingPool &pool() { return pool_; }
@@ -42,9 +45,19 @@ public:
     int caseConversions() const { return caseConversions_; }
     // Calls made on the helper library's stream objects while this host had
     // it loaded; 0 while it never was, or when it does not count them.
-    uint64_t compoundStreamCalls() const {
-        return streamCalls_ ? loadedStreamCalls() : streamCallsBefore_;
-    }
+    uint64_t compoundStreamCalls() const { return calls_.total(); }
+    // The bytes those calls delivered, counted alike.
+    uint64_t compoundStreamBytes() const { return bytes_.total(); }
+
+    // Keeps the helper loaded with a load of the host's own (not counted
+    // among libraryLoads) while a workbook is read, so that what it keeps of
+    // the workbook's compound file between the reader's opens of its sheets
+    // lives on where a library's last free unloads it. Each hold ends with
+    // forgetCompoundFile.
+    void holdCompoundHelper();
+    // Tells the helper to forget what it keeps of the file behind `file`
+    // (of every file for null) and ends one hold, if any.
+    void forgetCompoundFile(ByteStream *file);
     // Why the last load of the helper failed; empty after a successful one.
     const std::string &lastLoadError() const { return lastLoadError_; }
 
@@ -61,8 +74,25 @@ private:
     static const char *lowerCase(HostServices *host, const char *text);
     static const char *upperCase(HostServices *host, const char *text);
     int32_t load(const char *fileName, void **outHandle);
-    uint64_t loadedStreamCalls() const;
     const char *convertCase(const char *text, bool upper);
+
+    // One of the helper's counts, asked only while the reader has the library
+    // loaded: a platform may unmap it at its last free (and start its count
+    // again at the next load).
+    struct HelperCount {
+        uint64_t (*now)() = nullptr;  // while the helper is loaded
+        uint64_t atLoad = 0;          // its count when it was loaded
+        uint64_t before = 0;          // counted during earlier loads
+        void loaded(uint64_t (*count)()) {
+            now = count;
+            atLoad = now ? now() : 0;
+        }
+        void freed() {
+            if (now) before += now() - atLoad;
+            now = nullptr;
+        }
+        uint64_t total() const { return now ? before + (now() - atLoad) : before; }
+    };
 
     static constexpr std::size_t kCaseBufferBytes = 8192;
 
@@ -71,9 +101,10 @@ private:
     std::string oleLibraryPath_;
     std::string caseBuffer_;
     std::string lastLoadError_;
-    uint64_t (*streamCalls_)() = nullptr;  // while the helper is loaded
-    uint64_t streamCallsAtLoad_ = 0;       // its count when it was loaded
-    uint64_t streamCallsBefore_ = 0;       // calls during earlier loads
+    HelperCount calls_;
+    HelperCount bytes_;
+    void *heldLibrary_ = nullptr;  // the host's own load of the helper
+    int holds_ = 0;
     int libraryLoads_ = 0;
     int libraryFrees_ = 0;
     int caseConversions_ = 0;

@@ -4,18 +4,54 @@
 
 namespace hostkit {
 
-MemoryStream::MemoryStream(std::vector<uint8_t> data) : data_(std::move(data)) {
+namespace {
+
+std::shared_ptr<const BytePieces> onePiece(std::vector<uint8_t> data) {
+    auto pieces = std::make_shared<BytePieces>();
+    pieces->push_back(std::move(data));
+    return pieces;
+}
+
+}  // namespace
+
+MemoryStream::MemoryStream(std::vector<uint8_t> data) : MemoryStream(onePiece(std::move(data))) {}
+
+MemoryStream::MemoryStream(std::shared_ptr<const BytePieces> pieces) {
     stream_.hostSlot0[0] = this;
     stream_.open = &MemoryStream::open;
     stream_.read = &MemoryStream::read;
     stream_.seek = &MemoryStream::seek;
     stream_.tell = &MemoryStream::tell;
     stream_.close = &MemoryStream::close;
+    setPieces(std::move(pieces));
 }
 
-void MemoryStream::setData(std::vector<uint8_t> data) {
-    data_ = std::move(data);
+void MemoryStream::setData(std::vector<uint8_t> data) { setPieces(onePiece(std::move(data))); }
+
+void MemoryStream::setPieces(std::shared_ptr<const BytePieces> pieces) {
+    pieces_ = pieces ? std::move(pieces) : onePiece({});
+    starts_.clear();
+    size_ = 0;
+    for (const std::vector<uint8_t> &piece : *pieces_) {
+        starts_.push_back(size_);
+        size_ += piece.size();
+    }
+    starts_.push_back(size_);
+    piece_ = 0;
     position_ = 0;
+}
+
+void MemoryStream::findPiece() {
+    std::size_t low = 0,
+                high = pieces_->size();  // the last piece that starts at or before position_
+    while (high - low > 1) {
+        std::size_t middle = (low + high) / 2;
+        if (starts_[middle] <= position_)
+            low = middle;
+        else
+            high = middle;
+    }
+    piece_ = low;
 }
 
 MemoryStream &MemoryStream::of(ByteStream *stream) {
@@ -36,13 +72,23 @@ uint32_t MemoryStream::read(ByteStream *stream, void *buffer, uint32_t count) {
     MemoryStream &self = of(stream);
     ++self.calls_;
     if (++self.reads_ == self.failReadAt_) return 0;
-    if (self.position_ >= self.data_.size()) return 0;
-    std::size_t available = self.data_.size() - self.position_;
-    std::size_t taken = count < available ? count : available;
-    if (taken == 0 || !buffer) return 0;
-    std::memcpy(buffer, self.data_.data() + self.position_, taken);
-    self.position_ += taken;
-    return static_cast<uint32_t>(taken);
+    if (self.position_ >= self.size_ || count == 0 || !buffer) return 0;
+    auto *out = static_cast<uint8_t *>(buffer);
+    std::size_t done = 0;
+    while (done < count && self.position_ < self.size_) {
+        if (self.position_ < self.starts_[self.piece_] ||
+            self.position_ >= self.starts_[self.piece_ + 1])
+            self.findPiece();
+        const std::vector<uint8_t> &piece = (*self.pieces_)[self.piece_];
+        const std::size_t at = self.position_ - self.starts_[self.piece_];
+        std::size_t taken = piece.size() - at;
+        if (taken > count - done) taken = count - done;
+        std::memcpy(out + done, piece.data() + at, taken);
+        done += taken;
+        self.position_ += taken;
+    }
+    self.bytes_ += done;
+    return static_cast<uint32_t>(done);
 }
 
 int32_t MemoryStream::seek(ByteStream *stream, int32_t offset, int32_t origin) {

@@ -3,21 +3,29 @@
 #ifndef HOSTKIT_MEMORY_STREAM_H
 #define HOSTKIT_MEMORY_STREAM_H
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "wbr_host.h"
 
 namespace hostkit {
 
+// Bytes in the pieces they arrived in, one after the other: bytes read from
+// a pipe need no block of their whole size and are never copied into one.
+using BytePieces = std::vector<std::vector<uint8_t>>;
+
 class MemoryStream {
 public:
     explicit MemoryStream(std::vector<uint8_t> data = {});
+    // Bytes shared with their other holders, which do not change them.
+    explicit MemoryStream(std::shared_ptr<const BytePieces> pieces);
     MemoryStream(const MemoryStream &) = delete;
     MemoryStream &operator=(const MemoryStream &) = delete;
 
     ByteStream *stream() { return &stream_; }
-    const std::vector<uint8_t> &data() const { return data_; }
+    uint64_t size() const { return size_; }
     void setData(std::vector<uint8_t> data);
 
     // A failing open makes open() return 0.
@@ -32,6 +40,9 @@ public:
     uint64_t calls() const { return calls_; }
     // The count itself, for a caller that asks between every two elements.
     const uint64_t &callCounter() const { return calls_; }
+    // The bytes that reads have delivered, likewise.
+    uint64_t bytes() const { return bytes_; }
+    const uint64_t &byteCounter() const { return bytes_; }
     uint64_t opens() const { return opens_; }
     uint64_t closes() const { return closes_; }
     bool isOpen() const { return open_; }
@@ -44,12 +55,20 @@ private:
     static int32_t tell(ByteStream *stream);
     static int32_t close(ByteStream *stream);
 
+    void setPieces(std::shared_ptr<const BytePieces> pieces);
+    // Makes piece_ the piece that holds position_ (below size_).
+    void findPiece();
+
     ByteStream stream_{};
-    std::vector<uint8_t> data_;
+    std::shared_ptr<const BytePieces> pieces_;
+    std::vector<uint64_t> starts_;  // each piece's first offset, and the size at the end
+    uint64_t size_ = 0;
+    std::size_t piece_ = 0;  // the piece at or before position_
     std::size_t position_ = 0;
     bool openFails_ = false;
     bool open_ = false;
     uint64_t calls_ = 0;  // 64 bits: a long run makes billions of calls
+    uint64_t bytes_ = 0;
     uint64_t reads_ = 0;
     uint64_t seeks_ = 0;
     uint64_t failReadAt_ = 0;

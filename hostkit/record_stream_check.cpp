@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "hostkit/compound_stream.h"
-#include "hostkit/file_stream.h"
-#include "hostkit/memory_stream.h"
 #include "records/record_types.h"
 #include "wbr_ole.h"
 
@@ -21,66 +19,26 @@ std::string hex(uint32_t value) {
     return text;
 }
 
-void setError(WorkbookError *error, WorkbookError code) {
-    if (error) *error = code;
+RecordStreamCheck cut(std::string problem) {
+    return {RecordStreamCheck::Outcome::Cut, std::move(problem)};
 }
 
-// The check of a workbook's bytes through its stream; readError gives the
-// system's reason when reading the file failed.
-template <typename ReadError>
-std::string streamProblem(HostEnvironment &host, ByteStream *stream, ReadError readError,
-                          WorkbookError *error) {
-    setError(error, WorkbookError::CannotOpen);
-    if (!stream->open(stream)) return "cannot read the file";
-    uint8_t signature[4] = {};
-    uint32_t got = stream->read(stream, signature, sizeof signature);
-    bool compound = got == sizeof signature &&
-                    std::memcmp(signature, wbr::kCompoundFileSignature, sizeof signature) == 0;
-    if (!compound) {
-        if (!stream->seek(stream, 0, 0)) return "cannot read the file";
-        std::string problem = recordStreamProblem(stream);
-        stream->close(stream);
-        std::string reason = readError();
-        if (!reason.empty()) return "cannot read the file: " + reason;
-        setError(error, problem.empty() ? WorkbookError::None : WorkbookError::Truncated);
-        return problem.empty() ? problem : "truncated: " + problem;
-    }
-    stream->close(stream);
-    CompoundStream workbook(host, stream);
-    switch (workbook.status()) {
-        case CompoundStream::Status::Open: break;
-        case CompoundStream::Status::NoHelper:
-            setError(error, WorkbookError::NoCompoundHelper);
-            return "the compound-file helper cannot be loaded: " + workbook.loadError();
-        case CompoundStream::Status::NoUsableEntry:
-            setError(error, WorkbookError::NoCompoundHelper);
-            return "the compound-file helper has no usable " WBR_OLE_ENTRY_NAME;
-        case CompoundStream::Status::Damaged:
-            setError(error, WorkbookError::NotAWorkbook);
-            return "a damaged compound file";
-        case CompoundStream::Status::NoWorkbookStream:
-            setError(error, WorkbookError::NoWorkbookStream);
-            return "a compound file without a workbook stream";
-    }
-    std::string problem = recordStreamProblem(workbook.stream());
-    if (problem.empty()) {
-        setError(error, WorkbookError::None);
-        return problem;
-    }
-    if (workbook.broken()) {
-        setError(error, WorkbookError::NotAWorkbook);
-        return "a damaged compound file: the workbook stream's sectors end before its size (" +
-               problem + ")";
-    }
-    setError(error, WorkbookError::Truncated);
-    return "truncated workbook stream: " + problem;
+WorkbookStreamCheck failed(WorkbookError error, std::string message) {
+    return {error, std::move(message), false};
+}
+
+// A check that found the records incomplete, as a workbook's failure: the
+// records end without their end-of-file record (noEndOfFile) or are cut.
+WorkbookStreamCheck truncated(const RecordStreamCheck &check, const char *what) {
+    return {WorkbookError::Truncated, std::string(what) + ": " + check.problem,
+            check.outcome == RecordStreamCheck::Outcome::EndsWithoutEndOfFile};
 }
 
 }  // namespace
 
 // Read in large pieces: most records are a few bytes, and a stream call for
 // each header and body would cost more than the rest of the check.
-std::string recordStreamProblem(ByteStream *stream) {
+RecordStreamCheck checkRecordStream(ByteStream *stream) {
     std::vector<uint8_t> buffer(0x20000);  // holds the longest record twice over
     std::size_t start = 0;                 // unread bytes are [start, end)
     std::size_t end = 0;
@@ -116,40 +74,66 @@ std::string recordStreamProblem(ByteStream *stream) {
         }
         std::size_t have = fill(wbr::kRecordHeaderSize);
         if (have == 0)
-            return "the records end at byte " + std::to_string(offset) +
-                   " without an end-of-file record";
+            return {RecordStreamCheck::Outcome::EndsWithoutEndOfFile,
+                    "the records end at byte " + std::to_string(offset) +
+                        " without an end-of-file record"};
         if (have < wbr::kRecordHeaderSize)
-            return "the data ends inside the record header at byte " + std::to_string(offset);
+            return cut("the data ends inside the record header at byte " + std::to_string(offset));
         const uint8_t *header = buffer.data() + start;
         uint32_t type = header[0] | (header[1] << 8);
         uint32_t length = header[2] | (header[3] << 8);
         have = fill(wbr::kRecordHeaderSize + length) - wbr::kRecordHeaderSize;
         if (have < length)
-            return "record " + hex(type) + " at byte " + std::to_string(offset) + " needs " +
-                   std::to_string(length) + " bytes, " + std::to_string(have) + " remain";
+            return cut("record " + hex(type) + " at byte " + std::to_string(offset) + " needs " +
+                       std::to_string(length) + " bytes, " + std::to_string(have) + " remain");
         if (type == wbr::record::kEndOfFile) return {};
         start += wbr::kRecordHeaderSize + length;
         offset += wbr::kRecordHeaderSize + length;
     }
 }
 
-std::string workbookFileProblem(HostEnvironment &host, const std::string &path,
-                                WorkbookError *error) {
-    std::string reason;
-    std::unique_ptr<FileStream> file = FileStream::open(path, &reason);
-    if (!file) {
-        setError(error, WorkbookError::CannotOpen);
-        return "cannot open the file: " + reason;
-    }
-    return streamProblem(
-        host, file->stream(), [&file] { return file->readError(); }, error);
-}
+std::string recordStreamProblem(ByteStream *stream) { return checkRecordStream(stream).problem; }
 
-std::string workbookBytesProblem(HostEnvironment &host, std::vector<uint8_t> bytes,
-                                 WorkbookError *error) {
-    MemoryStream memory(std::move(bytes));
-    return streamProblem(
-        host, memory.stream(), [] { return std::string(); }, error);
+WorkbookStreamCheck checkWorkbookStream(HostEnvironment &host, ByteStream *file) {
+    if (!file->open(file)) return failed(WorkbookError::CannotOpen, "cannot read the file");
+    uint8_t signature[4] = {};
+    uint32_t got = file->read(file, signature, sizeof signature);
+    bool compound = got == sizeof signature &&
+                    std::memcmp(signature, wbr::kCompoundFileSignature, sizeof signature) == 0;
+    if (!compound) {
+        if (!file->seek(file, 0, 0)) {
+            file->close(file);
+            return failed(WorkbookError::CannotOpen, "cannot read the file");
+        }
+        RecordStreamCheck check = checkRecordStream(file);
+        file->close(file);
+        if (check.outcome == RecordStreamCheck::Outcome::Whole) return {};
+        return truncated(check, "truncated");
+    }
+    file->close(file);
+    CompoundStream workbook(host, file);
+    switch (workbook.status()) {
+        case CompoundStream::Status::Open: break;
+        case CompoundStream::Status::NoHelper:
+            return failed(WorkbookError::NoReader,
+                          "the compound-file helper cannot be loaded: " + workbook.loadError());
+        case CompoundStream::Status::NoUsableEntry:
+            return failed(WorkbookError::NoReader,
+                          "the compound-file helper has no usable " WBR_OLE_ENTRY_NAME);
+        case CompoundStream::Status::Damaged:
+            return failed(WorkbookError::DamagedCompoundFile, "a damaged compound file");
+        case CompoundStream::Status::NoWorkbookStream:
+            return failed(WorkbookError::NoWorkbookStream,
+                          "a compound file without a workbook stream");
+    }
+    RecordStreamCheck check = checkRecordStream(workbook.stream());
+    if (check.outcome == RecordStreamCheck::Outcome::Whole) return {};
+    if (workbook.broken())
+        return failed(WorkbookError::DamagedCompoundFile,
+                      "a damaged compound file: the workbook stream's sectors end before its "
+                      "size (" +
+                          check.problem + ")");
+    return truncated(check, "truncated workbook stream");
 }
 
 }  // namespace hostkit

@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "hostkit/compound_stream.h"
+#include "hostkit/file_format.h"
 #include "hostkit/file_stream.h"
-#include "hostkit/memory_stream.h"
+#include "hostkit/record_stream_check.h"
+#include "hostkit/system_file.h"
 #include "records/record_types.h"
 
 namespace hostkit {
@@ -27,18 +29,10 @@ void resetCellFields(CellPayload &cell) {
     cell.auxValue = 0;
 }
 
-std::string byteCountText(std::size_t bytes) {
-    constexpr std::size_t kMebi = std::size_t{1} << 20, kKibi = std::size_t{1} << 10;
-    if (bytes >= kMebi && bytes % kMebi == 0) return std::to_string(bytes / kMebi) + " MiB";
-    if (bytes >= kKibi && bytes % kKibi == 0) return std::to_string(bytes / kKibi) + " KiB";
-    return std::to_string(bytes) + " bytes";
-}
-
 // Why the pool refused, given its count of limit refusals before the work.
 std::string memoryMessage(const CountingPool &pool, uint64_t limitRefusalsBefore) {
-    if (pool.limitRefusals() != limitRefusalsBefore)
-        return "the memory limit of " + byteCountText(pool.byteLimit()) + " was reached";
-    return "out of memory";
+    if (pool.limitRefusals() != limitRefusalsBefore) return memoryLimitMessage(pool.byteLimit());
+    return errorEntry(WorkbookError::OutOfMemory).message;
 }
 
 void report(WorkbookError *error, std::string *message, WorkbookError code, std::string text) {
@@ -61,16 +55,6 @@ enum class CompoundContents {
     NoWorkbookStream,
     WorkbookStream,
 };
-
-bool endsWithIgnoringCase(const std::string &text, const char *suffix) {
-    const std::size_t length = std::strlen(suffix);
-    if (text.size() < length) return false;
-    for (std::size_t i = 0; i < length; ++i)
-        if (lowerCase1252(static_cast<unsigned char>(text[text.size() - length + i])) !=
-            lowerCase1252(static_cast<unsigned char>(suffix[i])))
-            return false;
-    return true;
-}
 
 // Reads the open workbook stream to its end; true when its chain broke off
 // first.
@@ -134,18 +118,11 @@ CompoundContents probeCompoundFile(HostEnvironment &host, ByteStream *file, std:
             const char *name = compound.entryName(i);
             if (!name) break;
             const std::string entryName(name);
-            for (const char *known : wbr::kWorkbookStreamNames) {
-                if (entryName.size() == std::strlen(known) &&
-                    endsWithIgnoringCase(entryName, known)) {
-                    contents = CompoundContents::DamagedStream;
-                    *detail = entryName;
-                }
-            }
-            if (contents == CompoundContents::NoWorkbookStream &&
-                endsWithIgnoringCase(entryName, "_MAIN")) {
+            if (isWorkbookStreamName(entryName))
+                contents = CompoundContents::DamagedStream;
+            else if (isLaterWorkbookStreamName(entryName))
                 contents = CompoundContents::LaterFormat;
-                *detail = entryName;
-            }
+            if (contents != CompoundContents::NoWorkbookStream) *detail = entryName;
         }
     }
     if (contents == CompoundContents::NoWorkbookStream && namesAWorkbookStream(file, detail))
@@ -154,22 +131,6 @@ CompoundContents probeCompoundFile(HostEnvironment &host, ByteStream *file, std:
 }
 
 }  // namespace
-
-const char *workbookErrorName(WorkbookError error) {
-    switch (error) {
-        case WorkbookError::None: return "none";
-        case WorkbookError::CannotOpen: return "cannot-open";
-        case WorkbookError::NotAWorkbook: return "not-a-workbook";
-        case WorkbookError::NoWorkbookStream: return "no-workbook-stream";
-        case WorkbookError::OutOfMemory: return "out-of-memory";
-        case WorkbookError::CannotOpenSheet: return "cannot-open-sheet";
-        case WorkbookError::NoCompoundHelper: return "no-compound-helper";
-        case WorkbookError::Truncated: return "truncated";
-        case WorkbookError::ReadBudget: return "read-budget";
-        case WorkbookError::LaterFormat: return "later-format";
-    }
-    return "unknown";
-}
 
 // The input file: one of the two streams, whichever the workbook was opened on.
 struct Workbook::Source {
@@ -180,10 +141,21 @@ struct Workbook::Source {
     const uint64_t *callCounter() const {
         return file ? &file->callCounter() : &memory->callCounter();
     }
-    uint64_t size() const { return file ? file->size() : memory->data().size(); }
+    const uint64_t *byteCounter() const {
+        return file ? &file->byteCounter() : &memory->byteCounter();
+    }
+    uint64_t size() const { return file ? file->size() : memory->size(); }
+    // A read of the file failed, or the file shrank (never for bytes in memory).
+    bool readFailed() const { return file && file->readFailed(); }
     // The system's reason when reading the file failed, else empty.
     std::string readError() const { return file ? file->readError() : std::string(); }
 };
+
+namespace {
+
+constexpr char kEmptyFile[] = "not a Quattro Pro workbook: the file is empty";
+
+}  // namespace
 
 Workbook::Workbook(const ReaderModule &module, HostEnvironment &host,
                    std::unique_ptr<Source> source)
@@ -192,48 +164,138 @@ Workbook::Workbook(const ReaderModule &module, HostEnvironment &host,
       host_(host),
       source_(std::move(source)),
       sourceCalls_(source_->callCounter()),
+      sourceBytes_(source_->byteCounter()),
       readBudget_(readBudgetFor(source_->size())),
-      compoundCallsBefore_(host.compoundStreamCalls()) {}
+      readByteBudget_(readByteBudgetFor(source_->size())),
+      compoundCallsBefore_(host.compoundStreamCalls()),
+      compoundBytesBefore_(host.compoundStreamBytes()) {}
 
 bool Workbook::recordStreamSeenWhole() const {
     return source_->file && source_->file->recordChainSeenWhole();
 }
 
 std::string Workbook::budgetMessage(std::size_t index) const {
+    const std::string spent = overCallBudget() ? std::to_string(readBudget_) + " reads and seeks"
+                                               : std::to_string(readByteBudget_) + " bytes read";
     return "reading stopped at sheet " + std::to_string(index + 1) + " of " +
-           std::to_string(sheets_.size()) + ": the workbook used up its read budget of " +
-           std::to_string(readBudget_) +
-           " reads and seeks (each sheet re-reads every record before the first sheet, and "
+           std::to_string(sheets_.size()) + ": the workbook used up its read budget of " + spent +
+           " (each sheet re-reads every record before the first sheet, and "
            "this workbook has too many of them for its number of sheets)";
 }
 
 Workbook::~Workbook() {
     if (reader_) table_.destroyReader(reader_);
+    if (holdsHelper_) host_.forgetCompoundFile(source_->stream());
 }
+
+bool Workbook::readFailed() const { return source_->readFailed(); }
+
+uint64_t Workbook::inputBytes() const { return source_->size(); }
 
 std::unique_ptr<Workbook> Workbook::openFile(const ReaderModule &module, HostEnvironment &host,
                                              const std::string &path, WorkbookError *error,
-                                             std::string *message) {
+                                             std::string *message, const OpenOptions &options) {
+    // What the path names is looked at before anything opens it: a FIFO or a
+    // device is refused without waiting for a writer or reading a byte.
+    uint64_t size = 0;
     std::string reason;
+    switch (fileKindAt(path, &size, &reason)) {
+        case FileKind::Unknown: break;
+        case FileKind::Directory: reason = "it is a directory"; break;
+        case FileKind::Other: reason = "not a regular file"; break;
+        case FileKind::Regular:
+            if (size == 0) {
+                report(error, message, WorkbookError::NotAWorkbook, kEmptyFile);
+                return nullptr;
+            }
+            reason.clear();
+            break;
+    }
     auto source = std::make_unique<Source>();
-    source->file = FileStream::open(path, &reason);
+    if (reason.empty()) source->file = FileStream::open(path, &reason);
     if (!source->file) {
         report(error, message, WorkbookError::CannotOpen, "cannot open the file: " + reason);
         return nullptr;
     }
-    std::unique_ptr<Workbook> workbook(new Workbook(module, host, std::move(source)));
-    if (!workbook->enumerate(error, message)) return nullptr;
-    return workbook;
+    return open(module, host, std::move(source), error, message, options);
 }
 
 std::unique_ptr<Workbook> Workbook::openBytes(const ReaderModule &module, HostEnvironment &host,
                                               std::vector<uint8_t> bytes, WorkbookError *error,
-                                              std::string *message) {
+                                              std::string *message, const OpenOptions &options) {
     auto source = std::make_unique<Source>();
     source->memory = std::make_unique<MemoryStream>(std::move(bytes));
+    return open(module, host, std::move(source), error, message, options);
+}
+
+std::unique_ptr<Workbook> Workbook::openPieces(const ReaderModule &module, HostEnvironment &host,
+                                               std::shared_ptr<const BytePieces> pieces,
+                                               WorkbookError *error, std::string *message,
+                                               const OpenOptions &options) {
+    auto source = std::make_unique<Source>();
+    source->memory = std::make_unique<MemoryStream>(std::move(pieces));
+    return open(module, host, std::move(source), error, message, options);
+}
+
+std::unique_ptr<Workbook> Workbook::open(const ReaderModule &module, HostEnvironment &host,
+                                         std::unique_ptr<Source> source, WorkbookError *error,
+                                         std::string *message, const OpenOptions &options) {
+    if (source->size() == 0) {
+        report(error, message, WorkbookError::NotAWorkbook, kEmptyFile);
+        return nullptr;
+    }
     std::unique_ptr<Workbook> workbook(new Workbook(module, host, std::move(source)));
-    if (!workbook->enumerate(error, message)) return nullptr;
+    if (!workbook->refuseOtherFormats(error, message) || !workbook->enumerate(error, message) ||
+        !workbook->checkRecords(options, error, message))
+        return nullptr;
+    report(error, message, WorkbookError::None, std::string());
     return workbook;
+}
+
+// The DOS-era spreadsheets frame their records as the Windows workbooks do,
+// so the module would list a sheet "A" of one; their version word tells them.
+bool Workbook::refuseOtherFormats(WorkbookError *error, std::string *message) {
+    ByteStream *stream = source_->stream();
+    const uint64_t callsBefore = *sourceCalls_;
+    uint8_t head[wbr::kRecordHeaderSize + 2] = {};
+    uint32_t got = 0;
+    if (stream->open(stream)) {
+        got = stream->read(stream, head, sizeof head);
+        stream->close(stream);
+    }
+    openChecksCalls_ += *sourceCalls_ - callsBefore;
+    const std::string what = unsupportedFormatDescription(identifyRecordStart(head, got));
+    if (what.empty()) return true;
+    report(error, message, WorkbookError::UnsupportedFormat,
+           what +
+               ", which this reader does not read: it reads the Windows workbooks (.wb1, .wb2, "
+               ".wb3)");
+    return false;
+}
+
+// The sheet enumeration has read the records; when they were seen whole the
+// file need not be read again to check them. The check reads the workbook's
+// own stream, and its calls do not count against the read budget.
+bool Workbook::checkRecords(const OpenOptions &options, WorkbookError *error,
+                            std::string *message) {
+    if (source_->file && source_->file->recordChainSeenWhole()) return true;
+    const uint64_t callsBefore = *sourceCalls_ + host_.compoundStreamCalls();
+    WorkbookStreamCheck check = checkWorkbookStream(host_, source_->stream());
+    openChecksCalls_ += *sourceCalls_ + host_.compoundStreamCalls() - callsBefore;
+    if (readFailed()) {
+        report(error, message, WorkbookError::CannotOpen,
+               "cannot read the file: " + source_->readError());
+        return false;
+    }
+    if (check.error == WorkbookError::None) return true;
+    if (check.noEndOfFile && !options.strict) {
+        const std::size_t count = sheets_.size();
+        warning_ = "the workbook ends without its end-of-file record; read " +
+                   std::to_string(count) + (count == 1 ? " sheet" : " sheets");
+        return true;
+    }
+    report(error, message, check.error, check.message);
+    return false;
 }
 
 bool Workbook::enumerate(WorkbookError *error, std::string *message) {
@@ -241,6 +303,7 @@ bool Workbook::enumerate(WorkbookError *error, std::string *message) {
     HostServices *services = host_.services();
     uint64_t refusals = host_.pool().failures();
     uint64_t limitRefusals = host_.pool().limitRefusals();
+    const int helperLoads = host_.libraryLoads();
     reader_ = table_.createReader(0, 0, stream, services, 0, 0);
     if (!reader_) {
         report(error, message, WorkbookError::OutOfMemory,
@@ -257,6 +320,19 @@ bool Workbook::enumerate(WorkbookError *error, std::string *message) {
             if (entry.kind != kFilledEntry) continue;
             sheets_.push_back(
                 {std::string(entry.name, strnlen(entry.name, sizeof entry.name)), entry.offset});
+        }
+        // A compound file: the helper, which the sheet list loaded, stays
+        // loaded until the workbook goes, keeping what it read of the file.
+        if (host_.libraryLoads() != helperLoads) {
+            host_.holdCompoundHelper();
+            holdsHelper_ = true;
+        }
+        // A walk that met a failed or short read ends quietly with the sheets
+        // found so far: not the workbook's sheets.
+        if (readFailed()) {
+            report(error, message, WorkbookError::CannotOpen,
+                   "cannot read the file: " + source_->readError());
+            return false;
         }
         report(error, message, WorkbookError::None, std::string());
         return true;
@@ -280,21 +356,21 @@ bool Workbook::enumerate(WorkbookError *error, std::string *message) {
     }
     if (got < sizeof head || !isCompoundSignature(head)) {
         report(error, message, WorkbookError::NotAWorkbook,
-               got == 0 ? "not a Quattro Pro workbook: the file is empty"
-                        : "not a Quattro Pro workbook");
+               got == 0 ? kEmptyFile : errorEntry(WorkbookError::NotAWorkbook).message);
         return false;
     }
     std::string reason;
     switch (probeCompoundFile(host_, stream, &reason)) {
         case CompoundContents::NoHelper:
-            report(error, message, WorkbookError::NoCompoundHelper,
+            report(error, message, WorkbookError::NoReader,
                    "a compound file, but the compound-file helper cannot be loaded: " + reason);
             break;
         case CompoundContents::Damaged:
-            report(error, message, WorkbookError::NotAWorkbook, "a damaged compound file");
+            report(error, message, WorkbookError::DamagedCompoundFile,
+                   errorEntry(WorkbookError::DamagedCompoundFile).message);
             break;
         case CompoundContents::DamagedStream:
-            report(error, message, WorkbookError::NotAWorkbook,
+            report(error, message, WorkbookError::DamagedCompoundFile,
                    "a damaged compound file: its workbook stream \"" + reason +
                        "\" cannot be read whole (its sectors end before its size, or it "
                        "claims more bytes than the file holds)");
@@ -306,7 +382,7 @@ bool Workbook::enumerate(WorkbookError *error, std::string *message) {
             break;
         case CompoundContents::NoWorkbookStream:
             report(error, message, WorkbookError::NoWorkbookStream,
-                   "a compound file without a workbook stream");
+                   errorEntry(WorkbookError::NoWorkbookStream).message);
             break;
         case CompoundContents::WorkbookStream:
             report(error, message, WorkbookError::NotAWorkbook,
@@ -339,7 +415,10 @@ std::unique_ptr<SheetCursor> Workbook::openSheet(std::size_t index, WorkbookErro
     SheetContext *sheet = table_.openSheet(reader_, arena_.handle(), sheets_[index].offset,
                                            PayloadArena::allocator(), 0);
     if (!sheet) {
-        if (host_.pool().failures() != refusals)
+        if (readFailed())
+            report(error, message, WorkbookError::CannotOpen,
+                   "cannot read the file: " + source_->readError());
+        else if (host_.pool().failures() != refusals)
             report(error, message, WorkbookError::OutOfMemory,
                    memoryMessage(host_.pool(), limitRefusals));
         else
@@ -398,6 +477,13 @@ const SheetElement *SheetCursor::next() {
 bool SheetCursor::complete(WorkbookError *error, std::string *message) const {
     if (overBudget_) {
         report(error, message, WorkbookError::ReadBudget, workbook_.budgetMessage(index_));
+        return false;
+    }
+    // The elements of a file that could not be read to the sheet's end, or
+    // that shrank, are not the sheet's.
+    if (workbook_.readFailed()) {
+        report(error, message, WorkbookError::CannotOpen,
+               "cannot read the file: " + workbook_.source_->readError());
         return false;
     }
     const CountingPool &pool = workbook_.host_.pool();

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/error_codes.h"
 #include "hostkit/host_environment.h"
+#include "hostkit/memory_stream.h"
 #include "hostkit/payload_arena.h"
 #include "hostkit/reader_module.h"
 #include "wbr_reader.h"
@@ -23,34 +25,33 @@ struct SheetInfo {
     uint32_t offset;   // stream offset handed to openSheet
 };
 
-enum class WorkbookError {
-    None,
-    CannotOpen,        // the file cannot be opened or read
-    NotAWorkbook,      // neither a workbook record stream nor a readable compound file
-    NoWorkbookStream,  // a compound file without "PerfectOffice_MAIN" or "NOVELL_MAIN"
-    OutOfMemory,       // the host pool refused an allocation
-    CannotOpenSheet,   // no such sheet, or the module could not open it
-    NoCompoundHelper,  // a compound file, but the helper library cannot be loaded
-    Truncated,         // the record stream stops before its end-of-file record
-    ReadBudget,        // reading the workbook took more stream calls than its budget
-    LaterFormat,       // a compound file whose workbook stream has a later version's name
+// How a workbook is opened.
+struct OpenOptions {
+    // A record stream that ends right after a whole record without its
+    // end-of-file record is refused (Truncated) instead of read with a warning.
+    bool strict = false;
 };
 
 // The read budget of one workbook: the stream calls (reads and seeks of the
 // file, or of the compound file's workbook stream) that all its opens together
-// may make. Every sheet's open re-reads the records before the first sheet,
-// so a workbook of very many such records and very many sheets costs their
-// product; the budget stops it. The real workbooks at hand make 680 to 1,110
-// calls in all, a built workbook of 256 sheets of 30 cells each 32,300
-// (45,200 as a compound file): the budget is some 1,500 times that.
+// may make, and the bytes those reads and the compound-file helper's reads of
+// the file may deliver. Every sheet's open re-reads the records before the
+// first sheet, so a workbook of very many such records and very many sheets
+// costs their product; the budget stops it, by calls where the records are
+// small and by bytes where they are large. The real workbooks at hand make
+// 680 to 1,110 calls in all and read 2 to 27 KB, a built workbook of 256
+// sheets of 30 cells each 30,200 calls and 185 KB (42,700 calls and 2.8 MB as
+// a compound file): the budget is some 1,500 and 400 times that.
 constexpr uint64_t kReadBudgetFloor = uint64_t{1} << 26;
 constexpr uint64_t kReadBudgetPerByte = 4;
+constexpr uint64_t kReadByteBudgetFloor = uint64_t{1} << 30;
+constexpr uint64_t kReadByteBudgetPerByte = 1024;
 constexpr uint64_t readBudgetFor(uint64_t fileBytes) {
     return kReadBudgetFloor + kReadBudgetPerByte * fileBytes;
 }
-
-// A short name of the error, such as "not-a-workbook", for logs and tests.
-const char *workbookErrorName(WorkbookError error);
+constexpr uint64_t readByteBudgetFor(uint64_t fileBytes) {
+    return kReadByteBudgetFloor + kReadByteBudgetPerByte * fileBytes;
+}
 
 class Workbook;
 
@@ -69,10 +70,12 @@ public:
     // the cells before them.
     const SheetElement *next();
 
-    // True when the pool refused nothing since the sheet was opened and the
-    // read budget lasted; else false with OutOfMemory (the module goes on
-    // without what it could not keep, so the elements were incomplete) or
-    // ReadBudget and why in *error and *message (each when given).
+    // True when the pool refused nothing since the sheet was opened, the
+    // read budget lasted and the file read as it was at its open; else false
+    // with OutOfMemory (the module goes on without what it could not keep, so
+    // the elements were incomplete), ReadBudget or CannotOpen (a read of the
+    // file failed, or it shrank) and why in *error and *message (each when
+    // given).
     bool complete(WorkbookError *error, std::string *message) const;
 
 private:
@@ -93,17 +96,32 @@ private:
 
 class Workbook {
 public:
-    // Opens the file (a FileStream) or the bytes (a MemoryStream), creates a
-    // reader through the module's table and enumerates the sheets. Null on
-    // failure, with the error in *error and a one-line message without the file
-    // name in *message (each when given). The module and the host environment
-    // must outlive the workbook.
+    // The one open of every front end: the file (a FileStream) or the bytes
+    // (a MemoryStream) looked at, a reader created through the module's table,
+    // the sheets enumerated and the record stream checked to be whole. Null on
+    // failure, with the error in *error and a one-line message without the
+    // file name in *message (each when given); see error_codes.h. In order:
+    // a path that is no regular file or cannot be opened (CannotOpen), an
+    // empty file (NotAWorkbook), a DOS-era or Lotus file (UnsupportedFormat),
+    // what the enumeration could not read and why, a file that could not be
+    // read or shrank meanwhile (CannotOpen), records cut short (Truncated)
+    // or a compound file that is damaged. A record stream that only lacks its
+    // end-of-file record opens with a warning(), unless options.strict. The
+    // module and the host environment must outlive the workbook.
     static std::unique_ptr<Workbook> openFile(const ReaderModule &module, HostEnvironment &host,
                                               const std::string &path, WorkbookError *error,
-                                              std::string *message);
+                                              std::string *message,
+                                              const OpenOptions &options = {});
     static std::unique_ptr<Workbook> openBytes(const ReaderModule &module, HostEnvironment &host,
                                                std::vector<uint8_t> bytes, WorkbookError *error,
-                                               std::string *message);
+                                               std::string *message,
+                                               const OpenOptions &options = {});
+    // Bytes shared with their other holders (standard input read once), read
+    // where they are.
+    static std::unique_ptr<Workbook> openPieces(const ReaderModule &module, HostEnvironment &host,
+                                                std::shared_ptr<const BytePieces> pieces,
+                                                WorkbookError *error, std::string *message,
+                                                const OpenOptions &options = {});
 
     Workbook(const Workbook &) = delete;
     Workbook &operator=(const Workbook &) = delete;
@@ -111,6 +129,9 @@ public:
 
     // The sheets that enumeration filled, in the module's order.
     const std::vector<SheetInfo> &sheets() const { return sheets_; }
+    // What the open read past without refusing it, in one line ("the
+    // workbook ends without its end-of-file record; read 2 sheets"), or empty.
+    const std::string &warning() const { return warning_; }
 
     // Opens sheet `index`, hands each element to onElement (return false to
     // stop early) and closes the sheet. The texts in an element (display text,
@@ -131,14 +152,24 @@ public:
     std::unique_ptr<SheetCursor> openSheet(std::size_t index, WorkbookError *error,
                                            std::string *message);
     // Stream calls this workbook has made so far, and the most it may make
-    // (readBudgetFor the file's size unless set; 0: no budget). readSheet
-    // fails with ReadBudget once they are used up: before it opens a sheet,
-    // after the open, and between elements.
+    // (readBudgetFor the file's size unless set; 0: no budget); the bytes
+    // those calls delivered, and the most they may (readByteBudgetFor the
+    // file's size unless set; 0: no budget). readSheet fails with ReadBudget
+    // once either is used up: before it opens a sheet, after the open, and
+    // between elements.
     uint64_t streamCallsUsed() const {
-        return *sourceCalls_ + (host_.compoundStreamCalls() - compoundCallsBefore_);
+        return *sourceCalls_ + (host_.compoundStreamCalls() - compoundCallsBefore_) -
+               openChecksCalls_;
     }
+    uint64_t streamBytesUsed() const {
+        return *sourceBytes_ + (host_.compoundStreamBytes() - compoundBytesBefore_);
+    }
+    // The size of the workbook's file or bytes, as it was at open.
+    uint64_t inputBytes() const;
     uint64_t readBudget() const { return readBudget_; }
     void setReadBudget(uint64_t calls) { readBudget_ = calls; }
+    uint64_t readByteBudget() const { return readByteBudget_; }
+    void setReadByteBudget(uint64_t bytes) { readByteBudget_ = bytes; }
     // For a workbook opened from a record-stream file: the reads so far (the
     // sheet enumeration's) held every record up to the end-of-file record in
     // full, so the whole-stream check (record_stream_check.h) would find
@@ -165,8 +196,18 @@ private:
     friend class SheetCursor;
     struct Source;
     Workbook(const ReaderModule &module, HostEnvironment &host, std::unique_ptr<Source> source);
+    static std::unique_ptr<Workbook> open(const ReaderModule &module, HostEnvironment &host,
+                                          std::unique_ptr<Source> source, WorkbookError *error,
+                                          std::string *message, const OpenOptions &options);
+    // The steps of open around the module's enumeration: the file's kind
+    // before it, the record check after it.
+    bool refuseOtherFormats(WorkbookError *error, std::string *message);
     bool enumerate(WorkbookError *error, std::string *message);
-    bool overBudget() const { return readBudget_ && streamCallsUsed() > readBudget_; }
+    bool checkRecords(const OpenOptions &options, WorkbookError *error, std::string *message);
+    bool readFailed() const;
+    bool overCallBudget() const { return readBudget_ && streamCallsUsed() > readBudget_; }
+    bool overByteBudget() const { return readByteBudget_ && streamBytesUsed() > readByteBudget_; }
+    bool overBudget() const { return overCallBudget() || overByteBudget(); }
     std::string budgetMessage(std::size_t index) const;
 
     const SheetReaderInterface &table_;
@@ -174,13 +215,19 @@ private:
     SheetContext *openSheet_ = nullptr;  // the sheet a SheetCursor reads
     HostEnvironment &host_;
     std::unique_ptr<Source> source_;
-    const uint64_t *sourceCalls_;  // the count of source_'s stream
+    const uint64_t *sourceCalls_;  // the counts of source_'s stream
+    const uint64_t *sourceBytes_;
     ReaderContext *reader_ = nullptr;
     PayloadArena arena_;
     std::vector<SheetInfo> sheets_;
     bool reading_ = false;  // a sheet is open; the reader serves one at a time
     uint64_t readBudget_ = 0;
-    uint64_t compoundCallsBefore_ = 0;  // the helper's count when the workbook opened
+    uint64_t readByteBudget_ = 0;
+    uint64_t compoundCallsBefore_ = 0;  // the helper's counts when the workbook opened
+    uint64_t compoundBytesBefore_ = 0;
+    uint64_t openChecksCalls_ = 0;  // the stream calls of the looks before and after it
+    bool holdsHelper_ = false;      // the host keeps the helper loaded for this workbook
+    std::string warning_;
 };
 
 // Called directly rather than through a std::function: the writers take

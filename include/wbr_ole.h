@@ -15,7 +15,8 @@ typedef struct OleStorage OleStorage;
 typedef struct OleStorageApi {
     /* 0: opens the file stream itself (it stays open, and is read whenever
      * a stream is, until closeStorage closes it), reads the compound file's
-     * tables and returns a storage handle, or null when the file is not a
+     * tables (or takes those it kept of a file of the same identity, see
+     * slot 3) and returns a storage handle, or null when the file is not a
      * compound file. */
     OleStorage *(WBR_CALL *openStorage)(ByteStream *file, HostPool *pool);
     /* 1: the name of the root storage's entry at index (0-based), or null
@@ -24,10 +25,19 @@ typedef struct OleStorageApi {
     /* 2: non-zero when the named stream of the root storage exists and is
      * now the storage's open stream. */
     int32_t(WBR_CALL *openStream)(OleStorage *storage, const char *name);
-    void *slot3[5];
+    /* 3: forgets what the library keeps of the file behind that stream (the
+     * tables it read, kept for the next storage over a file of the same
+     * identity: the same stream object, size, header and first directory
+     * sector); hosts call it when they are done with a file, the reader
+     * never does. */
+    void(WBR_CALL *forgetFile)(ByteStream *file);
+    void *slot4[4];
     /* 8: releases the storage and whatever it still holds. */
     int32_t(WBR_CALL *closeStorage)(OleStorage *storage);
-    void *slot9;
+    /* 9: the bytes that reads on stream objects of this library have
+     * delivered since it was loaded, for hosts as slot 13; the reader never
+     * calls it. */
+    uint64_t(WBR_CALL *streamBytes)(void);
     /* 10: closes the open stream of that name. */
     int32_t(WBR_CALL *closeStream)(OleStorage *storage, const char *name);
     /* 11: a stream object over the open stream, positioned at its start. */

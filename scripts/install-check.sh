@@ -127,14 +127,14 @@ done
 lintian --tag-display-limit 0 "${debs[@]}" >"$work/lintian.txt" 2>&1 || true
 grep -v "running with root privileges" "$work/lintian.txt" || echo "lintian: no tags"
 if grep -q '^[EW]: ' "$work/lintian.txt"; then fail "lintian reports errors or warnings"; fi
-dpkg-deb -f "$(deb_of libwbreader1)" Depends | grep -q libgsf ||
+grep -q libgsf <<<"$(dpkg-deb -f "$(deb_of libwbreader1)" Depends)" ||
   fail "libwbreader1 does not depend on libgsf"
 need="libwbreader1 (= $version)"
 for package in libwbreader-dev wbr python3-wbreader; do
-  dpkg-deb -f "$(deb_of "$package")" Depends | grep -qF "$need" || fail "$package lacks $need"
+  grep -qF "$need" <<<"$(dpkg-deb -f "$(deb_of "$package")" Depends)" || fail "$package lacks $need"
 done
 python_version=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
-dpkg-deb -f "$(deb_of python3-wbreader)" Depends | grep -qF "python3 (>= $python_version~)" ||
+grep -qF "python3 (>= $python_version~)" <<<"$(dpkg-deb -f "$(deb_of python3-wbreader)" Depends)" ||
   fail "python3-wbreader does not depend on Python $python_version"
 [ "$(dpkg-deb -f "$(deb_of python3-wbreader)" Recommends)" = python3-pandas ] ||
   fail "python3-wbreader does not recommend python3-pandas"
@@ -144,8 +144,11 @@ outputs=$("$build/cli/wbr" --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NF && 
   grep -v -x -e sheets -e convert)
 [ -n "$outputs" ] || fail "no outputs in wbr --help"
 for deb in "${debs[@]}"; do
+  # Read whole first: grep -q ends at its first match, and the writer's
+  # broken pipe would fail the pipeline under pipefail.
+  description=$(dpkg-deb -f "$deb" Description)
   for output in $outputs; do
-    dpkg-deb -f "$deb" Description | grep -q "^ *wbr $output " ||
+    grep -q "^ *wbr $output " <<<"$description" ||
       fail "the description of $(basename "$deb") does not name wbr $output"
   done
 done

@@ -20,7 +20,7 @@ trap 'rm -rf "$work"' EXIT
 "$build/cli/wbr-make-sample" "$work/sample.wb2"
 "$build/cli/wbr-make-sample" --compound "$work/sample.wb3"
 for book in sample.wb2 sample.wb3; do
-  "$build/cli/wbr" csv "$work/$book" -o "$work/$book.csv"
+  "$build/cli/wbr" csv --ragged "$work/$book" -o "$work/$book.csv"
 done
 
 # Every sheet's rows, written as wbr csv writes them, and where the package

@@ -9,6 +9,8 @@ packages=(cmake ninja-build g++ pkg-config libgsf-1-dev libcli11-dev
           # the XLSX writer (libxlsxwriter) and the ODS writer's zip (zlib)
           libxlsxwriter-dev zlib1g-dev
           # the configured build includes the unit tests' framework
-          googletest)
+          googletest
+          # man, for the manual page the main job builds (man build/cli/wbr.1)
+          man-db)
 "$(dirname "$0")/install-packages.sh" "${packages[@]}"
 echo "setup-build: everything the build needs is installed"

@@ -9,7 +9,9 @@
 #   status and messages, byte for byte equal to the 32-bit Linux wbr's, and
 #   sheets, csv, md and messages to the native Linux wbr's, over every sample
 #   workbook and over workbooks written by the record builder: plain and
-#   compound under both workbook stream names, cut and damaged ones. (The JSON of a
+#   compound under both workbook stream names, cut and damaged ones (among
+#   them the crafted compound files on which the two compound-file helpers,
+#   libgsf's and ole32's, must give the same answer). (The JSON of a
 #   cell without attributes shows the bytes that the element record held
 #   before, whose places depend on the width of a pointer: only builds of
 #   one width agree there.);
@@ -179,6 +181,11 @@ wine "$win/wbr.exe" csv --all "win-dossier-é" "Année.wb2" >/dev/null
 "$linux/cli/wbr" csv --all "linux-dossier-é" "Année.wb2" >/dev/null
 diff -r "linux-dossier-é" "win-dossier-é" >/dev/null || fail "wbr csv --all into a folder named beyond ASCII differs"
 if ls -a | grep -q '^\.wbr-partial'; then fail "a temporary output file was left behind"; fi
+# Sheets "Ä" and "ä": two files, each with its own sheet, on a file system
+# that ignores case as on one that does not.
+[ "$(ls "win-case-sheets.wb2.csv.d" | wc -l)" = 2 ] &&
+  [ "$(cat win-case-sheets.wb2.csv.d/*.csv | tr -d '\r' | sort | tr '\n' ' ')" = "lower upper " ] ||
+  fail "wbr csv --all of sheets Ä and ä did not give two files: $(ls win-case-sheets.wb2.csv.d)"
 echo "-- $compared workbooks compared in $((SECONDS - started)) s"
 
 echo "-- standard input from a pipe"
@@ -199,6 +206,9 @@ cp fixtures/* tree/built/
 mv tree/built/sheets.wb2 tree/built/deeper/
 cp fixtures/styled.wb2 "tree/Bücher/Über.WB2"
 cp fixtures/bare-novell.wb3 "tree/with blank/a book.wb3"
+# Workbooks whose names differ only in the case of a letter beyond ASCII.
+cp fixtures/styled.wb2 "tree/Bücher/Äpfel.wb2"
+cp fixtures/bare.wb2 "tree/Bücher/äpfel.wb2"
 [ -d samples ] && cp samples/*.wb? tree/
 cp "$win/wbr.exe" "$win/wbreader.dll" "$win/cfstore.dll" "win copy/"
 rc=0
@@ -218,6 +228,8 @@ if ! diff -r out-linux out-win >convert.diff; then
   head -10 convert.diff
 fi
 [ -z "$(find out-win -name '.wbr-partial*')" ] || fail "wbr convert left temporary files"
+[ "$(ls out-win/Bücher | grep -c 'pfel')" = 1 ] && grep -q 'pfel.wb2: its output .* is that of' convert-win.err ||
+  fail "wbr convert of Äpfel.wb2 and äpfel.wb2: $(ls out-win/Bücher)"
 echo "-- $(find out-win -type f | wc -l) files alike ($(summary convert-win.err | sed 's/^wbr convert: //')) in $((SECONDS - started)) s"
 
 echo "-- a workbook being read is never written over"

@@ -1,6 +1,8 @@
-// The C face of the reference host: wbreader/workbook.h over hostkit's
-// Workbook and SheetCursor, with texts turned into UTF-8 and every failure
-// into a status and a message. Nothing may throw across the C boundary.
+// The C face of the reference host: wbreader/workbook.h over the conversion
+// library's WorkbookAccess (hostkit::Workbook's one open sequence) and
+// SheetCursor, with texts turned into UTF-8 and every failure into the
+// status the error table (hostkit/error_codes.h) gives its code and a
+// message. Nothing may throw across the C boundary.
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -8,21 +10,20 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/workbook_access.h"
+#include "hostkit/error_codes.h"
 #include "hostkit/fork_guard.h"
-#include "hostkit/host_environment.h"
-#include "hostkit/reader_core.h"
-#include "hostkit/reader_module.h"
-#include "hostkit/record_stream_check.h"
 #include "hostkit/self_location.h"
 #include "hostkit/text_encoding.h"
 #include "hostkit/workbook.h"
 #include "wbreader/workbook.h"
 
 struct wbr_workbook {
-    hostkit::HostEnvironment host;
-    std::unique_ptr<hostkit::ReaderModule> module;
+    // A module and a host of its own: the memory limit is per workbook.
+    wbrconv::WorkbookAccess access;
     std::unique_ptr<hostkit::Workbook> workbook;
     std::vector<std::string> names;  // UTF-8
+    std::string warning;             // UTF-8
     wbr_sheet *openSheet = nullptr;
 };
 
@@ -53,21 +54,10 @@ int fail(int status, std::string message) {
     return status;
 }
 
-int statusOf(hostkit::WorkbookError error) {
-    using hostkit::WorkbookError;
-    switch (error) {
-        case WorkbookError::None: return WBR_OK;
-        case WorkbookError::CannotOpen: return WBR_ERROR_CANNOT_OPEN;
-        case WorkbookError::NotAWorkbook: return WBR_ERROR_NOT_A_WORKBOOK;
-        case WorkbookError::NoWorkbookStream: return WBR_ERROR_NO_WORKBOOK_STREAM;
-        case WorkbookError::OutOfMemory: return WBR_ERROR_NO_MEMORY;
-        case WorkbookError::CannotOpenSheet: return WBR_ERROR_CANNOT_OPEN_SHEET;
-        case WorkbookError::NoCompoundHelper: return WBR_ERROR_NO_READER;
-        case WorkbookError::Truncated: return WBR_ERROR_TRUNCATED;
-        case WorkbookError::ReadBudget: return WBR_ERROR_READ_BUDGET;
-        case WorkbookError::LaterFormat: return WBR_ERROR_LATER_FORMAT;
-    }
-    return WBR_ERROR_NOT_A_WORKBOOK;
+int statusOf(hostkit::WorkbookError error) { return hostkit::errorEntry(error).status; }
+
+int fail(hostkit::WorkbookError error, std::string message) {
+    return fail(statusOf(error), std::move(message));
 }
 
 // Runs body, turning an exception into a status: none may leave a C call.
@@ -78,7 +68,7 @@ int guarded(Body body) {
     } catch (...) {
         // std::bad_alloc in practice; a lock or a string can only fail for
         // want of memory or system resources too.
-        return fail(WBR_ERROR_NO_MEMORY, "out of memory");
+        return fail(hostkit::WorkbookError::OutOfMemory, "out of memory");
     }
 }
 
@@ -93,22 +83,21 @@ std::string besideThisLibrary(const char *fileName) {
 // gives the cells' values, and the helper's path.
 int prepare(std::unique_ptr<wbr_workbook> &book) {
     book = std::make_unique<wbr_workbook>();
-    book->module = hostkit::linkedReaderCore();
-    if (!book->module)
-        return fail(WBR_ERROR_NO_READER, "the reader core fills an incomplete table");
-    book->host.setOleLibraryPath(besideThisLibrary(WBR_OLE_FILE));
+    // An empty module path: the reader core linked into this library, which
+    // gives the cells' values.
+    std::string error;
+    if (!book->access.load(std::string(), besideThisLibrary(WBR_OLE_FILE), error))
+        return fail(hostkit::WorkbookError::NoReader, error);
     return WBR_OK;
 }
 
-// Finishes an open: the sheet names, or the failure of the open or of the
-// check that the record stream is whole.
+// Finishes an open: the sheet names and the warning, or the failure.
 int finish(std::unique_ptr<wbr_workbook> &book, hostkit::WorkbookError error,
-           const std::string &message, const std::string &problem,
-           hostkit::WorkbookError problemError, wbr_workbook **out) {
-    if (!book->workbook) return fail(statusOf(error), message);
-    if (!problem.empty()) return fail(statusOf(problemError), problem);
+           const std::string &message, wbr_workbook **out) {
+    if (!book->workbook) return fail(error, message);
     for (const hostkit::SheetInfo &sheet : book->workbook->sheets())
         book->names.push_back(hostkit::utf8From1252(sheet.name));
+    book->warning = book->workbook->warning();
     *out = book.release();
     return WBR_OK;
 }
@@ -246,40 +235,35 @@ extern "C" {
 
 int wbr_open_file(const char *path, wbr_workbook **out) {
     if (out) *out = nullptr;
-    if (!path || !out) return fail(WBR_ERROR_ARGUMENT, "no file name or no place for the handle");
+    if (!path || !out)
+        return fail(hostkit::WorkbookError::Argument, "no file name or no place for the handle");
     return guarded([&] {
         std::lock_guard<std::mutex> lock(readerLock);
         std::unique_ptr<wbr_workbook> book;
         if (int status = prepare(book); status != WBR_OK) return status;
         hostkit::WorkbookError error = hostkit::WorkbookError::None;
-        hostkit::WorkbookError problemError = hostkit::WorkbookError::None;
-        std::string message, problem;
-        book->workbook =
-            hostkit::Workbook::openFile(*book->module, book->host, path, &error, &message);
-        if (book->workbook) problem = hostkit::workbookFileProblem(book->host, path, &problemError);
-        return finish(book, error, message, problem, problemError, out);
+        std::string message;
+        book->workbook = book->access.open(path, message, &error);
+        return finish(book, error, message, out);
     });
 }
 
 int wbr_open_memory(const void *data, size_t size, wbr_workbook **out) {
     if (out) *out = nullptr;
     if (!out || (!data && size))
-        return fail(WBR_ERROR_ARGUMENT, "no bytes or no place for the handle");
-    if (size == 0) return fail(WBR_ERROR_NOT_A_WORKBOOK, "not a Quattro Pro workbook: no bytes");
+        return fail(hostkit::WorkbookError::Argument, "no bytes or no place for the handle");
     return guarded([&] {
         std::lock_guard<std::mutex> lock(readerLock);
         std::unique_ptr<wbr_workbook> book;
         if (int status = prepare(book); status != WBR_OK) return status;
         const auto *bytes = static_cast<const uint8_t *>(data);
         hostkit::WorkbookError error = hostkit::WorkbookError::None;
-        hostkit::WorkbookError problemError = hostkit::WorkbookError::None;
-        std::string message, problem;
-        book->workbook = hostkit::Workbook::openBytes(
-            *book->module, book->host, std::vector<uint8_t>(bytes, bytes + size), &error, &message);
-        if (book->workbook)
-            problem = hostkit::workbookBytesProblem(
-                book->host, std::vector<uint8_t>(bytes, bytes + size), &problemError);
-        return finish(book, error, message, problem, problemError, out);
+        std::string message;
+        // The one copy of the caller's bytes, which the workbook reads where
+        // they are, for the record check too.
+        book->workbook =
+            book->access.openBytes(std::vector<uint8_t>(bytes, bytes + size), message, &error);
+        return finish(book, error, message, out);
     });
 }
 
@@ -299,6 +283,10 @@ void wbr_close(wbr_workbook *book) {
 
 size_t wbr_sheet_count(const wbr_workbook *book) { return book ? book->names.size() : 0; }
 
+const char *wbr_workbook_warning(const wbr_workbook *book) {
+    return book && !book->warning.empty() ? book->warning.c_str() : nullptr;
+}
+
 const char *wbr_sheet_name(const wbr_workbook *book, size_t index) {
     if (!book || index >= book->names.size()) return nullptr;
     return book->names[index].c_str();
@@ -306,13 +294,17 @@ const char *wbr_sheet_name(const wbr_workbook *book, size_t index) {
 
 int wbr_sheet_open(wbr_workbook *book, size_t index, wbr_sheet **out) {
     if (out) *out = nullptr;
-    if (!book || !out) return fail(WBR_ERROR_ARGUMENT, "no workbook or no place for the handle");
+    if (!book || !out)
+        return fail(hostkit::WorkbookError::Argument, "no workbook or no place for the handle");
     return guarded([&] {
         if (index >= book->names.size())
-            return fail(WBR_ERROR_ARGUMENT, "no sheet " + std::to_string(index) +
-                                                " (sheets are numbered from 0): the workbook has " +
-                                                std::to_string(book->names.size()));
-        if (book->openSheet) return fail(WBR_ERROR_BUSY, "another sheet of the workbook is open");
+            return fail(hostkit::WorkbookError::Argument,
+                        "no sheet " + std::to_string(index) +
+                            " (sheets are numbered from 0): the workbook has " +
+                            std::to_string(book->names.size()));
+        if (book->openSheet)
+            return fail(hostkit::WorkbookError::Busy,
+                        hostkit::errorEntry(hostkit::WorkbookError::Busy).message);
         std::lock_guard<std::mutex> lock(readerLock);
         auto sheet = std::make_unique<wbr_sheet>();
         sheet->book = book;
@@ -322,7 +314,7 @@ int wbr_sheet_open(wbr_workbook *book, size_t index, wbr_sheet **out) {
         if (!sheet->cursor) {
             if (error == hostkit::WorkbookError::CannotOpenSheet)
                 message = "cannot open sheet \"" + book->names[index] + "\"";
-            return fail(statusOf(error), message);
+            return fail(error, message);
         }
         book->openSheet = sheet.release();
         *out = book->openSheet;
@@ -331,12 +323,13 @@ int wbr_sheet_open(wbr_workbook *book, size_t index, wbr_sheet **out) {
 }
 
 int wbr_sheet_next(wbr_sheet *sheet, wbr_element *element) {
-    if (!sheet || !element) return fail(WBR_ERROR_ARGUMENT, "no sheet or no element record");
+    if (!sheet || !element)
+        return fail(hostkit::WorkbookError::Argument, "no sheet or no element record");
     return guarded([&] {
         std::lock_guard<std::mutex> lock(readerLock);
         if (!sheet->book) {
             std::memset(element, 0, sizeof *element);
-            return fail(WBR_ERROR_ARGUMENT, "the workbook of the sheet is closed");
+            return fail(hostkit::WorkbookError::Argument, "the workbook of the sheet is closed");
         }
         const SheetElement *next = sheet->cursor->next();
         if (!next) {
@@ -346,7 +339,7 @@ int wbr_sheet_next(wbr_sheet *sheet, wbr_element *element) {
             hostkit::WorkbookError error = hostkit::WorkbookError::None;
             std::string message;
             if (!sheet->cursor->complete(&error, &message))
-                return fail(statusOf(error), "the sheet is incomplete: " + message);
+                return fail(error, "the sheet is incomplete: " + message);
             return static_cast<int>(WBR_DONE);
         }
         fillElement(*sheet, *next, *element);
@@ -364,22 +357,9 @@ void wbr_sheet_close(wbr_sheet *sheet) {
 const char *wbr_error_message(void) { return lastError.c_str(); }
 
 const char *wbr_status_name(int status) {
-    switch (status) {
-        case WBR_OK: return "ok";
-        case WBR_DONE: return "done";
-        case WBR_ERROR_ARGUMENT: return "argument";
-        case WBR_ERROR_CANNOT_OPEN: return "cannot-open";
-        case WBR_ERROR_NOT_A_WORKBOOK: return "not-a-workbook";
-        case WBR_ERROR_TRUNCATED: return "truncated";
-        case WBR_ERROR_NO_WORKBOOK_STREAM: return "no-workbook-stream";
-        case WBR_ERROR_NO_MEMORY: return "no-memory";
-        case WBR_ERROR_CANNOT_OPEN_SHEET: return "cannot-open-sheet";
-        case WBR_ERROR_BUSY: return "busy";
-        case WBR_ERROR_NO_READER: return "no-reader";
-        case WBR_ERROR_READ_BUDGET: return "read-budget";
-        case WBR_ERROR_LATER_FORMAT: return "later-format";
-    }
-    return "unknown";
+    if (status == WBR_DONE) return "done";
+    const hostkit::ErrorEntry *entry = hostkit::errorEntryOfStatus(status);
+    return entry ? entry->name : "unknown";
 }
 
 const char *wbr_version(void) { return WBR_VERSION; }

@@ -30,7 +30,11 @@
  * Results. Every function that can fail returns a wbr_status: WBR_OK (0) on
  * success, WBR_DONE from wbr_sheet_next at the end of a sheet, else an error
  * code. After an error, wbr_error_message() gives the calling thread a
- * one-line reason in UTF-8, without the file name.
+ * one-line reason in UTF-8, without the file name. The codes, their names
+ * (wbr_status_name) and the Python package's exceptions come from one table,
+ * so the same input fails with the same code everywhere. A FIFO or a device
+ * given as a file is refused at once (WBR_ERROR_CANNOT_OPEN), as is a file
+ * that shrinks while it is read.
  *
  * Memory. The library owns every handle and text it hands out. A workbook
  * lives from wbr_open_* to wbr_close; its sheet names live as long as it
@@ -41,7 +45,7 @@
  * (cell text, header and footer, font faces) stay valid until the next
  * wbr_sheet_next or wbr_sheet_close of that sheet or wbr_close of its
  * workbook: copy what must live longer. wbr_open_memory copies the caller's
- * bytes; the buffer may be freed as soon as it returns.
+ * bytes once; the buffer may be freed as soon as it returns.
  *
  * A handle that was closed is invalid, as a pointer is after free(): a
  * workbook after wbr_close and a sheet after wbr_sheet_close must not be
@@ -98,20 +102,24 @@ extern "C" {
 
 typedef enum wbr_status {
     WBR_OK = 0,
-    WBR_DONE = 1,                     /* wbr_sheet_next: no more elements */
-    WBR_ERROR_ARGUMENT = 2,           /* a null pointer, a sheet number out of range, or a
-                                         sheet whose workbook is closed */
-    WBR_ERROR_CANNOT_OPEN = 3,        /* the file is missing, unreadable or not a file */
-    WBR_ERROR_NOT_A_WORKBOOK = 4,     /* not a Quattro Pro workbook (also empty or damaged) */
-    WBR_ERROR_TRUNCATED = 5,          /* the records stop before the end-of-file record */
-    WBR_ERROR_NO_WORKBOOK_STREAM = 6, /* a compound file without a workbook stream */
-    WBR_ERROR_NO_MEMORY = 7,          /* memory refused (a workbook may take 64 MiB) */
-    WBR_ERROR_CANNOT_OPEN_SHEET = 8,  /* the reader could not open the sheet */
-    WBR_ERROR_BUSY = 9,               /* another sheet of the workbook is open */
-    WBR_ERROR_NO_READER = 10,         /* the compound-file helper cannot be loaded */
-    WBR_ERROR_READ_BUDGET = 11,       /* the sheets together took more reads than the file's
-                                         read budget (very many records and sheets) */
-    WBR_ERROR_LATER_FORMAT = 12       /* a compound file of a later format version */
+    WBR_DONE = 1,                         /* wbr_sheet_next: no more elements */
+    WBR_ERROR_ARGUMENT = 2,               /* a null pointer, a sheet number out of range, or a
+                                             sheet whose workbook is closed */
+    WBR_ERROR_CANNOT_OPEN = 3,            /* the file is missing, unreadable or not a file */
+    WBR_ERROR_NOT_A_WORKBOOK = 4,         /* not a Quattro Pro workbook (also an empty file) */
+    WBR_ERROR_TRUNCATED = 5,              /* the records stop inside a record */
+    WBR_ERROR_NO_WORKBOOK_STREAM = 6,     /* a compound file without a workbook stream */
+    WBR_ERROR_NO_MEMORY = 7,              /* memory refused (a workbook may take 64 MiB) */
+    WBR_ERROR_CANNOT_OPEN_SHEET = 8,      /* the reader could not open the sheet */
+    WBR_ERROR_BUSY = 9,                   /* another sheet of the workbook is open */
+    WBR_ERROR_NO_READER = 10,             /* the compound-file helper cannot be loaded */
+    WBR_ERROR_READ_BUDGET = 11,           /* the sheets together took more reads than the file's
+                                             read budget (very many records and sheets) */
+    WBR_ERROR_LATER_FORMAT = 12,          /* a compound file of a later format version */
+    WBR_ERROR_DAMAGED_COMPOUND_FILE = 13, /* a compound file whose tables or workbook stream
+                                             cannot be read */
+    WBR_ERROR_UNSUPPORTED_FORMAT = 14     /* a DOS-era Quattro Pro (.wq1, .wq2) or a Lotus
+                                             1-2-3 file, which this reader does not read */
 } wbr_status;
 
 typedef struct wbr_workbook wbr_workbook;
@@ -233,11 +241,19 @@ typedef struct wbr_element {
 /* Opens the workbook file at path (a file name in the system's encoding). */
 WBR_API int wbr_open_file(const char *path, wbr_workbook **out);
 /* Opens a workbook from size bytes at data, which are copied. A size of 0
- * gives WBR_ERROR_NOT_A_WORKBOOK. */
+ * gives WBR_ERROR_NOT_A_WORKBOOK ("the file is empty", as for a file). */
 WBR_API int wbr_open_memory(const void *data, size_t size, wbr_workbook **out);
 /* Closes the workbook and ends the reading of a sheet of it still open
  * (whose handle wbr_sheet_close still frees). Null is ignored. */
 WBR_API void wbr_close(wbr_workbook *book);
+
+/* What the open read past without refusing the workbook, in one line of
+ * UTF-8, or null when nothing: "the workbook ends without its end-of-file
+ * record; read 2 sheets" for a record stream that stops after its last whole
+ * record (a record cut in the middle is WBR_ERROR_TRUNCATED). A caller that
+ * wants only whole workbooks refuses one with a warning. Lives as long as the
+ * workbook. */
+WBR_API const char *wbr_workbook_warning(const wbr_workbook *book);
 
 /* The sheets that hold data, numbered from 0 in the workbook's order. */
 WBR_API size_t wbr_sheet_count(const wbr_workbook *book);

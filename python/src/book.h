@@ -25,13 +25,19 @@ namespace wbrpy {
 // waits for it too, and holds it while the process is copied.
 std::mutex &readerLock();
 
-// Why something could not be done: a short kind, as the package's exception
-// classes know them ("not-a-workbook", "truncated", "damaged-compound-file",
-// ...), and a one-line message without the file name.
+// Why something could not be done: the error table's name of its code
+// (hostkit/error_codes.h: "not-a-workbook", "truncated", ...), by which the
+// package chooses its exception class, and a one-line message without the
+// file name that names no option of wbr.
 struct Failure {
     std::string kind;
     std::string message;
 };
+
+// A failure of a workbook's open or read: the code's name, and its message
+// with what the package offers to change it (WBR_MEMORY_LIMIT at the memory
+// limit, WBR_OLE_LIBRARY for the compound-file helper).
+Failure failureOf(hostkit::WorkbookError error, std::string message);
 
 // The reader module, the path of the compound-file helper and the memory
 // limit per workbook, shared by every workbook opened through them; and wbr's
@@ -61,15 +67,20 @@ private:
 
 class Book {
 public:
-    // The workbook with its sheets listed and its record stream checked to be
-    // whole; null with *failure set otherwise. Take the reader lock.
+    // The workbook opened by hostkit::Workbook's one open sequence, its sheets
+    // listed and its record stream checked to be whole; null with *failure
+    // set otherwise. strict: a record stream without its end-of-file record
+    // is refused rather than read with a warning. Take no lock: this does.
     static std::unique_ptr<Book> openFile(std::shared_ptr<Library> library, const std::string &path,
-                                          Failure *failure);
+                                          bool strict, Failure *failure);
     static std::unique_ptr<Book> openBytes(std::shared_ptr<Library> library,
-                                           std::vector<uint8_t> bytes, Failure *failure);
+                                           std::vector<uint8_t> bytes, bool strict,
+                                           Failure *failure);
     ~Book();  // close()
 
     const std::vector<hostkit::SheetInfo> &sheets() const { return sheets_; }
+    // What the open read past (hostkit::Workbook::warning), or empty.
+    const std::string &warning() const { return warning_; }
 
     // Reads sheet `index` to its end (or until onElement returns false) under
     // the reader lock; onElement must not call into Python. False with
@@ -88,20 +99,17 @@ public:
 
 private:
     Book() = default;
-    // Checks the record stream of an opened workbook and takes its sheets;
-    // frees everything and sets *failure when the open or the check failed.
-    bool finishOpen(hostkit::WorkbookError error, std::string message,
-                    const std::function<std::string(hostkit::WorkbookError *)> &check,
-                    Failure *failure);
+    // The open under the reader lock, with the book's own host environment.
+    template <typename Open>
+    static std::unique_ptr<Book> open(std::shared_ptr<Library> library, const Open &openWorkbook,
+                                      Failure *failure);
 
     std::shared_ptr<Library> library_;
     std::unique_ptr<hostkit::HostEnvironment> host_;
     std::unique_ptr<hostkit::Workbook> workbook_;
     std::vector<hostkit::SheetInfo> sheets_;
+    std::string warning_;
 };
-
-// The kind of failure that an open or read reported.
-std::string failureKind(hostkit::WorkbookError error, const std::string &message);
 
 }  // namespace wbrpy
 

@@ -42,7 +42,7 @@ std::vector<std::pair<std::string, std::string>> planConversions(
 }
 
 Conversion convertWorkbook(Library &library, const std::string &input, const std::string &format,
-                           const std::string &target) {
+                           const std::string &target, const wbrconv::CsvForm &csv) {
     Conversion conversion;
     std::optional<wbrconv::OutputFormat> known = wbrconv::formatNamed(format);
     if (!known) {
@@ -52,12 +52,14 @@ Conversion convertWorkbook(Library &library, const std::string &input, const std
     wbrconv::ConversionResult result;
     {
         std::lock_guard<std::mutex> lock(readerLock());
-        result = wbrconv::convertWorkbook(library.access(), *known, true, input, target);
+        result = wbrconv::convertWorkbook(library.access(), *known, true, input, target, csv);
     }
     conversion.ok = result.ok;
     conversion.sheets = result.sheets;
     conversion.cells = result.cells;
-    if (!result.ok) conversion.error = splitNamed(result.message, input).second;
+    if (!result.ok)
+        conversion.error =
+            failureOf(result.error, splitNamed(result.message, input).second).message;
     return conversion;
 }
 

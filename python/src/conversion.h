@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "book.h"
+#include "conversion/csv_form.h"
 
 namespace wbrpy {
 
@@ -30,10 +31,10 @@ std::vector<std::pair<std::string, std::string>> planConversions(
     const std::vector<std::string> &inputs, const std::string &outputFolder,
     const std::string &format, std::vector<std::pair<std::string, std::string>> &failures);
 
-// Converts input into target (for csv a folder of one file per sheet) under
-// the reader lock.
+// Converts input into target (for csv a folder of one file per sheet, each
+// in the form `csv`) under the reader lock.
 Conversion convertWorkbook(Library &library, const std::string &input, const std::string &format,
-                           const std::string &target);
+                           const std::string &target, const wbrconv::CsvForm &csv);
 
 }  // namespace wbrpy
 

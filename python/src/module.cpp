@@ -19,6 +19,7 @@
 #include "conversion/cell_values.h"
 #include "conversion/text_encoding.h"
 #include "conversion/workbook_access.h"
+#include "hostkit/error_codes.h"
 #include "sheet_rows.h"
 #include "sheet_values.h"
 
@@ -408,25 +409,25 @@ public:
         : book_(std::move(book)), filename_(std::move(filename)) {}
 
     static PyBook openFile(const std::shared_ptr<Library> &library, const std::string &path,
-                           const std::string &filename) {
+                           const std::string &filename, bool strict) {
         Failure failure;
         std::unique_ptr<Book> book;
         {
             py::gil_scoped_release released;
-            book = Book::openFile(library, path, &failure);
+            book = Book::openFile(library, path, strict, &failure);
         }
         if (!book) raise(failure, filename);
         return PyBook(std::move(book), filename);
     }
 
     static PyBook openBytes(const std::shared_ptr<Library> &library, const py::buffer &data,
-                            const std::string &filename) {
+                            const std::string &filename, bool strict) {
         std::vector<uint8_t> bytes = bufferBytes(data);
         Failure failure;
         std::unique_ptr<Book> book;
         {
             py::gil_scoped_release released;
-            book = Book::openBytes(library, std::move(bytes), &failure);
+            book = Book::openBytes(library, std::move(bytes), strict, &failure);
         }
         if (!book) raise(failure, filename);
         return PyBook(std::move(book), filename);
@@ -437,6 +438,11 @@ public:
         for (const hostkit::SheetInfo &sheet : book_->sheets())
             out.append(py::make_tuple(text1252(sheet.name), sheet.offset));
         return out;
+    }
+
+    py::object warning() const {
+        const std::string &text = book_->warning();
+        return text.empty() ? py::object(py::none()) : py::object(py::str(text));
     }
 
     void close() {
@@ -524,9 +530,9 @@ public:
         return out;
     }
 
-    // The stored values column by column, for a typed DataFrame: the last
-    // row with a value, and for each column with one (its number, a kind,
-    // its data over rows 1 to that row): "i" an int64 array (every row a
+    // The stored values column by column, for a typed DataFrame: the first
+    // and the last row with a value, and for each column with one (its
+    // number, a kind, its data over those rows): "i" an int64 array (every row a
     // whole number), "f" a float64 array (numbers, NaN where there is none),
     // "M" an int64 array of nanoseconds since 1970 (dates and date-times
     // within datetime64[ns], NaT where there is none), "O" a list of each
@@ -541,7 +547,12 @@ public:
             return true;
         });
         const auto &columns = grid.settle();
+        // The used rows only: from the first with a value to the last.
         const uint32_t last = grid.lastRow();
+        uint32_t first = last + 1;
+        for (const auto &cells : columns)
+            if (!cells.empty()) first = std::min(first, cells.front().row);
+        const uint32_t count = last + 1 - first;
         py::object emptyArray = py::module_::import("numpy").attr("empty");
         py::list out;
         for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -559,44 +570,44 @@ public:
                 if (calendar && !inNanosecondRange(grid.text(cell))) calendar = false;
                 if (!numbers && !calendar) break;
             }
-            if (numbers && whole && cells.size() == last) {
-                py::array_t<int64_t> data(last);
+            if (numbers && whole && cells.size() == count) {
+                py::array_t<int64_t> data(count);
                 int64_t *at = data.mutable_data();
                 for (const ColumnValues::Entry &cell : cells)
-                    at[cell.row - 1] = static_cast<int64_t>(cell.number);
+                    at[cell.row - first] = static_cast<int64_t>(cell.number);
                 out.append(py::make_tuple(column, "i", data));
             } else if (numbers) {
-                py::array_t<double> data(last);
+                py::array_t<double> data(count);
                 double *at = data.mutable_data();
-                std::fill(at, at + last, std::nan(""));
-                for (const ColumnValues::Entry &cell : cells) at[cell.row - 1] = cell.number;
+                std::fill(at, at + count, std::nan(""));
+                for (const ColumnValues::Entry &cell : cells) at[cell.row - first] = cell.number;
                 out.append(py::make_tuple(column, "f", data));
             } else if (calendar) {
-                py::array_t<int64_t> data(last);
+                py::array_t<int64_t> data(count);
                 int64_t *at = data.mutable_data();
-                std::fill(at, at + last, std::numeric_limits<int64_t>::min());  // NaT
+                std::fill(at, at + count, std::numeric_limits<int64_t>::min());  // NaT
                 for (const ColumnValues::Entry &cell : cells)
-                    at[cell.row - 1] = nanosecondsOf(cell.type, grid.text(cell));
+                    at[cell.row - first] = nanosecondsOf(cell.type, grid.text(cell));
                 out.append(py::make_tuple(column, "M", data));
             } else {
                 // An object array filled in place: its items are references.
-                py::array data = emptyArray(last, "dtype"_a = "O");
+                py::array data = emptyArray(count, "dtype"_a = "O");
                 auto **at = static_cast<PyObject **>(data.mutable_data());
-                for (uint32_t i = 0; i < last; ++i) {
+                for (uint32_t i = 0; i < count; ++i) {
                     Py_XDECREF(at[i]);
                     at[i] = missing.inc_ref().ptr();
                 }
                 for (const ColumnValues::Entry &cell : cells) {
                     PyObject *made =
                         valueObject(cell.type, cell.number, grid.text(cell)).release().ptr();
-                    PyObject *&slot = at[cell.row - 1];
+                    PyObject *&slot = at[cell.row - first];
                     Py_XDECREF(slot);
                     slot = made;
                 }
                 out.append(py::make_tuple(column, "O", data));
             }
         }
-        return py::make_tuple(last, out);
+        return py::make_tuple(first, last, out);
     }
 
 private:
@@ -649,12 +660,28 @@ private:
     std::string filename_;
 };
 
+// The delimiter that a --delimiter of wbr names; ValueError for one it does
+// not take.
+std::string csvDelimiter(const std::string &text) {
+    char delimiter;
+    std::string message;
+    if (!wbrconv::parseCsvDelimiter(text, delimiter, message))
+        throw py::value_error(message + ": \"" + text + "\"");
+    return std::string(1, delimiter);
+}
+
 py::dict convert(Library &library, const std::string &input, const std::string &format,
-                 const std::string &target) {
+                 const std::string &target, const std::string &delimiter, bool ragged, bool bom,
+                 bool lf) {
+    wbrconv::CsvForm csv;
+    csv.delimiter = csvDelimiter(delimiter)[0];
+    csv.ragged = ragged;
+    csv.bom = bom;
+    csv.lf = lf;
     Conversion result;
     {
         py::gil_scoped_release released;
-        result = convertWorkbook(library, input, format, target);
+        result = convertWorkbook(library, input, format, target, csv);
     }
     py::dict out;
     out["ok"] = result.ok;
@@ -680,6 +707,19 @@ std::size_t parseByteSize(const std::string &text) {
     if (!wbrconv::parseByteSize(text, bytes))
         throw py::value_error("not a size: \"" + text + "\" (such as 64M, 512K, 1G, 0)");
     return bytes;
+}
+
+// The error table (hostkit/error_codes.h): (name, C status, class, message)
+// for every failure, from which the package names its exception classes.
+py::list errorTable() {
+    std::size_t count = 0;
+    const hostkit::ErrorEntry *entries = hostkit::errorTable(&count);
+    py::list out;
+    for (std::size_t i = 0; i < count; ++i)
+        if (entries[i].code != hostkit::WorkbookError::None)
+            out.append(py::make_tuple(entries[i].name, entries[i].status, entries[i].pythonClass,
+                                      entries[i].message));
+    return out;
 }
 
 void setTypes(const py::dict &errors, const py::object &base, const py::dict &records) {
@@ -725,10 +765,11 @@ PYBIND11_MODULE(_wbreader, m) {
              py::arg("memory_limit") = hostkit::kDefaultPoolByteLimit);
     py::class_<PyBook>(m, "Book")
         .def_static("open_file", &PyBook::openFile, py::arg("library"), py::arg("path"),
-                    py::arg("filename"))
+                    py::arg("filename"), py::arg("strict") = false)
         .def_static("open_bytes", &PyBook::openBytes, py::arg("library"), py::arg("data"),
-                    py::arg("filename"))
+                    py::arg("filename"), py::arg("strict") = false)
         .def("sheets", &PyBook::sheets)
+        .def_property_readonly("warning", &PyBook::warning)
         .def("elements", &PyBook::elements, py::arg("index"), py::arg("cells_only") = false,
              py::arg("layout_only") = false)
         .def("rows", &PyBook::rows, py::arg("index"), py::arg("gap"), py::arg("pad"))
@@ -738,8 +779,11 @@ PYBIND11_MODULE(_wbreader, m) {
         .def("close", &PyBook::close)
         .def_property_readonly("closed", &PyBook::closed);
     m.def("convert", &convert, py::arg("library"), py::arg("input"), py::arg("format"),
-          py::arg("target"));
+          py::arg("target"), py::kw_only(), py::arg("delimiter") = ",", py::arg("ragged") = false,
+          py::arg("bom") = false, py::arg("lf") = false);
+    m.def("csv_delimiter", &csvDelimiter, py::arg("text"));
     m.def("plan", &plan, py::arg("inputs"), py::arg("output_folder"), py::arg("format"));
     m.def("parse_byte_size", &parseByteSize, py::arg("text"));
+    m.def("error_table", &errorTable);
     m.def("set_types", &setTypes, py::arg("errors"), py::arg("base"), py::arg("records"));
 }

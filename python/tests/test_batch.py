@@ -85,6 +85,25 @@ def test_batch_writes_what_wbr_writes(wbr, tree, cluster, fmt):
         assert record["seconds"] >= 0
 
 
+def test_batch_shapes_csv_as_wbr_does(wbr, tree, cluster):
+    root, inputs = tree
+    options = ["--ragged", "--delimiter", ";", "--bom", "--lf"]
+    outdir, expected = root / "out-shaped", root / "wbr-shaped"
+    batch.run(inputs, str(outdir), "csv", scheduler=cluster.scheduler_address, delimiter=";",
+              ragged=True, bom=True, lf=True)
+    done = subprocess.run([wbr, "convert", "--quiet", "--to", "csv", *options, "-o", expected,
+                           *inputs], capture_output=True, text=True)
+    assert done.returncode == 1, done.stderr
+    got = files_below(outdir)
+    assert got == files_below(expected)
+    assert all(content.startswith(b"\xef\xbb\xbf") and b"\r\n" not in content
+               for name, content in got.items()
+               if name.startswith("a/b/large") and name.endswith(".csv"))
+    with pytest.raises(ValueError, match="delimiter"):
+        batch.run(inputs, str(root / "never"), "csv", delimiter=";;")
+    assert not (root / "never").exists()
+
+
 def test_command_line_on_two_local_workers(tree, tmp_path):
     _, inputs = tree
     done = subprocess.run([sys.executable, "-m", "wbreader.batch", *inputs, "-o", tmp_path,
@@ -109,10 +128,10 @@ def test_a_workbook_named_like_the_manifest(cluster, tmp_path):
 
 
 def test_command_line_usage():
-    done = subprocess.run([sys.executable, "-m", "wbreader.batch", "x", "-o", "y",
-                           "--workers", "2", "--scheduler", "tcp://127.0.0.1:1"],
-                          capture_output=True)
-    assert done.returncode == 2
+    for wrong in (["--workers", "2", "--scheduler", "tcp://127.0.0.1:1"], ["--delimiter", '"']):
+        done = subprocess.run([sys.executable, "-m", "wbreader.batch", "x", "-o", "y", *wrong],
+                              capture_output=True)
+        assert done.returncode == 2
 
 
 def test_progress_bar_on_a_terminal(tree, tmp_path):

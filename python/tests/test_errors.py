@@ -95,6 +95,7 @@ def test_memory_limit_from_the_environment(tmp_path, limit, outcome):
     assert message in done.stdout
 
 
+@pytest.mark.filterwarnings("ignore::wbreader.WorkbookWarning")
 def test_damaged_bytes_raise_or_read_never_crash():
     import random
 

@@ -153,7 +153,7 @@ def test_gantt_layout(samples):
 
 
 def wbr_csv(wbr, path, number):
-    return subprocess.run([wbr, "csv", path, "--sheet", str(number)], check=True,
+    return subprocess.run([wbr, "csv", "--ragged", path, "--sheet", str(number)], check=True,
                           capture_output=True).stdout
 
 
@@ -180,6 +180,31 @@ def test_to_pandas(typical):
         assert empty.shape == (0, 0)
 
 
+def test_to_pandas_spans_the_used_range_only(tmp_path):
+    path = tmp_path / "far.wb2"
+    path.write_bytes(workbooks.record_stream([
+        ("Far", [(255, 65535, "last")]),
+        ("Offset", [(1, 1, "B2"), (3, 2, "D3")]),
+    ]))
+    with wbreader.open(path) as workbook:
+        for values in (True, False):
+            far = workbook["Far"].to_pandas(values=values)
+            assert far.shape == (1, 1)
+            assert list(far.index) == [65536] and list(far.columns) == ["IV"]
+            assert far.loc[65536, "IV"] == "last"
+            offset = workbook["Offset"].to_pandas(values=values)
+            assert list(offset.index) == [2, 3] and list(offset.columns) == ["B", "C", "D"]
+            assert offset.loc[2, "B"] == "B2" and offset.loc[3, "D"] == "D3"
+            assert offset.loc[2, ["C", "D"]].isna().all()
+            assert offset.loc[3, ["B", "C"]].isna().all()
+    # read() too reads the used range alone, its first row the header.
+    frames = wbreader.read(path, sheet_name=None, header=None)
+    assert frames["Far"].shape == (1, 1) and list(frames["Far"].columns) == ["IV"]
+    assert list(frames["Offset"].columns) == ["B", "C", "D"]
+    assert list(wbreader.read(path, sheet_name="Offset").columns) == ["B2", "Unnamed: 1",
+                                                                      "Unnamed: 2"]
+
+
 @pytest.mark.parametrize("sheet_name, expected", [
     (0, "Item"),
     (1, None),
@@ -195,7 +220,7 @@ def test_read_one_sheet(typical, sheet_name, expected):
 def test_read_several_sheets(typical):
     chosen = wbreader.read(typical, sheet_name=["Notes", 0, 2], header=None)
     assert list(chosen) == ["Notes", 0, 2]
-    assert chosen["Notes"].loc[2, "B"] == "only B3"
+    assert chosen["Notes"].loc[0, "B"] == "only B3"  # its used range alone
     every = wbreader.read(typical.read_bytes(), sheet_name=None, header=None)
     assert list(every) == ["Budget", "Notes", "C", "Budget-2"]
     assert every["Budget-2"].loc[0, "A"] == "again"

@@ -137,7 +137,8 @@ def test_doubles_come_back_bit_for_bit():
 
 
 def test_value_rows_match_wbr_csv_values(wbr, typed):
-    out = subprocess.run([wbr, "csv", "--values", typed], check=True, capture_output=True).stdout
+    out = subprocess.run([wbr, "csv", "--values", "--ragged", typed], check=True,
+                         capture_output=True).stdout
     written = list(csv.reader(io.StringIO(out.decode("utf-8"), newline="")))
     with wbreader.open(typed) as workbook:
         rows = workbook.sheets[0].to_rows(values=True)

@@ -86,7 +86,7 @@ def large_workbook(cells: int, columns: int = 20) -> bytes:
 
 
 def csv_text(rows: List[List[str]]) -> bytes:
-    """Rows written as wbr csv writes them."""
+    """Rows written as wbr csv --ragged writes them."""
     out = []
     for row in rows:
         fields = []

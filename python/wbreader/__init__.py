@@ -31,11 +31,15 @@ letters do), ``names``, ``index_col``, ``usecols``, ``skiprows``, ``nrows``,
 ``dtype``, ``na_values``; ``help(wbreader.read)`` lists what differs.
 
 Errors are ``WorkbookError`` subclasses carrying the reader's message:
-``NotAWorkbookError`` (and ``NoWorkbookStreamError``, ``LaterFormatError``),
+``NotAWorkbookError`` (and ``NoWorkbookStreamError``, ``LaterFormatError``,
+``UnsupportedFormatError`` for DOS-era Quattro Pro and Lotus 1-2-3 files),
 ``TruncatedError``, ``DamagedCompoundFileError``, ``CannotOpenError``,
 ``OutOfMemoryError``, ``ReadBudgetError``, ``SheetError``, ``LibraryError``; a
-missing file raises
-``FileNotFoundError``.
+missing file raises ``FileNotFoundError``. Each failure's class is the one
+the reader's error table gives its code, the table the C API's statuses come
+from, so both report the same input alike. A workbook that only lacks its
+end-of-file record is read with a ``WorkbookWarning`` (its ``warning`` says
+so); ``open(source, strict=True)`` refuses it.
 
 Threads: reading releases the interpreter lock, so other Python threads run
 meanwhile. The reader module keeps module-wide output areas and serves one
@@ -65,7 +69,8 @@ hold per workbook, 64 MiB by default, as for ``wbr``.
 
 from ._errors import (CannotOpenError, DamagedCompoundFileError, LaterFormatError,
                       LibraryError, NotAWorkbookError, NoWorkbookStreamError, OutOfMemoryError,
-                      ReadBudgetError, SheetError, TruncatedError, WorkbookError)
+                      ReadBudgetError, SheetError, TruncatedError, UnsupportedFormatError,
+                      WorkbookError, WorkbookWarning)
 from ._records import (Border, Borders, Cell, ColumnWidths, Font, Footer, Header, NumberFormat,
                        RowHeight, SheetInfo)
 from ._workbook import Sheet, Source, Workbook, column_letters, open
@@ -77,8 +82,8 @@ __all__ = [
     "Cell", "NumberFormat", "Font", "Border", "Borders", "SheetInfo", "ColumnWidths", "RowHeight", "Header",
     "Footer",
     "WorkbookError", "CannotOpenError", "NotAWorkbookError", "NoWorkbookStreamError",
-    "TruncatedError", "DamagedCompoundFileError", "LaterFormatError", "OutOfMemoryError",
-    "ReadBudgetError", "SheetError", "LibraryError",
+    "TruncatedError", "DamagedCompoundFileError", "LaterFormatError", "UnsupportedFormatError",
+    "OutOfMemoryError", "ReadBudgetError", "SheetError", "LibraryError", "WorkbookWarning",
 ]
 
 __version__ = "0.1.0"

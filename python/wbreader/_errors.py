@@ -1,9 +1,13 @@
 """The exceptions of wbreader: one base class, a subclass for each kind of
-bad input, each carrying the reader's one-line message."""
+bad input, each carrying the reader's one-line message. The class of a
+failure is the one the reader's error table names for its code (the table
+that the C API's statuses come from too), never chosen from a message."""
 
 from __future__ import annotations
 
 from typing import Optional
+
+from . import _wbreader
 
 __all__ = [
     "WorkbookError",
@@ -12,9 +16,13 @@ __all__ = [
     "NoWorkbookStreamError",
     "TruncatedError",
     "DamagedCompoundFileError",
+    "LaterFormatError",
+    "UnsupportedFormatError",
+    "ReadBudgetError",
     "OutOfMemoryError",
     "SheetError",
     "LibraryError",
+    "WorkbookWarning",
 ]
 
 
@@ -22,8 +30,10 @@ class WorkbookError(Exception):
     """A workbook could not be read.
 
     ``message`` is the reader's one-line reason (without the file name),
-    ``kind`` a short name such as ``"not-a-workbook"``, ``filename`` the file
-    or source it concerns, or None. ``str(error)`` is ``"FILE: message"``.
+    ``kind`` the short name of its code, such as ``"not-a-workbook"`` (the
+    name ``wbr_status_name`` gives the C API's status of the same failure),
+    ``filename`` the file or source it concerns, or None. ``str(error)`` is
+    ``"FILE: message"``.
     """
 
     kind: str
@@ -62,12 +72,19 @@ class TruncatedError(WorkbookError):
 
 
 class DamagedCompoundFileError(WorkbookError):
-    """A compound file (the .wb3 form) whose structure cannot be read."""
+    """A compound file (the .wb3 form) whose structure or workbook stream
+    cannot be read."""
 
 
 class LaterFormatError(NotAWorkbookError):
     """A compound file of a later format version, whose workbook stream this
     reader does not read."""
+
+
+class UnsupportedFormatError(NotAWorkbookError):
+    """A spreadsheet of the DOS era (Quattro Pro .wq1, .wq2; Lotus 1-2-3),
+    told by its first record: this reader reads the Windows workbooks (.wb1,
+    .wb2, .wb3)."""
 
 
 class ReadBudgetError(WorkbookError):
@@ -87,19 +104,13 @@ class LibraryError(WorkbookError):
     """The reader module or the compound-file helper cannot be loaded."""
 
 
-# The classes by the reader's failure kinds.
-BY_KIND = {
-    "cannot-open": CannotOpenError,
-    "not-a-workbook": NotAWorkbookError,
-    "no-workbook-stream": NoWorkbookStreamError,
-    "truncated": TruncatedError,
-    "damaged-compound-file": DamagedCompoundFileError,
-    "later-format": LaterFormatError,
-    "read-budget": ReadBudgetError,
-    "out-of-memory": OutOfMemoryError,
-    "cannot-open-sheet": SheetError,
-    "closed": SheetError,
-    "no-sheets": SheetError,
-    "no-module": LibraryError,
-    "no-compound-helper": LibraryError,
-}
+class WorkbookWarning(UserWarning):
+    """What an open read past without refusing the workbook: a record stream
+    that stops after its last whole record, without its end-of-file record,
+    is read with this warning (``open(..., strict=True)`` refuses it)."""
+
+
+# The classes by the error table's names of the codes: each code's class is
+# the one the table names (a code Python never meets names none).
+BY_KIND = {name: globals()[class_name]
+           for name, _status, class_name, _message in _wbreader.error_table() if class_name}

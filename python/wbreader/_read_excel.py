@@ -40,15 +40,18 @@ def _letter_ranges(text: str) -> List[int]:
     return columns
 
 
-def _usecols(usecols: Any, header_row: Optional[List[Any]]) -> Any:
+def _usecols(usecols: Any, header_row: Optional[List[Any]], first_column: int) -> Any:
     """read_excel's usecols, and a list of column letters ("A", "C") that
-    names no column of the header row, as column numbers."""
+    names no column of the header row, as numbers of the columns read (the
+    used range's first column is 0)."""
+    def numbers(columns: List[int]) -> List[int]:
+        return [c - (first_column - 1) for c in columns if c >= first_column - 1]
     if isinstance(usecols, str):
-        return _letter_ranges(usecols)
+        return numbers(_letter_ranges(usecols))
     if (isinstance(usecols, (list, tuple)) and usecols
             and all(isinstance(c, str) and _LETTERS.fullmatch(c) for c in usecols)
             and not any(c in (header_row or []) for c in usecols)):
-        return [_column_number(c) for c in usecols]
+        return numbers([_column_number(c) for c in usecols])
     return usecols
 
 
@@ -74,22 +77,30 @@ def _sheet_frame(sheet: Sheet, header: Any, names: Any, index_col: Any, usecols:
     from pandas.io.parsers import TextParser
 
     book = sheet._book()
-    if values and book.has_values:
-        rows = book.value_rows(sheet.number - 1, None, True)
-        data = [[_excel_cell(value) for value in row] for row in rows]
-    else:
-        data = book.rows(sheet.number - 1, "", True)
-    if not data:
+    typed = values and book.has_values
+    # Rows end after their last value: only the used range is ever held in
+    # full, from its first row and column (one cell at IV65536 is one cell).
+    rows = (book.value_rows(sheet.number - 1, None, False) if typed
+            else book.rows(sheet.number - 1, "", False))
+    gap = None if typed else ""
+    top = next((i for i, row in enumerate(rows) if row), len(rows))
+    if top == len(rows):
         return pandas.DataFrame()
-    width = len(data[0])
+    left = min(next(i for i, value in enumerate(row) if value is not gap and value != "")
+               for row in rows[top:] if row)
+    width = max(len(row) for row in rows) - left
+    convert = _excel_cell if typed else (lambda value: value)
+    data = [[convert(value) for value in row[left:]] + [""] * (width - max(len(row) - left, 0))
+            for row in rows[top:]]
+    first_column = left + 1
     header_row = None
     if isinstance(header, int) and not isinstance(header, bool):
         skipped = skiprows if isinstance(skiprows, int) and not isinstance(skiprows, bool) else 0
         if header + skipped < len(data):
             header_row = data[header + skipped]
-    usecols = _usecols(usecols, header_row)
+    usecols = _usecols(usecols, header_row, first_column)
     if header is None and names is None:
-        names = [column_letters(c) for c in range(1, width + 1)]
+        names = [column_letters(c) for c in range(first_column, first_column + width)]
     parser = TextParser(data, header=header, names=names, index_col=index_col, usecols=usecols,
                         dtype=dtype, skiprows=skiprows, nrows=nrows, na_values=na_values,
                         keep_default_na=keep_default_na, skip_blank_lines=False)
@@ -106,7 +117,8 @@ def read(source: Source, sheet_name: Union[Sequence[Union[int, str]], None],
 def read(source: Source, sheet_name: SheetName = 0, *, header: Any = 0, names: Any = None,
          index_col: Any = None, usecols: Union[str, Sequence[Any], Callable[[Any], bool], None] = None,
          skiprows: Any = None, nrows: Optional[int] = None, dtype: Any = None,
-         na_values: Any = None, keep_default_na: bool = True, values: bool = True):
+         na_values: Any = None, keep_default_na: bool = True, values: bool = True,
+         strict: bool = False):
     """Reads sheets into DataFrames of their stored values, by the rules of
     ``pandas.read_excel`` and with its parameters:
 
@@ -130,9 +142,13 @@ def read(source: Source, sheet_name: SheetName = 0, *, header: Any = 0, names: A
     (datetime64[ns]), times as ``datetime.time``, texts as str, places
     without a value as empty. ``values=False`` reads the display texts
     instead. The frame's index counts from 0, as read_excel's does.
+    ``strict`` is ``open``'s.
 
-    Where this differs from read_excel: ``header=None`` names the columns
-    by their letters, not 0, 1, 2; whole numbers of 2^53 and more stay
+    Where this differs from read_excel: only the sheet's used range is
+    read, from its first row and column with a value (so ``header=0`` is
+    that first row, and column numbers count from its first column), and a
+    sheet with one cell at IV65536 is one cell; ``header=None`` names the
+    columns by their letters, not 0, 1, 2; whole numbers of 2^53 and more stay
     floats (read_excel makes ints of them, an object column beyond int64);
     errors ("ERR") are missing values; and the parameters of read_excel not
     listed here (``parse_dates``, ``converters``, ``true_values``,
@@ -142,7 +158,7 @@ def read(source: Source, sheet_name: SheetName = 0, *, header: Any = 0, names: A
     options = dict(header=header, names=names, index_col=index_col, usecols=usecols,
                    skiprows=skiprows, nrows=nrows, dtype=dtype, na_values=na_values,
                    keep_default_na=keep_default_na, values=values)
-    with open(source) as workbook:
+    with open(source, strict) as workbook:
         if sheet_name is None:
             keys = _unique_keys([sheet.name for sheet in workbook.sheets])
             return {key: _sheet_frame(sheet, **options)

@@ -5,10 +5,12 @@ from __future__ import annotations
 import errno
 import math
 import os
-from typing import (TYPE_CHECKING, Any, BinaryIO, Callable, Dict, Iterator, List, Optional,
-                    Sequence, Tuple, Union, overload)
+import warnings
+from typing import (TYPE_CHECKING, Any, BinaryIO, Dict, Iterator, List, Optional, Sequence,
+                    Tuple, Union)
 
 from . import _library, _wbreader
+from ._errors import WorkbookWarning
 from ._records import Cell, ColumnWidths, Footer, Header, RowHeight, SheetInfo
 
 if TYPE_CHECKING:
@@ -123,10 +125,11 @@ class Sheet:
 
     def to_rows(self, values: bool = False) -> List[List[Any]]:
         """The display texts as rows, from row 1 and column A, exactly as
-        ``wbr csv`` writes them: one list per row up to the last row with
-        text, each ending after its last text, "" for a place without text.
+        ``wbr csv --ragged`` writes them: one list per row up to the last row
+        with text, each ending after its last text, "" for a place without
+        text.
 
-        With ``values=True`` the stored values instead, as ``wbr csv
+        With ``values=True`` the stored values instead, as ``wbr csv --ragged
         --values`` takes them: each cell's ``Cell.value`` (a float, a date,
         time or datetime, a str), None for a place without one (blanks and
         error results); rows up to the last with a value. Read through a
@@ -137,8 +140,10 @@ class Sheet:
         return book.rows(self.number - 1, "", False)
 
     def to_pandas(self, values: bool = True) -> "pandas.DataFrame":
-        """The sheet as a DataFrame: the index the row numbers from 1, the
-        columns the column letters from "A".
+        """The sheet's used range as a DataFrame: from the first row and
+        column with a value to the last, the index their row numbers, the
+        columns their letters ("A" for the first). A sheet with one cell at
+        IV65536 is one cell, not 16 million.
 
         By default each column is typed by the values it stores, as
         ``pandas.read_excel`` types them: numbers ``float64`` (``int64``
@@ -155,28 +160,44 @@ class Sheet:
 
         book = self._book()
         if not values or not book.has_values:
-            rows = book.rows(self.number - 1, math.nan, True)
-            width = len(rows[0]) if rows else 0
-            return pandas.DataFrame(rows, index=pandas.RangeIndex(1, len(rows) + 1),
-                                    columns=[column_letters(c) for c in range(1, width + 1)],
-                                    dtype=object)
-        last, columns = book.value_columns(self.number - 1, math.nan)
-        width = columns[-1][0] if columns else 0
-        index = pandas.RangeIndex(1, last + 1)
-        data: Dict[str, Any] = {}
-        filled = {column: (kind, values) for column, kind, values in columns}
-        for column in range(1, width + 1):
-            kind, values = filled.get(column, ("O", None))
-            if values is None:
+            return self._text_frame()
+        first, last, columns = book.value_columns(self.number - 1, math.nan)
+        if not columns:
+            return pandas.DataFrame([], index=pandas.RangeIndex(1, 1), columns=[], dtype=object)
+        index = pandas.RangeIndex(first, last + 1)
+        filled = {column: (kind, data) for column, kind, data in columns}
+        frame: Dict[str, Any] = {}
+        for column in range(columns[0][0], columns[-1][0] + 1):
+            kind, data = filled.get(column, ("O", None))
+            if data is None:
                 series = pandas.Series(math.nan, index=index, dtype=object)
             elif kind == "M":
-                series = pandas.Series(values.view("datetime64[ns]"), index=index)
+                series = pandas.Series(data.view("datetime64[ns]"), index=index)
             elif kind == "O":
-                series = pandas.Series(values, index=index, dtype=object)
+                series = pandas.Series(data, index=index, dtype=object)
             else:
-                series = pandas.Series(values, index=index)
-            data[column_letters(column)] = series
-        return pandas.DataFrame(data, index=index)
+                series = pandas.Series(data, index=index)
+            frame[column_letters(column)] = series
+        return pandas.DataFrame(frame, index=index)
+
+    def _text_frame(self) -> "pandas.DataFrame":
+        import pandas
+
+        gap = math.nan
+        # Rows end after their last text, so that only the used range is
+        # ever held in full.
+        rows = self._book().rows(self.number - 1, gap, False)
+        top = next((i for i, row in enumerate(rows) if row), len(rows))
+        if top == len(rows):
+            return pandas.DataFrame([], index=pandas.RangeIndex(1, 1), columns=[], dtype=object)
+        left = min(next(i for i, value in enumerate(row) if value is not gap)
+                   for row in rows[top:] if row)
+        width = max(len(row) for row in rows) - left
+        body = [row[left:] + [gap] * (width - max(len(row) - left, 0)) if len(row) > left
+                else [gap] * width for row in rows[top:]]
+        return pandas.DataFrame(body, index=pandas.RangeIndex(top + 1, len(rows) + 1),
+                                columns=[column_letters(c) for c in range(left + 1, left + width + 1)],
+                                dtype=object)
 
 
 class Workbook:
@@ -185,12 +206,14 @@ class Workbook:
     Use it as a context manager, or call ``close()``: closing (or the
     collection of an unreferenced workbook) frees the reader and every byte it
     held. ``workbook[0]`` and ``workbook["Name"]`` give a sheet by 0-based
-    position or by name; iterating gives the sheets.
+    position or by name; iterating gives the sheets. ``warning`` is what the
+    open read past without refusing the workbook (see ``open``), or None.
     """
 
     def __init__(self, book: _wbreader.Book, name: Optional[str]) -> None:
         self._book = book
         self.name = name
+        self.warning: Optional[str] = book.warning
         self.sheets: Tuple[Sheet, ...] = tuple(
             Sheet(self, number, sheet_name, offset)
             for number, (sheet_name, offset) in enumerate(book.sheets(), start=1))
@@ -261,7 +284,7 @@ class Workbook:
         self._convert("ods", path)
 
 
-def open(source: Source) -> Workbook:
+def open(source: Source, strict: bool = False) -> Workbook:
     """Opens a workbook (.wb1, .wb2 or .wb3) and lists its sheets.
 
     ``source`` is a path (``str`` or ``os.PathLike``), the workbook's bytes
@@ -271,16 +294,22 @@ def open(source: Source) -> Workbook:
     is read to its end. Raises ``FileNotFoundError`` for a missing file and a
     ``WorkbookError`` subclass for a file that cannot be read as a workbook
     (``NotAWorkbookError``, ``TruncatedError``, ``DamagedCompoundFileError``,
-    ...), with the reader's message.
+    ``UnsupportedFormatError``, ...), with the reader's message.
+
+    A workbook whose records stop after their last whole record, without the
+    end-of-file record, is read as far as it goes: the workbook's ``warning``
+    tells so and a ``WorkbookWarning`` is issued (``warnings.warn``). With
+    ``strict`` it raises ``TruncatedError`` instead.
     """
     library = _library.library()
     if isinstance(source, (bytes, bytearray, memoryview)):
-        return Workbook(_wbreader.Book.open_bytes(library, source, "<bytes>"), None)
+        return _opened(_wbreader.Book.open_bytes(library, source, "<bytes>", strict), None,
+                       "<bytes>")
     if isinstance(source, (str, bytes, os.PathLike)):
         path = os.fsdecode(os.fspath(source))
         if not os.path.lexists(path):
             raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), path)
-        return Workbook(_wbreader.Book.open_file(library, path, path), path)
+        return _opened(_wbreader.Book.open_file(library, path, path, strict), path, path)
     read_method = getattr(source, "read", None)
     if read_method is None:
         try:
@@ -294,7 +323,16 @@ def open(source: Source) -> Workbook:
         raise TypeError("the file object must be opened in binary mode")
     name = getattr(source, "name", None)
     name = os.fsdecode(name) if isinstance(name, (str, bytes)) else None
-    return Workbook(_wbreader.Book.open_bytes(library, data, name or "<stream>"), name)
+    return _opened(_wbreader.Book.open_bytes(library, data, name or "<stream>", strict), name,
+                   name or "<stream>")
+
+
+def _opened(book: _wbreader.Book, name: Optional[str], shown: str) -> Workbook:
+    workbook = Workbook(book, name)
+    if workbook.warning:
+        # stacklevel: the caller of open() (or of read(), one level further).
+        warnings.warn(f"{shown}: {workbook.warning}", WorkbookWarning, stacklevel=3)
+    return workbook
 
 
 def _unique_keys(names: Sequence[str]) -> List[str]:

@@ -2,6 +2,7 @@
 
     python3 -m wbreader.batch INPUT... -o OUTDIR [--to csv|json|html|md]
                               [--scheduler ADDRESS | --workers N] [--quiet]
+                              [--ragged] [--delimiter CHAR] [--bom] [--lf]
 
 An input is a workbook file or a folder searched recursively for .wb1, .wb2
 and .wb3 files (any case). The output tree is the one ``wbr convert`` writes,
@@ -9,7 +10,8 @@ found and written by wbr's own code, so it is byte for byte wbr's: given the
 folder IN, the workbook IN/a/book.wb3 becomes OUTDIR/a/book.md (book.jsonl,
 book.html, or for csv the folder OUTDIR/a/book/ with one file per sheet, named
 as ``wbr csv --all`` names them); a file given directly lands in OUTDIR;
-book.wb2 beside book.wb3 become book.wb2.md and book.wb3.md.
+book.wb2 beside book.wb3 become book.wb2.md and book.wb3.md. --ragged,
+--delimiter, --bom and --lf shape the csv files as they do for ``wbr csv``.
 
 Without --scheduler a LocalCluster of N worker processes (default: one per
 processor) runs the tasks; with it, a running cluster does (``dask scheduler``
@@ -55,13 +57,17 @@ def _record(file: str, output: str, sheets: int = 0, cells: int = 0, seconds: fl
             "cells": cells, "seconds": round(seconds, 6), "error": error, "output": output}
 
 
-def convert_one(source: str, target: str, format: str) -> Dict:
-    """Converts one workbook in this process; the task each worker runs."""
+def convert_one(source: str, target: str, format: str, *, delimiter: str = ",",
+                ragged: bool = False, bom: bool = False, lf: bool = False) -> Dict:
+    """Converts one workbook in this process; the task each worker runs. The
+    keywords shape a csv as ``wbr csv`` does: the field delimiter, each row
+    ending after its last text, a UTF-8 byte-order mark, LF line ends."""
     from . import _library, _wbreader
 
     start = time.perf_counter()
     try:
-        result = _wbreader.convert(_library.library(), source, format, target)
+        result = _wbreader.convert(_library.library(), source, format, target,
+                                   delimiter=delimiter, ragged=ragged, bom=bom, lf=lf)
         error = result["error"]
         sheets, cells = result["sheets"], result["cells"]
     except Exception as problem:  # a worker records, it does not stop the batch
@@ -108,11 +114,20 @@ def _client(scheduler: Optional[str], workers: int):
 
 def run(inputs: Sequence[str], outdir: str, format: str = "md",
         scheduler: Optional[str] = None, workers: Optional[int] = None,
-        progress: Optional[bool] = None, stderr: TextIO = sys.stderr) -> List[Dict]:
+        progress: Optional[bool] = None, stderr: TextIO = sys.stderr, *,
+        delimiter: str = ",", ragged: bool = False, bom: bool = False,
+        lf: bool = False) -> List[Dict]:
     """Converts the inputs into outdir and writes outdir/manifest.jsonl, a line
     for each workbook as it is done; gives the records, the inputs that could
-    not be read first, then the workbooks in the order of their outputs."""
+    not be read first, then the workbooks in the order of their outputs. The
+    keywords shape csv files as for convert_one; a delimiter that wbr does not
+    take raises ValueError before any work."""
     from distributed import as_completed
+
+    from . import _wbreader
+
+    _wbreader.csv_delimiter(delimiter)
+    csv = {"delimiter": delimiter, "ragged": ragged, "bom": bom, "lf": lf}
 
     jobs, records = plan(inputs, outdir, format)
     Path(outdir).mkdir(parents=True, exist_ok=True)
@@ -136,7 +151,7 @@ def run(inputs: Sequence[str], outdir: str, format: str = "md",
                 # keeps the names as the inputs gave them.
                 futures = client.map(convert_one, [os.path.abspath(s) for s, _ in jobs],
                                      [os.path.abspath(t) for _, t in jobs], format=format,
-                                     pure=False)
+                                     pure=False, **csv)
                 job_of = {future.key: job for future, job in zip(futures, jobs)}
                 done = []
                 # Results come back in batches, not one round trip each.
@@ -185,13 +200,28 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     where.add_argument("--workers", type=int, metavar="N",
                        help="local worker processes (default: one per processor)")
     parser.add_argument("-q", "--quiet", action="store_true", help="no progress bar, no summary")
+    shape = parser.add_argument_group("csv", "the form of csv files, as for wbr csv")
+    shape.add_argument("--ragged", action="store_true",
+                       help="end each row after its last text; by default every row has the "
+                            "fields up to the sheet's last column with text")
+    shape.add_argument("--delimiter", default=",", metavar="CHAR",
+                       help="the field delimiter, such as ; or \\t for a tab (default ,)")
+    shape.add_argument("--bom", action="store_true", help="begin with the UTF-8 byte-order mark")
+    shape.add_argument("--lf", action="store_true", help="end lines with LF (default CRLF)")
     args = parser.parse_args(argv)
     if args.workers is not None and args.workers < 1:
         parser.error("--workers must be at least 1")
+    from . import _wbreader
+
+    try:
+        _wbreader.csv_delimiter(args.delimiter)
+    except ValueError as problem:
+        parser.error(str(problem))
 
     start = time.monotonic()
     records = run(args.inputs, args.output, args.to, args.scheduler, args.workers,
-                  progress=False if args.quiet else None)
+                  progress=False if args.quiet else None, delimiter=args.delimiter,
+                  ragged=args.ragged, bom=args.bom, lf=args.lf)
     for record in records:
         if record["error"]:
             print(f"wbreader.batch: {record['file']}: {record['error']}", file=sys.stderr)

@@ -93,7 +93,18 @@ try {
           cut: shown.scrollWidth > shown.clientWidth,
         }];
       })),
-      rightEdgeOfF: box(cell('F6')).right,
+      tableRight: box(cell('F6').closest('table')).right,
+      sentence: (() => {
+        const td = document.querySelector('#sheet-2 td[data-ref="A1"]');
+        const shown = td.querySelector('div') ?? td;
+        return {
+          text: td.textContent,
+          cut: shown.scrollWidth > shown.clientWidth,
+          textRight: textBox(td).right,
+          tableRight: box(td.closest('table')).right,
+          columns: td.closest('table').querySelectorAll('thead th').length - 1,
+        };
+      })(),
     };
   });
   check('bold label weight', Number(look.boldWeight), (w) => w >= 700);
@@ -114,12 +125,19 @@ try {
   check('title spills right over empty cells', title.textRight - title.cellRight, (d) => d > 20);
   check('title starts at its own cell', title.textLeft - title.cellLeft, near(2, 2));
   check('title shows whole', title.cut, false);
-  check('title stays inside the table', title.textRight, (r) => r <= look.rightEdgeOfF);
+  check('title stays inside the table', title.textRight, (r) => r <= look.tableRight);
   const note = look.spill.F6;
   check('right-aligned label spills left', note.cellLeft - note.textLeft, (d) => d > 20);
   check('right-aligned label ends at its cell', note.cellRight - note.textRight, near(2, 2));
   check('right-aligned label shows whole', note.cut, false);
   check('a label before a full cell does not spill', look.spill.C7.hasSpill, false);
+  const sentence = look.sentence;
+  check('the sentence is all there',
+    sentence.text, 'This is an example sentence that runs on over the empty columns.');
+  check('the sentence shows whole', sentence.cut, false);
+  check('the grid runs on as far as the sentence', sentence.tableRight - sentence.textRight,
+    (d) => d >= 0);
+  check('the grid has columns past A for it', sentence.columns, (n) => n > 1);
   await tab.screenshot({ path: path.join(outDir, 'browser_fixture.png'), fullPage: true });
 } finally {
   await context?.close();

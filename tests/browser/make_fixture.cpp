@@ -2,7 +2,8 @@
 // label, a filled cell, a cell with a line below, a right-aligned number, a
 // hidden column, a wide column and a tall row; a long title in a narrow
 // column that spills right over empty cells, a right-aligned label that
-// spills left, and a long label stopped by its neighbour.
+// spills left, and a long label stopped by its neighbour; and a sheet of one
+// sentence in column A, which runs on over columns the sheet never used.
 #include <cstdio>
 #include <fstream>
 
@@ -68,6 +69,13 @@ int main(int argc, char **argv) {
     book.label(5, 5, "Right-aligned note", attributeWordFor(6));
     book.label(2, 6, "Stopped by its neighbour", attributeWordFor(1));
     book.label(3, 6, "next", attributeWordFor(1));
+    book.endSheet();
+
+    book.beginSheet(1);
+    book.sheetName("Sentence");
+    book.extent(0, 0);
+    book.label(0, 0, "This is an example sentence that runs on over the empty columns.",
+               attributeWordFor(1));
     book.endSheet();
     book.endFile();
 

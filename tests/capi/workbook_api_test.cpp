@@ -1,6 +1,8 @@
 // The C API: opening by file and from memory, every refusal as a status and
 // a message, elements with UTF-8 texts, and the lifetimes of its handles.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,7 +116,12 @@ TEST(WorkbookApi, RefusalsComeAsStatusesWithAMessage) {
     std::vector<uint8_t> cut(whole.begin(), whole.end() - 6);
     std::vector<uint8_t> compoundCut = hostkit::writeCompoundFile({{"PerfectOffice_MAIN", cut}});
     std::vector<uint8_t> compoundOther = hostkit::writeCompoundFile({{"Other", whole}});
+    std::vector<uint8_t> compoundLater =
+        hostkit::writeCompoundFile({{"NativeContent_MAIN", whole}});
+    std::vector<uint8_t> compoundDamaged = hostkit::writeCompoundFile({{"NOVELL_MAIN", whole}});
+    compoundDamaged.resize(600);
     std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', '\n'};
+    std::vector<uint8_t> lotus = RecordBuilder().beginFile(0x0406).endFile().bytes();
     ASSERT_FALSE(compoundCut.empty());
 
     struct Case {
@@ -133,7 +141,15 @@ TEST(WorkbookApi, RefusalsComeAsStatusesWithAMessage) {
          folder.file("other.wb3", compoundOther),
          {},
          WBR_ERROR_NO_WORKBOOK_STREAM},
+        {"damaged compound file",
+         folder.file("damaged.wb3", compoundDamaged),
+         {},
+         WBR_ERROR_DAMAGED_COMPOUND_FILE},
+        {"later format", folder.file("later.wb3", compoundLater), {}, WBR_ERROR_LATER_FORMAT},
+        {"Lotus worksheet", folder.file("lotus.wb2", lotus), {}, WBR_ERROR_UNSUPPORTED_FORMAT},
         {"zero bytes", "", {}, WBR_ERROR_NOT_A_WORKBOOK},
+        {"damaged compound bytes", "", compoundDamaged, WBR_ERROR_DAMAGED_COMPOUND_FILE},
+        {"Lotus bytes", "", lotus, WBR_ERROR_UNSUPPORTED_FORMAT},
         {"text bytes", "", text, WBR_ERROR_NOT_A_WORKBOOK},
         {"truncated bytes", "", cut, WBR_ERROR_TRUNCATED},
         {"truncated compound bytes", "", compoundCut, WBR_ERROR_TRUNCATED},
@@ -154,6 +170,46 @@ TEST(WorkbookApi, RefusalsComeAsStatusesWithAMessage) {
     }
 }
 
+// A FIFO is refused before it is opened: no open waits for a writer.
+TEST(WorkbookApi, AFifoIsRefusedAtOnce) {
+    TempFolder folder;
+    std::string fifo = folder.path() + "/pipe.wb2";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto opened = std::async(std::launch::async, [&] {
+        wbr_workbook *book = nullptr;
+        int status = wbr_open_file(fifo.c_str(), &book);
+        wbr_close(book);
+        return std::make_pair(status, std::string(wbr_error_message()));
+    });
+    if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets a blocked open go on
+        FAIL() << "the open waited for a writer";
+    }
+    auto [status, message] = opened.get();
+    EXPECT_EQ(status, WBR_ERROR_CANNOT_OPEN) << message;
+    EXPECT_EQ(message, "cannot open the file: not a regular file");
+}
+
+// Records that stop after the last whole one are read, and the workbook says
+// what it read past; a record cut in the middle is refused.
+TEST(WorkbookApi, AWorkbookWithoutItsEndOfFileRecordOpensWithAWarning) {
+    std::vector<uint8_t> whole = pricesWorkbook();
+    std::vector<uint8_t> noEnd(whole.begin(), whole.end() - 4);
+    wbr_workbook *raw = nullptr;
+    ASSERT_EQ(wbr_open_memory(whole.data(), whole.size(), &raw), WBR_OK) << wbr_error_message();
+    EXPECT_EQ(wbr_workbook_warning(raw), nullptr);
+    wbr_close(raw);
+    ASSERT_EQ(wbr_open_memory(noEnd.data(), noEnd.size(), &raw), WBR_OK) << wbr_error_message();
+    Book book(raw);
+    ASSERT_NE(wbr_workbook_warning(book.get()), nullptr);
+    EXPECT_STREQ(wbr_workbook_warning(book.get()),
+                 "the workbook ends without its end-of-file record; read 2 sheets");
+    EXPECT_EQ(readAll(book.get(), 1).back().text, "second");
+    EXPECT_EQ(wbr_workbook_warning(nullptr), nullptr);
+    std::vector<uint8_t> cut(whole.begin(), whole.end() - 5);
+    EXPECT_EQ(wbr_open_memory(cut.data(), cut.size(), &raw), WBR_ERROR_TRUNCATED);
+}
+
 TEST(WorkbookApi, MisuseIsAnArgumentError) {
     std::vector<uint8_t> bytes = pricesWorkbook();
     wbr_workbook *book = nullptr;
@@ -169,6 +225,7 @@ TEST(WorkbookApi, MisuseIsAnArgumentError) {
     wbr_close(nullptr);
     wbr_sheet_close(nullptr);
     EXPECT_STREQ(wbr_status_name(WBR_ERROR_TRUNCATED), "truncated");
+    EXPECT_STREQ(wbr_status_name(WBR_DONE), "done");
     EXPECT_STREQ(wbr_status_name(-7), "unknown");
 }
 

@@ -11,6 +11,8 @@
 #include "hostkit/compound_writer.h"
 #include "hostkit/host_environment.h"
 #include "hostkit/memory_stream.h"
+#include "support/crafted_compound.h"
+#include "support/hostile_fixtures.h"
 #include "support/paths.h"
 #include "support/platform_ole.h"
 
@@ -28,8 +30,11 @@ class OleStorageTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(ole.loaded()); }
 
-    // Opens a storage over bytes through a host stream, as the reader does.
+    // Opens a storage over bytes through a host stream, as the reader does;
+    // other bytes make another file, which the helper is told.
     OleStorage *open(std::vector<uint8_t> bytes) {
+        if (bytes != fileBytes) api().forgetFile(file.stream());
+        fileBytes = bytes;
         file.setData(std::move(bytes));
         return api().openStorage(file.stream(), &host.services()->pool);
     }
@@ -38,19 +43,21 @@ protected:
     hostkit::HostEnvironment host;
     testsupport::OleLibrary ole{host};
     hostkit::MemoryStream file;
+    std::vector<uint8_t> fileBytes;  // what file holds
 };
 
-TEST_F(OleStorageTest, TableFillsTheSixSlotsTheReaderCallsTheThreeForHostsAndNoOther) {
+TEST_F(OleStorageTest, TableFillsTheSixSlotsTheReaderCallsTheFiveForHostsAndNoOther) {
     const OleStorageApi &t = api();
     EXPECT_NE(t.entryName, nullptr);
+    EXPECT_NE(t.forgetFile, nullptr);
+    EXPECT_NE(t.streamBytes, nullptr);
     EXPECT_NE(t.streamCalls, nullptr);
     EXPECT_NE(t.openStream, nullptr);
     EXPECT_NE(t.closeStorage, nullptr);
     EXPECT_NE(t.closeStream, nullptr);
     EXPECT_NE(t.streamObject, nullptr);
     EXPECT_NE(t.releaseStreamObject, nullptr);
-    for (void *slot : t.slot3) EXPECT_EQ(slot, nullptr);
-    EXPECT_EQ(t.slot9, nullptr);
+    for (void *slot : t.slot4) EXPECT_EQ(slot, nullptr);
     EXPECT_NE(t.streamBroken, nullptr);
 }
 
@@ -79,9 +86,9 @@ TEST_F(OleStorageTest, OpensEitherWorkbookStreamAndDeliversItsBytes) {
     }
 }
 
-// Storages opened one after another over the same host stream: whatever the
-// bytes are now is what is read, whether the tables of the last storage can
-// serve again or not.
+// Storages opened one after another over the same host stream, the helper
+// told of each new file: whatever the bytes are now is what is read, whether
+// the tables of the last storage serve again or not.
 TEST_F(OleStorageTest, ReopeningTheSameStreamReadsWhatItHoldsNow) {
     auto flipped = [](std::vector<uint8_t> bytes) {
         for (uint8_t &byte : bytes) byte = static_cast<uint8_t>(~byte);
@@ -114,16 +121,25 @@ TEST_F(OleStorageTest, ReopeningTheSameStreamReadsWhatItHoldsNow) {
 }
 
 // Opening every sheet of a compound workbook costs each open about the same,
-// whatever the number of sheets: the host stream is read for the tables and
-// the sheet, not the whole file each time.
+// in calls and in bytes of the host stream, whatever the size of the file:
+// the tables are read at the first open, and the next ones read the header,
+// the first directory sector and the sheet, not the tables again. (A file of
+// 3.2 MB has tables of 26 KB; reading them at every open cost 100,000 sheets
+// of it a quadratic 2.6 GB.)
 TEST_F(OleStorageTest, ReopeningCostsTheSameForEveryOpen) {
-    auto callsPerOpen = [&](std::size_t streamBytes, int opens) {
-        file.setData(writeCompoundFile({{"PerfectOffice_MAIN", pattern(streamBytes)}}));
-        uint64_t before = file.calls();
+    struct Cost {
+        double calls, bytes;
+    };
+    auto costPerOpen = [&](std::size_t streamBytes, int opens) {
+        OleStorage *first = open(writeCompoundFile({{"PerfectOffice_MAIN", pattern(streamBytes)}}));
+        EXPECT_NE(first, nullptr);
+        if (!first) return Cost{0, 0};
+        api().closeStorage(first);
+        const uint64_t calls = file.calls(), bytes = file.bytes();
         for (int i = 0; i < opens; ++i) {
             OleStorage *storage = api().openStorage(file.stream(), &host.services()->pool);
             EXPECT_NE(storage, nullptr);
-            if (!storage) return 0.0;
+            if (!storage) return Cost{0, 0};
             EXPECT_EQ(api().openStream(storage, "PerfectOffice_MAIN"), 1);
             ByteStream *s = api().streamObject(storage);
             uint8_t head[16];
@@ -132,11 +148,69 @@ TEST_F(OleStorageTest, ReopeningCostsTheSameForEveryOpen) {
             EXPECT_EQ(s->read(s, head, sizeof head), sizeof head);
             api().closeStorage(storage);
         }
-        return static_cast<double>(file.calls() - before) / opens;
+        return Cost{static_cast<double>(file.calls() - calls) / opens,
+                    static_cast<double>(file.bytes() - bytes) / opens};
     };
-    const double small = callsPerOpen(200000, 50);
-    const double large = callsPerOpen(3200000, 50);
-    EXPECT_LT(large / small, 1.5) << small << " and " << large << " stream calls per open";
+    const Cost small = costPerOpen(200000, 50);
+    const Cost large = costPerOpen(3200000, 50);
+    EXPECT_LT(large.calls / small.calls, 1.5) << small.calls << " and " << large.calls;
+    EXPECT_LT(large.bytes / small.bytes, 1.1) << small.bytes << " and " << large.bytes;
+    // The header, a directory sector and two windows of the stream.
+    EXPECT_LT(large.bytes, 12 * 1024.0);
+}
+
+// The kept tables serve the next storage over the same stream object while
+// the file has the same size, header and first directory sector; a file of
+// another identity, or one the host has forgotten, is read anew.
+TEST_F(OleStorageTest, KeptTablesServeWhileTheFileKeepsItsIdentity) {
+    const std::vector<uint8_t> content = pattern(300000);
+    const std::vector<uint8_t> bytes = writeCompoundFile({{"PerfectOffice_MAIN", content}});
+    auto bytesOfAnOpen = [&] {
+        const uint64_t before = file.bytes();
+        OleStorage *storage = api().openStorage(file.stream(), &host.services()->pool);
+        EXPECT_NE(storage, nullptr);
+        if (!storage) return uint64_t{0};
+        EXPECT_EQ(api().openStream(storage, "PerfectOffice_MAIN"), 1);
+        EXPECT_EQ(testsupport::readAll(api().streamObject(storage)), content);
+        api().closeStorage(storage);
+        return file.bytes() - before - content.size();
+    };
+    file.setData(bytes);
+    const uint64_t tables = bytesOfAnOpen();
+    const uint64_t kept = bytesOfAnOpen();
+    EXPECT_LT(kept + 2048, tables) << "the second open reads no tables";
+    api().forgetFile(file.stream());
+    EXPECT_EQ(bytesOfAnOpen(), tables) << "a forgotten file is read anew";
+
+    // The same size, another header: the tables are read again.
+    std::vector<uint8_t> other = bytes;
+    other[0x18] ^= 1;  // the minor version
+    file.setData(other);
+    EXPECT_EQ(bytesOfAnOpen(), tables);
+    // Another stream object over the same bytes.
+    hostkit::MemoryStream copy(other);
+    OleStorage *storage = api().openStorage(copy.stream(), &host.services()->pool);
+    ASSERT_NE(storage, nullptr);
+    EXPECT_GT(copy.bytes(), tables - 1024);
+    api().closeStorage(storage);
+    api().forgetFile(copy.stream());
+}
+
+// Two storages over one file at once: the second has tables of its own.
+TEST_F(OleStorageTest, StoragesOpenAtOnceReadAlike) {
+    const std::vector<uint8_t> content = pattern(20000);
+    OleStorage *first = open(writeCompoundFile({{"PerfectOffice_MAIN", content}}));
+    ASSERT_NE(first, nullptr);
+    OleStorage *second = api().openStorage(file.stream(), &host.services()->pool);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(api().openStream(first, "PerfectOffice_MAIN"), 1);
+    ASSERT_EQ(api().openStream(second, "PerfectOffice_MAIN"), 1);
+    ByteStream *a = api().streamObject(first);
+    ByteStream *b = api().streamObject(second);
+    EXPECT_EQ(testsupport::readAll(a), content);
+    EXPECT_EQ(testsupport::readAll(b), content);
+    api().closeStorage(second);
+    api().closeStorage(first);
 }
 
 // A sector chain that leads back to an earlier sector ends the stream there,
@@ -251,6 +325,49 @@ TEST_F(OleStorageTest, DamagedInputGivesNoStorageAndPrintsNothing) {
         EXPECT_EQ(printed, "");
         if (storage) api().closeStorage(storage);
     }
+}
+
+// The damaged files on which the two platforms' libraries would answer
+// otherwise, answered alike by checks on the header and the file's size
+// (scripts/win32-check.sh compares the Windows helper's answers on the same
+// files): what opens, and how much of the workbook stream reads.
+TEST_F(OleStorageTest, CraftedDamagedFilesGetTheAnswerBothHelpersGive) {
+    const std::vector<uint8_t> stream = hostile::styledStream();
+    for (const crafted::File &c : crafted::damagedFiles(stream)) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        OleStorage *storage = open(c.bytes);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        if (c.answer == crafted::Answer::Refused) {
+            EXPECT_EQ(storage, nullptr);
+            if (storage) api().closeStorage(storage);
+            continue;
+        }
+        ASSERT_NE(storage, nullptr);
+        ASSERT_EQ(api().openStream(storage, "PerfectOffice_MAIN"), 1);
+        std::vector<uint8_t> got = testsupport::readAll(api().streamObject(storage));
+        if (c.answer == crafted::Answer::Whole) {
+            EXPECT_EQ(got, stream);
+            EXPECT_EQ(api().streamBroken(storage), 0);
+        } else {
+            EXPECT_EQ(got.size(), c.streamBytes);
+            EXPECT_EQ(api().streamBroken(storage), 1);
+        }
+        api().closeStorage(storage);
+    }
+}
+
+// A well-formed file whose allocation table is nearly all of it (a writer
+// that reserves room for growth) reads as any other.
+TEST_F(OleStorageTest, AFileOfALargeAllocationTableReads) {
+    const std::vector<uint8_t> stream = hostile::styledStream();
+    const std::vector<uint8_t> bytes = crafted::withLargeTable(stream, 400);
+    ASSERT_GT(bytes.size(), 400u * 512);
+    OleStorage *storage = open(bytes);
+    ASSERT_NE(storage, nullptr);
+    ASSERT_EQ(api().openStream(storage, "PerfectOffice_MAIN"), 1);
+    EXPECT_EQ(testsupport::readAll(api().streamObject(storage)), stream);
+    api().closeStorage(storage);
 }
 
 TEST_F(OleStorageTest, FileStreamThatCannotOpenGivesNoStorage) {

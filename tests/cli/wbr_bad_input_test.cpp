@@ -1,10 +1,16 @@
 // wbr on files that are not whole workbooks: one line on stderr naming the
 // file, exit status 1, and no output file made or replaced.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "hostkit/compound_writer.h"
+#include "hostkit/record_builder.h"
 #include "support/cli_fixtures.h"
 #include "support/cli_run.h"
 #include "support/paths.h"
@@ -29,9 +35,13 @@ TEST(WbrBadInput, EveryCommandRefusesFilesThatAreNotWholeWorkbooks) {
          "truncated"},
         {dir.file("cut-body.wb2", std::vector<uint8_t>(book.begin(), book.begin() + 40)),
          "truncated"},
-        {dir.file("no-end.wb2", std::vector<uint8_t>(book.begin(), book.end() - 4)), "truncated"},
         {dir.file("other.wb3", hostkit::writeCompoundFile({{"Something_else", book}})),
          "without a workbook stream"},
+        {dir.file("old.wb2", hostkit::RecordBuilder().beginFile(0x5120).endFile().bytes()),
+         "a DOS-era Quattro Pro workbook (.wq1, version word 0x5120), which this reader does not "
+         "read: it reads the Windows workbooks (.wb1, .wb2, .wb3)"},
+        {dir.file("lotus.wb1", hostkit::RecordBuilder().beginFile(0x0406).endFile().bytes()),
+         "a Lotus 1-2-3 worksheet (.wk1, version word 0x0406)"},
         {dir.file("cut.wb3",
                   [&] {
                       std::vector<uint8_t> whole =
@@ -58,6 +68,95 @@ TEST(WbrBadInput, EveryCommandRefusesFilesThatAreNotWholeWorkbooks) {
     }
     for (const std::string &name : dir.entries())
         EXPECT_TRUE(name != "fresh.csv" && name.rfind(".wbr-partial", 0) != 0) << name;
+}
+
+// Records that stop after the last whole one: every command reads what is
+// there, warns once and exits 0; --strict refuses the workbook as a cut one.
+TEST(WbrBadInput, AWorkbookWithoutItsEndOfFileRecordIsReadWithAWarning) {
+    clitest::TempDir dir;
+    std::vector<uint8_t> whole = clitest::labelWorkbook({{"A", {{0, 0, "x"}}}, {"B", {}}});
+    std::vector<uint8_t> noEnd(whole.begin(), whole.end() - 4);
+    std::string complete = dir.file("whole.wb2", whole);
+    std::string cut = dir.file("no-end.wb2", noEnd);
+    std::string compound =
+        dir.file("no-end.wb3", hostkit::writeCompoundFile({{"PerfectOffice_MAIN", noEnd}}));
+    const std::string warning =
+        ": warning: the workbook ends without its end-of-file record; read 2 sheets\n";
+    for (const std::string &book : {cut, compound}) {
+        for (const char *command : {"sheets", "csv", "json", "html", "md"}) {
+            SCOPED_TRACE(book + " " + command);
+            clitest::RunResult run = runCli({command, book});
+            clitest::RunResult reference = runCli({command, complete});
+            EXPECT_EQ(run.exitCode, 0);
+            EXPECT_EQ(run.err, "wbr: " + book + warning);
+            if (std::string(command) == "html") {
+                EXPECT_NE(run.out.find(">x<"), std::string::npos);
+            } else if (std::string(command) != "sheets") {
+                EXPECT_EQ(run.out, reference.out);
+            }
+            clitest::RunResult strict = runCli({"--strict", command, book});
+            EXPECT_EQ(strict.exitCode, 1);
+            EXPECT_TRUE(clitest::isOneLineNaming(strict.err, book)) << strict.err;
+            EXPECT_NE(strict.err.find("truncated"), std::string::npos) << strict.err;
+            EXPECT_NE(strict.err.find("without an end-of-file record"), std::string::npos);
+            EXPECT_TRUE(strict.out.empty());
+        }
+    }
+    // convert, in one file and in a folder through its worker processes.
+    clitest::RunResult one = runCli({"convert", cut, "-o", dir.join("one.md")});
+    EXPECT_EQ(one.exitCode, 0);
+    EXPECT_EQ(one.err, "wbr: " + cut + warning);
+    EXPECT_EQ(clitest::readFile(dir.join("one.md")), runCli({"md", complete}).out);
+    clitest::RunResult folder = runCli({"convert", "-q", cut, "-o", dir.join("out")});
+    EXPECT_EQ(folder.exitCode, 0);
+    EXPECT_EQ(folder.err, "wbr: " + cut + warning);
+    clitest::RunResult strict =
+        runCli({"--strict", "convert", "-q", cut, "-o", dir.join("strict")});
+    EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.join("strict/no-end.md")));
+}
+
+// A FIFO named as a workbook is refused at once, by every command and by
+// convert's workers; none waits for a writer.
+TEST(WbrBadInput, AFifoIsRefusedWithoutWaitingForAWriter) {
+    clitest::TempDir dir;
+    std::filesystem::create_directory(dir.join("folder"));
+    std::string fifo = dir.join("folder/x.wb2");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::vector<std::string>> commands = {
+        {"csv", fifo},
+        {"sheets", fifo},
+        {"json", fifo, "-o", dir.join("out.jsonl")},
+        {"convert", fifo, "-o", dir.join("out")},
+        {"convert", fifo, "-o", dir.join("x.md")},
+        {"convert", dir.join("folder"), "-o", dir.join("tree")},
+    };
+    for (const auto &command : commands) {
+        SCOPED_TRACE(command[0] + " " + command[1]);
+        auto running = std::async(std::launch::async, [&] { return runCli(command); });
+        if (running.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Lets a blocked open go on, so that the test ends.
+            ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << "wbr waited for a writer";
+            running.wait();
+            continue;
+        }
+        clitest::RunResult run = running.get();
+        if (command[1] == dir.join("folder")) {
+            // The walk of a folder passes over what is no regular file.
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_NE(run.err.find("no .wb1, .wb2 or .wb3 workbooks"), std::string::npos)
+                << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find(fifo + ": cannot open the file: not a regular file"),
+                  std::string::npos)
+            << run.err;
+    }
+    // The batch makes its output folder before it starts; nothing is in it.
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"folder", "out"}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.join("out")));
 }
 
 TEST(WbrBadInput, CompoundFilesNeedTheHelperAtItsConfiguredPathOnly) {

@@ -61,7 +61,8 @@ TEST(WbrConvert, ATreeWithADamagedWorkbookConvertsTheOthersAndSaysSo) {
     for (const auto &file : files) names.push_back(file.first);
     EXPECT_EQ(names, (std::vector<std::string>{"sub/b1.md", "sub/b2.md", "sub/b3.md", "sub/b4.md",
                                                "sub/deep/c.md", "top.md"}));
-    EXPECT_EQ(files["top.md"].rfind("## Main\n\n| book 0 |", 0), 0u) << files["top.md"];
+    EXPECT_EQ(files["top.md"].rfind("## Main\n\n### A1\n\n| A |\n| :--- |\n| book 0 |", 0), 0u)
+        << files["top.md"];
     EXPECT_NE(files["sub/deep/c.md"].find("## Extra"), std::string::npos);
     // One line for the damaged workbook, then the summary; no progress line
     // when standard error is not a terminal.
@@ -95,15 +96,29 @@ TEST(WbrConvert, OneWorkerAndEightGiveTheSameTreeInEveryFormat) {
         EXPECT_EQ(treeOne, treeEight) << format;
         // The file given directly lands in the folder itself, where the
         // folder's own top.wb2 lands too: it is converted once.
-        EXPECT_EQ(treeOne.size(), std::string(format) == "csv" ? 9u : 6u) << format;
+        // csv: nine sheets' files, and the marker of each of the six folders.
+        EXPECT_EQ(treeOne.size(), std::string(format) == "csv" ? 15u : 6u) << format;
         const std::map<std::string, std::string> topOutput = {
             {"csv", "top/Main.csv"}, {"json", "top.jsonl"}, {"html", "top.html"}, {"md", "top.md"}};
         EXPECT_EQ(treeOne.count(topOutput.at(format)), 1u) << format;
     }
     std::map<std::string, std::string> csv = tree(dir.join("one-csv"));
-    EXPECT_EQ(csv["sub/b1/Main.csv"], "book 1\r\n\r\n\r\n,,a|b\\c\r\n");
-    EXPECT_EQ(csv["sub/b1/Extra.csv"], "\r\n,7\r\n");
+    EXPECT_EQ(csv["sub/b1/Main.csv"], "book 1,,\r\n,,\r\n,,\r\n,,a|b\\c\r\n");
+    EXPECT_EQ(csv["sub/b1/Extra.csv"], ",\r\n,7\r\n");
     EXPECT_EQ(csv.count("sub/b2/Extra.csv"), 0u);
+    EXPECT_EQ(csv["sub/b1/.wbr-complete"], "wbr csv folder\n27\tMain.csv\n7\tExtra.csv\n");
+
+    // The form of the CSV reaches the workers.
+    clitest::RunResult shaped =
+        runCli({"convert", "--to", "csv", "-j", "2", "--ragged", "--lf", "--bom", "--delimiter",
+                "|", "-o", dir.join("shaped"), dir.join("in")});
+    EXPECT_EQ(shaped.exitCode, 1) << shaped.err;
+    EXPECT_EQ(clitest::readFile(dir.join("shaped/sub/b1/Main.csv")),
+              "\xEF\xBB\xBF"
+              "book 1\n\n\n||\"a|b\\c\"\n");
+    clitest::RunResult wrong =
+        runCli({"convert", "--to", "md", "--lf", "-o", dir.join("x"), dir.join("in")});
+    EXPECT_EQ(wrong.exitCode, 2) << wrong.err;
 }
 
 TEST(WbrConvert, WorkbooksWithOneOutputNameKeepTheirExtension) {
@@ -164,7 +179,7 @@ TEST(WbrConvert, OneOutputFileTakesItsFormatFromItsName) {
         const char *name;
         const char *starts;
     } cases[] = {
-        {"x.csv", "book 1\r\n"},
+        {"x.csv", "book 1,,\r\n"},
         {"x.json", "{\"sheetNumber\":1"},
         {"x.jsonl", "{\"sheetNumber\":1"},
         {"x.html", "<!DOCTYPE html>"},
@@ -193,7 +208,7 @@ TEST(WbrConvert, OneOutputFileTakesItsFormatFromItsName) {
     // The subcommands write their own format whatever the name says.
     clitest::RunResult asCsv = runCli({"csv", book, "-o", dir.join("y.html")});
     EXPECT_EQ(asCsv.exitCode, 0) << asCsv.err;
-    EXPECT_EQ(clitest::readFile(dir.join("y.html")), "book 1\r\n\r\n\r\n,,a|b\\c\r\n");
+    EXPECT_EQ(clitest::readFile(dir.join("y.html")), "book 1,,\r\n,,\r\n,,\r\n,,a|b\\c\r\n");
 
     // Standard input converts into one file.
     std::vector<uint8_t> bytes = numberedWorkbook(1);
@@ -219,6 +234,27 @@ TEST(WbrConvert, ProgressLineShowsCountRateAndTimeLeft) {
               "[######..................] 10/40  5.0 files/s  0:06 left");
     EXPECT_EQ(wbrcli::progressLine(40, 40, 4.0),
               "[########################] 40/40  10.0 files/s  0:00 left");
+}
+
+TEST(WbrConvert, ProgressLineKeepsOffATerminalsLastColumn) {
+    const struct {
+        std::size_t columns;
+        const char *line;
+    } cases[] = {
+        {80, "[######..................] 120/480  5.0 files/s  1:12 left"},
+        {60, "[######..................] 120/480  5.0 files/s  1:12 left"},
+        {50, "[###............] 120/480  5.0 files/s  1:12 left"},
+        {40, "120/480  5.0 files/s  1:12 left"},
+        {20, "120/480  1:12 left"},
+        {12, "120/480"},
+        {5, "120/"},
+        {1, ""},
+    };
+    for (const auto &c : cases) {
+        const std::string line = wbrcli::progressLine(120, 480, 24.0, c.columns);
+        EXPECT_EQ(line, c.line) << c.columns;
+        EXPECT_LT(line.size(), c.columns);
+    }
 }
 
 }  // namespace

@@ -16,13 +16,55 @@ const std::vector<FixtureSheet> kTwoSheets = {
     {"First", {{2, 1, "c2"}, {0, 3, "a4"}, {3, 3, "d4"}}},
     {"2", {{0, 0, "sheet named 2"}}},
 };
+// The first sheet: every row has the four fields up to column D.
+const std::string kFirstCsv = ",,,\r\n,,c2,\r\n,,,\r\na4,,,d4\r\n";
 
-TEST(WbrCsv, KeepsPositionsWithCrlfRows) {
+TEST(WbrCsv, KeepsPositionsInRowsOfTheSheetsWidth) {
     clitest::TempDir dir;
     std::string book = dir.file("book.wb2", clitest::labelWorkbook(kTwoSheets));
-    clitest::RunResult run = runCli({"csv", book});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "\r\n,,c2\r\n\r\na4,,,d4\r\n");
+    const struct {
+        std::vector<std::string> options;
+        std::string csv;
+    } cases[] = {
+        {{}, kFirstCsv},
+        {{"--ragged"}, "\r\n,,c2\r\n\r\na4,,,d4\r\n"},
+        {{"--lf", "--delimiter", ";"}, ";;;\n;;c2;\n;;;\na4;;;d4\n"},
+        {{"--delimiter", "\\t", "--bom"},
+         "\xEF\xBB\xBF\t\t\t\r\n\t\tc2\t\r\n\t\t\t\r\na4\t\t\td4\r\n"},
+        {{"--delimiter", "tab", "--ragged", "--lf"}, "\n\t\tc2\n\na4\t\t\td4\n"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"csv", book};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        clitest::RunResult run = runCli(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, c.csv) << testing::PrintToString(c.options);
+    }
+    for (const char *wrong : {"\"", ";;", "", "\n"}) {
+        clitest::RunResult run = runCli({"csv", book, "--delimiter", wrong});
+        EXPECT_EQ(run.exitCode, 2) << wrong;
+        EXPECT_NE(run.err.find("delimiter"), std::string::npos) << run.err;
+    }
+}
+
+TEST(WbrCsv, QuotingFollowsTheDelimiter) {
+    clitest::TempDir dir;
+    std::string book =
+        dir.file("book.wb2",
+                 clitest::labelWorkbook({{"S", {{0, 0, "a,b"}, {1, 0, "c;d"}, {2, 0, "e\tf"}}}}));
+    const struct {
+        const char *delimiter;
+        const char *csv;
+    } cases[] = {
+        {",", "\"a,b\",c;d,e\tf\r\n"},
+        {";", "a,b;\"c;d\";e\tf\r\n"},
+        {"tab", "a,b\tc;d\t\"e\tf\"\r\n"},
+    };
+    for (const auto &c : cases) {
+        clitest::RunResult run = runCli({"csv", book, "--delimiter", c.delimiter});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, c.csv) << c.delimiter;
+    }
 }
 
 TEST(WbrCsv, QuotesAndConvertsTexts) {
@@ -47,9 +89,9 @@ TEST(WbrCsv, ChoosesTheSheetByNameFirstThenByNumber) {
         const char *wanted;
         const char *csv;
     } cases[] = {
-        {"First", "\r\n,,c2\r\n\r\na4,,,d4\r\n"},
-        {"first", "\r\n,,c2\r\n\r\na4,,,d4\r\n"},  // no exact match: case ignored
-        {"1", "\r\n,,c2\r\n\r\na4,,,d4\r\n"},
+        {"First", kFirstCsv.c_str()},
+        {"first", kFirstCsv.c_str()},  // no exact match: case ignored
+        {"1", kFirstCsv.c_str()},
         {"2", "sheet named 2\r\n"},  // the name, which is also sheet 2
     };
     for (const auto &c : cases) {
@@ -112,7 +154,7 @@ TEST(WbrCsv, AFailedConversionLeavesTheOutputFileAlone) {
 
     clitest::RunResult done = runCli({"csv", dir.join("book.wb2"), "-o", target});
     EXPECT_EQ(done.exitCode, 0) << done.err;
-    EXPECT_EQ(clitest::readFile(target), "\r\n,,c2\r\n\r\na4,,,d4\r\n");
+    EXPECT_EQ(clitest::readFile(target), kFirstCsv);
     EXPECT_TRUE(done.out.empty());
 }
 
@@ -134,6 +176,31 @@ TEST(WbrCsv, LabelsWithLineBreaksOfARealWorkbookAreQuoted) {
     clitest::RunResult run = runCli({"csv", testsupport::samplesDir() + "/crlfq9.wb2"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out.rfind("Normal,abcdef\r\nFormula,\"abc\r\ndef\"\r\n", 0), 0u) << run.out;
+}
+
+// What the next tool takes: pandas, csvkit and pandoc each read every
+// sample's CSV as its rows of the sheet's width (tests/cli/csv_shape_check.py).
+TEST(WbrCsv, TheNextToolReadsTheRealWorkbooksInTheirShape) {
+    SKIP_WITHOUT_SAMPLES();
+    const struct {
+        const char *file;
+        int rows, columns;
+    } cases[] = {{"testQuattro.wb1", 11, 3},
+                 {"testQuattro.wb2", 11, 3},
+                 {"crlfq9.wb2", 3, 2},
+                 {"gantt.wb3", 17, 4}};
+    clitest::TempDir dir;
+    for (const auto &c : cases) {
+        const std::string csv = dir.join(std::string(c.file) + ".csv");
+        clitest::RunResult run =
+            runCli({"csv", testsupport::samplesDir() + "/" + c.file, "-o", csv});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        clitest::RunResult check = clitest::runProgram(
+            "/usr/bin/python3", {testsupport::sourceDir() + "/tests/cli/csv_shape_check.py", csv,
+                                 std::to_string(c.rows), std::to_string(c.columns)});
+        if (check.exitCode == 77) GTEST_SKIP() << check.out;
+        EXPECT_EQ(check.exitCode, 0) << c.file << "\n" << check.out << check.err;
+    }
 }
 
 }  // namespace
@@ -163,7 +230,8 @@ std::vector<uint8_t> valuesWorkbook() {
     return b.bytes();
 }
 
-const char kValuesCsv[] = "-352334.47,2014-02-19,13:45:00,\"caf\xC3\xA9, bar\"\r\n,-0.0,0.1\r\n";
+// Rows take the sheet's width: the hidden text, shown as nothing, widens it.
+const char kValuesCsv[] = "-352334.47,2014-02-19,13:45:00,\"caf\xC3\xA9, bar\"\r\n,-0.0,0.1,\r\n";
 const char kShownCsv[] = "-3.52E+005,02/19/14,13:45:00\r\nERR,-0.00E+000,1.00E-001\r\n";
 
 TEST(WbrCsv, ValuesGiveTheStoredNumbersDatesAndTexts) {

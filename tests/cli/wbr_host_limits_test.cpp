@@ -35,7 +35,9 @@ TEST(WbrHostLimits, TheMemoryLimitStopsARowRangeBombCleanly) {
     clitest::TempDir dir;
     std::string book = dir.file("bomb.wb2", rowRangeBomb(20));  // 1.3 million row nodes
     for (const char *command : {"csv", "json", "html"}) {
-        clitest::RunResult run = runCli({command, book, "-o", dir.join("out")});
+        // Without the output limit, which the lines of json would pass first.
+        clitest::RunResult run =
+            runCli({"--output-limit", "0", command, book, "-o", dir.join("out")});
         EXPECT_EQ(run.exitCode, 1) << command;
         EXPECT_TRUE(clitest::isOneLineNaming(run.err, book)) << run.err;
         EXPECT_NE(run.err.find("the memory limit of 64 MiB was reached"), std::string::npos)

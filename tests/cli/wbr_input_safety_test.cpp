@@ -70,6 +70,40 @@ TEST(WbrInputSafety, AppendingToTheInputThroughStandardOutputIsRefused) {
     EXPECT_EQ(clitest::readFile(book), original);
 }
 
+// Standard input that is a file is protected as a named input is: no
+// output replaces it or appends to it, whichever command writes.
+TEST(WbrInputSafety, StandardInputIsNotWrittenOver) {
+    clitest::TempDir dir;
+    // Sheet "book": csv --all into the input's folder would write book.csv.
+    std::string book =
+        dir.file("book.csv", clitest::labelWorkbook({{"A", {{0, 0, "a"}}}, {"book", {}}}));
+    const std::string original = clitest::readFile(book);
+    const struct {
+        const char *line;  // run by sh with $0 wbr, $1 the workbook, $2 its folder
+        const char *says;
+    } cases[] = {
+        {"exec \"$0\" json - -o \"$1\" < \"$1\"", "is a workbook being read"},
+        {"exec \"$0\" csv - -o \"$1\" < \"$1\"", "is a workbook being read"},
+        {"exec \"$0\" html - -o \"$1\" < \"$1\"", "is a workbook being read"},
+        {"exec \"$0\" md - -o \"$1\" < \"$1\"", "is a workbook being read"},
+        {"exec \"$0\" convert --to json - -o \"$1\" < \"$1\"", "is a workbook being read"},
+        {"exec \"$0\" csv - --all \"$2\" < \"$1\"", "is a workbook being read"},
+        {"exec \"$0\" json - < \"$1\" >> \"$1\"", "standard output is a workbook being read"},
+        {"exec \"$0\" md - < \"$1\" >> \"$1\"", "standard output is a workbook being read"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        clitest::RunResult run = clitest::runProgram(
+            "/bin/sh", {"-c", c.line, testsupport::cliPath(), book, dir.path()});
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(clitest::readFile(book), original);
+    }
+    // A pipe is no file to protect: the same commands write.
+    clitest::RunResult piped = clitest::runCliWithInput({"json", "-"}, original);
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+}
+
 TEST(WbrInputSafety, AListingThatCannotBeWrittenIsAFailure) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     clitest::TempDir dir;

@@ -70,20 +70,27 @@ TEST(WbrStdin, ReadingStopsAtTheLimitWithAClearMessage) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     std::string data(3000, 'x');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i % 26);
     ASSERT_EQ(write(fds[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
     close(fds[1]);
-    std::vector<uint8_t> bytes;
+    hostkit::BytePieces pieces;
     std::string message;
-    EXPECT_FALSE(wbrconv::readAllInput(fds[0], 1000, bytes, message));
+    EXPECT_FALSE(wbrconv::readAllInput(fds[0], 1000, 4096, pieces, message));
     EXPECT_NE(message.find("give the workbook as a file"), std::string::npos) << message;
-    EXPECT_TRUE(bytes.empty());
+    EXPECT_TRUE(pieces.empty());
     close(fds[0]);
 
+    // At the limit, in pieces that are full but for the last.
     ASSERT_EQ(pipe(fds), 0);
     ASSERT_EQ(write(fds[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
     close(fds[1]);
-    EXPECT_TRUE(wbrconv::readAllInput(fds[0], data.size(), bytes, message)) << message;
-    EXPECT_EQ(bytes.size(), data.size());
+    EXPECT_TRUE(wbrconv::readAllInput(fds[0], data.size(), 1024, pieces, message)) << message;
+    ASSERT_EQ(pieces.size(), 3u);
+    std::string joined;
+    for (const std::vector<uint8_t> &piece : pieces) joined.append(piece.begin(), piece.end());
+    EXPECT_EQ(joined, data);
+    EXPECT_EQ(pieces[0].size(), 1024u);
+    EXPECT_EQ(pieces[2].size(), 3000u - 2048u);
     close(fds[0]);
 }
 

@@ -45,6 +45,25 @@ TEST(WbrUsage, WrongUsageExitsWithTwo) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"book.wb2"});
 }
 
+TEST(WbrUsage, AnUnknownCommandIsNamed) {
+    // After wbr's own options, with their values given apart or with "=".
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"pdf", "book.wb3"},
+                                               {"--memory-limit", "1M", "pdf"},
+                                               {"--module=/nowhere", "pdf"},
+                                               {"--", "pdf"}}) {
+        clitest::RunResult run = runCli(args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.rfind("wbr: unknown command pdf (the commands: sheets, csv, json, "
+                                "html, md, xlsx, ods, convert)\n",
+                                0),
+                  0u)
+            << run.err;
+    }
+    clitest::RunResult none = runCli({});
+    EXPECT_NE(none.err.find("A subcommand is required"), std::string::npos) << none.err;
+}
+
 TEST(WbrUsage, HelpAndVersion) {
     clitest::RunResult help = runCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);

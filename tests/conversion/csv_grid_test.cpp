@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "conversion/text_encoding.h"
 #include "support/cli_elements.h"
 
 namespace wbrconv {
 namespace {
+
+// Today's form of the spreadsheet's own export: each row ends after its last
+// text.
+const CsvForm kRagged{',', true};
 
 // What write hands on, joined, each piece under 128 KiB; `pieces` counts them.
 std::string writtenInPieces(const CsvGrid &grid, std::size_t &pieces) {
@@ -24,7 +30,7 @@ std::string writtenInPieces(const CsvGrid &grid, std::size_t &pieces) {
 }
 
 TEST(CsvGrid, KeepsPositionsFromRowOneAndColumnA) {
-    CsvGrid grid;
+    CsvGrid grid(kRagged);
     grid.add(clitest::cellElement(3, 2, "x"));
     grid.add(clitest::cellElement(2, 4, "y"));
     grid.add(clitest::cellElement(4, 4, "z"));
@@ -32,7 +38,7 @@ TEST(CsvGrid, KeepsPositionsFromRowOneAndColumnA) {
 }
 
 TEST(CsvGrid, RowsEndAtTheirLastTextAndTheSheetAtItsLastRowWithText) {
-    CsvGrid grid;
+    CsvGrid grid(kRagged);
     grid.add(clitest::cellElement(1, 1, "a"));
     grid.add(clitest::cellElement(5, 1, nullptr));  // a blank cell
     grid.add(clitest::cellElement(3, 2, ""));
@@ -41,7 +47,7 @@ TEST(CsvGrid, RowsEndAtTheirLastTextAndTheSheetAtItsLastRowWithText) {
 }
 
 TEST(CsvGrid, CellsOfARowMayArriveInAnyOrder) {
-    CsvGrid grid;
+    CsvGrid grid(kRagged);
     grid.add(clitest::cellElement(4, 1, "d"));
     grid.add(clitest::cellElement(1, 1, "a"));
     grid.add(clitest::cellElement(3, 1, "c"));
@@ -62,13 +68,13 @@ TEST(CsvGrid, ACellOutOfOrderKeepsEveryCellBeforeIt) {
     const std::string csv =
         "\"a,b\",,\"say \"\"hi\"\"\"\r\n,\"two\r\nlines\"\r\n\r\ncaf\xC3\xA9,plain" +
         std::string(254, ',') + "iv\r\n";
-    CsvGrid ordered;
+    CsvGrid ordered(kRagged);
     for (const Place &p : inOrder) ordered.set(p.row, p.column, p.text);
     EXPECT_EQ(ordered.write(), csv);
     EXPECT_EQ(ordered.cellCount(), 6u);
     // After the first n cells the first one comes again, out of order.
     for (std::size_t n = 1; n <= std::size(inOrder); ++n) {
-        CsvGrid grid;
+        CsvGrid grid(kRagged);
         for (std::size_t i = 0; i < std::size(inOrder); ++i) {
             if (i == n) grid.set(1, 1, "a,b");
             grid.set(inOrder[i].row, inOrder[i].column, inOrder[i].text);
@@ -116,12 +122,12 @@ std::string byColumnCsv() {
 
 TEST(CsvGrid, CellsByColumnWriteWhatTheGridWrites) {
     const std::string csv = byColumnCsv();
-    CsvGrid byColumn;
+    CsvGrid byColumn(kRagged);
     for (const Place &p : kByColumn) byColumn.set(p.row, p.column, p.text);
     EXPECT_EQ(byColumn.write(), csv);
     EXPECT_EQ(byColumn.cellCount(), 8u);
     // The same cells last to first leave every order at once: the grid.
-    CsvGrid grid;
+    CsvGrid grid(kRagged);
     for (std::size_t i = std::size(kByColumn); i-- > 0;)
         grid.set(kByColumn[i].row, kByColumn[i].column, kByColumn[i].text);
     EXPECT_EQ(grid.write(), csv);
@@ -165,7 +171,7 @@ TEST(CsvGrid, ACellOutOfColumnOrderKeepsEveryCellBeforeIt) {
     // of a column (a cell above the last one) or in a column before it.
     for (std::size_t again : {std::size_t{0}, std::size_t{1}, std::size_t{8}}) {
         for (std::size_t n = again + 1; n <= std::size(kByColumn); ++n) {
-            CsvGrid grid;
+            CsvGrid grid(kRagged);
             for (std::size_t i = 0; i < std::size(kByColumn); ++i) {
                 if (i == n) grid.set(kByColumn[again].row, kByColumn[again].column, "x");
                 if (i == n)
@@ -181,7 +187,7 @@ TEST(CsvGrid, ACellOutOfColumnOrderKeepsEveryCellBeforeIt) {
         }
     }
     // A blank over a text already logged clears it.
-    CsvGrid cleared;
+    CsvGrid cleared(kRagged);
     for (const Place &p : kByColumn) cleared.set(p.row, p.column, p.text);
     cleared.set(5000, 3, "");
     cleared.set(5000, 5, "");
@@ -191,7 +197,7 @@ TEST(CsvGrid, ACellOutOfColumnOrderKeepsEveryCellBeforeIt) {
 }
 
 TEST(CsvGrid, ColumnsOfFarApartRowsWriteTheirLineEndsInPieces) {
-    CsvGrid grid;
+    CsvGrid grid(kRagged);
     for (uint32_t column = 1; column <= 3; ++column)
         for (uint32_t row = column; row <= 200000; row += 3000) grid.set(row, column, "cell");
     std::size_t pieces = 0;
@@ -278,7 +284,7 @@ TEST(CsvGrid, ALaterCellAtThePlaceWinsAndOtherKindsAreIgnored) {
 }
 
 TEST(CsvGrid, TheFirstAndLastColumnsAndNoneBeyond) {
-    CsvGrid grid;
+    CsvGrid grid(kRagged);
     grid.set(1, 256, "iv");
     grid.set(1, 1, "a");
     grid.set(1, 257, "past IV");
@@ -289,7 +295,7 @@ TEST(CsvGrid, TheFirstAndLastColumnsAndNoneBeyond) {
 }
 
 TEST(CsvGrid, ReplacedTextsDoNotPileUp) {
-    CsvGrid grid;
+    CsvGrid grid(kRagged);
     for (uint32_t column = 1; column <= 4; ++column) grid.set(7, column, "keep");
     for (int round = 0; round < 20000; ++round) {
         grid.set(7, 2, std::string(static_cast<std::size_t>(100 + round % 50), 'x'));
@@ -303,7 +309,7 @@ TEST(CsvGrid, ReplacedTextsDoNotPileUp) {
 }
 
 TEST(CsvGrid, AnOverlongTextIsCutAtTheLongestKept) {
-    CsvGrid grid;
+    CsvGrid grid(kRagged);
     grid.set(1, 2, std::string(CsvGrid::kLongestText1252 + 10, '\x80'));  // 3 bytes each
     grid.set(1, 3, "after");
     std::string euros;
@@ -312,7 +318,7 @@ TEST(CsvGrid, AnOverlongTextIsCutAtTheLongestKept) {
 }
 
 TEST(CsvGrid, WritesInPiecesAndStopsWhenTheSinkFails) {
-    CsvGrid grid;
+    CsvGrid grid(kRagged);
     for (uint32_t row = 1; row <= 20000; row += 2)
         for (uint32_t column = 1; column <= 3; ++column) grid.set(row, column, "cell");
     grid.set(100000, 1, "far down");
@@ -326,6 +332,152 @@ TEST(CsvGrid, WritesInPiecesAndStopsWhenTheSinkFails) {
     std::size_t calls = 0;
     EXPECT_FALSE(grid.write([&](std::string_view) { return ++calls, false; }));
     EXPECT_EQ(calls, 1u);
+}
+
+// The CSV of a sheet's texts written the plain way, to hold the writer's
+// three forms against.
+std::string referenceCsv(const std::map<std::pair<uint32_t, uint32_t>, std::string> &cells,
+                         const CsvForm &form) {
+    uint32_t lastRow = 0, width = 0;
+    for (const auto &[place, text] : cells) {
+        lastRow = std::max(lastRow, place.first);
+        width = std::max(width, place.second);
+    }
+    std::string csv(form.bom ? kUtf8ByteOrderMark : "");
+    for (uint32_t row = 1; row <= lastRow; ++row) {
+        uint32_t last = form.ragged ? 0 : width;
+        for (auto at = cells.lower_bound({row, 0}); at != cells.end() && at->first.first == row;
+             ++at)
+            last = std::max(last, at->first.second);
+        if (!form.ragged && width == 1 && !cells.count({row, 1})) csv += "\"\"";
+        for (uint32_t column = 1; column <= last; ++column) {
+            if (column > 1) csv += form.delimiter;
+            auto found = cells.find({row, column});
+            if (found != cells.end())
+                appendCsvField(csv, utf8From1252(found->second), form.delimiter);
+        }
+        csv += form.lineEnd();
+    }
+    return csv;
+}
+
+struct Text {
+    uint32_t row, column;
+    std::string text;
+};
+
+// Every form a CSV takes, and the cells in the orders that keep each of the
+// writer's forms, against the plain writing: a sheet that widens at its
+// last row (after rows with line breaks in quotes, and rows without text
+// at one column, then two), one column with gaps, a first text below row
+// 1 and right of column A, and fields holding each delimiter.
+TEST(CsvGrid, EveryFormAndOrderWritesWhatThePlainWritingWrites) {
+    const std::vector<std::vector<Text>> sheets = {
+        {{1, 1, "a"},
+         {3, 1, "two\r\nlines, \"q\""},
+         {4, 2, "b;c"},
+         {6, 2, "d\te"},
+         {6, 3, "caf\xE9"},
+         {8, 1, "1,5"},
+         {8, 7, "wide"}},
+        {{2, 1, "x"}, {5, 1, "y;z"}, {6, 1, "\"q\""}},
+        {{3, 4, "first"}, {3, 5, "1,234.50"}, {4, 4, "a\tb"}, {5, 6, "last"}},
+    };
+    const CsvForm forms[] = {CsvForm(), kRagged, CsvForm{';', false, true, true},
+                             CsvForm{'\t', false, false, true}, CsvForm{'|', true, true, false}};
+    for (std::size_t s = 0; s < sheets.size(); ++s) {
+        std::map<std::pair<uint32_t, uint32_t>, std::string> cells;
+        for (const Text &t : sheets[s]) cells[{t.row, t.column}] = t.text;
+        std::vector<Text> byRow = sheets[s], byColumn = sheets[s];
+        std::sort(byRow.begin(), byRow.end(), [](const Text &a, const Text &b) {
+            return std::pair(a.row, a.column) < std::pair(b.row, b.column);
+        });
+        std::sort(byColumn.begin(), byColumn.end(), [](const Text &a, const Text &b) {
+            return std::pair(a.column, a.row) < std::pair(b.column, b.row);
+        });
+        std::vector<Text> lastFirst(byRow.rbegin(), byRow.rend());
+        for (const CsvForm &form : forms) {
+            const std::string expected = referenceCsv(cells, form);
+            for (const std::vector<Text> *order : {&byRow, &byColumn, &lastFirst}) {
+                // Whole, and with the first text set again after n cells,
+                // which moves what was made into the grid there.
+                for (std::size_t n = 0; n <= order->size(); ++n) {
+                    CsvGrid grid(form);
+                    for (std::size_t i = 0; i < order->size(); ++i) {
+                        if (i == n && n > 0)
+                            grid.set((*order)[0].row, (*order)[0].column, (*order)[0].text);
+                        grid.set((*order)[i].row, (*order)[i].column, (*order)[i].text);
+                    }
+                    std::size_t pieces = 0;
+                    EXPECT_EQ(writtenInPieces(grid, pieces), expected)
+                        << "sheet " << s << " form " << encodeCsvForm(form) << " order "
+                        << (order == &byRow      ? "rows"
+                            : order == &byColumn ? "columns"
+                                                 : "last first")
+                        << " again after " << n;
+                }
+            }
+        }
+    }
+}
+
+TEST(CsvGrid, RowsMadeBeforeTheSheetWidensArePaddedInPieces) {
+    // Many rows of one column with gaps, then a wide last row: every line
+    // made before it is written again, the quoted breaks kept inside their
+    // fields.
+    CsvGrid grid;
+    std::map<std::pair<uint32_t, uint32_t>, std::string> cells;
+    for (uint32_t row = 1; row <= 30000; row += 3) {
+        const std::string text = row % 2 ? "odd\r\nrow" : "even";
+        grid.set(row, 1, text);
+        cells[{row, 1}] = text;
+    }
+    grid.set(30001, 2, "b");
+    grid.set(30001, 40, "wide");
+    cells[{30001, 2}] = "b";
+    cells[{30001, 40}] = "wide";
+    std::size_t pieces = 0;
+    EXPECT_EQ(writtenInPieces(grid, pieces), referenceCsv(cells, CsvForm()));
+    EXPECT_GT(pieces, 2u);
+    std::size_t calls = 0;
+    EXPECT_FALSE(grid.write([&](std::string_view) { return ++calls, false; }));
+    EXPECT_EQ(calls, 1u);
+}
+
+TEST(CsvGrid, AByteOrderMarkAloneForAnEmptySheet) {
+    CsvGrid grid(CsvForm{',', false, true, false});
+    EXPECT_EQ(grid.write(), kUtf8ByteOrderMark);
+}
+
+TEST(CsvForm, DelimitersAndTheWorkersWord) {
+    const struct {
+        const char *text;
+        bool ok;
+        char delimiter;
+    } cases[] = {{";", true, ';'},  {"\t", true, '\t'}, {"\\t", true, '\t'}, {"tab", true, '\t'},
+                 {"|", true, '|'},  {" ", true, ' '},   {"\"", false, 0},    {"\n", false, 0},
+                 {"\r", false, 0},  {"", false, 0},     {";;", false, 0},    {"\xE9", false, 0},
+                 {"\x01", false, 0}};
+    for (const auto &c : cases) {
+        char delimiter = 0;
+        std::string message;
+        EXPECT_EQ(parseCsvDelimiter(c.text, delimiter, message), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(delimiter, c.delimiter) << c.text;
+        } else {
+            EXPECT_FALSE(message.empty());
+        }
+    }
+    for (const CsvForm &form :
+         {CsvForm(), kRagged, CsvForm{'\t', true, true, true}, CsvForm{';', false, false, true}}) {
+        CsvForm back{'x', true, true, true};
+        EXPECT_TRUE(decodeCsvForm(encodeCsvForm(form), back)) << encodeCsvForm(form);
+        EXPECT_EQ(back, form);
+    }
+    EXPECT_EQ(encodeCsvForm(CsvForm()), "2c");
+    CsvForm form;
+    for (const char *bad : {"", "2", "zz", "22", "0a", "2cx", "2clr", "2crr"})
+        EXPECT_FALSE(decodeCsvForm(bad, form)) << bad;
 }
 
 }  // namespace

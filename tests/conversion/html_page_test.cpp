@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "conversion/text_encoding.h"
 #include "support/cli_elements.h"
 
 namespace wbrconv {
@@ -29,6 +30,21 @@ TEST(HtmlPage, EscapesTextsAndConvertsThemToUtf8) {
     EXPECT_TRUE(contains(html, "<title>a&lt;b&gt;&amp;&quot;c&quot;.wb2</title>"));
     EXPECT_TRUE(contains(html, "<h2>&lt;Sheet&gt;</h2>"));
     EXPECT_TRUE(contains(html, "nul\xEF\xBF\xBDl"));
+}
+
+TEST(HtmlPage, UnescapedRunsOfUtf8WriteWhatEachCharacterWould) {
+    // The UTF-8 texts go out a run at a time; every byte in the middle of a
+    // text and at its ends, written as the code point at a time of Windows-1252.
+    for (int byte = 0; byte < 256; ++byte) {
+        const char ch = static_cast<char>(byte);
+        for (const std::string &text :
+             {std::string(1, ch), "ab" + std::string(1, ch) + "cd" + std::string(2, ch)}) {
+            std::string expected, written;
+            appendHtmlText1252(expected, text);
+            appendHtmlTextUtf8(written, utf8From1252(text));
+            EXPECT_EQ(written, expected) << byte;
+        }
+    }
 }
 
 TEST(HtmlPage, PlacesCellsAtTheirRowsAndColumnsWithSizes) {
@@ -189,6 +205,32 @@ TEST(HtmlPage, LongLabelsSpillOverEmptyNeighboursOnly) {
     EXPECT_TRUE(contains(html, "data-ref=\"C3\" hidden>A centred label that is long</td>"));
     EXPECT_TRUE(contains(html, "data-ref=\"D3\">A label before a full cell</td>"));
     EXPECT_TRUE(contains(html, "table.grid td.s{overflow:visible}"));
+}
+
+TEST(HtmlPage, TheGridRunsOnAsFarAsALabelInItsLastColumn) {
+    // One sentence in A of default width (48.2pt, 3 points of padding): at
+    // 10 points and 70 % of that a character, its 39 characters need 273pt,
+    // so B to F join the grid (5 more columns of 48.2pt). A right-aligned or
+    // wrapped label adds none; neither does a label that fits.
+    const struct {
+        uint16_t align;
+        const char *text;
+        const char *lastHeading;
+    } cases[] = {
+        {kLeft, "Forty characters of text in one cell...", "<th>F</th></tr>"},
+        {0x008E, "Forty characters of text in one cell...", "<th>F</th></tr>"},
+        {kRight, "Forty characters of text in one cell...", "<th>A</th></tr>"},
+        {0x00AC, "Forty characters of text in one cell...", "<th>A</th></tr>"},
+        {kLeft, "fits", "<th>A</th></tr>"},
+    };
+    for (const auto &c : cases) {
+        HtmlPage page("book");
+        page.beginSheet("A");
+        page.add(clitest::sheetInfoElement());
+        page.add(labelAt(1, 1, c.text, c.align));
+        const std::string html = page.finish();
+        EXPECT_TRUE(contains(html, c.lastHeading)) << c.align << " " << c.text << "\n" << html;
+    }
 }
 
 TEST(HtmlPage, AWrittenPageEqualsThePageKeptWhole) {

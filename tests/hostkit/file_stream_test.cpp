@@ -141,6 +141,70 @@ TEST_F(FileStreamTest, UnopenableFilesAreReportedWithTheReason) {
     }
 }
 
+// The stream reads the file as it was at open: a file that shrinks ends
+// early and says so; one that grows reads no further than its old size.
+TEST_F(FileStreamTest, AFileThatChangesSizeReadsAsItWasAtOpen) {
+    const std::size_t size = 3 * FileStream::kBufferSize;
+    std::vector<uint8_t> content = pattern(size);
+    std::string path = write("data", content);
+    auto file = FileStream::open(path, nullptr);
+    ASSERT_NE(file, nullptr);
+    ByteStream *s = file->stream();
+    ASSERT_EQ(s->open(s), 1);
+    std::vector<uint8_t> buffer(size);
+    ASSERT_EQ(s->read(s, buffer.data(), 1000), 1000u);
+    std::filesystem::resize_file(path, size / 2);
+    ASSERT_EQ(s->seek(s, static_cast<int32_t>(size / 2 - 10), 0), 1);
+    EXPECT_EQ(s->read(s, buffer.data(), 100), 10u);
+    EXPECT_TRUE(file->readFailed());
+    EXPECT_EQ(file->readError(), "the file shrank while it was read (it had " +
+                                     std::to_string(size) +
+                                     " bytes when it was opened; its data "
+                                     "ended at byte " +
+                                     std::to_string(size / 2) + ")");
+
+    std::string grown = write("grown", content);
+    auto again = FileStream::open(grown, nullptr);
+    ASSERT_NE(again, nullptr);
+    std::ofstream(grown, std::ios::binary | std::ios::app) << std::string(5000, 'x');
+    s = again->stream();
+    ASSERT_EQ(s->open(s), 1);
+    std::vector<uint8_t> all(size + 5000);
+    EXPECT_EQ(s->read(s, all.data(), static_cast<uint32_t>(all.size())), size);
+    EXPECT_FALSE(again->readFailed());
+    all.resize(size);
+    EXPECT_EQ(all, content);
+}
+
+TEST(MemoryStream, PiecesReadAsOneStream) {
+    auto pieces = std::make_shared<hostkit::BytePieces>();
+    std::vector<uint8_t> whole = pattern(1000);
+    pieces->resize(4);  // an empty piece and one of one byte among them
+    (*pieces)[0].assign(whole.begin(), whole.begin() + 300);
+    (*pieces)[2].assign(whole.begin() + 300, whole.begin() + 999);
+    (*pieces)[3].assign(whole.begin() + 999, whole.end());
+    hostkit::MemoryStream memory(pieces);
+    EXPECT_EQ(memory.size(), 1000u);
+    ByteStream *s = memory.stream();
+    ASSERT_EQ(s->open(s), 1);
+    for (uint32_t piece : {1u, 7u, 299u, 300u, 301u, 1000u}) {
+        SCOPED_TRACE(piece);
+        ASSERT_EQ(s->seek(s, 0, 0), 1);
+        std::vector<uint8_t> read, buffer(piece);
+        for (uint32_t got; (got = s->read(s, buffer.data(), piece)) != 0;)
+            read.insert(read.end(), buffer.begin(), buffer.begin() + got);
+        EXPECT_EQ(read, whole);
+    }
+    uint8_t two[2];
+    ASSERT_EQ(s->seek(s, 299, 0), 1);
+    ASSERT_EQ(s->read(s, two, 2), 2u);
+    EXPECT_EQ(two[0], whole[299]);
+    EXPECT_EQ(two[1], whole[300]);
+    ASSERT_EQ(s->seek(s, 998, 0), 1);
+    EXPECT_EQ(s->read(s, two, 2), 2u);
+    EXPECT_EQ(s->read(s, two, 2), 0u);
+}
+
 TEST(MemoryStream, SeekStopsAtTheLargestSignedOffsetAndReadsPastTheEndGiveNothing) {
     hostkit::MemoryStream memory({1, 2, 3});
     ByteStream *s = memory.stream();

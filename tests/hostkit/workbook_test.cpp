@@ -1,16 +1,23 @@
 #include "hostkit/workbook.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
+#include <tuple>
 
 #include "hostkit/compound_writer.h"
+#include "hostkit/file_stream.h"
 #include "hostkit/record_builder.h"
 #include "hostkit/record_stream_check.h"
+#include "support/crafted_compound.h"
 #include "support/paths.h"
 
 namespace {
@@ -323,10 +330,11 @@ TEST_F(WorkbookTest, UnreadableInputsAreToldApart) {
          "not a Quattro Pro workbook"},
         {"signature only",
          {0xD0, 0xCF, 0x11, 0xE0},
-         WorkbookError::NotAWorkbook,
+         WorkbookError::DamagedCompoundFile,
          "a damaged compound file"},
-        {"garbage compound", garbage, WorkbookError::NotAWorkbook, "a damaged compound file"},
-        {"cut compound", damaged, WorkbookError::NotAWorkbook, "a damaged compound file"},
+        {"garbage compound", garbage, WorkbookError::DamagedCompoundFile,
+         "a damaged compound file"},
+        {"cut compound", damaged, WorkbookError::DamagedCompoundFile, "a damaged compound file"},
         {"no workbook stream", hostkit::writeCompoundFile({{"Contents", plainWorkbook("x")}}),
          WorkbookError::NoWorkbookStream, "a compound file without a workbook stream"},
         {"workbook stream of text",
@@ -348,7 +356,7 @@ TEST_F(WorkbookTest, CompoundFileWithoutTheHelperSaysSo) {
     host.setOleLibraryPath("");
     std::vector<uint8_t> bytes = hostkit::writeCompoundFile({{"NOVELL_MAIN", plainWorkbook("x")}});
     EXPECT_EQ(Workbook::openBytes(*module, host, bytes, &error, &message), nullptr);
-    EXPECT_EQ(error, WorkbookError::NoCompoundHelper);
+    EXPECT_EQ(error, WorkbookError::NoReader);
     EXPECT_NE(message.find("compound-file helper"), std::string::npos) << message;
     EXPECT_EQ(host.libraryLoads(), 0) << "no other library is tried";
 }
@@ -392,13 +400,13 @@ TEST_F(WorkbookTest, FilesOpenThroughTheFileStreamOrSayWhyNot) {
     EXPECT_EQ(message, "cannot open the file: No such file or directory");
     EXPECT_EQ(Workbook::openFile(*module, host, dir.string(), &error, &message), nullptr);
     EXPECT_EQ(error, WorkbookError::CannotOpen);
-    EXPECT_EQ(message, "cannot open the file: Is a directory");
+    EXPECT_EQ(message, "cannot open the file: it is a directory");
     std::filesystem::remove_all(dir);
 }
 
 // The sheet enumeration's reads show a whole record stream only when every
-// record up to the end-of-file record was there; otherwise the full check
-// decides, as it did before.
+// record up to the end-of-file record was there, and the open then reads the
+// file no further; otherwise the full check decides, as it did before.
 TEST_F(WorkbookTest, TheEnumerationShowsAWholeRecordStreamOrLeavesItToTheCheck) {
     auto dir =
         std::filesystem::temp_directory_path() / ("hostkit-walk-" + std::to_string(getpid()));
@@ -424,29 +432,34 @@ TEST_F(WorkbookTest, TheEnumerationShowsAWholeRecordStreamOrLeavesItToTheCheck) 
         const char *name;
         std::vector<uint8_t> bytes;
         bool seenWhole;
+        WorkbookError error;  // of the open
     };
     const std::vector<Case> cases = {
-        {"whole", whole, true},
-        {"large", large(1), true},
-        {"no end-of-file record", cut(whole, 4), false},
-        {"cut inside a header", cut(whole, 2), false},
-        {"large, cut inside a body", cut(large(1), 7), false},
-        {"compound", hostkit::writeCompoundFile({{"PerfectOffice_MAIN", whole}}), false},
+        {"whole", whole, true, WorkbookError::None},
+        {"large", large(1), true, WorkbookError::None},
+        {"no end-of-file record", cut(whole, 4), false, WorkbookError::None},
+        {"cut inside a header", cut(whole, 2), false, WorkbookError::Truncated},
+        {"large, cut inside a body", cut(large(1), 7), false, WorkbookError::Truncated},
+        {"compound", hostkit::writeCompoundFile({{"PerfectOffice_MAIN", whole}}), false,
+         WorkbookError::None},
     };
     std::vector<Case> all = cases;
     for (std::size_t shift = 2; shift <= 11; ++shift)
-        all.push_back({"shifted", large(shift), true});
+        all.push_back({"shifted", large(shift), true, WorkbookError::None});
     for (const Case &c : all) {
         std::string path = (dir / "book.wb2").string();
         std::ofstream(path, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char *>(c.bytes.data()),
                    static_cast<std::streamsize>(c.bytes.size()));
         auto workbook = Workbook::openFile(*module, host, path, &error, &message);
-        ASSERT_NE(workbook, nullptr) << c.name << ": " << message;
+        EXPECT_EQ(error, c.error) << c.name << ": " << message;
+        if (!workbook) continue;
         EXPECT_EQ(workbook->recordStreamSeenWhole(), c.seenWhole) << c.name;
         // Never "whole" where the check finds a fault.
         if (c.seenWhole) {
-            EXPECT_EQ(hostkit::workbookFileProblem(host, path), "") << c.name;
+            hostkit::MemoryStream copy(c.bytes);
+            EXPECT_EQ(hostkit::checkWorkbookStream(host, copy.stream()).error, WorkbookError::None)
+                << c.name;
         }
     }
     std::filesystem::remove_all(dir);
@@ -578,4 +591,217 @@ TEST_F(WorkbookTest, TheReadBudgetStopsAWorkbookThatRereadsTooMuch) {
     EXPECT_TRUE(workbook->readSheet(
         39, [](const SheetElement &) { return true; }, nullptr, nullptr))
         << "0: no budget";
+}
+
+// Large records before the first sheet, re-read by every sheet's open: few
+// calls but many bytes, which the budget counts too, and its message says
+// which of the two ran out.
+TEST_F(WorkbookTest, TheReadBudgetCountsBytesAsWellAsCalls) {
+    RecordBuilder b;
+    b.beginFile();
+    for (int i = 0; i < 100; ++i)
+        b.printSettingsBegin(std::vector<uint8_t>(5000, 1)).printSettingsEnd();
+    for (int sheet = 0; sheet < 40; ++sheet)
+        b.beginSheet(0).extent(0, 0).label(0, 0, "x").endSheet();
+    b.endFile();
+    auto workbook = open(b.bytes());
+    ASSERT_NE(workbook, nullptr);
+    EXPECT_EQ(workbook->readByteBudget(), hostkit::readByteBudgetFor(b.bytes().size()));
+    const uint64_t listing = workbook->streamBytesUsed();
+    ASSERT_TRUE(workbook->readSheet(
+        0, [](const SheetElement &) { return true; }, nullptr, nullptr));
+    const uint64_t perSheet = workbook->streamBytesUsed() - listing;
+    EXPECT_GT(perSheet, 500000u) << "the records before the first sheet, read again";
+
+    workbook->setReadByteBudget(workbook->streamBytesUsed() + 10 * perSheet);
+    std::size_t read = 1;
+    for (; read < 40; ++read)
+        if (!workbook->readSheet(
+                read, [](const SheetElement &) { return true; }, &error, &message))
+            break;
+    EXPECT_EQ(error, WorkbookError::ReadBudget);
+    EXPECT_GE(read, 10u);
+    EXPECT_LE(read, 12u);
+    EXPECT_NE(message.find("read budget of " + std::to_string(workbook->readByteBudget()) +
+                           " bytes read"),
+              std::string::npos)
+        << message;
+    EXPECT_LT(workbook->streamCallsUsed(), workbook->readBudget() / 1000) << "calls to spare";
+
+    workbook->setReadByteBudget(0);
+    workbook->setReadBudget(workbook->streamCallsUsed());
+    EXPECT_FALSE(workbook->readSheet(
+        39, [](const SheetElement &) { return true; }, &error, &message));
+    EXPECT_NE(message.find("reads and seeks"), std::string::npos) << message;
+}
+
+// A compound workbook of many sheets: its allocation table grows with the
+// file, and every sheet's open used to read it again. Each open now costs
+// about the same calls and bytes whatever the file's size.
+TEST_F(WorkbookTest, EachSheetOfACompoundWorkbookCostsTheSameWhateverItsSize) {
+    struct Cost {
+        double calls, bytes;
+    };
+    auto perSheet = [&](uint32_t sheets) {
+        auto workbook = open(hostkit::writeCompoundFile(
+            {{"PerfectOffice_MAIN", crafted::manySheetsStream(sheets)}}));
+        if (!workbook) return Cost{0, 0};
+        EXPECT_EQ(workbook->sheets().size(), sheets);
+        const uint64_t calls = workbook->streamCallsUsed(), bytes = workbook->streamBytesUsed();
+        for (std::size_t i = 0; i < sheets; ++i)
+            EXPECT_TRUE(workbook->readSheet(
+                i, [](const SheetElement &) { return true; }, nullptr, nullptr));
+        return Cost{static_cast<double>(workbook->streamCallsUsed() - calls) / sheets,
+                    static_cast<double>(workbook->streamBytesUsed() - bytes) / sheets};
+    };
+    const Cost small = perSheet(1000);
+    const Cost large = perSheet(16000);  // a file of 544 KB, its table of 4.5 KB
+    EXPECT_LT(large.calls / small.calls, 1.2) << small.calls << " and " << large.calls;
+    EXPECT_LT(large.bytes / small.bytes, 1.1) << small.bytes << " and " << large.bytes;
+    EXPECT_LT(large.bytes, 12 * 1024.0);
+}
+
+namespace {
+
+std::string writeTemp(const std::string &name, const std::vector<uint8_t> &bytes) {
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("hostkit-" + std::to_string(getpid()) + "-" + name))
+                           .string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+}  // namespace
+
+// The DOS-era spreadsheets frame their records alike; their first record's
+// version word tells them, and the module never lists a sheet of one.
+TEST_F(WorkbookTest, DosEraAndLotusFilesAreToldForWhatTheyAre) {
+    const struct {
+        uint16_t version;
+        const char *message;
+    } cases[] = {
+        {0x5120,
+         "a DOS-era Quattro Pro workbook (.wq1, version word 0x5120), which this reader does not "
+         "read: it reads the Windows workbooks (.wb1, .wb2, .wb3)"},
+        {0x5121, "a DOS-era Quattro Pro workbook (.wq2, version word 0x5121)"},
+        {0x0404, "a Lotus 1-2-3 worksheet (.wk1, version word 0x0404)"},
+        {0x0406, "a Lotus 1-2-3 worksheet (.wk1, version word 0x0406)"},
+        {0x1000, "a Lotus 1-2-3 worksheet (.wk3, version word 0x1000)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        RecordBuilder b;
+        b.beginFile(c.version).beginSheet(0).extent(0, 0).label(0, 0, "x").endSheet().endFile();
+        EXPECT_EQ(Workbook::openBytes(*module, host, b.bytes(), &error, &message), nullptr);
+        EXPECT_EQ(error, WorkbookError::UnsupportedFormat);
+        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+        EXPECT_EQ(host.pool().liveBlocks(), 0u);
+    }
+    EXPECT_EQ(host.pool().attempts(), 0u) << "no reader was made for them";
+}
+
+// A record stream that stops right after a whole record is read as far as
+// it goes, with a warning; strict refuses it, as it refuses a cut record.
+TEST_F(WorkbookTest, RecordsEndingWithoutTheEndOfFileRecordAreReadWithAWarning) {
+    std::vector<uint8_t> whole = twoSheets().bytes;
+    std::vector<uint8_t> noEnd(whole.begin(), whole.end() - 4);
+    std::vector<uint8_t> cut(whole.begin(), whole.end() - 6);
+    const hostkit::OpenOptions strict{true};
+    const struct {
+        const char *what;
+        std::vector<uint8_t> bytes;
+    } forms[] = {
+        {"record stream", noEnd},
+        {"compound file", hostkit::writeCompoundFile({{"PerfectOffice_MAIN", noEnd}})},
+    };
+    for (const auto &form : forms) {
+        SCOPED_TRACE(form.what);
+        auto workbook = Workbook::openBytes(*module, host, form.bytes, &error, &message);
+        ASSERT_NE(workbook, nullptr) << message;
+        EXPECT_EQ(workbook->warning(),
+                  "the workbook ends without its end-of-file record; read 2 sheets");
+        EXPECT_EQ(cells(read(*workbook, 1)).size(), 1u);
+        EXPECT_EQ(Workbook::openBytes(*module, host, form.bytes, &error, &message, strict),
+                  nullptr);
+        EXPECT_EQ(error, WorkbookError::Truncated);
+        EXPECT_NE(message.find("without an end-of-file record"), std::string::npos) << message;
+    }
+    EXPECT_EQ(Workbook::openBytes(*module, host, cut, &error, &message), nullptr);
+    EXPECT_EQ(error, WorkbookError::Truncated);
+    EXPECT_EQ(message.rfind("truncated: record 0xCB at byte ", 0), 0u) << message;
+    EXPECT_TRUE(open(whole)->warning().empty());
+    // One sheet is one sheet.
+    std::vector<uint8_t> one = plainWorkbook("x");
+    one.resize(one.size() - 4);
+    EXPECT_EQ(open(one)->warning(),
+              "the workbook ends without its end-of-file record; read 1 sheet");
+    EXPECT_EQ(host.pool().liveBlocks(), 0u);
+}
+
+// A file that shrinks after its sheets were listed: the sheet read from
+// what is left fails, as a read error, rather than end early as if whole.
+TEST_F(WorkbookTest, AFileThatShrinksWhileItIsReadFailsTheSheet) {
+    // Larger than the file stream's buffer, so that the sheet's reads go to
+    // the file again.
+    RecordBuilder b;
+    b.beginFile(0x1002).beginSheet(0).extent(19, 4999);
+    for (uint16_t row = 0; row < 5000; ++row)
+        for (uint8_t column = 0; column < 20; ++column) b.integer(column, row, row);
+    b.endSheet().endFile();
+    ASSERT_GT(b.bytes().size(), 4 * hostkit::FileStream::kBufferSize);
+    std::string path = writeTemp("shrinks.wb2", b.bytes());
+    auto workbook = Workbook::openFile(*module, host, path, &error, &message);
+    ASSERT_NE(workbook, nullptr) << message;
+    std::filesystem::resize_file(path, b.bytes().size() / 2);
+    std::size_t seen = 0;
+    EXPECT_FALSE(workbook->readSheet(
+        0,
+        [&](const SheetElement &) {
+            ++seen;
+            return true;
+        },
+        &error, &message));
+    EXPECT_EQ(error, WorkbookError::CannotOpen);
+    EXPECT_EQ(message.rfind("cannot read the file: the file shrank while it was read", 0), 0u)
+        << message;
+    EXPECT_LT(seen, 100000u);
+    // Every later read of it fails too.
+    EXPECT_FALSE(workbook->readSheet(
+        0, [](const SheetElement &) { return true; }, &error, &message));
+    EXPECT_EQ(error, WorkbookError::CannotOpen);
+    std::filesystem::remove(path);
+}
+
+// What is no regular file is refused by what its path names, before any
+// open: a FIFO never makes the open wait for a writer.
+TEST_F(WorkbookTest, AFifoOrADeviceIsRefusedBeforeItIsOpened) {
+    std::string fifo = writeTemp("fifo.wb2", {});
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto opened = std::async(std::launch::async, [&] {
+        WorkbookError why = WorkbookError::None;
+        std::string text;
+        bool refused = Workbook::openFile(*module, host, fifo, &why, &text) == nullptr;
+        return std::make_tuple(refused, why, text);
+    });
+    if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets a blocked open go on
+        FAIL() << "the open waited for a writer";
+    }
+    auto [refused, why, text] = opened.get();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(why, WorkbookError::CannotOpen);
+    EXPECT_EQ(text, "cannot open the file: not a regular file");
+    std::filesystem::remove(fifo);
+    EXPECT_EQ(Workbook::openFile(*module, host, "/dev/null", &error, &message), nullptr);
+    EXPECT_EQ(message, "cannot open the file: not a regular file");
+    std::string empty = writeTemp("empty.wb2", {});
+    EXPECT_EQ(Workbook::openFile(*module, host, empty, &error, &message), nullptr);
+    EXPECT_EQ(error, WorkbookError::NotAWorkbook);
+    EXPECT_EQ(message, "not a Quattro Pro workbook: the file is empty");
+    EXPECT_EQ(Workbook::openBytes(*module, host, {}, &error, &message), nullptr);
+    EXPECT_EQ(message, "not a Quattro Pro workbook: the file is empty") << "one wording";
+    std::filesystem::remove(empty);
 }

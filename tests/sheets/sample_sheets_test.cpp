@@ -26,7 +26,7 @@ TEST(SampleSheets, ListAndOpenAsDescribed) {
     for (const Sample &sample : kSamples) {
         SCOPED_TRACE(sample.file);
         Workbench bench(testsupport::readSample(sample.file));
-        ASSERT_FALSE(bench.file.data().empty());
+        ASSERT_GT(bench.file.size(), 0u);
         bench.host.setOleLibraryPath(testsupport::cfstorePath());
 
         SheetList list{};

@@ -1,13 +1,17 @@
 // wbr-win32-fixtures OUTDIR: writes the workbooks that the Windows build is
 // compared on with the Linux one, built in code: record streams as plain
 // files, the same as compound files under each workbook stream name, a cut
-// record stream, damaged compound files and one without a workbook stream.
+// record stream, damaged compound files (among them the crafted ones that
+// both compound-file helpers must answer alike), one with a large
+// allocation table, one of many sheets and one without a workbook stream.
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "hostkit/compound_writer.h"
+#include "hostkit/record_builder.h"
+#include "support/crafted_compound.h"
 #include "support/hostile_fixtures.h"
 
 namespace {
@@ -57,6 +61,21 @@ int main(int argc, char **argv) {
     ok &= write(folder, "damaged-directory.wb3", directoryGone);
     // Only the header sector is left.
     ok &= write(folder, "damaged-cut.wb3", std::vector<uint8_t>(good.begin(), good.begin() + 512));
+    // Sheets "\xC4" and "\xE4" (A and a with diaeresis): names that a file
+    // system ignoring case takes for one.
+    hostkit::RecordBuilder cases;
+    cases.beginFile();
+    cases.beginSheet(0).sheetName("\xC4").extent(0, 0).label(0, 0, "upper").endSheet();
+    cases.beginSheet(1).sheetName("\xE4").extent(0, 0).label(0, 0, "lower").endSheet();
+    ok &= write(folder, "case-sheets.wb2", cases.endFile().bytes());
+    // The damaged files that both compound-file helpers must answer alike.
+    for (const crafted::File &file : crafted::damagedFiles(styled))
+        ok &= write(folder, "crafted-" + file.name + ".wb3", file.bytes);
+    ok &= write(folder, "large-table.wb3", crafted::withLargeTable(styled, 300));
+    // Sheets enough that the helpers' kept tables serve many opens.
+    ok &=
+        write(folder, "many-sheets.wb3",
+              hostkit::writeCompoundFile({{"PerfectOffice_MAIN", crafted::manySheetsStream(300)}}));
     ok &= write(folder, "no-workbook-stream.wb3",
                 hostkit::writeCompoundFile({{"Contents", std::vector<uint8_t>(600, 7)}}));
     if (!ok) {

@@ -176,10 +176,18 @@ bool measureModule(const BenchWorkbook &book, const Options &options, bool showS
         sound = false;
     }
     if (best.textless) std::printf("    %zu cells without display text\n", best.textless);
-    if (options.digest)
-        std::printf(
-            "    element stream digest %016llx\n",
-            static_cast<unsigned long long>(bench::readFirstSheet(book.bytes, 0, true).digest));
+    if (options.digest) {
+        const uint64_t digest = bench::readFirstSheet(book.bytes, 0, true).digest;
+        std::printf("    element stream digest %016llx\n", static_cast<unsigned long long>(digest));
+        // The earlier module must give the same stream, byte for byte.
+        if (before) {
+            const uint64_t earlier = bench::readFirstSheet(book.bytes, 0, true, before).digest;
+            std::printf("    element stream digest %016llx before: %s\n",
+                        static_cast<unsigned long long>(earlier),
+                        earlier == digest ? "the same" : "DIFFERENT");
+            if (earlier != digest) sound = false;
+        }
+    }
     if (best.leakedBlocks) {
         std::printf("    %zu pool blocks still live after destroyReader\n", best.leakedBlocks);
         sound = false;
@@ -371,7 +379,8 @@ int main(int argc, char **argv) {
                    "them), or both")
         ->check(CLI::IsMember({"rows", "columns", "both"}));
     app.add_flag("--digest", options.digest,
-                 "Also print a hash of each workbook's whole element stream");
+                 "Also print a hash of each workbook's whole element stream, and "
+                 "compare it with --before-module's");
     app.add_flag("--by-family", options.byFamily,
                  "Also read one workbook per format family (the first --cells count)");
     app.add_option("--cpu", options.cpu, "Pin the benchmark, and wbr with it, to this CPU");

@@ -8,7 +8,6 @@
 namespace wbr {
 
 int resolveCellAttributes(SheetContext *ctx, SheetElement *element);
-int applyAttribute(SheetContext *ctx, SheetElement *element, const AttributeNode *attribute);
 
 }  // namespace wbr
 

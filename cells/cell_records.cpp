@@ -17,9 +17,9 @@ namespace wbr {
 namespace {
 
 // Sets the cell kind and reads the body: 0, or 1 when the body read fails.
-int readCellBody(SheetContext *ctx, uint32_t cellKind) {
+int readCellBody(SheetContext *ctx, CellKind cellKind) {
     ctx->cell.cellKind = cellKind;
-    return readBody(ctx->input) ? 0 : 1;
+    return readRecordBody(ctx->input) ? 0 : 1;
 }
 
 // The common head: column, sheet, row and attribute word.
@@ -104,7 +104,7 @@ int32_t wholeResultOf(const RecordStream &in) {
 }
 
 int readTextCell(SheetContext *ctx, SheetElement *element) {
-    if (readCellBody(ctx, kTextCell)) return 1;
+    if (readCellBody(ctx, CellKind::Text)) return 1;
     placeCell(ctx, element);
     element->cell.displayText = bodyTextCopy(ctx);
     return 0;
@@ -113,14 +113,14 @@ int readTextCell(SheetContext *ctx, SheetElement *element) {
 }  // namespace
 
 int readBlankCell(SheetContext *ctx, SheetElement *element) {
-    if (readCellBody(ctx, kTextCell)) return 1;
+    if (readCellBody(ctx, CellKind::Text)) return 1;
     placeCell(ctx, element);
     element->cell.displayText = nullptr;
     return 0;
 }
 
 int readIntegerCell(SheetContext *ctx, SheetElement *element) {
-    if (readCellBody(ctx, kNumericCell)) return 1;
+    if (readCellBody(ctx, CellKind::Numeric)) return 1;
     placeCell(ctx, element);
     const auto value = static_cast<int16_t>(bodyWord(ctx->input, cell::kValue));
     element->cell.displayText = numericText(ctx, element, static_cast<double>(value));
@@ -128,7 +128,7 @@ int readIntegerCell(SheetContext *ctx, SheetElement *element) {
 }
 
 int readNumberCell(SheetContext *ctx, SheetElement *element) {
-    if (readCellBody(ctx, kNumericCell)) return 1;
+    if (readCellBody(ctx, CellKind::Numeric)) return 1;
     placeCell(ctx, element);
     element->cell.displayText = numericText(ctx, element, bodyDouble(ctx, cell::kValue));
     return 0;
@@ -139,7 +139,7 @@ int readLabelCell(SheetContext *ctx, SheetElement *element) { return readTextCel
 int readStringCell(SheetContext *ctx, SheetElement *element) { return readTextCell(ctx, element); }
 
 int readFormulaCell(SheetContext *ctx, SheetElement *element) {
-    if (readCellBody(ctx, kNumericCell)) return 1;
+    if (readCellBody(ctx, CellKind::Numeric)) return 1;
     ctx->progress.formulaPending = 0;
 
     switch (formulaResultOf(ctx->input)) {

@@ -16,13 +16,6 @@ namespace wbr {
 
 namespace {
 
-constexpr uint32_t kPhaseOpened = 0;
-constexpr uint32_t kPhaseColumnRuns = 1;
-constexpr uint32_t kPhaseRecordPass = 3;
-// The record pass among the cells: row heights, header and footer are out.
-constexpr uint32_t kPhaseCells = 4;
-
-constexpr uint32_t kNoFill = 0xFFFFFFFF;
 constexpr uint8_t kDefaultFontSize = 10;
 constexpr uint8_t kDefaultFontExtra2 = 0x12;
 
@@ -31,9 +24,9 @@ constexpr int32_t kEnd = 1;
 
 uint32_t sheetFillOf(const SheetContext *ctx) {
     const int32_t first = ctx->layout.columnFills[0];
-    if (first == -1) return kNoFill;
+    if (first == -1) return WBR_NO_FILL;
     for (int column = 1; column < kColumnLimit; ++column)
-        if (ctx->layout.columnFills[column] != first) return kNoFill;
+        if (ctx->layout.columnFills[column] != first) return WBR_NO_FILL;
     return static_cast<uint32_t>(first);
 }
 
@@ -80,7 +73,7 @@ int32_t yieldSheetInfo(SheetContext *ctx, SheetElement *element) {
     info.sheetFill = sheetFillOf(ctx);
 
     element->kind = static_cast<uint32_t>(SheetElementKind::SheetInfo);
-    ctx->progress.elementPhase = kPhaseColumnRuns;
+    ctx->progress.elementPhase = ElementPhase::ColumnRuns;
     ctx->progress.columnRunCursor = normaliseColumnWidths(ctx);
     return kMore;
 }
@@ -125,9 +118,9 @@ int32_t yieldPageText(SheetContext *ctx, SheetElement *element, char *text, Shee
 }
 
 int32_t finishCell(SheetElement *element) {
-    element->cell.cellCode = 7;
+    element->cell.cellCode = WBR_CELL_CODE;
     element->cell.auxFlag = 0;
-    element->cell.cellSubCode = 0;
+    element->cell.cellSubCode = WBR_CELL_SUB_CODE;
     element->kind = static_cast<uint32_t>(SheetElementKind::Cell);
     return kMore;
 }
@@ -147,7 +140,7 @@ int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
             case record::kEndOfFile: return kEnd;
             case record::kBlankCell:
                 if (readBlankCell(ctx, element) == 0) return finishCell(element);
-                if (passOverlongBody(ctx->input) != 0) return kEnd;
+                if (!passOverlongBody(ctx->input)) return kEnd;
                 break;
             case record::kIntegerCell:
                 return readIntegerCell(ctx, element) == 0 ? finishCell(element) : kEnd;
@@ -171,10 +164,10 @@ int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
                 // record ends here, as if that record stood here. The sheet's
                 // own beginning record, where the pass starts, is passed over.
                 if (!isOwnBeginning(ctx->input)) return kEnd;
-                if (skipRecordBody(ctx->input) != 0) return kEnd;
+                if (!skipRecordBody(ctx->input)) return kEnd;
                 break;
             default:
-                if (skipRecordBody(ctx->input) != 0) return kEnd;
+                if (!skipRecordBody(ctx->input)) return kEnd;
                 break;
         }
     }
@@ -185,17 +178,18 @@ int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
 // that the call of nearly every cell goes on to the cell without saving a
 // register.
 [[gnu::noinline]] int32_t readElementBeforeCells(SheetContext *ctx, SheetElement *element) {
-    if (ctx->progress.elementPhase == kPhaseOpened) return yieldSheetInfo(ctx, element);
+    if (ctx->progress.elementPhase == ElementPhase::Opened) return yieldSheetInfo(ctx, element);
     if (ctx->progress.columnRunCursor != 0) return yieldColumnRun(ctx, element);
 
-    if (ctx->progress.elementPhase == kPhaseColumnRuns) {
-        ctx->progress.elementPhase = kPhaseRecordPass;
+    if (ctx->progress.elementPhase == ElementPhase::ColumnRuns) {
+        ctx->progress.elementPhase = ElementPhase::RecordPass;
         if (ctx->input.sheetOffset > static_cast<uint32_t>(INT32_MAX)) return kEnd;
         if (!ctx->input.stream->seek(ctx->input.stream,
-                                     static_cast<int32_t>(ctx->input.sheetOffset), 0))
+                                     static_cast<int32_t>(ctx->input.sheetOffset),
+                                     WBR_SEEK_FROM_START))
             return kEnd;
         ctx->input.readsAhead = 1;
-        ctx->input.headerAhead = 0;
+        ctx->input.headerAhead = HeaderAhead::None;
     }
     if (ctx->layout.rowHeights) return yieldRowHeight(ctx, element);
     if (ctx->page.headerText && ctx->page.headerText[0])
@@ -203,7 +197,7 @@ int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
     if (ctx->page.footerText && ctx->page.footerText[0])
         return yieldPageText(ctx, element, ctx->page.footerText, SheetElementKind::FooterText);
     // The cell pass never adds a row height, header or footer.
-    ctx->progress.elementPhase = kPhaseCells;
+    ctx->progress.elementPhase = ElementPhase::Cells;
     return readNextCell(ctx, element);
 }
 
@@ -212,7 +206,7 @@ int32_t readNextCell(SheetContext *ctx, SheetElement *element) {
 int32_t readSheetElement(SheetContext *ctx, SheetElement *element) {
     if (!ctx || !element) return kEnd;
     // Nearly every call: nothing is left to yield before the next cell.
-    if (ctx->progress.elementPhase == kPhaseCells) return readNextCell(ctx, element);
+    if (ctx->progress.elementPhase == ElementPhase::Cells) return readNextCell(ctx, element);
     return readElementBeforeCells(ctx, element);
 }
 

@@ -1,6 +1,7 @@
-// wbr: lists the sheets of Quattro Pro workbooks and converts them to CSV,
-// JSON Lines or HTML, through the reader core linked into it (or a reader
-// module plugin named by path).
+// wbr's command line: the commands (sheets, csv, json, html, md, xlsx,
+// ods, convert and the worker that convert starts), their options, help and manual page,
+// handed to the commands that list and convert workbooks through the reader
+// module loaded as a plugin.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <new>

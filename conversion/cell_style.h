@@ -28,7 +28,7 @@ Alignment decodeAlignment(uint16_t flags);
 const char *horizontalName(HorizontalAlign align);  // null for None
 const char *verticalName(VerticalAlign align);      // null for None
 
-constexpr uint32_t kNoColor = 0xFFFFFFFF;
+constexpr uint32_t kNoColor = WBR_NO_FILL;
 // "#RRGGBB" of a 0x00BBGGRR colour; empty for kNoColor.
 std::string colorHex(uint32_t color);
 // Writes the seven characters "#RRGGBB" of any colour, kNoColor too (as

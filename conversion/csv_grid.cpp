@@ -5,30 +5,13 @@
 #include <functional>
 
 #include "conversion/text_encoding.h"
+#include "internal/small_copy.h"
 
 namespace wbrconv {
 
 namespace {
 
 constexpr std::size_t kPieceBytes = 1 << 16;
-
-// Most texts are a few bytes: fixed-size copies that may overlap cost less
-// than a call to memcpy.
-[[gnu::always_inline]] inline void copyText(char *out, const char *from, std::size_t count) {
-    if (count >= 8 && count <= 16) {
-        std::memcpy(out, from, 8);
-        std::memcpy(out + count - 8, from + count - 8, 8);
-    } else if (count >= 4 && count < 8) {
-        std::memcpy(out, from, 4);
-        std::memcpy(out + count - 4, from + count - 4, 4);
-    } else if (count > 0 && count < 4) {
-        out[0] = from[0];
-        out[count / 2] = from[count / 2];
-        out[count - 1] = from[count - 1];
-    } else if (count > 16) {
-        std::memcpy(out, from, count);
-    }
-}
 
 // Writes the delimiters before a field; returns where the field goes. Mostly
 // the one after the cell before: a plain loop would become a call to memset.
@@ -81,7 +64,7 @@ constexpr std::size_t kLongestOrderedCsv = std::size_t{1} << 30;
         char *at = out.extend(commas + size + (quoted ? 2 : 0));
         at = putMarks(at, commas, delimiter);
         if (quoted) *at++ = '"';
-        copyText(at, text1252.data(), size);
+        wbr::copyFewBytes(at, text1252.data(), size);
         if (quoted) at[size] = '"';
         return size;
     }
@@ -436,7 +419,7 @@ bool CsvGrid::writeByColumn(const std::function<bool(std::string_view)> &sink) c
         const std::size_t commas = cursor.column0 - reached;
         char *out = piece.extend(commas + length);
         out = putDelimiters(out, commas);
-        copyText(out, fields + cursor.start, length);
+        wbr::copyFewBytes(out, fields + cursor.start, length);
         reached = cursor.column0;
         cursor.start = entry.end;
         // A stream a column is more than the hardware follows: what the
@@ -541,7 +524,7 @@ bool CsvGrid::writeInOrder(const std::function<bool(std::string_view)> &sink) co
                     appendEmptyLine(piece, width);
                 } else {
                     char *out = piece.extend(line.size() + more + lineEndBytes_);
-                    copyText(out, line.data(), line.size());
+                    wbr::copyFewBytes(out, line.data(), line.size());
                     putLineEnd(putDelimiters(out + line.size(), more));
                 }
                 at = stop + lineEndBytes_;
@@ -598,7 +581,7 @@ bool CsvGrid::writeGrid(const std::function<bool(std::string_view)> &sink) const
                    for (const Cell &cell : line.cells) {
                        out = putDelimiters(out, cell.column - column);
                        if (cell.separators) *out++ = '"';
-                       copyText(out, line.text.data() + cell.offset, cell.length);
+                       wbr::copyFewBytes(out, line.text.data() + cell.offset, cell.length);
                        out += cell.length;
                        if (cell.separators) *out++ = '"';
                        column = cell.column;

@@ -82,7 +82,7 @@ static uint32_t streamRead(ByteStream *s, void *buffer, uint32_t count) {
 }
 static int32_t streamSeek(ByteStream *s, int32_t offset, int32_t origin) {
     FILE *file = ((FileStream *)s)->file;
-    long target = offset + (origin == 1 ? ftell(file) : 0);
+    long target = offset + (origin == WBR_SEEK_FROM_CURRENT ? ftell(file) : 0);
     return target >= 0 && fseek(file, target, SEEK_SET) == 0;
 }
 static int32_t streamTell(ByteStream *s) { return (int32_t)ftell(((FileStream *)s)->file); }
@@ -135,7 +135,8 @@ int main(int argc, char **argv) {
         return fprintf(stderr, "%s: not a workbook this module reads\n", argv[2]), 1;
     for (uint32_t i = 0; i < list.count; ++i) {
         const SheetEntry *entry = &list.entries[i];
-        if (entry->kind != 0x4000) continue; /* an unfilled entry: a sheet without data */
+        /* An unfilled entry stands for a sheet without data. */
+        if (entry->kind != WBR_SHEET_ENTRY_FILLED) continue;
         SheetContext *sheet = reader.openSheet(context, 0, entry->offset, payloadAlloc, 0);
         if (!sheet) continue;
         SheetElement element; /* one record for the whole sheet, zeroed once */

@@ -24,17 +24,6 @@ bool wholeInt32(double value, int32_t *whole) {
 
 }  // namespace
 
-void trimTrailingZeros(TextBuffer *text, double value, int decimals) {
-    clearText(text);
-    appendFixed(text, value, decimals);
-    // Only a fraction loses zeros: a text without a point is a whole number.
-    if (!std::memchr(text->data, '.', text->length)) return;
-    size_t length = text->length;
-    while (length > 1 && text->data[length - 1] == '0') --length;
-    if (length > 1 && text->data[length - 1] == '.') --length;
-    cutText(text, length);
-}
-
 void formatGeneral(TextBuffer *text, double value, int32_t fitWidth) {
     int32_t whole = 0;
     if (wholeInt32(value, &whole)) {

@@ -12,10 +12,6 @@ namespace wbr {
 // holds fitWidth characters.
 void formatGeneral(TextBuffer *text, double value, int32_t fitWidth);
 
-// Replaces the text with "%.*f" of the value, its fraction's trailing zeros
-// and then a bare point removed.
-void trimTrailingZeros(TextBuffer *text, double value, int decimals);
-
 }  // namespace wbr
 
 #endif

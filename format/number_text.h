@@ -1,6 +1,9 @@
-// The printf-style number texts of the formats, written with to_chars:
-// "%.*f", "%.*E" with a three-digit exponent, and one fixed text for values
-// that are not finite.
+// The printf-style number texts of the formats: "%.*f", "%.*E" with a
+// three-digit exponent, and one fixed text for values that are not finite.
+// Fixed texts of up to 17 decimals and scientific ones of up to 8 are worked
+// out in 64-bit integers from the double's parts, digit for digit the texts
+// of std::to_chars; more decimals, and values whose steps do not fit 64 bits,
+// are written by to_chars itself.
 #ifndef WBR_FORMAT_NUMBER_TEXT_H
 #define WBR_FORMAT_NUMBER_TEXT_H
 

@@ -3,14 +3,14 @@
 #include <charconv>
 #include <cstring>
 
-#include "format/small_copy.h"
+#include "internal/small_copy.h"
 
 namespace wbr {
 
 void appendBytes(TextBuffer *text, const char *bytes, size_t count) {
     const size_t room = text->capacity - 1 - text->length;
     if (count > room) count = room;
-    copyFew(text->data + text->length, bytes, count);
+    copyFewBytes(text->data + text->length, bytes, count);
     text->length += count;
     text->data[text->length] = '\0';
 }

@@ -30,8 +30,8 @@ void destroyReader(ReaderContext *reader) {
 }
 
 int32_t getTextCode(ReaderContext *, uint32_t *out) {
-    if (out) *out = 0;
-    return 7;
+    if (out) *out = WBR_CELL_SUB_CODE;
+    return WBR_CELL_CODE;
 }
 
 int32_t enumerateSheets(ReaderContext *reader, SheetList *list, int32_t flag) {

@@ -155,8 +155,8 @@ uint32_t FileStream::readBeyondBuffer(uint8_t *out, uint32_t count) {
 int32_t FileStream::seekMethod(ByteStream *stream, int32_t offset, int32_t origin) {
     FileStream &self = of(stream);
     ++self.calls_;
-    if (origin != 0 && origin != 1) return 0;
-    int64_t base = origin == 0 ? 0 : static_cast<int64_t>(self.position_);
+    if (origin != WBR_SEEK_FROM_START && origin != WBR_SEEK_FROM_CURRENT) return 0;
+    int64_t base = origin == WBR_SEEK_FROM_START ? 0 : static_cast<int64_t>(self.position_);
     int64_t target = base + offset;
     // Past the end is allowed, as on any file; reads there deliver nothing.
     // Beyond the largest signed 32-bit offset tell could no longer answer.

@@ -95,7 +95,9 @@ int32_t MemoryStream::seek(ByteStream *stream, int32_t offset, int32_t origin) {
     MemoryStream &self = of(stream);
     ++self.calls_;
     if (++self.seeks_ == self.failSeekAt_) return 0;
-    int64_t base = origin == 0 ? 0 : origin == 1 ? static_cast<int64_t>(self.position_) : -1;
+    int64_t base = origin == WBR_SEEK_FROM_START     ? 0
+                   : origin == WBR_SEEK_FROM_CURRENT ? static_cast<int64_t>(self.position_)
+                                                     : -1;
     if (base < 0) return 0;
     int64_t target = base + offset;
     // Seeking past the end is allowed, as on a file; reads there deliver nothing.

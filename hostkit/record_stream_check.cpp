@@ -101,7 +101,7 @@ WorkbookStreamCheck checkWorkbookStream(HostEnvironment &host, ByteStream *file)
     bool compound = got == sizeof signature &&
                     std::memcmp(signature, wbr::kCompoundFileSignature, sizeof signature) == 0;
     if (!compound) {
-        if (!file->seek(file, 0, 0)) {
+        if (!file->seek(file, 0, WBR_SEEK_FROM_START)) {
             file->close(file);
             return failed(WorkbookError::CannotOpen, "cannot read the file");
         }

@@ -13,15 +13,12 @@ namespace hostkit {
 
 namespace {
 
-constexpr uint32_t kFilledEntry = 0x4000;
-
 // The cell fields as a sheet without attributes leaves them: no fill, text
 // colour 0, the default alignment word, no borders, no font.
 void resetCellFields(CellPayload &cell) {
-    constexpr uint16_t kDefaultAlignment = 0x008E;
-    cell.alignFlags = kDefaultAlignment;
-    cell.fillColor = 0xFFFFFFFF;
-    cell.textColor = 0;
+    cell.alignFlags = WBR_NEUTRAL_ALIGN_FLAGS;
+    cell.fillColor = WBR_NO_FILL;
+    cell.textColor = WBR_NEUTRAL_TEXT_COLOR;
     cell.hasBorders = 0;
     std::memset(cell.borders, 0, sizeof cell.borders);
     cell.hasFont = 0;
@@ -317,7 +314,7 @@ bool Workbook::enumerate(WorkbookError *error, std::string *message) {
             const SheetEntry &entry = list.entries[i];
             // An entry that enumeration left unfilled stands for a sheet
             // without data; it has no name and no offset to open.
-            if (entry.kind != kFilledEntry) continue;
+            if (entry.kind != WBR_SHEET_ENTRY_FILLED) continue;
             sheets_.push_back(
                 {std::string(entry.name, strnlen(entry.name, sizeof entry.name)), entry.offset});
         }

@@ -30,6 +30,20 @@ enum SheetElementKind {
 };
 #endif
 
+/* A fill colour of none: SheetInfoPayload.sheetFill, CellPayload.fillColor. */
+#define WBR_NO_FILL 0xFFFFFFFFu
+
+/* The neutral values of a cell's look, which every cell of a sheet without
+ * attributes gets: alignFlags wrap 0x80, horizontal 0x0C and vertical 2; no
+ * fill; text colour 0; no borders; no font. */
+#define WBR_NEUTRAL_ALIGN_FLAGS 0x008Eu
+#define WBR_NEUTRAL_TEXT_COLOR 0u
+
+/* CellPayload.cellCode and cellSubCode of every cell: the pair that
+ * SheetReaderInterface.getTextCode gives. */
+#define WBR_CELL_CODE 7u
+#define WBR_CELL_SUB_CODE 0u
+
 typedef struct ElementFont {
     char face[32]; /* NUL-terminated */
     uint32_t size; /* points */
@@ -64,7 +78,7 @@ typedef struct SheetInfoPayload {
     uint32_t pageValue5;
     uint32_t hasDefaultFont; /* always 1 */
     ElementFont defaultFont;
-    uint32_t sheetFill; /* fill shared by all 256 columns, or 0xFFFFFFFF */
+    uint32_t sheetFill; /* fill shared by all 256 columns, or WBR_NO_FILL */
 } SheetInfoPayload;
 
 /* Kinds 11 (columns) and 12 (one row); 1-based, inclusive. */
@@ -79,13 +93,24 @@ typedef struct TextPayload {
     char *text;
 } TextPayload;
 
-/* Kind 15. */
+/* Kind 15. Each cell is written afresh from its record and the workbook's
+ * style records; nothing of an earlier cell is taken from the record, so a
+ * host may write any of these fields between calls. Every cell gets column,
+ * row, displayText, auxFlag, cellCode and cellSubCode. When its attribute
+ * exists: alignFlags, fillColor, textColor, hasBorders and hasFont; borders
+ * when the attribute or its named style's attribute has any (hasBorders
+ * tells whether the cell's own has); font when either names a font of the
+ * workbook. A cell whose attribute does not exist leaves those fields as the
+ * record holds them. In a sheet without attributes every cell gets the
+ * neutral look (WBR_NEUTRAL_ALIGN_FLAGS, WBR_NO_FILL,
+ * WBR_NEUTRAL_TEXT_COLOR, hasBorders 0, hasFont 0) and auxValue 0, and
+ * borders and font are left alone. */
 typedef struct CellPayload {
     uint32_t column;     /* 1-based, 1 to 256 */
     uint32_t row;        /* 1-based */
     char *displayText;   /* owned by the host; null for no text */
     uint16_t alignFlags; /* bits 0-1 vertical, 2-3 and 6 horizontal, 5 and 7 wrap */
-    uint32_t fillColor;  /* 0x00BBGGRR or 0xFFFFFFFF for none */
+    uint32_t fillColor;  /* 0x00BBGGRR or WBR_NO_FILL */
     uint32_t textColor;
     uint32_t hasBorders;
     ElementBorder borders[4];
@@ -93,8 +118,8 @@ typedef struct CellPayload {
     ElementFont font;
     uint32_t auxValue;    /* 0 in a sheet without attributes, else left as it was */
     uint8_t auxFlag;      /* always 0 */
-    uint32_t cellCode;    /* always 7 */
-    uint32_t cellSubCode; /* always 0 */
+    uint32_t cellCode;    /* always WBR_CELL_CODE */
+    uint32_t cellSubCode; /* always WBR_CELL_SUB_CODE */
 } CellPayload;
 
 typedef struct SheetElement {

@@ -72,7 +72,7 @@ struct ByteStream {
      * on an error. */
     uint32_t(WBR_CALL *read)(ByteStream *stream, void *buffer, uint32_t count);
     void *hostSlot10;
-    /* 0x2C: origin 0 from the start, 1 from the current position. Non-zero
+    /* 0x2C: origin WBR_SEEK_FROM_START or WBR_SEEK_FROM_CURRENT. Non-zero
      * on success, 0 on failure (also for a position before the start). */
     int32_t(WBR_CALL *seek)(ByteStream *stream, int32_t offset, int32_t origin);
     /* 0x30: current position in bytes from the start. */
@@ -80,6 +80,10 @@ struct ByteStream {
     /* 0x34: ends the use of the stream; the result is not used. */
     int32_t(WBR_CALL *close)(ByteStream *stream);
 };
+
+/* The origins of ByteStream.seek; the reader uses no other. */
+#define WBR_SEEK_FROM_START 0
+#define WBR_SEEK_FROM_CURRENT 1
 
 /* Allocates the texts that the reader places in elements for the host to
  * keep: called as (handle, 0, size, 0); a block of at least size bytes, or

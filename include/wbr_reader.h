@@ -61,7 +61,8 @@ typedef struct SheetReaderInterface {
                                             uint32_t hostValue2, uint32_t hostValue3);
     /* 1: frees the reader and its sheet array. */
     void(WBR_CALL *destroyReader)(ReaderContext *reader);
-    /* 2: writes 0 through out and returns 7, the code pair of every cell. */
+    /* 2: writes WBR_CELL_SUB_CODE through out and returns WBR_CELL_CODE,
+     * the code pair of every cell. */
     int32_t(WBR_CALL *getTextCode)(ReaderContext *reader, uint32_t *out);
     void *reserved3;
     /* 4: fills list with the sheets that hold data: 1 success, 0 failure.

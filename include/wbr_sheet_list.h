@@ -8,14 +8,19 @@
 extern "C" {
 #endif
 
+/* A filled entry stands for a sheet that holds data; hosts pass over the
+ * others. */
+#define WBR_SHEET_ENTRY_FILLED 0x4000u
+#define WBR_SHEET_ENTRY_MARKER 0xFFFFFFFFu
+
 typedef struct SheetEntry {
     char name[512];      /* NUL-terminated sheet name */
     uint32_t nameLength; /* bytes of name before its NUL */
     uint8_t flag;        /* 0 */
     uint8_t reserved1[3];
-    uint32_t kind;   /* 0x4000 for a filled entry */
+    uint32_t kind;   /* WBR_SHEET_ENTRY_FILLED for a filled entry */
     uint32_t offset; /* stream offset of the beginning-of-sheet header */
-    uint32_t marker; /* 0xFFFFFFFF for a filled entry */
+    uint32_t marker; /* WBR_SHEET_ENTRY_MARKER for a filled entry */
     uint8_t reserved2[8];
 } SheetEntry;
 

@@ -212,6 +212,7 @@ int readColumnAttributeRecord(SheetContext *ctx) {
     if (!attribute) return 0;
 
     if (const NamedStyleNode *style = findNamedStyle(ctx->styles, attribute->namedStyleIndex)) {
+        ctx->cell.formatStateFrom = nullptr;
         for (char &c : ctx->cell.styleName) c = '\0';
         if (style->name) {
             for (std::size_t i = 0; i + 1 < sizeof ctx->cell.styleName && style->name[i]; ++i)

@@ -18,7 +18,7 @@ bool hasNeededSlots(const OleStorageApi &api) {
 
 }  // namespace
 
-const char *oleStreamName(uint32_t streamKind) {
+const char *oleStreamName(OleStreamKind streamKind) {
     switch (streamKind) {
         case kPerfectOfficeStream: return kPerfectOfficeStreamName;
         case kNovellStream: return kNovellStreamName;

@@ -26,12 +26,12 @@ struct OleWorkbook {
     void *library;  // from HostServices.loadLibrary, null when not loaded
     OleStorageApi api;
     OleStorage *storage;
-    uint32_t streamKind;  // an OleStreamKind
-    ByteStream *stream;   // the workbook stream object, null when not obtained
+    OleStreamKind streamKind;
+    ByteStream *stream;  // the workbook stream object, null when not obtained
 };
 
 // The name of the workbook stream of that kind, or null for kNoOleStream.
-const char *oleStreamName(uint32_t streamKind);
+const char *oleStreamName(OleStreamKind streamKind);
 
 // Loads the helper, fills its table, opens the storage over the file stream
 // (already closed by the caller) and the workbook stream, and takes its stream

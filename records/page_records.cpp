@@ -18,7 +18,7 @@ void replaceText(SheetContext *ctx, char **slot) {
 }
 
 int readPageText(SheetContext *ctx, char **slot) {
-    if (!readBody(ctx->input)) return 1;
+    if (!readRecordBody(ctx->input)) return 1;
     if (ctx->page.inPrintSettings) replaceText(ctx, slot);
     return 0;
 }
@@ -26,18 +26,18 @@ int readPageText(SheetContext *ctx, char **slot) {
 }  // namespace
 
 int readBeginningOfFileRecord(SheetContext *ctx) {
-    if (!readBody(ctx->input)) return 1;
+    if (!readRecordBody(ctx->input)) return 1;
     ctx->page.fileVersion = bodyWord(ctx->input, beginningOfFile::kVersion);
     return 0;
 }
 
 int readRefusalFlagRecord(SheetContext *ctx) {
-    if (!readBody(ctx->input)) return 1;
+    if (!readRecordBody(ctx->input)) return 1;
     return bodyWord(ctx->input, refusalFlag::kValue) != 0 ? 1 : 0;
 }
 
 int readPrintFlagRecord(SheetContext *ctx) {
-    if (!readBody(ctx->input)) return 1;
+    if (!readRecordBody(ctx->input)) return 1;
     if (ctx->page.inPrintSettings) {
         uint32_t flag = bodyByte(ctx->input, printFlag::kValue) == 0 ? 1 : 0;
         if (ctx->input.recordType == record::kPrintFlag1)

@@ -5,51 +5,50 @@
 
 namespace wbr {
 
-int readRecordHeaderFromStream(RecordStream &in) {
-    assert(in.headerAhead != 1);
-    int result = 0;
-    if (in.headerAhead == 2 ||
+bool readRecordHeaderFromStream(RecordStream &in) {
+    assert(in.headerAhead != HeaderAhead::Whole);
+    bool read = true;
+    if (in.headerAhead == HeaderAhead::Short ||
         in.stream->read(in.stream, in.recordBuffer, kRecordHeaderSize) < kRecordHeaderSize) {
-        in.headerAhead = 0;
+        in.headerAhead = HeaderAhead::None;
         static const uint8_t endOfFile[4] = {0x01, 0x00, 0x00, 0x00};
         std::memcpy(in.recordBuffer, endOfFile, 4);
-        result = 1;
+        read = false;
     }
     in.recordType = littleWord(in.recordBuffer);
     in.recordLength = littleWord(in.recordBuffer + 2);
-    return result;
+    return read;
 }
 
-int readRecordBodyAlone(RecordStream &in) {
+bool readRecordBodyAlone(RecordStream &in) {
     const uint32_t length = in.recordLength;
-    if (length > kRecordBufferSize) return -1;
-    if (length == 0) return 0;
+    if (length > kRecordBufferSize) return false;
+    if (length == 0) return true;
     assert(!in.readsAhead);
-    const uint32_t delivered = in.stream->read(in.stream, in.recordBuffer, length);
-    if (delivered != length) return -1;
-    return static_cast<int>(length);
+    return in.stream->read(in.stream, in.recordBuffer, length) == length;
 }
 
-int endShortReadAhead(RecordStream &in, uint32_t delivered) {
+bool endShortReadAhead(RecordStream &in, uint32_t delivered) {
     const uint32_t length = in.recordLength;
     assert(delivered < length + kRecordHeaderSize);
-    if (delivered < length) return -1;
-    if (delivered > length) in.headerAhead = 2;  // the stream ends inside the next header
-    return static_cast<int>(length);
+    if (delivered < length) return false;
+    // The stream ends inside the next header.
+    if (delivered > length) in.headerAhead = HeaderAhead::Short;
+    return true;
 }
 
-int skipRecordBody(RecordStream &in) {
+bool skipRecordBody(RecordStream &in) {
     assert(in.stream);
-    if (in.recordLength == 0) return 0;
-    return in.stream->seek(in.stream, in.recordLength, 1) ? 0 : 1;
+    if (in.recordLength == 0) return true;
+    return in.stream->seek(in.stream, in.recordLength, WBR_SEEK_FROM_CURRENT) != 0;
 }
 
-int passOverlongBody(RecordStream &in) {
-    return in.recordLength > kRecordBufferSize ? skipRecordBody(in) : 0;
+bool passOverlongBody(RecordStream &in) {
+    return in.recordLength > kRecordBufferSize ? skipRecordBody(in) : true;
 }
 
 bool readBodyOrPassOver(RecordStream &in) {
-    if (readBody(in)) return true;
+    if (readRecordBody(in)) return true;
     passOverlongBody(in);
     return false;
 }

@@ -26,29 +26,32 @@ inline uint16_t littleWord(const uint8_t *bytes) {
     }
 }
 
+// Every read and pass here answers true when it did what it says and false
+// when the stream fell short or refused.
+
 // readRecordHeader when the header is not ahead of it in nextHeader.
-int readRecordHeaderFromStream(RecordStream &in);
+bool readRecordHeaderFromStream(RecordStream &in);
 // Reads the next header. A short read turns the record into an end-of-file
-// record (type 1, length 0) and gives 1; otherwise 0. Inline: in the cell
-// pass the header nearly always came with the body before it.
-inline int readRecordHeader(RecordStream &in) {
-    if (in.headerAhead != 1) return readRecordHeaderFromStream(in);
-    in.headerAhead = 0;
+// record (type 1, length 0) and gives false. Inline: in the cell pass the
+// header nearly always came with the body before it.
+inline bool readRecordHeader(RecordStream &in) {
+    if (in.headerAhead != HeaderAhead::Whole) return readRecordHeaderFromStream(in);
+    in.headerAhead = HeaderAhead::None;
     std::memcpy(in.recordBuffer, in.nextHeader, kRecordHeaderSize);
     in.recordType = littleWord(in.nextHeader);
     in.recordLength = littleWord(in.nextHeader + 2);
-    return 0;
+    return true;
 }
 // The parts of readRecordBody that are not inline: a body read without the
 // next header (or an empty or overlong one, never read), and the end of a read
 // ahead that gave fewer bytes than the body and a header.
-int readRecordBodyAlone(RecordStream &in);
-int endShortReadAhead(RecordStream &in, uint32_t delivered);
-// Reads recordLength bytes into the buffer: the length, or -1 when fewer bytes
-// arrive or the body would not fit the buffer. With readsAhead the next
-// header comes in the same read and is kept for readRecordHeader. Inline: every
-// cell of the record pass takes this path.
-inline int readRecordBody(RecordStream &in) {
+bool readRecordBodyAlone(RecordStream &in);
+bool endShortReadAhead(RecordStream &in, uint32_t delivered);
+// Reads recordLength bytes into the buffer; false when fewer bytes arrive or
+// the body would not fit the buffer. With readsAhead the next header comes in
+// the same read and is kept for readRecordHeader. Inline: every cell of the
+// record pass takes this path.
+inline bool readRecordBody(RecordStream &in) {
     const uint32_t length = in.recordLength;
     if (!in.readsAhead || length == 0 || length > kRecordBufferSize) return readRecordBodyAlone(in);
     // The buffer has room for a header past the longest body.
@@ -56,20 +59,17 @@ inline int readRecordBody(RecordStream &in) {
         in.stream->read(in.stream, in.recordBuffer, length + kRecordHeaderSize);
     if (delivered < length + kRecordHeaderSize) return endShortReadAhead(in, delivered);
     std::memcpy(in.nextHeader, in.recordBuffer + length, kRecordHeaderSize);
-    in.headerAhead = 1;
-    return static_cast<int>(length);
+    in.headerAhead = HeaderAhead::Whole;
+    return true;
 }
-// Reads the current body for a record handler: true, or false when it could
-// not be read (a short stream, or a body too long for the buffer).
-inline bool readBody(RecordStream &in) { return readRecordBody(in) >= 0; }
 // The same, and a body too long for the buffer is passed over, so that a
 // reading that goes on after the failure starts at the next header.
 bool readBodyOrPassOver(RecordStream &in);
-// Passes over the current body without reading it: 0, or 1 on a failed seek.
-int skipRecordBody(RecordStream &in);
+// Passes over the current body without reading it; false on a failed seek.
+bool skipRecordBody(RecordStream &in);
 // Passes over a body too long for the buffer, which readRecordBody never
-// reads, so that the next header read is a real one: 0, or 1 on a failed seek.
-int passOverlongBody(RecordStream &in);
+// reads, so that the next header read is a real one; false on a failed seek.
+bool passOverlongBody(RecordStream &in);
 
 // A 32-bit value and a double in the machine's byte order; stored bytes are
 // reversed only where the machine's order differs (swapBytes).

@@ -16,9 +16,17 @@
 
 namespace wbr {
 
+// Where the element iterator stands.
+enum class ElementPhase : uint32_t {
+    Opened,      // nothing yielded yet
+    ColumnRuns,  // the sheet info is out; column-width runs while any are left
+    RecordPass,  // the second pass over the sheet's records: row heights, header, footer
+    Cells,       // the record pass among the cells: the rest is out
+};
+
 // The element iterator's phase and cursors.
 struct ElementProgress {
-    uint32_t elementPhase;     // 0 opened, 1 column runs, 3 record pass, 4 its cells
+    ElementPhase elementPhase;
     uint32_t columnRunCursor;  // 1-based column where the next width run starts, 0 none
     uint32_t formulaPending;   // the formula just read yields no element
 };

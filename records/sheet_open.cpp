@@ -72,7 +72,6 @@ void releaseSheet(SheetContext *ctx) {
     freeListWithTexts(host, ctx->styles.formats, &FormatNode::text);
     freeText(host, ctx->page.headerText);
     freeText(host, ctx->page.footerText);
-    freeText(host, ctx->cell.customFormatCopy);
     host->free(&host->pool, ctx);
 }
 
@@ -100,15 +99,14 @@ void setFirstValues(SheetContext *ctx, ReaderContext *reader, HostServices *host
 int readWorkbookRecords(SheetContext *ctx) {
     bool beginningOfFileSeen = false;
     for (;;) {
-        if (readRecordHeader(ctx->input) != 0 || ctx->input.recordType == record::kEndOfFile)
-            return 1;
+        if (!readRecordHeader(ctx->input) || ctx->input.recordType == record::kEndOfFile) return 1;
         int failed = 0;
         switch (ctx->input.recordType) {
             case record::kBeginningOfFile:
                 if (beginningOfFileSeen) return 1;
                 beginningOfFileSeen = true;
                 // A short body shows up at the next header.
-                if (readBeginningOfFileRecord(ctx) != 0) failed = passOverlongBody(ctx->input);
+                if (readBeginningOfFileRecord(ctx) != 0) failed = !passOverlongBody(ctx->input);
                 break;
             case record::kDimensions: failed = readDimensionsRecord(ctx); break;
             case record::kPageFooter: failed = readPageFooterRecord(ctx); break;
@@ -117,7 +115,8 @@ int readWorkbookRecords(SheetContext *ctx) {
             case record::kBeginningOfSheet:
             case record::kSheetsStart:
                 return ctx->input.stream->seek(ctx->input.stream,
-                                               static_cast<int32_t>(ctx->input.sheetOffset), 0)
+                                               static_cast<int32_t>(ctx->input.sheetOffset),
+                                               WBR_SEEK_FROM_START)
                            ? 0
                            : 1;
             case record::kAttribute: failed = readAttributeRecord(ctx); break;
@@ -129,13 +128,13 @@ int readWorkbookRecords(SheetContext *ctx) {
             case record::kPrintFlag2: failed = readPrintFlagRecord(ctx); break;
             case record::kPrintSettingsBegin:
                 ctx->page.inPrintSettings = 1;
-                failed = readRecordBody(ctx->input) < 0;
+                failed = !readRecordBody(ctx->input);
                 break;
             case record::kPrintSettingsEnd:
                 ctx->page.inPrintSettings = 0;
-                failed = skipRecordBody(ctx->input);
+                failed = !skipRecordBody(ctx->input);
                 break;
-            default: failed = skipRecordBody(ctx->input); break;
+            default: failed = !skipRecordBody(ctx->input); break;
         }
         if (failed) return 1;
     }
@@ -145,8 +144,7 @@ int readWorkbookRecords(SheetContext *ctx) {
 // cell or its end. 0, or 1 on failure.
 int readSheetRecords(SheetContext *ctx) {
     for (;;) {
-        if (readRecordHeader(ctx->input) != 0 || ctx->input.recordType == record::kEndOfFile)
-            return 1;
+        if (!readRecordHeader(ctx->input) || ctx->input.recordType == record::kEndOfFile) return 1;
         int failed = 0;
         switch (ctx->input.recordType) {
             case record::kBlankCell:
@@ -167,7 +165,7 @@ int readSheetRecords(SheetContext *ctx) {
             case record::kSheetUnused: failed = readUnusedRecord(ctx); break;
             case record::kColumnAttribute: failed = readColumnAttributeRecord(ctx); break;
             case record::kRowHeightRange: readRowHeightRangeRecord(ctx); break;
-            default: failed = skipRecordBody(ctx->input); break;
+            default: failed = !skipRecordBody(ctx->input); break;
         }
         if (failed) return 1;
     }
@@ -193,7 +191,8 @@ SheetContext *openSheet(ReaderContext *reader, HostServices *host, ByteStream *f
 
     uint8_t magic[8];
     if (file->read(file, magic, sizeof magic) < sizeof magic) return failOpen(ctx);
-    if (!file->seek(file, -static_cast<int32_t>(sizeof magic), 1)) return failOpen(ctx);
+    if (!file->seek(file, -static_cast<int32_t>(sizeof magic), WBR_SEEK_FROM_CURRENT))
+        return failOpen(ctx);
 
     if (std::memcmp(magic, kCompoundFileSignature, sizeof kCompoundFileSignature) == 0) {
         // The helper library reopens the file itself.

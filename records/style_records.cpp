@@ -24,7 +24,7 @@ constexpr uint32_t kFaceLimit = 32;
 
 // Reads the current body and takes a node of `size` bytes from the host.
 void *readBodyIntoNode(SheetContext *ctx, uint32_t size) {
-    if (!readBody(ctx->input)) return nullptr;
+    if (!readRecordBody(ctx->input)) return nullptr;
     return ctx->host->alloc(&ctx->host->pool, size);
 }
 
@@ -61,7 +61,7 @@ uint32_t blendFill(uint32_t colorA, uint32_t colorB, uint8_t pattern) {
     }
 }
 
-int readUnusedRecord(SheetContext *ctx) { return readBody(ctx->input) ? 0 : 1; }
+int readUnusedRecord(SheetContext *ctx) { return readRecordBody(ctx->input) ? 0 : 1; }
 
 int readFontRecord(SheetContext *ctx) {
     auto *node = static_cast<FontNode *>(readBodyIntoNode(ctx, sizeof(FontNode)));
@@ -149,6 +149,7 @@ int readFormatRecord(SheetContext *ctx) {
 
     const uint16_t number = bodyWord(ctx->input, customFormat::kNumber);
     ctx->cell.formatCode = static_cast<uint8_t>(number & 0xFF);
+    ctx->cell.formatStateFrom = nullptr;
     node->id = static_cast<uint16_t>(number + 0x70);
     node->text = copyBodyText(ctx, customFormat::kText);
     return 0;

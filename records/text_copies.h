@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "internal/small_copy.h"
 #include "wbr_host.h"
 
 namespace wbr {
@@ -15,21 +16,6 @@ namespace wbr {
 // A pool block with `length` bytes of text and a NUL; null when the pool
 // refuses it.
 char *copyToPool(HostServices *host, const char *text, std::size_t length);
-
-// Copies `count` bytes of text. Display texts are mostly a few bytes:
-// fixed-size moves that may overlap cost less than memcpy's dispatch on the
-// size.
-inline void copyTextBytes(char *out, const char *from, std::size_t count) {
-    if (count >= 8 && count <= 16) {
-        std::memcpy(out, from, 8);
-        std::memcpy(out + count - 8, from + count - 8, 8);
-    } else if (count >= 4 && count < 8) {
-        std::memcpy(out, from, 4);
-        std::memcpy(out + count - 4, from + count - 4, 4);
-    } else {
-        std::memcpy(out, from, count);
-    }
-}
 
 // The same from the element-payload allocator; null when it refuses, or for
 // a text whose size a 32-bit length cannot hold. Inline: nearly every cell
@@ -40,7 +26,7 @@ inline char *copyToPayload(PayloadAllocFn payloadAlloc, uint32_t payloadHandle, 
     auto *copy =
         static_cast<char *>(payloadAlloc(payloadHandle, 0, static_cast<uint32_t>(length + 1), 0));
     if (!copy) return nullptr;
-    copyTextBytes(copy, text, length);
+    copyFewBytes(copy, text, length);
     copy[length] = '\0';
     return copy;
 }

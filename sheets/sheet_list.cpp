@@ -9,8 +9,6 @@ namespace wbr {
 
 namespace {
 
-constexpr uint32_t kEntryKind = 0x4000;
-constexpr uint32_t kEntryMarker = 0xFFFFFFFF;
 constexpr uint32_t kNameBufferSize = 64;
 // A name record this long or longer is shown as " ... " and its tail.
 constexpr uint32_t kLongNameTail = 58;
@@ -40,7 +38,7 @@ bool readHeader(ByteStream *stream, uint16_t *type, uint16_t *length) {
 }
 
 bool skipForward(ByteStream *stream, uint16_t count) {
-    return count == 0 || stream->seek(stream, count, 1) != 0;
+    return count == 0 || stream->seek(stream, count, WBR_SEEK_FROM_CURRENT) != 0;
 }
 
 bool readBody(SheetWalk *walk, uint16_t length) {
@@ -84,9 +82,9 @@ void fillEntry(SheetEntry *entry, const char *name, uint32_t offset) {
     std::memcpy(entry->name, name, nameLength + 1);
     entry->nameLength = static_cast<uint32_t>(nameLength);
     entry->flag = 0;
-    entry->kind = kEntryKind;
+    entry->kind = WBR_SHEET_ENTRY_FILLED;
     entry->offset = offset;
-    entry->marker = kEntryMarker;
+    entry->marker = WBR_SHEET_ENTRY_MARKER;
 }
 
 // The largest array whose size in bytes the pool's 32-bit sizes can name.
@@ -167,7 +165,7 @@ void walkSheets(SheetWalk *walk, SheetList *list, uint16_t firstSkip) {
             }
             if (type == record::kBeginningOfSheet) {
                 // The next sheet: let the outer loop read this header again.
-                if (!stream->seek(stream, -4, 1)) return;
+                if (!stream->seek(stream, -4, WBR_SEEK_FROM_CURRENT)) return;
                 skip = 0;
                 break;
             }

@@ -22,7 +22,7 @@
 #include "hostkit/record_builder.h"
 #include "hostkit/text_encoding.h"
 #include "hostkit/workbook.h"
-#include "support/cells_context.h"
+#include "support/attribute_bytes.h"
 #include "support/paths.h"
 #include "wbreader/workbook.h"
 
@@ -266,7 +266,8 @@ TEST(WorkbookApi, ElementFieldsComeAcross) {
     b.beginFile(0x1002);
     b.font(12, 0x01, "Times \xC9");  // bold
     // Font 1, thin borders on every side in colours 3.
-    b.attribute(cellstest::attributeBytes(0, 0, 0, 0, 1, 0x55, 0, 0x33, 0x33));
+    b.attribute(testsupport::attributeBytes(
+        {.font = 1, .borders = 0x55, .borderColors12 = 0x33, .borderColors34 = 0x33}));
     b.beginSheet(0).extent(0, 0).label(0, 0, "x", hostkit::attributeWordFor(1)).endSheet();
     b.endFile();
     std::vector<uint8_t> bytes = b.bytes();
@@ -355,10 +356,10 @@ TEST(WorkbookApi, ASheetOutlivesItsWorkbooksCloseAndThenRefusesToRead) {
 TEST(WorkbookApi, CellsGiveTheirStoredValuesAndFormats) {
     RecordBuilder b;
     b.beginFile(0x1002);
-    b.attribute(cellstest::attributeBytes(0x08));  // 1: a slashed date
-    b.attribute(cellstest::attributeBytes(0x04));  // 2: hidden
-    b.attribute(cellstest::attributeBytes(0x71));  // 3: the custom format below
-    b.attribute(cellstest::attributeBytes(0x32));  // 4: currency, 2 decimals
+    b.attribute(testsupport::attributeBytes({.format = 0x08}));  // 1: a slashed date
+    b.attribute(testsupport::attributeBytes({.format = 0x04}));  // 2: hidden
+    b.attribute(testsupport::attributeBytes({.format = 0x71}));  // 3: the custom format below
+    b.attribute(testsupport::attributeBytes({.format = 0x32}));  // 4: currency, 2 decimals
     b.customFormat(1, "TMM/DD/YY HH:MM \xB0");
     b.beginSheet(0).extent(5, 0);
     b.number(0, 0, 41689, hostkit::attributeWordFor(1));

@@ -8,14 +8,15 @@
 #include "hostkit/record_builder.h"
 #include "records/settings_records.h"
 #include "records/style_index.h"
+#include "support/attribute_bytes.h"
 #include "support/cells_context.h"
 
 namespace {
 
-using cellstest::attributeBytes;
 using cellstest::filledElement;
 using cellstest::SheetFixture;
 using hostkit::RecordBuilder;
+using testsupport::attributeBytes;
 
 bool bytesAre(const void *area, std::size_t size, uint8_t value) {
     const auto *bytes = static_cast<const uint8_t *>(area);
@@ -48,7 +49,7 @@ TEST(ResolveCellAttributes, SheetWithoutAttributesGivesFixedFieldsOnly) {
     SheetFixture sheet;
     SheetContext *ctx = sheet.ctx();
     ctx->cell.attributeIndex = 1;
-    ctx->cell.cellKind = 2;
+    ctx->cell.cellKind = wbr::CellKind::Numeric;
     ctx->cell.formatCode = 0x33;
     ctx->cell.formatDecimals = 4;
     SheetElement element = filledElement();
@@ -68,17 +69,19 @@ TEST(ResolveCellAttributes, SheetWithoutAttributesGivesFixedFieldsOnly) {
 
 TEST(ResolveCellAttributes, DefaultHorizontalAlignmentFollowsCellKind) {
     struct Case {
-        uint32_t cellKind;
+        wbr::CellKind cellKind;
         uint16_t flags;
-    } cases[] = {{1, 0x008E}, {2, 0x008A}, {0, 0x008E}};
+    } cases[] = {{wbr::CellKind::Text, 0x008E},
+                 {wbr::CellKind::Numeric, 0x008A},
+                 {wbr::CellKind::None, 0x008E}};
     for (const Case &c : cases) {
         SheetFixture sheet;
-        ASSERT_EQ(sheet.loadStyles(RecordBuilder().attribute(attributeBytes(0)).bytes()), 0);
+        ASSERT_EQ(sheet.loadStyles(RecordBuilder().attribute(attributeBytes({})).bytes()), 0);
         sheet.ctx()->cell.attributeIndex = 1;
         sheet.ctx()->cell.cellKind = c.cellKind;
         SheetElement element = filledElement();
         wbr::resolveCellAttributes(sheet.ctx(), &element);
-        EXPECT_EQ(element.cell.alignFlags, c.flags) << c.cellKind;
+        EXPECT_EQ(element.cell.alignFlags, c.flags) << static_cast<int>(c.cellKind);
         EXPECT_EQ(element.cell.hasFont, 1u);
         EXPECT_TRUE(bytesAre(&element.cell.font, sizeof element.cell.font, 0xAB))
             << "no font list: the font block stays";
@@ -91,8 +94,16 @@ std::vector<uint8_t> styledWorkbook(const std::string &styleName) {
     RecordBuilder records;
     records.font(12, 0x01, "Times New Roman").font(9, 0x02, "Courier");
     records.customFormat(5, "0.0");
-    records.attribute(attributeBytes(0x75, 0x8B, 0x63, 0x41, 1, 0x55, 0, 0x33, 0x33));
-    records.attribute(attributeBytes(0x12, 0x00, 0x00, 0x50, 9, 0x00, 2));
+    records.attribute(attributeBytes({.format = 0x75,
+                                      .alignment = 0x8B,
+                                      .colors = 0x63,
+                                      .patternAndText = 0x41,
+                                      .font = 1,
+                                      .borders = 0x55,
+                                      .borderColors12 = 0x33,
+                                      .borderColors34 = 0x33}));
+    records.attribute(
+        attributeBytes({.format = 0x12, .patternAndText = 0x50, .font = 9, .namedStyle = 2}));
     records.namedStyle(2, hostkit::attributeWordFor(0), styleName);
     return records.bytes();
 }
@@ -102,7 +113,7 @@ TEST(ResolveCellAttributes, NamedStyleFirstThenOwnAttributeKeepsWhatOwnLacks) {
     ASSERT_EQ(sheet.loadStyles(styledWorkbook("Date")), 0);
     SheetContext *ctx = sheet.ctx();
     ctx->cell.attributeIndex = 2;
-    ctx->cell.cellKind = 2;
+    ctx->cell.cellKind = wbr::CellKind::Numeric;
     SheetElement element = filledElement();
     EXPECT_EQ(wbr::resolveCellAttributes(ctx, &element), 0);
 
@@ -134,7 +145,7 @@ TEST(ResolveCellAttributes, AttributeOfItsOwnGivesEveryField) {
     ASSERT_EQ(sheet.loadStyles(styledWorkbook("Heading")), 0);
     SheetContext *ctx = sheet.ctx();
     ctx->cell.attributeIndex = 1;
-    ctx->cell.cellKind = 1;
+    ctx->cell.cellKind = wbr::CellKind::Text;
     SheetElement element = filledElement();
     wbr::resolveCellAttributes(ctx, &element);
     EXPECT_EQ(ctx->cell.formatCode, 0x75);
@@ -151,14 +162,14 @@ TEST(ResolveCellAttributes, MissingAttributeKeepsThePreviousCell) {
     ASSERT_EQ(sheet.loadStyles(styledWorkbook("Date")), 0);
     SheetContext *ctx = sheet.ctx();
     ctx->cell.attributeIndex = 2;
-    ctx->cell.cellKind = 2;
+    ctx->cell.cellKind = wbr::CellKind::Numeric;
     SheetElement element = filledElement();
     wbr::resolveCellAttributes(ctx, &element);
     const SheetElement before = element;
     const char *customFormat = ctx->cell.customFormat;
 
     ctx->cell.attributeIndex = 77;
-    ctx->cell.cellKind = 1;
+    ctx->cell.cellKind = wbr::CellKind::Text;
     EXPECT_EQ(wbr::resolveCellAttributes(ctx, &element), 0);
     EXPECT_EQ(std::memcmp(&element, &before, sizeof element), 0);
     EXPECT_EQ(ctx->cell.formatCode, 0x10);
@@ -177,38 +188,34 @@ TEST(ResolveCellAttributes, StyleNameIsCutTo31Characters) {
     EXPECT_EQ(std::string(sheet.ctx()->cell.styleName), name.substr(0, 31));
 }
 
-TEST(ApplyAttribute, CustomFormatIsReplacedAfterTheOldOneIsReleased) {
+// Each cell's custom format text is its format's own, in the style list: a
+// cell of another custom format takes that one, and no copy is kept.
+TEST(ResolveCellAttributes, CustomFormatIsEachCellsFormatsOwnText) {
     SheetFixture sheet;
     RecordBuilder records;
     records.customFormat(5, "0.0").customFormat(6, "#,##0");
-    records.attribute(attributeBytes(0x75)).attribute(attributeBytes(0x76));
+    records.attribute(attributeBytes({.format = 0x75})).attribute(attributeBytes({.format = 0x76}));
     ASSERT_EQ(sheet.loadStyles(records.bytes()), 0);
     SheetContext *ctx = sheet.ctx();
-    const wbr::AttributeNode *second = ctx->styles.attributes;
-    const wbr::AttributeNode *first = second->next;
-    SheetElement element = filledElement();
-
-    wbr::applyAttribute(ctx, &element, first);
-    EXPECT_STREQ(ctx->cell.customFormat, "0.0");
     const std::size_t live = sheet.host().pool().liveBlocks();
-    wbr::applyAttribute(ctx, &element, second);
-    EXPECT_STREQ(ctx->cell.customFormat, "#,##0");
+    SheetElement element = filledElement();
+    for (uint16_t id : {1, 2, 1}) {
+        ctx->cell.attributeIndex = id;
+        wbr::resolveCellAttributes(ctx, &element);
+        EXPECT_STREQ(ctx->cell.customFormat, id == 1 ? "0.0" : "#,##0");
+    }
     EXPECT_EQ(sheet.host().pool().liveBlocks(), live);
-
-    sheet.host().pool().failAllocation(1);
-    wbr::applyAttribute(ctx, &element, first);
-    EXPECT_EQ(ctx->cell.customFormat, nullptr) << "the old text is gone even when the copy fails";
-    EXPECT_EQ(sheet.host().pool().liveBlocks(), live - 1);
 }
 
-TEST(ApplyAttribute, FontFaceIsCutTo31Characters) {
+TEST(ResolveCellAttributes, FontFaceIsCutTo31Characters) {
     SheetFixture sheet;
     const std::string face(32, 'f');
     RecordBuilder records;
-    records.font(8, 0x24, face).attribute(attributeBytes(0, 0, 0, 0, 1));
+    records.font(8, 0x24, face).attribute(attributeBytes({.font = 1}));
     ASSERT_EQ(sheet.loadStyles(records.bytes()), 0);
+    sheet.ctx()->cell.attributeIndex = 1;
     SheetElement element = filledElement();
-    wbr::applyAttribute(sheet.ctx(), &element, sheet.ctx()->styles.attributes);
+    wbr::resolveCellAttributes(sheet.ctx(), &element);
     EXPECT_EQ(std::string(element.cell.font.face), face.substr(0, 31));
     EXPECT_EQ(element.cell.font.size, 8u);
     EXPECT_EQ(element.cell.font.underline, 1);
@@ -227,7 +234,7 @@ TEST(ResolveCellAttributes, LookupsFindTheNewestOfEqualIds) {
     records.font(11, 0, "Newest");  // the 257th font: id 1 again
     records.customFormat(5, "first").customFormat(5, "second");
     records.namedStyle(7, 0, "A").namedStyle(7, 0, "B");
-    records.attribute(attributeBytes(0x75, 0, 0, 0, 1, 0, 7));
+    records.attribute(attributeBytes({.format = 0x75, .font = 1, .namedStyle = 7}));
     ASSERT_EQ(sheet.loadStyles(records.bytes()), 0);
     SheetContext *ctx = sheet.ctx();
     ctx->cell.attributeIndex = 1;
@@ -239,7 +246,7 @@ TEST(ResolveCellAttributes, LookupsFindTheNewestOfEqualIds) {
 
     RecordBuilder more;
     more.namedStyle(7, 0, "C").customFormat(5, "third").font(12, 0, "Later");
-    more.attribute(attributeBytes(0x75, 0, 0, 0, 2, 0, 7));
+    more.attribute(attributeBytes({.format = 0x75, .font = 2, .namedStyle = 7}));
     ASSERT_EQ(sheet.loadStyles(more.bytes()), 0);
     ctx->cell.attributeIndex = 2;
     wbr::resolveCellAttributes(ctx, &element);
@@ -252,7 +259,9 @@ TEST(ResolveCellAttributes, AttributeIdsBeyondTheIndexAreStillFound) {
     SheetFixture sheet;
     RecordBuilder records;
     for (int id = 1; id <= 9000; ++id)
-        records.attribute(attributeBytes(id == 8192 ? 0x12 : id == 9000 ? 0x23 : 0x00));
+        records.attribute(attributeBytes({.format = uint8_t(id == 8192   ? 0x12
+                                                            : id == 9000 ? 0x23
+                                                                         : 0x00)}));
     ASSERT_EQ(sheet.loadStyles(records.bytes()), 0);
     SheetContext *ctx = sheet.ctx();
     SheetElement element = filledElement();

@@ -6,15 +6,16 @@
 #include <string>
 
 #include "hostkit/record_builder.h"
+#include "support/attribute_bytes.h"
 #include "support/cells_context.h"
 
 namespace {
 
-using cellstest::attributeBytes;
 using cellstest::filledElement;
 using cellstest::SheetFixture;
 using hostkit::Body;
 using hostkit::RecordBuilder;
+using testsupport::attributeBytes;
 
 using CellReader = int (*)(SheetContext *, SheetElement *);
 
@@ -37,7 +38,7 @@ TEST(CellRecords, LabelGivesPositionAttributeIndexAndText) {
     EXPECT_EQ(element.cell.column, 1u);
     EXPECT_EQ(element.cell.row, 1u);
     EXPECT_EQ(sheet.ctx()->cell.attributeIndex, 1);
-    EXPECT_EQ(sheet.ctx()->cell.cellKind, 1u);
+    EXPECT_EQ(sheet.ctx()->cell.cellKind, wbr::CellKind::Text);
     EXPECT_EQ(textOf(element), "Total");
     EXPECT_EQ(element.cell.alignFlags, 0x008E);
 }
@@ -81,7 +82,7 @@ TEST(CellRecords, StringAndLabelTextsEndAtNulOrBody) {
         SheetElement element = filledElement();
         ASSERT_EQ(sheet.feedCell(c.record, c.reader, &element), 0) << c.text;
         EXPECT_EQ(textOf(element), c.text);
-        EXPECT_EQ(sheet.ctx()->cell.cellKind, 1u);
+        EXPECT_EQ(sheet.ctx()->cell.cellKind, wbr::CellKind::Text);
     }
 }
 
@@ -105,7 +106,9 @@ TEST(CellRecords, FailedBodyReadWritesOnlyTheCellKind) {
     const CellReader readers[] = {wbr::readBlankCell, wbr::readIntegerCell, wbr::readNumberCell,
                                   wbr::readLabelCell, wbr::readFormulaCell, wbr::readStringCell};
     const uint16_t types[] = {0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x33};
-    const uint32_t kinds[] = {1, 2, 2, 1, 2, 1};
+    using wbr::CellKind;
+    const CellKind kinds[] = {CellKind::Text, CellKind::Numeric, CellKind::Numeric,
+                              CellKind::Text, CellKind::Numeric, CellKind::Text};
     for (int i = 0; i < 6; ++i) {
         SheetFixture sheet;
         sheet.ctx()->progress.formulaPending = 1;
@@ -165,7 +168,7 @@ TEST(FormulaCell, ErrorResultShowsErr) {
                 wbr::readFormulaCell, &element),
             0);
         EXPECT_EQ(sheet.ctx()->progress.formulaPending, 0u);
-        EXPECT_EQ(sheet.ctx()->cell.cellKind, 2u);
+        EXPECT_EQ(sheet.ctx()->cell.cellKind, wbr::CellKind::Numeric);
         EXPECT_EQ(element.cell.column, 5u);
         EXPECT_EQ(element.cell.row, 3u);
         EXPECT_EQ(textOf(element), "ERR");
@@ -174,7 +177,7 @@ TEST(FormulaCell, ErrorResultShowsErr) {
 
 TEST(CellRecords, HiddenFormatGivesNoTextAndNoFormatterCall) {
     RecordBuilder styles;
-    styles.attribute(attributeBytes(0x04));
+    styles.attribute(attributeBytes({.format = 0x04}));
     const std::vector<uint8_t> records[] = {
         RecordBuilder().label(0, 0, "secret").bytes(),
         RecordBuilder().stringResult(0, 0, "secret").bytes(),

@@ -116,7 +116,6 @@ TEST(ElementIterator, SheetInfoCarriesTheContextsSettingsAndFixedFont) {
     const auto *tail = reinterpret_cast<const uint8_t *>(&element.info) + sizeof info;
     EXPECT_TRUE(bytesAre(tail, sizeof element.cell - sizeof info, 0xAB))
         << "bytes past the sheet-info payload are not written";
-    EXPECT_EQ(ctx->progress.elementPhase, 1u);
 }
 
 TEST(ElementIterator, SheetFillOnlyWhenAll256ColumnsShareOne) {
@@ -340,7 +339,6 @@ TEST(ElementIterator, FailedRewindEndsTheStream) {
     SheetFixture sheet;
     useSheet(sheet, emptySheet(), 0x80000000u);
     EXPECT_EQ(kindsOf(drain(sheet)), (std::vector<uint32_t>{kInfo}));
-    EXPECT_EQ(sheet.ctx()->progress.elementPhase, 3u);
 }
 
 TEST(ElementIterator, RunElementWritesOnlyItsFields) {

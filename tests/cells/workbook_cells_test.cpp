@@ -4,18 +4,19 @@
 #include <string>
 
 #include "hostkit/record_builder.h"
+#include "support/attribute_bytes.h"
 #include "support/cells_context.h"
 #include "support/cells_workbook.h"
 #include "support/paths.h"
 
 namespace {
 
-using cellstest::attributeBytes;
 using cellstest::readSheet;
 using cellstest::SheetRead;
 using hostkit::attributeWordFor;
 using hostkit::Body;
 using hostkit::RecordBuilder;
+using testsupport::attributeBytes;
 
 constexpr uint32_t kInfo = 10;
 
@@ -34,10 +35,15 @@ TEST(WorkbookCells, StylesOfTheWorkbookReachTheCells) {
     RecordBuilder book;
     book.beginFile();
     book.font(10, 0, "Arial").font(14, 0x01, "Georgia");
-    book.attribute(attributeBytes(0x00));
-    book.attribute(attributeBytes(0x04));                                      // hidden
-    book.attribute(attributeBytes(0x00, 0x82, 0x52, 0x42, 2, 0x01, 0, 0x04));  // styled
-    book.attribute(attributeBytes(0x00, 0x00, 0x00, 0x00, 0, 0x00, 3));        // named style 3
+    book.attribute(attributeBytes({}));
+    book.attribute(attributeBytes({.format = 0x04}));  // hidden
+    book.attribute(attributeBytes({.alignment = 0x82,
+                                   .colors = 0x52,
+                                   .patternAndText = 0x42,
+                                   .font = 2,
+                                   .borders = 0x01,
+                                   .borderColors12 = 0x04}));  // styled
+    book.attribute(attributeBytes({.namedStyle = 3}));         // named style 3
     book.namedStyle(3, attributeWordFor(2), "Heading");
     book.beginSheet(0);
     book.label(0, 0, "plain");

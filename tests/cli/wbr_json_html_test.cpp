@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "hostkit/record_builder.h"
+#include "support/attribute_bytes.h"
 #include "support/cli_fixtures.h"
 #include "support/cli_json.h"
 #include "support/cli_run.h"
@@ -24,8 +25,13 @@ std::vector<uint8_t> styledWorkbook() {
     book.font(12, 0x03, "Courier New");  // bold italic
     // Fixed with 2 decimals, fill colour A (index 9) by pattern 1, red text
     // (index 4), font 1, a thin line on border 4.
-    book.attribute(
-        Body().u8(0x12).u8(0).u8(0x09).u8(0x41).u8(1).u8(0x40).u8(0).u8(0).u8(0x33).u8(0x33).u8(0));
+    book.attribute(testsupport::attributeBytes({.format = 0x12,
+                                                .colors = 0x09,
+                                                .patternAndText = 0x41,
+                                                .font = 1,
+                                                .borders = 0x40,
+                                                .borderColors12 = 0x33,
+                                                .borderColors34 = 0x33}));
     book.printSettingsBegin();
     book.pageHeader("Head <er>");
     book.printSettingsEnd();
@@ -155,18 +161,14 @@ std::vector<uint8_t> twoSheetWorkbook() {
     book.font(10, 0x00, "Arial");
     book.font(12, 0x02, "Times New Roman");
     auto attribute = [&](uint8_t format, uint8_t align, uint8_t font, uint8_t borders) {
-        book.attribute(Body()
-                           .u8(format)
-                           .u8(align)
-                           .u8(0x09)
-                           .u8(0x31)
-                           .u8(font)
-                           .u8(borders)
-                           .u8(0)
-                           .u8(0)
-                           .u8(0x33)
-                           .u8(0x33)
-                           .u8(0));
+        book.attribute(testsupport::attributeBytes({.format = format,
+                                                    .alignment = align,
+                                                    .colors = 0x09,
+                                                    .patternAndText = 0x31,
+                                                    .font = font,
+                                                    .borders = borders,
+                                                    .borderColors12 = 0x33,
+                                                    .borderColors34 = 0x33}));
     };
     attribute(0x12, 0x00, 1, 0x00);
     attribute(0x02, 0x83, 2, 0x45);

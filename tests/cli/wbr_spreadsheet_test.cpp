@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "hostkit/record_builder.h"
+#include "support/attribute_bytes.h"
 #include "support/cells_context.h"
 #include "support/cli_run.h"
 #include "support/paths.h"
 
 namespace {
 
-using cellstest::attributeBytes;
 using clitest::readFile;
 using clitest::runCli;
 using clitest::runProgram;
@@ -24,6 +24,7 @@ using clitest::TempDir;
 using hostkit::attributeWordFor;
 using hostkit::Body;
 using hostkit::RecordBuilder;
+using testsupport::attributeBytes;
 
 struct FamilyCase {
     uint8_t format;      // the attribute's format byte
@@ -85,16 +86,49 @@ std::vector<uint8_t> familiesWorkbook() {
     RecordBuilder book;
     book.beginFile();
     book.font(10, 0x00, "Arial").font(12, 0x01, "Times New Roman").font(9, 0x02, "Courier New");
-    book.font(11, 0x0C, "Arial");          // underline, strikeout
-    book.attribute(attributeBytes(0x00));  // 1: the named styles'
+    book.font(11, 0x0C, "Arial");                      // underline, strikeout
+    book.attribute(attributeBytes({.format = 0x00}));  // 1: the named styles'
     for (const FamilyCase &c : kFamilies)
-        book.attribute(attributeBytes(c.format, 0, 0, 0, 1, 0, c.dateStyle ? 1 : 2));
+        book.attribute(attributeBytes(
+            {.format = c.format, .font = 1, .namedStyle = uint8_t(c.dateStyle ? 1 : 2)}));
     const uint16_t looks = static_cast<uint16_t>(std::size(kFamilies) + 2);
     // Looks: fonts, fills, text colours, borders, alignments, wrap.
-    book.attribute(attributeBytes(0x00, 0x02, 0x01, 0x01 | 0x60, 2, 0x01, 2, 0x45, 0x23));
-    book.attribute(attributeBytes(0x12, 0x03 | 0x08, 0x21, 0x02, 3, 0x16, 2, 0x36, 0x61));
-    book.attribute(attributeBytes(0x00, 0x01 | 0x10 | 0x80, 0x00, 0x30, 4, 0xE4, 2, 0x12, 0x34));
-    book.attribute(attributeBytes(0x00, 0x04, 0x03, 0x05, 1, 0xFF, 2, 0x11, 0x11));
+    book.attribute(attributeBytes({.format = 0x00,
+                                   .alignment = 0x02,
+                                   .colors = 0x01,
+                                   .patternAndText = 0x01 | 0x60,
+                                   .font = 2,
+                                   .borders = 0x01,
+                                   .namedStyle = 2,
+                                   .borderColors12 = 0x45,
+                                   .borderColors34 = 0x23}));
+    book.attribute(attributeBytes({.format = 0x12,
+                                   .alignment = 0x03 | 0x08,
+                                   .colors = 0x21,
+                                   .patternAndText = 0x02,
+                                   .font = 3,
+                                   .borders = 0x16,
+                                   .namedStyle = 2,
+                                   .borderColors12 = 0x36,
+                                   .borderColors34 = 0x61}));
+    book.attribute(attributeBytes({.format = 0x00,
+                                   .alignment = 0x01 | 0x10 | 0x80,
+                                   .colors = 0x00,
+                                   .patternAndText = 0x30,
+                                   .font = 4,
+                                   .borders = 0xE4,
+                                   .namedStyle = 2,
+                                   .borderColors12 = 0x12,
+                                   .borderColors34 = 0x34}));
+    book.attribute(attributeBytes({.format = 0x00,
+                                   .alignment = 0x04,
+                                   .colors = 0x03,
+                                   .patternAndText = 0x05,
+                                   .font = 1,
+                                   .borders = 0xFF,
+                                   .namedStyle = 2,
+                                   .borderColors12 = 0x11,
+                                   .borderColors34 = 0x11}));
     book.namedStyle(1, 0, "Date").namedStyle(2, 0, "Normal");
     for (const FamilyCase &c : kFamilies)
         if (c.custom) book.customFormat(c.format - 0x70, c.custom);

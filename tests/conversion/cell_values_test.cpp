@@ -18,14 +18,15 @@
 #include "hostkit/reader_core.h"
 #include "hostkit/record_builder.h"
 #include "hostkit/workbook.h"
+#include "support/attribute_bytes.h"
 #include "support/cells_context.h"
 
 namespace {
 
-using cellstest::attributeBytes;
 using hostkit::attributeWordFor;
 using hostkit::Body;
 using hostkit::RecordBuilder;
+using testsupport::attributeBytes;
 using wbr::FormatFamily;
 using wbr::ValueType;
 
@@ -195,9 +196,10 @@ std::map<uint32_t, Seen> readValues(const std::vector<uint8_t> &bytes) {
 std::vector<uint8_t> tableWorkbook() {
     RecordBuilder book;
     book.beginFile();
-    book.attribute(attributeBytes(0x00));  // 1: the named style's
+    book.attribute(attributeBytes({.format = 0x00}));  // 1: the named style's
     for (const Case &c : kCases)
-        book.attribute(attributeBytes(c.format, 0, 0, 0, 0, 0, c.dateStyle ? 1 : 2));
+        book.attribute(
+            attributeBytes({.format = c.format, .namedStyle = uint8_t(c.dateStyle ? 1 : 2)}));
     // A cell keeps the style name of the cell before it unless its attribute
     // names another, as its text does: each cell here names one.
     book.namedStyle(1, 0, "Date").namedStyle(2, 0, "Normal");

@@ -6,6 +6,7 @@
 #include "conversion/markdown_table.h"
 #include "conversion/text_encoding.h"
 #include "hostkit/record_builder.h"
+#include "support/attribute_bytes.h"
 #include "support/cli_run.h"
 
 namespace {
@@ -163,7 +164,8 @@ TEST(WbrMarkdown, ABuiltWorkbookWithPipesBackslashesAndLineBreaks) {
     hostkit::RecordBuilder book;
     book.beginFile();
     book.font(10, 0, "Arial");
-    for (uint8_t align : {0, 2, 1}) book.attribute({0x00, align, 0, 0, 1, 0, 0, 0, 0, 0, 0});
+    for (uint8_t align : {0, 2, 1})
+        book.attribute(testsupport::attributeBytes({.alignment = align, .font = 1}));
     book.beginSheet(0);
     book.sheetName("Data|1");
     book.extent(2, 2);

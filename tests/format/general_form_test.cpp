@@ -68,21 +68,4 @@ TEST(GeneralForm, ReachedThroughTheCodesWithoutOwnForm) {
         EXPECT_EQ(fx.show(static_cast<uint8_t>(code), 3.14159265358979), "3.14159") << code;
 }
 
-TEST(TrimTrailingZeros, StripsOnlyTheFraction) {
-    struct Case {
-        double value;
-        int decimals;
-        const char *text;
-    } cases[] = {
-        {1.5, 8, "1.5"}, {2.0, 8, "2"}, {-0.25, 8, "-0.25"}, {100, 0, "100"},
-        {100, 2, "100"}, {0.0, 8, "0"}, {1e-9, 8, "0"},      {-1e-9, 8, "-0"},
-    };
-    for (const auto &c : cases) {
-        char storage[64];
-        wbr::TextBuffer text = wbr::textOver(storage, sizeof storage);
-        wbr::trimTrailingZeros(&text, c.value, c.decimals);
-        EXPECT_STREQ(text.data, c.text) << c.value << " " << c.decimals;
-    }
-}
-
 }  // namespace

@@ -17,6 +17,7 @@
 #include "hostkit/file_stream.h"
 #include "hostkit/record_builder.h"
 #include "hostkit/record_stream_check.h"
+#include "support/attribute_bytes.h"
 #include "support/crafted_compound.h"
 #include "support/paths.h"
 
@@ -527,7 +528,10 @@ struct CellFields {
 // module expects.
 TEST_F(WorkbookTest, CellFieldsStartNeutralAtTheFirstCellOnly) {
     RecordBuilder b;
-    b.beginFile().font(12, 0, "Courier").attribute({0, 0, 0x11, 0x20, 1, 0, 0, 0, 0, 0, 0});
+    b.beginFile()
+        .font(12, 0, "Courier")
+        .attribute(
+            testsupport::attributeBytes({.colors = 0x11, .patternAndText = 0x20, .font = 1}));
     b.beginSheet(0).extent(0, 2).record(0xD8, Body().u16(0).u16(3000));  // column A width
     b.number(0, 0, 1, hostkit::attributeWordFor(9));                     // no such attribute
     b.number(0, 1, 2, hostkit::attributeWordFor(1));

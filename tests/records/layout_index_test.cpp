@@ -14,6 +14,7 @@
 
 #include "cells/attribute_resolution.h"
 #include "records/settings_records.h"
+#include "support/attribute_bytes.h"
 #include "support/hostile_driver.h"
 #include "support/structure_sheet_state.h"
 #include "support/structure_workbench.h"
@@ -227,7 +228,9 @@ std::vector<uint8_t> attributes(uint32_t count) {
     RecordBuilder b;
     for (uint16_t style = 1; style <= 3; ++style) b.namedStyle(style, 0, kStyleNames[style - 1]);
     for (uint32_t k = 1; k <= count; ++k)
-        b.attribute({0, 0, colorsOf(k), uint8_t(k % 7), 0, 0, 0, uint8_t(k % 5), 0, 0, 0});
+        b.attribute(testsupport::attributeBytes({.colors = colorsOf(k),
+                                                 .patternAndText = uint8_t(k % 7),
+                                                 .namedStyle = uint8_t(k % 5)}));
     return b.bytes();
 }
 

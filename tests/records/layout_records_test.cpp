@@ -5,6 +5,7 @@
 
 #include "cells/attribute_resolution.h"
 #include "records/settings_records.h"
+#include "support/attribute_bytes.h"
 #include "support/structure_workbench.h"
 
 namespace {
@@ -222,8 +223,9 @@ TEST(LayoutRecords, ColumnAttributeGivesFillAndStyleName) {
     // Attribute 2: colours A index 4, B index 5, pattern 3, named style 9.
     RecordBuilder styles;
     styles.namedStyle(2, 0, "A style name well over thirty-one characters")
-        .attribute({0, 0, 0x63, 0x00, 0, 0, 0, 2, 0, 0, 0})
-        .attribute({0, 0, 0x54, 0x03, 0, 0, 0, 9, 0, 0, 0});
+        .attribute(testsupport::attributeBytes({.colors = 0x63, .namedStyle = 2}))
+        .attribute(
+            testsupport::attributeBytes({.colors = 0x54, .patternAndText = 0x03, .namedStyle = 9}));
     auto columnAttribute = [](uint16_t column, uint16_t id) {
         return RecordBuilder().columnAttribute(column, id).bytes();
     };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/attribute_bytes.h"
 #include "support/structure_compound.h"
 #include "support/structure_fake_ole.h"
 #include "support/structure_sheet_state.h"
@@ -27,8 +28,16 @@ std::vector<uint8_t> richBook(uint32_t *sheetOffset) {
         .font(10, 0x01, "Arial")
         .font(12, 0x22, "Times")
         .namedStyle(1, 0x0008, "Heading")
-        .attribute({0x12, 0x8B, 0x63, 0x21, 2, 0xE4, 0, 1, 0x12, 0x34, 0})
-        .attribute({0x05, 0x00, 0x00, 0x00, 1, 0x00, 0, 0, 0x00, 0x00, 0})
+        .attribute(testsupport::attributeBytes({.format = 0x12,
+                                                .alignment = 0x8B,
+                                                .colors = 0x63,
+                                                .patternAndText = 0x21,
+                                                .font = 2,
+                                                .borders = 0xE4,
+                                                .namedStyle = 1,
+                                                .borderColors12 = 0x12,
+                                                .borderColors34 = 0x34}))
+        .attribute(testsupport::attributeBytes({.format = 0x05, .font = 1}))
         .customFormat(3, "N0.00")
         .dimensions(9, 99)
         .printSettingsBegin(Body().u16(0))
@@ -65,7 +74,7 @@ TEST(OpenCompound, NovellStreamGivesTheStateOfThePlainStream) {
     SheetContext *sheet = compound.bench.open(offset);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(describeSheetState(sheet), describeSheetState(plainSheet));
-    EXPECT_EQ(sheet->input.oleStreamKind, 2u);
+    EXPECT_EQ(sheet->input.oleStreamKind, wbr::kNovellStream);
     EXPECT_NE(sheet->input.oleStorage, nullptr);
     EXPECT_NE(sheet->input.oleLibrary, nullptr);
     EXPECT_NE(sheet->input.ole.openStorage, nullptr);

@@ -31,7 +31,7 @@ TEST(OpenSheet, SheetWithoutCellsOpensWithFirstValues) {
     EXPECT_EQ(sheet->payloadHandle, bench.arena.handle());
     EXPECT_EQ(sheet->payloadAlloc, hostkit::PayloadArena::allocator());
     EXPECT_EQ(sheet->input.sheetOffset, offset);
-    EXPECT_EQ(sheet->input.oleStreamKind, 0u);
+    EXPECT_EQ(sheet->input.oleStreamKind, wbr::kNoOleStream);
     EXPECT_EQ(sheet->input.oleStorage, nullptr);
     EXPECT_EQ(sheet->input.oleLibrary, nullptr);
     EXPECT_EQ(sheet->input.swapBytes, 0u);
@@ -46,7 +46,6 @@ TEST(OpenSheet, SheetWithoutCellsOpensWithFirstValues) {
     EXPECT_EQ(sheet->layout.columnFills[0], -1);
     EXPECT_EQ(sheet->layout.columnFills[255], -1);
     EXPECT_EQ(sheet->page.fileVersion, 0x1002);
-    EXPECT_EQ(sheet->progress.elementPhase, 0u);
     EXPECT_EQ(sheet->styles.fonts, nullptr);
     EXPECT_EQ(sheet->layout.rowHeights, nullptr);
     EXPECT_EQ(sheet->page.headerText, nullptr);

@@ -6,14 +6,15 @@
 
 #include "hostkit/record_builder.h"
 #include "records/settings_records.h"
+#include "support/attribute_bytes.h"
 #include "support/cells_context.h"
 
 namespace {
 
-using cellstest::attributeBytes;
 using cellstest::SheetFixture;
 using hostkit::Body;
 using hostkit::RecordBuilder;
+using testsupport::attributeBytes;
 
 TEST(FontRecord, IdsCountUpFromOneNewestFirstAndWrapAt256) {
     SheetFixture sheet;
@@ -64,7 +65,7 @@ TEST(FontRecord, FaceKeepsAtMost32Bytes) {
 TEST(AttributeRecord, IdsCountUpFromOne) {
     SheetFixture sheet;
     RecordBuilder records;
-    for (int i = 0; i < 3; ++i) records.attribute(attributeBytes(0));
+    for (int i = 0; i < 3; ++i) records.attribute(attributeBytes({}));
     sheet.setRecords(records.bytes());
     for (int i = 0; i < 3; ++i) ASSERT_EQ(sheet.feed(wbr::readAttributeRecord), 0);
     EXPECT_EQ(sheet.ctx()->styles.attributes->id, 3);
@@ -79,7 +80,7 @@ TEST(AttributeRecord, NumberFormatByteGivesCodeAndDecimals) {
                  {0x75, 0x75, 0}, {0x05, 0x05, 0}, {0x0F, 0x0F, 0},  {0x80, 0x80, 0}};
     for (const Case &c : cases) {
         SheetFixture sheet;
-        ASSERT_EQ(sheet.feed(RecordBuilder().attribute(attributeBytes(c.byte)).bytes(),
+        ASSERT_EQ(sheet.feed(RecordBuilder().attribute(attributeBytes({.format = c.byte})).bytes(),
                              wbr::readAttributeRecord),
                   0);
         EXPECT_EQ(sheet.ctx()->styles.attributes->formatCode, c.code) << int(c.byte);
@@ -96,9 +97,10 @@ TEST(AttributeRecord, AlignmentByteGivesStoredCodes) {
     };
     for (const Case &c : cases) {
         SheetFixture sheet;
-        ASSERT_EQ(sheet.feed(RecordBuilder().attribute(attributeBytes(0, c.byte)).bytes(),
-                             wbr::readAttributeRecord),
-                  0);
+        ASSERT_EQ(
+            sheet.feed(RecordBuilder().attribute(attributeBytes({.alignment = c.byte})).bytes(),
+                       wbr::readAttributeRecord),
+            0);
         const wbr::AttributeNode *node = sheet.ctx()->styles.attributes;
         EXPECT_EQ(node->horizontalAlign, c.horizontal) << int(c.byte);
         EXPECT_EQ(node->verticalAlign, c.vertical) << int(c.byte);
@@ -109,7 +111,13 @@ TEST(AttributeRecord, AlignmentByteGivesStoredCodes) {
 TEST(AttributeRecord, ColoursFontBordersAndNamedStyle) {
     SheetFixture sheet;
     ASSERT_EQ(sheet.feed(RecordBuilder()
-                             .attribute(attributeBytes(0, 0, 0x63, 0x52, 7, 0xE4, 9, 0x21, 0xF4))
+                             .attribute(attributeBytes({.colors = 0x63,
+                                                        .patternAndText = 0x52,
+                                                        .font = 7,
+                                                        .borders = 0xE4,
+                                                        .namedStyle = 9,
+                                                        .borderColors12 = 0x21,
+                                                        .borderColors34 = 0xF4}))
                              .bytes(),
                          wbr::readAttributeRecord),
               0);
@@ -132,7 +140,15 @@ TEST(AttributeRecord, ShortBodyReadsMissingBytesAsZero) {
     SheetFixture sheet;
     // A full record first, so that a short one would show its stale bytes.
     RecordBuilder records;
-    records.attribute(attributeBytes(0x75, 0x8B, 0x63, 0xF7, 5, 0xFF, 3, 0x44, 0x44));
+    records.attribute(attributeBytes({.format = 0x75,
+                                      .alignment = 0x8B,
+                                      .colors = 0x63,
+                                      .patternAndText = 0xF7,
+                                      .font = 5,
+                                      .borders = 0xFF,
+                                      .namedStyle = 3,
+                                      .borderColors12 = 0x44,
+                                      .borderColors34 = 0x44}));
     records.attribute({0x22, 0x01});
     sheet.setRecords(records.bytes());
     ASSERT_EQ(sheet.feed(wbr::readAttributeRecord), 0);
@@ -269,8 +285,10 @@ TEST(ColorTable, SixteenFixedEntries) {
     SheetFixture sheet;
     RecordBuilder records;
     for (uint8_t i = 0; i < 16; ++i)
-        records.attribute(attributeBytes(0, 0, uint8_t(i << 4 | i), uint8_t(i << 4 | 1), 0, 0, 0,
-                                         uint8_t(i << 4 | i), uint8_t(i << 4 | i)));
+        records.attribute(attributeBytes({.colors = uint8_t(i << 4 | i),
+                                          .patternAndText = uint8_t(i << 4 | 1),
+                                          .borderColors12 = uint8_t(i << 4 | i),
+                                          .borderColors34 = uint8_t(i << 4 | i)}));
     ASSERT_EQ(sheet.loadStyles(records.bytes()), 0);
     std::vector<uint32_t> colours;
     for (const wbr::AttributeNode *node = sheet.ctx()->styles.attributes; node; node = node->next) {

@@ -24,7 +24,7 @@ enum class Replay {
 };
 
 struct RegressionInput {
-    const char *name;
+    const char *name;  // the fault, as the test's name
     Replay replay;
     std::size_t poolByteLimit;  // 0: unbounded pool
     std::vector<uint8_t> (*build)();
@@ -38,7 +38,7 @@ struct RegressionInput {
     double secondsBound = 0;
 };
 
-// F1: hidden rows (0xDC) read while the pool cannot hold the row index: every
+// Hidden rows (0xDC) read while the pool cannot hold the row index: every
 // hidden row walked the whole row-height list, nodes added by the same record
 // included: 4.6 s for this 5 KB file, 0.06 s since the record walks the list
 // twice.
@@ -56,7 +56,7 @@ std::vector<uint8_t> hiddenRowsWithoutIndex() {
     return b.bytes();
 }
 
-// F2: a compound file whose root directory entry has a sibling: libgsf's
+// A compound file whose root directory entry has a sibling: libgsf's
 // gsf_infile_msole_new makes that sibling an entry without a parent and
 // never frees it (entry, name, sorting key: about 200 bytes per open), and
 // the workbook stream it names is then not found. The helper library now cuts
@@ -88,10 +88,9 @@ std::vector<uint8_t> rootEntryWithSibling() {
 }
 
 const RegressionInput kInputs[] = {
-    {"F1 hidden rows without the row index", Replay::PlainFile, 1u << 20, &hiddenRowsWithoutIndex,
-     nullptr, false, 1.0},
-    {"F2 root directory entry with a sibling", Replay::WholeFile, 0, &rootEntryWithSibling, nullptr,
-     true},
+    {"HiddenRowsWithoutTheRowIndex", Replay::PlainFile, 1u << 20, &hiddenRowsWithoutIndex, nullptr,
+     false, 1.0},
+    {"RootDirectoryEntryWithASibling", Replay::WholeFile, 0, &rootEntryWithSibling, nullptr, true},
 };
 
 class RegressionReplay : public testing::TestWithParam<RegressionInput> {};
@@ -133,9 +132,7 @@ TEST_P(RegressionReplay, EndsSoundly) {
 
 INSTANTIATE_TEST_SUITE_P(Findings, RegressionReplay, testing::ValuesIn(kInputs),
                          [](const testing::TestParamInfo<RegressionInput> &info) {
-                             std::string name;
-                             for (const char *c = info.param.name; *c && *c != ' '; ++c) name += *c;
-                             return name;
+                             return std::string(info.param.name);
                          });
 
 }  // namespace

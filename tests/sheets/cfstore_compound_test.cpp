@@ -64,8 +64,8 @@ TEST(CfstoreCompound, BothStreamNamesGiveThePlainSheets) {
     SheetContext *plainSheet = plain.open(second);
     ASSERT_NE(plainSheet, nullptr);
 
-    const std::pair<const char *, uint32_t> names[] = {{"PerfectOffice_MAIN", 1},
-                                                       {"NOVELL_MAIN", 2}};
+    const std::pair<const char *, wbr::OleStreamKind> names[] = {
+        {"PerfectOffice_MAIN", wbr::kPerfectOfficeStream}, {"NOVELL_MAIN", wbr::kNovellStream}};
     for (auto [name, kind] : names) {
         SCOPED_TRACE(name);
         std::vector<uint8_t> file =

@@ -75,7 +75,7 @@ SheetFixture::~SheetFixture() {
 void SheetFixture::setRecords(const std::vector<uint8_t> &bytes) { file_.setData(bytes); }
 
 int SheetFixture::feed(int (*handler)(SheetContext *)) {
-    if (wbr::readRecordHeader(ctx()->input) != 0) return -1;
+    if (!wbr::readRecordHeader(ctx()->input)) return -1;
     return handler(ctx());
 }
 
@@ -87,13 +87,13 @@ int SheetFixture::feed(const std::vector<uint8_t> &record, int (*handler)(SheetC
 int SheetFixture::feedCell(const std::vector<uint8_t> &record,
                            int (*reader)(SheetContext *, SheetElement *), SheetElement *element) {
     setRecords(record);
-    if (wbr::readRecordHeader(ctx()->input) != 0) return -1;
+    if (!wbr::readRecordHeader(ctx()->input)) return -1;
     return reader(ctx(), element);
 }
 
 int SheetFixture::loadStyles(const std::vector<uint8_t> &bytes) {
     setRecords(bytes);
-    while (wbr::readRecordHeader(ctx()->input) == 0) {
+    while (wbr::readRecordHeader(ctx()->input)) {
         int (*handler)(SheetContext *) = nullptr;
         switch (ctx()->input.recordType) {
             case wbr::record::kFont: handler = wbr::readFontRecord; break;
@@ -135,7 +135,6 @@ void SheetFixture::releaseSheetState() {
     freeList(host, ctx->styles.formats, [&](wbr::FormatNode *node) { freeText(node->text); });
     freeText(ctx->page.headerText);
     freeText(ctx->page.footerText);
-    freeText(ctx->cell.customFormatCopy);
     wbr::releaseStyleIndex(ctx->styles, ctx->host);
 }
 
@@ -143,14 +142,6 @@ SheetElement filledElement(uint8_t fill) {
     SheetElement element;
     std::memset(&element, fill, sizeof element);
     return element;
-}
-
-std::vector<uint8_t> attributeBytes(uint8_t format, uint8_t align, uint8_t fillColors,
-                                    uint8_t patternAndText, uint8_t fontId, uint8_t borders,
-                                    uint8_t namedStyle, uint8_t borderColors12,
-                                    uint8_t borderColors34) {
-    return {format, align,      fillColors,     patternAndText, fontId, borders,
-            0,      namedStyle, borderColors12, borderColors34, 0};
 }
 
 }  // namespace cellstest

@@ -79,12 +79,6 @@ private:
 // An element whose every byte is `fill`, to see which fields a call writes.
 SheetElement filledElement(uint8_t fill = 0xAB);
 
-// Eleven attribute bytes from the fields that tests set most.
-std::vector<uint8_t> attributeBytes(uint8_t format, uint8_t align = 0, uint8_t fillColors = 0,
-                                    uint8_t patternAndText = 0, uint8_t fontId = 0,
-                                    uint8_t borders = 0, uint8_t namedStyle = 0,
-                                    uint8_t borderColors12 = 0, uint8_t borderColors34 = 0);
-
 }  // namespace cellstest
 
 #endif

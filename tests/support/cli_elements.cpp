@@ -13,9 +13,9 @@ SheetElement cellElement(uint32_t column, uint32_t row, const char *text) {
     element.cell.column = column;
     element.cell.row = row;
     element.cell.displayText = const_cast<char *>(text);
-    element.cell.alignFlags = 0x8E;
-    element.cell.fillColor = 0xFFFFFFFF;
-    element.cell.cellCode = 7;
+    element.cell.alignFlags = WBR_NEUTRAL_ALIGN_FLAGS;
+    element.cell.fillColor = WBR_NO_FILL;
+    element.cell.cellCode = WBR_CELL_CODE;
     return element;
 }
 

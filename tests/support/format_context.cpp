@@ -19,7 +19,6 @@ FormatFixture::FormatFixture() : ctx_(std::make_unique<SheetContext>()) {
 }
 
 FormatFixture::~FormatFixture() {
-    setCustomFormat(nullptr);
     EXPECT_EQ(host_.pool().liveBlocks(), 0u) << host_.pool().report();
 }
 
@@ -29,16 +28,8 @@ void FormatFixture::setFontSize(uint32_t points) {
 }
 
 void FormatFixture::setCustomFormat(const char *text) {
-    HostServices *host = ctx_->host;
-    if (ctx_->cell.customFormatCopy) host->free(&host->pool, ctx_->cell.customFormatCopy);
-    ctx_->cell.customFormatCopy = nullptr;
-    ctx_->cell.customFormat = nullptr;
-    if (!text) return;
-    const size_t size = std::strlen(text) + 1;
-    char *copy = static_cast<char *>(host->alloc(&host->pool, static_cast<uint32_t>(size)));
-    std::memcpy(copy, text, size);
-    ctx_->cell.customFormatCopy = copy;
-    ctx_->cell.customFormat = copy;
+    customFormat_ = text ? text : "";
+    ctx_->cell.customFormat = text ? customFormat_.c_str() : nullptr;
 }
 
 void FormatFixture::setStyleName(const char *name) {

@@ -20,7 +20,7 @@ inline constexpr const char *kNoText = "<no text>";
 class FormatFixture {
 public:
     FormatFixture();
-    // Frees the custom format text and checks that the pool holds nothing.
+    // Checks that the pool holds nothing.
     ~FormatFixture();
     FormatFixture(const FormatFixture &) = delete;
     FormatFixture &operator=(const FormatFixture &) = delete;
@@ -32,7 +32,8 @@ public:
 
     // The cell's font size in points; 0 takes the font away.
     void setFontSize(uint32_t points);
-    // The custom format text of the cell, as attribute resolution leaves it.
+    // The custom format text of the cell, as attribute resolution leaves it;
+    // the fixture keeps the text.
     void setCustomFormat(const char *text);
     void setStyleName(const char *name);
 
@@ -48,6 +49,7 @@ private:
     hostkit::PayloadArena arena_;
     std::unique_ptr<SheetContext> ctx_;
     SheetElement element_;
+    std::string customFormat_;
 };
 
 }  // namespace formattest

@@ -22,6 +22,7 @@ struct PoolWrapping {
     std::size_t limit = 0;  // 0: none
     bool tablesBeyondLimit = false;
     bool copyingRealloc = false;
+    uint64_t movedBytes = 0;  // copied by the moving realloc
     void *(*alloc)(HostPool *, uint32_t) = nullptr;
     void (*free)(HostPool *, void *) = nullptr;
     void *(*realloc)(HostPool *, void *, uint32_t) = nullptr;
@@ -47,6 +48,7 @@ void *wrappedRealloc(HostPool *pool, void *block, uint32_t size) {
     void *moved = wrapping.alloc(pool, size);
     if (!moved) return grown;
     std::memcpy(moved, grown, size);
+    wrapping.movedBytes += size;
     wrapping.free(pool, grown);
     return moved;
 }
@@ -61,6 +63,7 @@ void wrapPool(HostServices *services, std::size_t limit, bool tablesBeyondLimit,
     wrapping.limit = limit;
     wrapping.tablesBeyondLimit = tablesBeyondLimit;
     wrapping.copyingRealloc = copyingRealloc;
+    wrapping.movedBytes = 0;
     wrapping.alloc = services->alloc;
     wrapping.free = services->free;
     wrapping.realloc = services->realloc;
@@ -208,6 +211,7 @@ RunResult runWorkbook(const std::vector<uint8_t> &file, const RunOptions &option
     result.payloadAttempts = arena.attempts();
     result.readAttempts = stream.reads();
     result.seekAttempts = stream.seeks();
+    result.reallocMovedBytes = options.copyingRealloc ? wrapping.movedBytes : 0;
     return result;
 }
 

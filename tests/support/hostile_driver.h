@@ -77,6 +77,7 @@ struct RunResult {
     uint64_t readAttempts = 0;  // of the input stream
     uint64_t seekAttempts = 0;
     uint64_t totalCalls = 0;
+    uint64_t reallocMovedBytes = 0;  // with copyingRealloc: bytes its moves copied
 
     // Empty when the run is sound; otherwise what went wrong.
     std::string problem() const;

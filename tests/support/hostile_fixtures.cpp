@@ -10,6 +10,7 @@
 #include "hostkit/host_environment.h"
 #include "hostkit/memory_stream.h"
 #include "hostkit/record_builder.h"
+#include "support/attribute_bytes.h"
 #include "support/hostile_driver.h"
 #include "wbr_ole.h"
 
@@ -20,16 +21,6 @@ namespace {
 using hostkit::attributeWordFor;
 using hostkit::Body;
 using hostkit::RecordBuilder;
-
-// format byte, alignment, colours A/B, pattern and text colour, font id,
-// border styles, -, named style, border colours 1/2, 3/4, -
-std::vector<uint8_t> attribute(uint8_t format, uint8_t align = 0, uint8_t colors = 0x30,
-                               uint8_t patternText = 0x30, uint8_t font = 1, uint8_t borders = 0,
-                               uint8_t namedStyle = 0, uint8_t borderColors12 = 0,
-                               uint8_t borderColors34 = 0) {
-    return {format, align,      colors,         patternText,    font, borders,
-            0,      namedStyle, borderColors12, borderColors34, 0};
-}
 
 // Eight result bytes of a formula: the top word at offsets 12-13 of the body
 // and the tag at 10-11.
@@ -44,25 +35,82 @@ void workbookStyles(RecordBuilder &b) {
     b.record(wbr::record::kWorkbookUnused, Body().zeros(7));
 
     // Attribute ids count from 1 in record order.
-    b.attribute(attribute(0x00));                                            // 1 general
-    b.attribute(attribute(0x12, 0x8B, 0x63, 0x42, 2, 0xE4, 2, 0x21, 0x43));  // 2 fixed 2
-    b.attribute(attribute(0x32, 0x02, 0x12, 0x13, 3));                       // 3 currency
-    b.attribute(attribute(0x41, 0x03, 0x45, 0x64, 1, 0x55));                 // 4 percent 1
-    b.attribute(attribute(0x50, 0x04, 0x78, 0x75, 2));                       // 5 comma 0
-    b.attribute(attribute(0x23, 0x10, 0x9A, 0x26));                          // 6 scientific
-    b.attribute(attribute(0x05));                                            // 7 date
-    b.attribute(attribute(0x08, 0x06));                                      // 8 date
-    b.attribute(attribute(0x0A));                                            // 9 time 12h
-    b.attribute(attribute(0x0C));                                            // 10 time 24h
-    b.attribute(attribute(0x01));                                            // 11 bar
-    b.attribute(attribute(0x04));                                            // 12 hidden
-    b.attribute(attribute(0x75, 0, 0x30, 0x30, 9));                          // 13 date picture
-    b.attribute(attribute(0x76, 0, 0x30, 0x30, 1, 0xFF, 1, 0xFF, 0xFF));     // 14 number picture
-    b.attribute(attribute(0x70, 0, 0x30, 0x30, 1, 0, 3));                    // 15 "Date" style
-    b.attribute(attribute(0x60));                                            // 16 numeric date
-    b.attribute(attribute(0x0E, 0x80, 0xBC, 0x57));                          // 17 year
-    b.attribute(attribute(0x77, 0x01));                                      // 18 weekday picture
-    b.attribute(attribute(0x71));                                            // 19 missing format
+    b.attribute(testsupport::attributeBytes(
+        {.colors = 0x30, .patternAndText = 0x30, .font = 1}));  // 1 general
+    b.attribute(testsupport::attributeBytes({.format = 0x12,
+                                             .alignment = 0x8B,
+                                             .colors = 0x63,
+                                             .patternAndText = 0x42,
+                                             .font = 2,
+                                             .borders = 0xE4,
+                                             .namedStyle = 2,
+                                             .borderColors12 = 0x21,
+                                             .borderColors34 = 0x43}));  // 2 fixed 2
+    b.attribute(testsupport::attributeBytes({.format = 0x32,
+                                             .alignment = 0x02,
+                                             .colors = 0x12,
+                                             .patternAndText = 0x13,
+                                             .font = 3}));  // 3 currency
+    b.attribute(testsupport::attributeBytes({.format = 0x41,
+                                             .alignment = 0x03,
+                                             .colors = 0x45,
+                                             .patternAndText = 0x64,
+                                             .font = 1,
+                                             .borders = 0x55}));  // 4 percent 1
+    b.attribute(testsupport::attributeBytes({.format = 0x50,
+                                             .alignment = 0x04,
+                                             .colors = 0x78,
+                                             .patternAndText = 0x75,
+                                             .font = 2}));  // 5 comma 0
+    b.attribute(testsupport::attributeBytes({.format = 0x23,
+                                             .alignment = 0x10,
+                                             .colors = 0x9A,
+                                             .patternAndText = 0x26,
+                                             .font = 1}));  // 6 scientific
+    b.attribute(testsupport::attributeBytes(
+        {.format = 0x05, .colors = 0x30, .patternAndText = 0x30, .font = 1}));  // 7 date
+    b.attribute(testsupport::attributeBytes({.format = 0x08,
+                                             .alignment = 0x06,
+                                             .colors = 0x30,
+                                             .patternAndText = 0x30,
+                                             .font = 1}));  // 8 date
+    b.attribute(testsupport::attributeBytes(
+        {.format = 0x0A, .colors = 0x30, .patternAndText = 0x30, .font = 1}));  // 9 time 12h
+    b.attribute(testsupport::attributeBytes(
+        {.format = 0x0C, .colors = 0x30, .patternAndText = 0x30, .font = 1}));  // 10 time 24h
+    b.attribute(testsupport::attributeBytes(
+        {.format = 0x01, .colors = 0x30, .patternAndText = 0x30, .font = 1}));  // 11 bar
+    b.attribute(testsupport::attributeBytes(
+        {.format = 0x04, .colors = 0x30, .patternAndText = 0x30, .font = 1}));  // 12 hidden
+    b.attribute(testsupport::attributeBytes(
+        {.format = 0x75, .colors = 0x30, .patternAndText = 0x30, .font = 9}));  // 13 date picture
+    b.attribute(testsupport::attributeBytes({.format = 0x76,
+                                             .colors = 0x30,
+                                             .patternAndText = 0x30,
+                                             .font = 1,
+                                             .borders = 0xFF,
+                                             .namedStyle = 1,
+                                             .borderColors12 = 0xFF,
+                                             .borderColors34 = 0xFF}));  // 14 number picture
+    b.attribute(testsupport::attributeBytes({.format = 0x70,
+                                             .colors = 0x30,
+                                             .patternAndText = 0x30,
+                                             .font = 1,
+                                             .namedStyle = 3}));  // 15 "Date" style
+    b.attribute(testsupport::attributeBytes(
+        {.format = 0x60, .colors = 0x30, .patternAndText = 0x30, .font = 1}));  // 16 numeric date
+    b.attribute(testsupport::attributeBytes({.format = 0x0E,
+                                             .alignment = 0x80,
+                                             .colors = 0xBC,
+                                             .patternAndText = 0x57,
+                                             .font = 1}));  // 17 year
+    b.attribute(testsupport::attributeBytes({.format = 0x77,
+                                             .alignment = 0x01,
+                                             .colors = 0x30,
+                                             .patternAndText = 0x30,
+                                             .font = 1}));  // 18 weekday picture
+    b.attribute(testsupport::attributeBytes(
+        {.format = 0x71, .colors = 0x30, .patternAndText = 0x30, .font = 1}));  // 19 missing format
 
     b.namedStyle(1, 0, "Normal");
     b.namedStyle(2, attributeWordFor(1), "Heading");
@@ -163,7 +211,8 @@ std::vector<uint8_t> sheetsStream() {
     RecordBuilder b;
     b.beginFile();
     b.customFormat(1, "N0.0%");
-    b.attribute(attribute(0x71));
+    b.attribute(testsupport::attributeBytes(
+        {.format = 0x71, .colors = 0x30, .patternAndText = 0x30, .font = 1}));
     b.beginSheet(0);
     b.sheetName("First");
     b.extent(1, 1);

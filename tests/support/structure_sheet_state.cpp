@@ -14,7 +14,7 @@ std::string describeSheetState(const SheetContext *s) {
     std::ostringstream out;
     out << "record " << s->input.recordType << "/" << s->input.recordLength << " offset "
         << s->input.sheetOffset << " swap " << s->input.swapBytes << " phase "
-        << s->progress.elementPhase << "\n";
+        << static_cast<uint32_t>(s->progress.elementPhase) << "\n";
     out << "rows " << s->layout.rowCount << " columns " << s->layout.columnCount << " fillColumn "
         << s->layout.fillColumn << " defaults " << s->layout.defaultColumnWidth << "/"
         << s->layout.defaultRowHeight << "\n";
@@ -25,8 +25,8 @@ std::string describeSheetState(const SheetContext *s) {
         << " customFormat " << text(s->cell.customFormat) << "\n";
     out << "format " << int(s->cell.formatCode) << "/" << int(s->cell.formatDecimals)
         << " attribute " << s->cell.attributeIndex << " style '" << s->cell.styleName
-        << "' cellKind " << s->cell.cellKind << " picture " << s->cell.pictureSection << " formula "
-        << s->progress.formulaPending << "\n";
+        << "' cellKind " << static_cast<uint32_t>(s->cell.cellKind) << " picture "
+        << s->cell.pictureSection << " formula " << s->progress.formulaPending << "\n";
     out << "fonts";
     for (const wbr::FontNode *n = s->styles.fonts; n; n = n->next)
         out << " [" << int(n->id) << " " << int(n->size) << " " << int(n->bold) << int(n->italic)

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "hostkit/record_builder.h"
+#include "support/attribute_bytes.h"
 #include "support/hostile_subjects.h"
 
 namespace {
@@ -75,7 +76,8 @@ std::vector<uint8_t> withRecord(int place, uint16_t type, const std::vector<uint
     hostkit::RecordBuilder b;
     b.beginFile();
     if (place == 0) b.record(type, body);
-    b.attribute({0x12, 0, 0x30, 0x30, 1, 0, 0, 0, 0, 0, 0});
+    b.attribute(testsupport::attributeBytes(
+        {.format = 0x12, .colors = 0x30, .patternAndText = 0x30, .font = 1}));
     b.customFormat(1, "N0.00");
     b.beginSheet(0);
     b.extent(4, 4);

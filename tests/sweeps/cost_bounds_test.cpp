@@ -1,9 +1,11 @@
-// How the reader's time grows with hostile inputs that are cheap to write:
+// How the reader's work grows with hostile inputs that are cheap to write:
 // each input is read at two sizes, a quarter apart, and the ratio of the
-// times must stay within the case's bound: a cost linear in the size shows a
-// ratio near 4, one quadratic near 16. The figures are printed with the ratio
-// of the file sizes. WBR_COST_FULL=1 runs the full sizes (40,000 hidden rows,
-// all 65,535 rows, 10,000 sheets ...).
+// work must stay within the case's bound: a cost linear in the size shows a
+// ratio near 4, one quadratic near 16. Work that goes through the host is
+// counted (stream calls, bytes a moving realloc copies); work inside the
+// module, the lookups in its lists, is timed. The figures are printed with
+// the ratio of the file sizes. WBR_COST_FULL=1 runs the full sizes (40,000
+// hidden rows, all 65,535 rows, 10,000 sheets ...).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <functional>
 
 #include "hostkit/record_builder.h"
+#include "support/attribute_bytes.h"
 #include "support/hostile_subjects.h"
 
 namespace {
@@ -38,8 +41,12 @@ std::vector<uint8_t> oneSheet(const std::function<void(RecordBuilder &)> &workbo
     return b.bytes();
 }
 
-std::vector<uint8_t> attribute(uint8_t format = 0, uint8_t namedStyle = 0) {
-    return {format, 0, 0x30, 0x30, 1, 0, 0, namedStyle, 0, 0, 0};
+std::vector<uint8_t> attribute(uint8_t format = 0, uint8_t namedStyle = 0, uint8_t font = 1) {
+    return testsupport::attributeBytes({.format = format,
+                                        .colors = 0x30,
+                                        .patternAndText = 0x30,
+                                        .font = font,
+                                        .namedStyle = namedStyle});
 }
 
 // A row-height range over rows 0 to n - 1, then a hidden-rows bitmap over the
@@ -80,11 +87,7 @@ std::vector<uint8_t> cellPerFontAttribute(uint32_t n) {
     return oneSheet(
         [&](RecordBuilder &b) {
             for (uint32_t i = 0; i < n; ++i) b.font(10, 0, "Face");
-            for (uint32_t i = 0; i < n; ++i) {
-                std::vector<uint8_t> a = attribute();
-                a[4] = uint8_t(i);
-                b.attribute(a);
-            }
+            for (uint32_t i = 0; i < n; ++i) b.attribute(attribute(0, 0, uint8_t(i)));
         },
         [&](RecordBuilder &b) {
             for (uint32_t i = 0; i < n; ++i)
@@ -184,6 +187,14 @@ std::vector<uint8_t> manySheets(uint32_t n) {
     return b.bytes();
 }
 
+// What a case measures: the time of a read, or the host's count of the work
+// that costs, which is exact, so that its ratio needs no room for noise.
+enum class Work {
+    Time,
+    StreamCalls,        // reads and seeks of the input stream
+    ReallocMovedBytes,  // bytes a realloc that always moves its block copies
+};
+
 struct CostCase {
     const char *name;
     std::vector<uint8_t> (*build)(uint32_t);
@@ -191,26 +202,39 @@ struct CostCase {
     uint32_t fullSize;  // with WBR_COST_FULL=1
     bool copyingRealloc = false;
     std::size_t poolByteLimit = 0;
-    // 1: the time grows with the size; 2: with its square, by design.
+    // 1: the work grows with the size; 2: with its square, by design.
     int growth = 1;
+    Work work = Work::Time;
 };
 
 // The sizes of a case are 4 apart; a ratio of times up to three times the
 // growth's (12 for linear, 48 for quadratic) leaves room for timer noise in
-// the short runs and still tells a linear cost from a quadratic one.
+// the short runs and still tells a linear cost from a quadratic one. A count
+// has no noise, only the steps of a growing block: twice the growth's ratio.
 constexpr double kSizeRatio = 4;
 constexpr double kNoiseAllowance = 3;
+constexpr double kCountAllowance = 2;
 // Pairs of sizes measured before a ratio beyond the bound counts.
 constexpr int kPairs = 3;
 
 struct Measure {
     std::size_t fileBytes = 0;
     double seconds = 0;
-    uint64_t calls = 0;
+    uint64_t streamCalls = 0;
+    uint64_t movedBytes = 0;
     std::size_t peakPoolBytes = 0;
+
+    double of(Work work) const {
+        switch (work) {
+            case Work::StreamCalls: return double(streamCalls);
+            case Work::ReallocMovedBytes: return double(movedBytes);
+            default: return seconds;
+        }
+    }
 };
 
-// The quickest of three runs, so that a stray pause does not make a ratio.
+// The quickest of three runs, so that a stray pause does not make a ratio;
+// a count is the same in every run.
 Measure measure(const CostCase &c, uint32_t size) {
     std::vector<uint8_t> file = c.build(size);
     hostile::RunOptions options = hostile::sweepOptions();
@@ -219,7 +243,7 @@ Measure measure(const CostCase &c, uint32_t size) {
     options.poolByteLimit = c.poolByteLimit;
     hostile::RunResult run;
     Measure m;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < (c.work == Work::Time ? 3 : 1); ++attempt) {
         auto start = std::chrono::steady_clock::now();
         run = hostile::runWorkbook(file, options);
         double seconds =
@@ -227,7 +251,8 @@ Measure measure(const CostCase &c, uint32_t size) {
         if (attempt == 0 || seconds < m.seconds) m.seconds = seconds;
     }
     m.fileBytes = file.size();
-    m.calls = run.totalCalls;
+    m.streamCalls = run.readAttempts + run.seekAttempts;
+    m.movedBytes = run.reallocMovedBytes;
     m.peakPoolBytes = run.peakPoolBytes;
     EXPECT_EQ(run.problem(), "") << c.name << " at " << size;
     EXPECT_EQ(run.enumerated, 1) << c.name << " at " << size;
@@ -247,31 +272,39 @@ const CostCase kCases[] = {
     {"cells of a missing custom format", &missingCustomFormat, 2000, 32000},
     {"column attributes over attributes", &columnAttributes, 1000, 16000},
     // Every open reads the workbook-level records again: sheets times attributes.
-    {"sheets after workbook attributes", &sheetsAfterAttributes, 400, 8000, false, 0, 2},
-    {"one-cell sheets", &manySheets, 2000, 10000},
-    {"one-cell sheets, pool moving blocks", &manySheets, 2000, 10000, true},
+    {"sheets after workbook attributes", &sheetsAfterAttributes, 400, 8000, false, 0, 2,
+     Work::StreamCalls},
+    {"one-cell sheets", &manySheets, 2000, 10000, false, 0, 1, Work::StreamCalls},
+    // The sheet list grows by realloc: copied whole each time, it would cost
+    // the square of the sheets.
+    {"one-cell sheets, pool moving blocks", &manySheets, 2000, 10000, true, 0, 1,
+     Work::ReallocMovedBytes},
     {"hidden rows, no room for the row index", &hiddenRowsWithoutRowIndex, 8, 64, false, 1u << 20},
 };
 
 TEST(CostBounds, HostileInputsAtTwoSizes) {
-    std::printf("%-36s %8s %10s %9s %9s %12s\n", "input", "size", "bytes", "seconds", "time x",
-                "for file x");
+    std::printf("%-36s %8s %10s %12s %9s %12s %12s\n", "input", "size", "bytes", "work", "work x",
+                "for file x", "pool peak");
     for (const CostCase &c : kCases) {
         const uint32_t size = fullSizes() ? c.fullSize : c.size;
-        const double bound =
-            kNoiseAllowance * (c.growth == 2 ? kSizeRatio * kSizeRatio : kSizeRatio);
+        const double growthRatio = c.growth == 2 ? kSizeRatio * kSizeRatio : kSizeRatio;
+        const bool timed = c.work == Work::Time;
+        const double bound = (timed ? kNoiseAllowance : kCountAllowance) * growthRatio;
         // A machine busy with other work can slow one pair of runs; a cost
-        // beyond the bound shows in every pair.
-        double timeRatio = 0;
-        for (int pair = 0; pair < kPairs && (pair == 0 || timeRatio > bound); ++pair) {
+        // beyond the bound shows in every pair. A count needs one pair.
+        double ratio = 0;
+        for (int pair = 0; pair < (timed ? kPairs : 1) && (pair == 0 || ratio > bound); ++pair) {
             Measure small = measure(c, size / 4);
             Measure large = measure(c, size);
-            timeRatio = small.seconds > 0 ? large.seconds / small.seconds : 0.0;
-            std::printf("%-36s %8u %10zu %9.4f %9.2f %12.2f %12zu\n", c.name, size, large.fileBytes,
-                        large.seconds, timeRatio, double(large.fileBytes) / double(small.fileBytes),
-                        large.peakPoolBytes);
+            ratio = small.of(c.work) > 0 ? large.of(c.work) / small.of(c.work) : 0.0;
+            std::printf("%-36s %8u %10zu %12.6g %9.2f %12.2f %12zu\n", c.name, size,
+                        large.fileBytes, large.of(c.work), ratio,
+                        double(large.fileBytes) / double(small.fileBytes), large.peakPoolBytes);
+            if (!timed) {
+                EXPECT_GT(small.of(c.work), 0) << c.name << ": nothing counted";
+            }
         }
-        EXPECT_LE(timeRatio, bound) << c.name;
+        EXPECT_LE(ratio, bound) << c.name;
     }
 }
 

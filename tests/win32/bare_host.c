@@ -34,8 +34,10 @@ static uint32_t WBR_CALL streamRead(ByteStream *stream, void *buffer, uint32_t c
 }
 static int32_t WBR_CALL streamSeek(ByteStream *stream, int32_t offset, int32_t origin) {
     FILE *file = ((StdioStream *)stream)->file;
-    long base = origin == 1 ? ftell(file) : 0;
-    if ((origin != 0 && origin != 1) || base + (long)offset < 0) return 0;
+    long base = origin == WBR_SEEK_FROM_CURRENT ? ftell(file) : 0;
+    if ((origin != WBR_SEEK_FROM_START && origin != WBR_SEEK_FROM_CURRENT) ||
+        base + (long)offset < 0)
+        return 0;
     return fseek(file, base + offset, SEEK_SET) == 0;
 }
 static int32_t WBR_CALL streamTell(ByteStream *stream) {
@@ -142,16 +144,16 @@ static int readWorkbook(const SheetReaderInterface *table, HostServices *host, B
     if (!reader) return fail("createReader failed");
     memset(&list, 0, sizeof list);
     if (!table->enumerateSheets(reader, &list, 0)) return fail("enumerateSheets failed");
-    /* Entries left unfilled (kind other than 0x4000) stand for sheets
-     * without data: no name, no offset, no number. */
+    /* Entries left unfilled (a kind other than WBR_SHEET_ENTRY_FILLED) stand
+     * for sheets without data: no name, no offset, no number. */
     for (i = 0, number = 0; print && i < list.count; ++i) {
         const SheetEntry *entry = &list.entries[i];
-        if (entry->kind == 0x4000)
+        if (entry->kind == WBR_SHEET_ENTRY_FILLED)
             printf("sheet\t%u\t%s\t%u\n", (unsigned)++number, entry->name, (unsigned)entry->offset);
     }
     for (i = 0, number = 0; i < list.count; ++i) {
         SheetContext *sheet;
-        if (list.entries[i].kind != 0x4000) continue;
+        if (list.entries[i].kind != WBR_SHEET_ENTRY_FILLED) continue;
         ++number;
         sheet = table->openSheet(reader, 0, list.entries[i].offset, payloadAlloc, 0);
         if (!sheet) return fail("openSheet failed");

@@ -1,15 +1,17 @@
-// Copies of a few bytes, the size known only at run time: fixed-size moves
-// that may overlap, in place of a call to memcpy, whose size dispatch costs
-// more than the copy for the short texts of cells.
-#ifndef WBR_FORMAT_SMALL_COPY_H
-#define WBR_FORMAT_SMALL_COPY_H
+// Copies of a few bytes whose count is known only at run time, for the short
+// texts of cells: fixed-size moves that may overlap cost less than a call to
+// memcpy, whose dispatch on the size costs more than such a copy. Shared by
+// the module's parts and the converter; no boundary, so not installed.
+#ifndef WBR_INTERNAL_SMALL_COPY_H
+#define WBR_INTERNAL_SMALL_COPY_H
 
 #include <cstddef>
 #include <cstring>
 
 namespace wbr {
 
-inline void copyFew(char *out, const char *from, std::size_t count) {
+// Copies `count` bytes from `from` to `out`; the two do not overlap.
+[[gnu::always_inline]] inline void copyFewBytes(char *out, const char *from, std::size_t count) {
     if (count >= 8 && count <= 16) {
         std::memcpy(out, from, 8);
         std::memcpy(out + count - 8, from + count - 8, 8);

@@ -15,6 +15,7 @@
 #include "conversion/atomic_output.h"
 #include "conversion/convert_workbook.h"
 #include "conversion/file_names.h"
+#include "conversion/ingest_report.h"
 #include "conversion/messages.h"
 #include "conversion/standard_input.h"
 #include "conversion/utf8_path.h"
@@ -88,12 +89,34 @@ int usageError(const std::string &message) {
     return 2;
 }
 
+// The report's lines (those not empty), written whole to file.
+bool writeReport(const std::string &file, const std::vector<std::string> &lines) {
+    std::string text;
+    for (const std::string &line : lines)
+        if (!line.empty()) text += line + "\n";
+    Output output;
+    std::string message;
+    if (output.open(file, message) && output.write(text, message) && output.finish(message))
+        return true;
+    printError(message);
+    return false;
+}
+
 // One input converted into one file in this process.
-int convertToFile(WorkbookAccess &access, const std::string &input, OutputFormat format,
-                  const std::string &target, const CsvForm &csv) {
-    ConversionResult result = convertWorkbook(access, format, false, input, target, csv);
+int convertToFile(WorkbookAccess &access, const ConvertOptions &options, OutputFormat format) {
+    const std::string &input = options.inputs.front();
+    ConversionResult result =
+        convertWorkbook(access, format, false, input, options.output, options.csv);
     if (!result.warning.empty()) printError(result.warning);
     if (!result.message.empty()) printError(withOptionHint(result.error, result.message));
+    if (!options.reportFile.empty()) {
+        ReportInput report;
+        report.path = input;
+        report.toolVersion = options.toolVersion;
+        report.conversions.push_back(reportConversion(formatName(format), options.output, result));
+        bool whole = true;
+        if (!writeReport(options.reportFile, {ingestReportLine(access, report, whole)})) return 1;
+    }
     return result.ok ? 0 : 1;
 }
 
@@ -147,6 +170,7 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
     for (const std::string &skip : skipped) printError(skip);
 
     std::vector<BatchJob> pending;
+    std::vector<std::string> reportLines;  // by job, in the batch's order
     for (BatchJob &job : jobs) {
         if (options.update && upToDate(job, format))
             ++tally.upToDate;
@@ -172,6 +196,19 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
             format == OutputFormat::Csv
                 ? std::string(kCsvFolderRequest) + "/" + encodeCsvForm(options.csv)
                 : formatName(format);
+        const std::string reportRequest = options.reportFile.empty() ? "" : kReportRequest;
+        reportLines.resize(pending.size());
+        // What the report says of a job whose worker gave no answer.
+        auto failedLine = [&](const BatchJob &job, const std::string &error) {
+            if (options.reportFile.empty()) return std::string();
+            ReportInput input;
+            input.path = job.input;
+            input.toolVersion = options.toolVersion;
+            ConversionResult failed;
+            failed.message = error;
+            input.conversions.push_back(reportConversion(formatName(format), job.target, failed));
+            return failedReportLine(input, error);
+        };
         const std::size_t none = pending.size();
         std::vector<std::size_t> running(workers, none);  // job per worker; none
         std::vector<std::chrono::steady_clock::time_point> deadline(workers);
@@ -185,6 +222,7 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
         };
         auto failJob = [&](const BatchJob &job, const std::string &message) {
             report(progress, shortened(job.input, job) + ": " + message);
+            reportLines[next] = failedLine(job, message);
             ++tally.failed;
             ++done;
             ++next;
@@ -218,7 +256,7 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
                     retiredSaid = true;
                     continue;
                 }
-                if (!pool->send(worker, {request, job.input, job.target}, error)) {
+                if (!pool->send(worker, {request, job.input, job.target, reportRequest}, error)) {
                     failJob(job, error);
                     continue;
                 }
@@ -232,6 +270,8 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
             for (std::size_t worker = 0; worker < workers; ++worker) {
                 if (running[worker] == none || now < deadline[worker]) continue;
                 const BatchJob &job = pending[running[worker]];
+                reportLines[running[worker]] =
+                    failedLine(job, "no answer from its converting process in time; stopped");
                 pool->stop(worker);
                 finish(worker);
                 ++tally.failed;
@@ -247,15 +287,18 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
                 progress.update(done);
                 continue;
             }
-            const BatchJob &job = pending[running[answer.worker]];
+            const std::size_t jobIndex = running[answer.worker];
+            const BatchJob &job = pending[jobIndex];
             finish(answer.worker);
+            reportLines[jobIndex] =
+                answer.ended ? failedLine(job, answer.reason) : answer.fields[3];
             if (answer.ended) {
                 report(progress, shortened(job.input, job) + ": " + answer.reason);
                 ++tally.failed;
             } else if (answer.fields[0] == "ok") {
                 ++tally.converted;
                 tally.cells += std::strtoull(answer.fields[1].c_str(), nullptr, 10);
-                tally.fallbacks += parseFallbacks(answer.fields[3]);
+                tally.fallbacks += parseFallbacks(answer.fields[4]);
                 if (!answer.fields[2].empty()) report(progress, shortened(answer.fields[2], job));
             } else {
                 report(progress, shortened(answer.fields[2], job));
@@ -272,6 +315,7 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!options.quiet) printSummary(tally, options.update, seconds);
+    if (!options.reportFile.empty() && !writeReport(options.reportFile, reportLines)) return 1;
     return tally.failed ? 1 : 0;
 }
 
@@ -301,7 +345,7 @@ int runConvert(WorkbookAccess &access, const ConvertOptions &options) {
                 "cannot tell the format of " + output +
                 " from its extension (.csv, .json, .jsonl, .html, .htm, .md, .xlsx, .ods); "
                 "give --to, or a folder");
-        return convertToFile(access, options.inputs.front(), *format, output, options.csv);
+        return convertToFile(access, options, *format);
     }
     if (stdinGiven)
         return usageError("standard input (\"-\") converts into one file: give -o FILE");

@@ -31,6 +31,10 @@ struct ConvertOptions {
     // The options a worker process is started with before its subcommand:
     // those that choose the module, the helper and the host's limits.
     std::vector<std::string> workerArguments;
+    // --report: the ingest report, a line per workbook converted in the
+    // batch's order, written whole at the end; empty for none.
+    std::string reportFile;
+    std::string toolVersion;  // for the report
 };
 
 // The whole command; the exit status: 0 done, 1 when any workbook failed,

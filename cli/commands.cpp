@@ -8,6 +8,8 @@
 #include "conversion/convert_workbook.h"
 #include "conversion/file_names.h"
 #include "conversion/html_page.h"
+#include "conversion/identify.h"
+#include "conversion/ingest_report.h"
 #include "conversion/json_lines.h"
 #include "conversion/messages.h"
 #include "conversion/ods_writer.h"
@@ -266,6 +268,55 @@ int runOds(WorkbookAccess &access, const SpreadsheetOptions &options) {
                               Output &output, FallbackList &fallbacks, WriteResult &result) {
                               return writeOds(workbook, indices, ods, output, fallbacks, result);
                           });
+}
+
+int runIdentify(WorkbookAccess &access, const std::vector<std::string> &files, bool json) {
+    int status = 0;
+    std::string lines;
+    for (const std::string &file : files) {
+        std::string error;
+        const hostkit::FormatIdentity identity = access.identify(file, &error);
+        if (!error.empty() || identity.format == hostkit::FileFormat::Unknown) {
+            fail(file, error.empty() ? "not a spreadsheet file of a kind known" : error);
+            status = 1;
+            if (!error.empty()) continue;
+        }
+        if (json) {
+            std::string line = "{\"file\":";
+            appendJsonUtf8(line, file);
+            lines += line + ",\"identification\":" + identityJson(identity) + "}\n";
+        } else {
+            lines += terminalSafe(file) + "\t" + identityText(identity) + "\n";
+        }
+    }
+    std::fputs(lines.c_str(), stdout);
+    if (!flushStdout()) status = 1;
+    return status;
+}
+
+int runReport(WorkbookAccess &access, const std::vector<std::string> &files,
+              const std::string &output, const std::string &toolVersion) {
+    int status = 0;
+    std::string lines;
+    for (const std::string &file : files) {
+        ReportInput input;
+        input.path = file;
+        input.toolVersion = toolVersion;
+        bool ok = true;
+        lines += ingestReportLine(access, input, ok) + "\n";
+        if (!ok) {
+            fail(file, "not wholly read; see its report line");
+            status = 1;
+        }
+    }
+    Output out;
+    if (!openOutput(out, output)) return 1;
+    std::string message;
+    if (!out.write(lines, message) || !out.finish(message)) {
+        fail(message);
+        return 1;
+    }
+    return status;
 }
 
 }  // namespace wbrcli

@@ -50,6 +50,17 @@ struct SpreadsheetOptions {
 int runXlsx(wbrconv::WorkbookAccess &access, const SpreadsheetOptions &options);
 int runOds(wbrconv::WorkbookAccess &access, const SpreadsheetOptions &options);
 
+// What each file is, from its bytes: one tab-separated line each (file,
+// kind, stream, version word, PRONOM, MIME type), or a JSON object each.
+// A file that cannot be read or is of no kind known is told on stderr and
+// makes the status 1; the others go on.
+int runIdentify(wbrconv::WorkbookAccess &access, const std::vector<std::string> &files, bool json);
+
+// The ingest report: one JSON line per workbook, to output ("" or "-":
+// standard output; a file appears whole).
+int runReport(wbrconv::WorkbookAccess &access, const std::vector<std::string> &files,
+              const std::string &output, const std::string &toolVersion);
+
 }  // namespace wbrcli
 
 #endif

@@ -8,12 +8,13 @@
 #include "cli/process_pool.h"
 #include "conversion/convert_workbook.h"
 #include "conversion/csv_form.h"
+#include "conversion/ingest_report.h"
 
 namespace wbrcli {
 
 using namespace wbrconv;
 
-int serveConversions(WorkbookAccess &access) {
+int serveConversions(WorkbookAccess &access, const std::string &toolVersion) {
     std::vector<std::string> request;
     while (readRequest(kConversionRequestFields, request)) {
         const std::string_view named = request[0];
@@ -34,7 +35,19 @@ int serveConversions(WorkbookAccess &access) {
                                   ? result.warning
                                   : withOptionHint(result.error, result.message);
         const FallbackCounts &f = result.fallbacks;
+        std::string reportLine;
+        if (request[3] == kReportRequest) {
+            ReportInput input;
+            input.path = request[1];
+            input.toolVersion = toolVersion;
+            // A csv folder's conversion is named csv; its output is the folder.
+            input.conversions.push_back(
+                reportConversion(csvFolder ? std::string("csv") : request[0], request[2], result));
+            bool whole = true;
+            reportLine = ingestReportLine(access, input, whole);
+        }
         if (!writeAnswer({result.ok ? "ok" : "failed", std::to_string(result.cells), message,
+                          reportLine,
                           std::to_string(f.cells) + " " + std::to_string(f.sheetNames) + " " +
                               std::to_string(f.datesMoved) + " " + std::to_string(f.datesAsText)}))
             return 1;

@@ -109,6 +109,26 @@ const Footer kFooters[] = {
      "output name ending in \"/\" is always a folder.\n"
      "\n"
      "Exit status: 0 done, 1 when any workbook failed, 2 wrong usage.\n"},
+    {"identify",
+     "What each file is, told from its bytes, never from its name: one line\n"
+     "per file, tab-separated: the file, its kind (record-stream: .wb1 or\n"
+     ".wb2; compound-file: .wb3; later-format: .qpw; dos-quattro: .wq1 or\n"
+     ".wq2; lotus; other-compound-file), the compound file's workbook stream,\n"
+     "the version word, the PRONOM identifier and the MIME type (\"-\" for\n"
+     "none). --json writes a JSON object per line instead, which also holds\n"
+     "the application/x-quattro-pro; version=... form of the type.\n"
+     "\n"
+     "Exit status: 0 done, 1 when a file could not be read or is of no kind\n"
+     "known (told on standard error; the others go on), 2 wrong usage.\n"},
+    {"report",
+     "The ingest report: one JSON line per workbook, in the order given: its\n"
+     "identification, SHA-256 and size, the tool's name and version, each\n"
+     "sheet's name, used range, cell counts, hidden rows and columns, header\n"
+     "and footer, and the warnings. Its form is report.schema.json, installed\n"
+     "in share/wbreader/schema. -o writes a file that appears whole.\n"
+     "\n"
+     "Exit status: 0 done, 1 when a file could not be read wholly (its line\n"
+     "says why), 2 wrong usage.\n"},
 };
 
 }  // namespace

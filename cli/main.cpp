@@ -224,6 +224,20 @@ int main(int argc, char **argv) {
     CLI::App *sheets = app.add_subcommand("sheets", "list each sheet's name and offset");
     sheets->add_option("FILE", sheetFiles, "workbook files")->required()->type_name("FILE...");
 
+    std::vector<std::string> identifyFiles;
+    bool identifyJson = false;
+    CLI::App *identify =
+        app.add_subcommand("identify", "what each file is, from its bytes: kind, version, PRONOM");
+    identify->add_option("FILE", identifyFiles, "files")->required()->type_name("FILE...");
+    identify->add_flag("--json", identifyJson, "a JSON object per line");
+
+    std::vector<std::string> reportFiles;
+    std::string reportOutput;
+    CLI::App *report = app.add_subcommand("report", "the ingest report: a JSON line per workbook");
+    report->add_option("FILE", reportFiles, "workbook files")->required()->type_name("FILE...");
+    report->add_option("-o,--output", reportOutput, "the JSON Lines file to write")
+        ->type_name("OUT");
+
     wbrcli::CsvOptions csvOptions;
     CLI::App *csv = app.add_subcommand("csv", "one sheet's display texts as CSV");
     csv->add_option("FILE", csvOptions.file, "the workbook")->required()->type_name("FILE");
@@ -333,6 +347,10 @@ int main(int argc, char **argv) {
     convert->add_flag("-u,--update", convertOptions.update,
                       "skip workbooks whose output is there and not older than they are");
     addCsvFormOptions(convert, convertOptions.csv, "csv: ");
+    convert
+        ->add_option("--report", convertOptions.reportFile,
+                     "write the ingest report of the batch, a JSON line per workbook, to FILE")
+        ->type_name("FILE");
 
     // The batch converter's worker processes: requests on standard input.
     CLI::App *convertWorker = app.add_subcommand("convert-worker", "");
@@ -405,12 +423,15 @@ int main(int argc, char **argv) {
         wbrconv::setWriterLimits(writerLimits);
         access.setStrict(strict);
         if (sheets->parsed()) return wbrcli::runSheets(access, sheetFiles);
+        if (identify->parsed()) return wbrcli::runIdentify(access, identifyFiles, identifyJson);
+        if (report->parsed())
+            return wbrcli::runReport(access, reportFiles, reportOutput, WBR_VERSION);
         if (csv->parsed()) return wbrcli::runCsv(access, csvOptions);
         if (json->parsed()) return wbrcli::runJson(access, jsonOptions);
         if (md->parsed()) return wbrcli::runMarkdown(access, mdOptions);
         if (xlsx->parsed()) return wbrcli::runXlsx(access, xlsxOptions);
         if (ods->parsed()) return wbrcli::runOds(access, odsOptions);
-        if (convertWorker->parsed()) return wbrcli::serveConversions(access);
+        if (convertWorker->parsed()) return wbrcli::serveConversions(access, WBR_VERSION);
         if (convert->parsed()) {
             if (!convertFormat.empty()) convertOptions.format = wbrconv::formatNamed(convertFormat);
             convertOptions.workerArguments = {"--ole-library",  access.oleLibraryPath(),
@@ -422,6 +443,7 @@ int main(int argc, char **argv) {
                 convertOptions.workerArguments.push_back(access.modulePath());
             }
             if (strict) convertOptions.workerArguments.push_back("--strict");
+            convertOptions.toolVersion = WBR_VERSION;
             return wbrcli::runConvert(access, convertOptions);
         }
         return wbrcli::runHtml(access, htmlOptions);

@@ -98,6 +98,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/share/mime/packages/wbreader.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages COMPONENT wbr)
 install(FILES ${CMAKE_SOURCE_DIR}/share/magic/wbreader.magic
   DESTINATION ${CMAKE_INSTALL_DATADIR}/wbreader COMPONENT wbr)
+install(FILES ${CMAKE_SOURCE_DIR}/share/wbreader/schema/report.schema.json
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/wbreader/schema COMPONENT wbr)
 # Configurations for the hosts that call wbr: Apache Tika, Archivematica.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/share/adapters/
   DESTINATION ${CMAKE_INSTALL_DATADIR}/wbreader/adapters COMPONENT wbr)
@@ -147,7 +149,9 @@ its display text (the number under its format, as the spreadsheet showed
 it), its font, alignment, colours and borders, and the column widths, row
 heights, page header and footer. The wbr command converts them:
 ${WBR_OUTPUT_FORMAT_LINES}
-and whole folders of workbooks in parallel (wbr convert).")
+and whole folders of workbooks in parallel (wbr convert). For archives:
+  wbr identify  what each file is, from its bytes: kind, version, PRONOM
+  wbr report    the ingest report, one JSON line per workbook")
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Quattro Pro workbook reader - shared libraries
 ${WBR_DEB_ABOUT}
 

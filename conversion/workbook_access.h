@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/file_format.h"
 #include "hostkit/host_environment.h"
 #include "hostkit/reader_module.h"
 #include "hostkit/workbook.h"
@@ -50,6 +51,12 @@ public:
     // input when it is a file, is protected from every output from here on.
     std::unique_ptr<hostkit::Workbook> openInput(const std::string &input, std::string &message,
                                                  hostkit::WorkbookError *error = nullptr);
+
+    // What the file at path is, from its bytes (hostkit::identifyFileFormat
+    // through this host's compound-file helper).
+    hostkit::FormatIdentity identify(const std::string &path, std::string *error) {
+        return hostkit::identifyFileFormat(host_, path, error);
+    }
 
     // The absolute paths that load() was given, for worker processes; the
     // module's is empty for the linked core.

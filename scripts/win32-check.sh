@@ -42,7 +42,8 @@ echo "-- export and import tables"
 python3 - "$objdump" "$win" <<'PY' || failures=$((failures + 1))
 import re, subprocess, sys
 objdump, folder = sys.argv[1], sys.argv[2]
-system = {"kernel32.dll", "msvcrt.dll", "ole32.dll", "shell32.dll", "user32.dll"}
+# bcrypt.dll: Windows' own hashes (CNG), for the ingest report's SHA-256.
+system = {"bcrypt.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll", "shell32.dll", "user32.dll"}
 def tables(name):
     text = subprocess.run([objdump, "-p", f"{folder}/{name}"], capture_output=True, text=True,
                           check=True).stdout

@@ -54,8 +54,8 @@ TEST(WbrUsage, AnUnknownCommandIsNamed) {
                                                {"--", "pdf"}}) {
         clitest::RunResult run = runCli(args);
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_EQ(run.err.rfind("wbr: unknown command pdf (the commands: sheets, csv, json, "
-                                "html, md, xlsx, ods, convert)\n",
+        EXPECT_EQ(run.err.rfind("wbr: unknown command pdf (the commands: sheets, identify, report, "
+                                "csv, json, html, md, xlsx, ods, convert)\n",
                                 0),
                   0u)
             << run.err;

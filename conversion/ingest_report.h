@@ -1,0 +1,50 @@
+// The ingest report: one JSON line per workbook for an archive's records,
+// its identification (by content), SHA-256 and size, the tool, each sheet's
+// name, used range, cell counts, hidden rows and columns, header and
+// footer, the warnings, and the conversions made of it. Its form is
+// share/wbreader/schema/report.schema.json.
+#ifndef WBR_CONVERSION_INGEST_REPORT_H
+#define WBR_CONVERSION_INGEST_REPORT_H
+
+#include <string>
+#include <vector>
+
+#include "conversion/convert_workbook.h"
+#include "conversion/workbook_access.h"
+
+namespace wbrconv {
+
+// One conversion of the workbook: its format, the files it wrote and what
+// the writer had to render differently from the workbook (the XLSX and ODS
+// writers' fallbacks; none for the others).
+struct ReportConversion {
+    std::string format;
+    std::vector<std::string> outputs;
+    std::vector<std::string> fallbacks;
+    std::string error;  // empty when the conversion succeeded
+};
+
+// The conversion of a batch job into target (a file, or a csv folder),
+// named format, as the report tells it.
+ReportConversion reportConversion(const std::string &format, const std::string &target,
+                                  const ConversionResult &result);
+
+struct ReportInput {
+    std::string path;  // UTF-8
+    std::string toolVersion;
+    std::vector<ReportConversion> conversions;
+};
+
+// A line for a workbook of which nothing but the conversion's failure is
+// known (its worker ended or was stopped): identification, digest and size
+// null, the reason in "error".
+std::string failedReportLine(const ReportInput &input, const std::string &error);
+
+// The report's line for the workbook (no line end). ok is false when the
+// file could not be identified, read or opened; the line then says why in
+// its "error" field and holds what could be told.
+std::string ingestReportLine(WorkbookAccess &access, const ReportInput &input, bool &ok);
+
+}  // namespace wbrconv
+
+#endif

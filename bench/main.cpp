@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -32,6 +33,7 @@ struct Options {
     std::string wbr = WBR_CLI_PATH;
     std::string helper = WBR_BENCH_MEASURE_PATH;
     std::string floor = WBR_BENCH_FLOOR_PATH;
+    std::string xlsxFloor = WBR_BENCH_XLSX_FLOOR_PATH;
     std::vector<std::string> commands{"csv", "json", "json --full", "html"};
     std::string beforeWbr;
     std::string beforeModule;
@@ -256,6 +258,55 @@ void printTool(const std::string &what, const std::string &label, std::size_t ce
     std::printf("\n");
 }
 
+// wbr xlsx against the XLSX floor (libxlsxwriter alone), wbr ods against wbr
+// csv, and Gnumeric's ssconvert writing XLSX from the same file's CSV for
+// scale, all in this run; when xlsx or ods is among the commands.
+void measureSpreadsheets(const Options &options, const fs::path &file, std::size_t cells,
+                         const std::string &label, double floorSeconds) {
+    auto has = [&](const char *what) {
+        return std::find(options.commands.begin(), options.commands.end(), what) !=
+               options.commands.end();
+    };
+    if (!has("xlsx") && !has("ods")) return;
+    const fs::path out = file.string() + ".out";
+    auto time = [&](const std::string &program, const std::vector<std::string> &arguments) {
+        return runTool(options, program, arguments, out, label);
+    };
+    ToolFigures csv = time(options.wbr, {"csv", file.string()});
+    ToolFigures xlsxFloor = time(options.xlsxFloor, {file.string()});
+    if (xlsxFloor.ok) printTool("xlsx floor", label, cells, xlsxFloor, floorSeconds);
+    if (has("xlsx") && xlsxFloor.ok) {
+        ToolFigures xlsx = time(options.wbr, {"xlsx", file.string()});
+        if (xlsx.ok)
+            std::printf("  %-12s %-24s %8.2fx the XLSX floor, max RSS %ld KiB  %s\n", "xlsx",
+                        label.c_str(), xlsx.seconds / xlsxFloor.seconds, xlsx.maxRssKiB,
+                        xlsx.seconds <= 1.5 * xlsxFloor.seconds && xlsx.maxRssKiB < 64 * 1024
+                            ? "aim met"
+                            : "AIM MISSED");
+    }
+    if (has("ods") && csv.ok) {
+        ToolFigures ods = time(options.wbr, {"ods", file.string()});
+        if (ods.ok)
+            std::printf("  %-12s %-24s %8.2fx wbr csv, max RSS %ld KiB  %s\n", "ods", label.c_str(),
+                        ods.seconds / csv.seconds, ods.maxRssKiB,
+                        ods.seconds <= 4 * csv.seconds && ods.maxRssKiB < 64 * 1024 ? "aim met"
+                                                                                    : "AIM MISSED");
+    }
+    // ssconvert, where Debian's gnumeric is installed, from wbr csv's CSV.
+    const fs::path csvFile = file.string() + ".csv", xlsxFile = file.string() + ".ssconvert.xlsx";
+    if (std::system(("command -v ssconvert >/dev/null 2>&1 && '" + options.wbr + "' csv '" +
+                     file.string() + "' -o '" + csvFile.string() + "'")
+                        .c_str()) == 0) {
+        ToolFigures ss = time("/usr/bin/ssconvert", {csvFile.string(), xlsxFile.string()});
+        if (ss.ok && xlsxFloor.ok)
+            std::printf("  %-12s %-24s %8.2fx the XLSX floor (ssconvert, CSV to XLSX)\n",
+                        "ssconvert", label.c_str(), ss.seconds / xlsxFloor.seconds);
+        std::error_code ignored;
+        fs::remove(csvFile, ignored);
+        fs::remove(xlsxFile, ignored);
+    }
+}
+
 // The floor and then each wbr command on one file, each as a ratio to the
 // floor of this run.
 bool measureTools(const Options &options, const fs::path &file, std::size_t cells,
@@ -281,6 +332,7 @@ bool measureTools(const Options &options, const fs::path &file, std::size_t cell
     // An earlier build first, against the same floor, for before and after.
     if (!options.beforeWbr.empty()) timeAll(options.beforeWbr, options.beforeCommands, " before");
     timeAll(options.wbr, options.commands, "");
+    measureSpreadsheets(options, file, cells, label, floor.seconds);
     return sound;
 }
 

@@ -126,7 +126,20 @@ struct Tally {
     std::size_t upToDate = 0;
     std::size_t skipped = 0;
     uint64_t cells = 0;
+    FallbackCounts fallbacks;  // xlsx and ods: summed over the workbooks
 };
+
+FallbackCounts parseFallbacks(const std::string &field) {
+    FallbackCounts counts;
+    unsigned long long c = 0, s = 0, m = 0, t = 0;
+    if (std::sscanf(field.c_str(), "%llu %llu %llu %llu", &c, &s, &m, &t) == 4) {
+        counts.cells = c;
+        counts.sheetNames = s;
+        counts.datesMoved = m;
+        counts.datesAsText = t;
+    }
+    return counts;
+}
 
 void printSummary(const Tally &tally, bool update, double seconds) {
     std::string line = "wbr convert: " + std::to_string(tally.converted) + " converted, " +
@@ -139,7 +152,9 @@ void printSummary(const Tally &tally, bool update, double seconds) {
                   static_cast<unsigned long long>(tally.cells), seconds,
                   static_cast<double>(tally.converted) / time,
                   static_cast<double>(tally.cells) / time);
-    std::fprintf(stderr, "%s%s\n", line.c_str(), rest);
+    std::string fallbacks = fallbackSummary(tally.fallbacks);
+    if (!fallbacks.empty()) fallbacks = "; in all " + fallbacks;
+    std::fprintf(stderr, "%s%s%s\n", line.c_str(), rest, fallbacks.c_str());
 }
 
 int runBatch(const ConvertOptions &options, OutputFormat format) {
@@ -283,6 +298,7 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
             } else if (answer.fields[0] == "ok") {
                 ++tally.converted;
                 tally.cells += std::strtoull(answer.fields[1].c_str(), nullptr, 10);
+                tally.fallbacks += parseFallbacks(answer.fields[4]);
                 if (!answer.fields[2].empty()) report(progress, shortened(answer.fields[2], job));
             } else {
                 report(progress, shortened(answer.fields[2], job));
@@ -325,9 +341,10 @@ int runConvert(WorkbookAccess &access, const ConvertOptions &options) {
         std::optional<OutputFormat> format =
             options.format ? options.format : formatOfFileName(output);
         if (!format)
-            return usageError("cannot tell the format of " + output +
-                              " from its extension (.csv, .json, .jsonl, .html, .htm, .md); "
-                              "give --to, or a folder");
+            return usageError(
+                "cannot tell the format of " + output +
+                " from its extension (.csv, .json, .jsonl, .html, .htm, .md, .xlsx, .ods); "
+                "give --to, or a folder");
         return convertToFile(access, options, *format);
     }
     if (stdinGiven)

@@ -5,16 +5,19 @@
 
 #include "cli/option_hints.h"
 #include "conversion/atomic_output.h"
+#include "conversion/convert_workbook.h"
 #include "conversion/file_names.h"
 #include "conversion/html_page.h"
 #include "conversion/identify.h"
 #include "conversion/ingest_report.h"
 #include "conversion/json_lines.h"
 #include "conversion/messages.h"
+#include "conversion/ods_writer.h"
 #include "conversion/standard_input.h"
 #include "conversion/text_encoding.h"
 #include "conversion/utf8_path.h"
 #include "conversion/workbook_writers.h"
+#include "conversion/xlsx_writer.h"
 
 namespace wbrcli {
 
@@ -212,6 +215,59 @@ int runMarkdown(WorkbookAccess &access, const WriterOptions &options) {
                          Output &output, WriteResult &result) {
                          return writeMarkdown(workbook, indices, options.regions, output, result);
                      });
+}
+
+namespace {
+
+template <typename Write>
+int runSpreadsheet(WorkbookAccess &access, const SpreadsheetOptions &options, const Write &write) {
+    std::unique_ptr<hostkit::Workbook> workbook = openWorkbook(access, options.file);
+    if (!workbook) return 1;
+    std::vector<std::size_t> indices;
+    std::string message;
+    if (!chooseSheets(*workbook, options.sheets, indices, message)) {
+        fail(inputName(options.file), message);
+        return 1;
+    }
+    Output output, listOutput;
+    if (!openOutput(output, options.output)) return 1;
+    OutputBudget budget = outputBudgetFor(workbook->inputBytes());
+    output.setBudget(&budget);
+    const bool listed = !options.fallbacksFile.empty();
+    if (listed && !openOutput(listOutput, options.fallbacksFile)) return 1;
+    FallbackList fallbacks(listed ? &listOutput : nullptr, inputName(options.file));
+    WriteResult result;
+    if (!write(*workbook, indices, output, fallbacks, result)) {
+        reportFailure(options.file, result);
+        return 1;
+    }
+    if (listed && !listOutput.finish(message)) {
+        fail(message);
+        return 1;
+    }
+    std::string note = fallbackNote(inputName(options.file), fallbacks.counts());
+    if (!note.empty()) printError(note + (listed ? "" : " (--fallbacks FILE lists them)"));
+    return 0;
+}
+
+}  // namespace
+
+int runXlsx(WorkbookAccess &access, const SpreadsheetOptions &options) {
+    return runSpreadsheet(access, options,
+                          [](hostkit::Workbook &workbook, const std::vector<std::size_t> &indices,
+                             Output &output, FallbackList &fallbacks, WriteResult &result) {
+                              return writeXlsx(workbook, indices, output, fallbacks, result);
+                          });
+}
+
+int runOds(WorkbookAccess &access, const SpreadsheetOptions &options) {
+    OdsOptions ods;
+    ods.readOnly = options.readOnly;
+    return runSpreadsheet(access, options,
+                          [&](hostkit::Workbook &workbook, const std::vector<std::size_t> &indices,
+                              Output &output, FallbackList &fallbacks, WriteResult &result) {
+                              return writeOds(workbook, indices, ods, output, fallbacks, result);
+                          });
 }
 
 int runIdentify(WorkbookAccess &access, const std::vector<std::string> &files, bool json) {

@@ -37,6 +37,19 @@ int runJson(wbrconv::WorkbookAccess &access, const WriterOptions &options);
 int runHtml(wbrconv::WorkbookAccess &access, const WriterOptions &options);
 int runMarkdown(wbrconv::WorkbookAccess &access, const WriterOptions &options);
 
+// The spreadsheet writers: every sheet or those named, values kept, each
+// cell under its translated number format; what a target cannot keep is
+// summed on one line on stderr and listed with --fallbacks.
+struct SpreadsheetOptions {
+    std::string file;                 // "-": standard input
+    std::vector<std::string> sheets;  // empty: every sheet
+    std::string output;               // empty or "-": stdout
+    std::string fallbacksFile;        // the fallbacks as JSON lines; empty: none
+    bool readOnly = false;            // ods: the package asks to be opened read-only
+};
+int runXlsx(wbrconv::WorkbookAccess &access, const SpreadsheetOptions &options);
+int runOds(wbrconv::WorkbookAccess &access, const SpreadsheetOptions &options);
+
 // What each file is, from its bytes: one tab-separated line each (file,
 // kind, stream, version word, PRONOM, MIME type), or a JSON object each.
 // A file that cannot be read or is of no kind known is told on stderr and

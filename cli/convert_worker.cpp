@@ -34,6 +34,7 @@ int serveConversions(WorkbookAccess &access, const std::string &toolVersion) {
         std::string message = result.ok && result.message.empty()
                                   ? result.warning
                                   : withOptionHint(result.error, result.message);
+        const FallbackCounts &f = result.fallbacks;
         std::string reportLine;
         if (request[3] == kReportRequest) {
             ReportInput input;
@@ -45,8 +46,10 @@ int serveConversions(WorkbookAccess &access, const std::string &toolVersion) {
             bool whole = true;
             reportLine = ingestReportLine(access, input, whole);
         }
-        if (!writeAnswer(
-                {result.ok ? "ok" : "failed", std::to_string(result.cells), message, reportLine}))
+        if (!writeAnswer({result.ok ? "ok" : "failed", std::to_string(result.cells), message,
+                          reportLine,
+                          std::to_string(f.cells) + " " + std::to_string(f.sheetNames) + " " +
+                              std::to_string(f.datesMoved) + " " + std::to_string(f.datesAsText)}))
             return 1;
     }
     return 0;

@@ -13,12 +13,13 @@ namespace wbrcli {
 // The loop of a batch worker: requests of format ("csv-folder/FORM" for a
 // csv folder, FORM as encodeCsvForm writes it), input, target and
 // kReportRequest or "" from standard input, answered with "ok" or
-// "failed", the cell count, the message and, when asked for, the
-// workbook's ingest report line (made with toolVersion; else "").
+// "failed", the cell count, the message, when asked for the
+// workbook's ingest report line (made with toolVersion; else ""), and the
+// fallback counts (cells, sheet names, dates moved, dates as text).
 // Returns the exit status.
 int serveConversions(wbrconv::WorkbookAccess &access, const std::string &toolVersion);
 constexpr std::size_t kConversionRequestFields = 4;
-constexpr std::size_t kConversionAnswerFields = 4;
+constexpr std::size_t kConversionAnswerFields = 5;
 constexpr const char kReportRequest[] = "report";
 constexpr const char kCsvFolderRequest[] = "csv-folder";
 

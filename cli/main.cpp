@@ -1,12 +1,14 @@
-// wbr's command line: the commands (sheets, csv, json, html, md, convert
-// and the worker that convert starts), their options, help and manual page,
-// handed to the commands that list and convert workbooks through the reader
-// core linked into wbr (or a reader module plugin named by path).
+// wbr's command line: the commands (sheets, identify, report, csv, json,
+// html, md, xlsx, ods, convert and the worker that convert starts), their
+// options, help and manual page, handed to the commands that list and convert
+// workbooks through the reader core linked into wbr (or a reader module
+// plugin named by path).
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <new>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/batch_convert.h"
@@ -47,6 +49,8 @@ Output:
   html    one self-contained page with every sheet, UTF-8.
   md      a Markdown heading for every sheet and a table for each block
           of its cells, UTF-8.
+  xlsx    an XLSX workbook of every sheet: values, number formats, looks.
+  ods     an OpenDocument spreadsheet of every sheet, shown texts too.
   convert files and folders of workbooks into a folder, in parallel.
   "wbr COMMAND --help" tells more of each command.
   Files given with -o (and the files of csv --all) are written to a
@@ -156,7 +160,7 @@ std::string commandNames(const CLI::App &app) {
 int main(int argc, char **argv) {
     CLI::App app(
         "Lists the sheets of Quattro Pro workbooks (.wb1, .wb2, .wb3) and converts them "
-        "to CSV, JSON Lines, HTML or Markdown.",
+        "to CSV, JSON Lines, HTML, Markdown, XLSX or ODS.",
         "wbr");
     app.set_version_flag("-V,--version", "wbr " WBR_VERSION);
     app.footer(kFooter);
@@ -289,6 +293,26 @@ int main(int argc, char **argv) {
                  "one table a sheet from A1, row 1 its header, instead of a table for each block "
                  "of cells");
 
+    wbrcli::SpreadsheetOptions xlsxOptions, odsOptions;
+    CLI::App *xlsx = app.add_subcommand(
+        "xlsx", "every sheet as an XLSX workbook: values, number formats, looks and layout");
+    CLI::App *ods = app.add_subcommand(
+        "ods", "every sheet as an ODS spreadsheet: values, shown texts, looks and layout");
+    for (auto [sub, options, what] : {std::tuple{xlsx, &xlsxOptions, "the XLSX file to write"},
+                                      std::tuple{ods, &odsOptions, "the ODS file to write"}}) {
+        sub->add_option("FILE", options->file, "the workbook")->required()->type_name("FILE");
+        sub->add_option("--sheet", options->sheets, sheetsHelp)
+            ->type_name("NAME|NUMBER")
+            ->allow_extra_args(false);
+        sub->add_option("-o,--output", options->output, what)->type_name("OUT");
+        sub->add_option("--fallbacks", options->fallbacksFile,
+                        "list every cell kept under the nearest format, every changed sheet "
+                        "name and every moved date in this file, as JSON lines")
+            ->type_name("FILE");
+    }
+    ods->add_flag("--read-only", odsOptions.readOnly,
+                  "mark the spreadsheet to be opened read-only (LoadReadonly)");
+
     wbrcli::ConvertOptions convertOptions;
     std::string convertFormat;
     CLI::App *convert = app.add_subcommand(
@@ -301,8 +325,10 @@ int main(int argc, char **argv) {
                      "the output folder; or, for one workbook, the file to write")
         ->required()
         ->type_name("OUT");
-    convert->add_option("--to", convertFormat, "the format: csv, json, html or md (default md)")
-        ->check(CLI::IsMember({"csv", "json", "html", "md"}))
+    convert
+        ->add_option("--to", convertFormat,
+                     "the format: csv, json, html, md, xlsx or ods (default md)")
+        ->check(CLI::IsMember({"csv", "json", "html", "md", "xlsx", "ods"}))
         ->type_name("FORMAT");
     convert
         ->add_option("-j,--jobs", convertOptions.jobs,
@@ -404,6 +430,8 @@ int main(int argc, char **argv) {
         if (csv->parsed()) return wbrcli::runCsv(access, csvOptions);
         if (json->parsed()) return wbrcli::runJson(access, jsonOptions);
         if (md->parsed()) return wbrcli::runMarkdown(access, mdOptions);
+        if (xlsx->parsed()) return wbrcli::runXlsx(access, xlsxOptions);
+        if (ods->parsed()) return wbrcli::runOds(access, odsOptions);
         if (convertWorker->parsed()) return wbrcli::serveConversions(access, WBR_VERSION);
         if (convert->parsed()) {
             if (!convertFormat.empty()) convertOptions.format = wbrconv::formatNamed(convertFormat);

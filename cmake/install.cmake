@@ -138,7 +138,9 @@ set(WBR_OUTPUT_FORMATS
   "csv   one sheet as CSV"
   "json  every element of every sheet as JSON Lines"
   "html  every sheet on one self-contained HTML page"
-  "md    every sheet as a Markdown heading and table")
+  "md    every sheet as a Markdown heading and table"
+  "xlsx  every sheet as an XLSX workbook: values, number formats, looks"
+  "ods   every sheet as an OpenDocument spreadsheet: values, shown texts")
 list(TRANSFORM WBR_OUTPUT_FORMATS PREPEND "  wbr ")
 list(JOIN WBR_OUTPUT_FORMATS "\n" WBR_OUTPUT_FORMAT_LINES)
 set(WBR_DEB_ABOUT "wbreader reads Quattro Pro for Windows workbooks: .wb1 and .wb2 record

@@ -7,9 +7,11 @@
 
 #include "conversion/csv_grid.h"
 #include "conversion/file_names.h"
+#include "conversion/ods_writer.h"
 #include "conversion/standard_input.h"
 #include "conversion/utf8_path.h"
 #include "conversion/workbook_writers.h"
+#include "conversion/xlsx_writer.h"
 
 namespace wbrconv {
 
@@ -125,7 +127,7 @@ namespace {
 
 ConversionResult convertInto(WorkbookAccess &access, OutputFormat format, bool csvFolder,
                              const std::string &input, const std::string &target,
-                             const CsvForm &csv) {
+                             const CsvForm &csv, const std::string &fallbacksFile) {
     ConversionResult result;
     std::string message;
     std::unique_ptr<hostkit::Workbook> workbook = access.openInput(input, message, &result.error);
@@ -172,6 +174,20 @@ ConversionResult convertInto(WorkbookAccess &access, OutputFormat format, bool c
         case OutputFormat::Markdown:
             ok = writeMarkdown(*workbook, indices, true, output, written);
             break;
+        case OutputFormat::Xlsx:
+        case OutputFormat::Ods: {
+            Output listOutput;
+            const bool listed = !fallbacksFile.empty();
+            if (listed && !listOutput.open(fallbacksFile, result.message)) return result;
+            FallbackList fallbacks(listed ? &listOutput : nullptr, inputName(input));
+            ok = format == OutputFormat::Xlsx
+                     ? writeXlsx(*workbook, indices, output, fallbacks, written)
+                     : writeOds(*workbook, indices, OdsOptions{}, output, fallbacks, written);
+            if (ok && listed) ok = listOutput.finish(written.message);
+            result.fallbacks = fallbacks.counts();
+            if (ok) written.message = fallbackNote(inputName(input), result.fallbacks);
+            break;
+        }
     }
     result.ok = ok;
     result.cells = written.cells;
@@ -185,13 +201,19 @@ ConversionResult convertInto(WorkbookAccess &access, OutputFormat format, bool c
 
 ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bool csvFolder,
                                  const std::string &input, const std::string &target,
-                                 const CsvForm &csv) {
-    ConversionResult result = convertInto(access, format, csvFolder, input, target, csv);
+                                 const CsvForm &csv, const std::string &fallbacksFile) {
+    ConversionResult result =
+        convertInto(access, format, csvFolder, input, target, csv, fallbacksFile);
     // Every failure names the workbook, also one of the output alone.
     const std::string named = inputName(input) + ": ";
     if (!result.ok && result.message.compare(0, named.size(), named) != 0)
         result.message = named + result.message;
     return result;
+}
+
+std::string fallbackNote(const std::string &input, const FallbackCounts &counts) {
+    std::string summary = fallbackSummary(counts);
+    return summary.empty() ? summary : input + ": " + summary;
 }
 
 }  // namespace wbrconv

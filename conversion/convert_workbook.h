@@ -9,6 +9,7 @@
 #include <string>
 
 #include "conversion/csv_form.h"
+#include "conversion/fallbacks.h"
 #include "conversion/output_format.h"
 #include "conversion/workbook_access.h"
 
@@ -18,9 +19,10 @@ struct ConversionResult {
     bool ok = false;
     std::string message;  // why it failed, naming the file; or a note when ok
     hostkit::WorkbookError error = hostkit::WorkbookError::None;  // why the workbook failed
-    std::string warning;     // what the open read past, naming the file, or empty
-    uint64_t cells = 0;      // cell elements read
-    std::size_t sheets = 0;  // sheets of the workbook, once it was opened
+    std::string warning;       // what the open read past, naming the file, or empty
+    uint64_t cells = 0;        // cell elements read
+    std::size_t sheets = 0;    // sheets of the workbook, once it was opened
+    FallbackCounts fallbacks;  // xlsx and ods: what the target could not keep as it was
 };
 
 // Converts input ("-": standard input) into target, creating the folders
@@ -29,10 +31,17 @@ struct ConversionResult {
 // with csvFolder, every sheet into the folder target (named as csv --all
 // names them), all of them or none, each in the form `csv`: the folder is
 // made anew beside the target and replaces it whole, with a marker file
-// listing its files written last.
+// listing its files written last. xlsx and ods count their fallbacks, name
+// them in the message's note (fallbackNote) and, with fallbacksFile, list
+// them there as JSON lines.
 ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bool csvFolder,
                                  const std::string &input, const std::string &target,
-                                 const CsvForm &csv = CsvForm());
+                                 const CsvForm &csv = CsvForm(),
+                                 const std::string &fallbacksFile = {});
+
+// "INPUT: 3 cells under the nearest format, ..." for a workbook's fallbacks;
+// empty for none.
+std::string fallbackNote(const std::string &input, const FallbackCounts &counts);
 
 // Creates folder and the folders above it; false with a message naming it.
 bool makeFolders(const std::filesystem::path &folder, std::string &message);

@@ -12,13 +12,15 @@ const char *formatName(OutputFormat format) {
         case OutputFormat::Json: return "json";
         case OutputFormat::Html: return "html";
         case OutputFormat::Markdown: return "md";
+        case OutputFormat::Xlsx: return "xlsx";
+        case OutputFormat::Ods: return "ods";
     }
     return "";
 }
 
 std::optional<OutputFormat> formatNamed(const std::string &name) {
-    for (OutputFormat format :
-         {OutputFormat::Csv, OutputFormat::Json, OutputFormat::Html, OutputFormat::Markdown})
+    for (OutputFormat format : {OutputFormat::Csv, OutputFormat::Json, OutputFormat::Html,
+                                OutputFormat::Markdown, OutputFormat::Xlsx, OutputFormat::Ods})
         if (name == formatName(format)) return format;
     return std::nullopt;
 }
@@ -30,6 +32,8 @@ std::optional<OutputFormat> formatOfFileName(const std::string &path) {
     if (extension == ".json" || extension == ".jsonl") return OutputFormat::Json;
     if (extension == ".html" || extension == ".htm") return OutputFormat::Html;
     if (extension == ".md") return OutputFormat::Markdown;
+    if (extension == ".xlsx") return OutputFormat::Xlsx;
+    if (extension == ".ods") return OutputFormat::Ods;
     return std::nullopt;
 }
 
@@ -39,6 +43,8 @@ const char *batchExtension(OutputFormat format) {
         case OutputFormat::Json: return ".jsonl";
         case OutputFormat::Html: return ".html";
         case OutputFormat::Markdown: return ".md";
+        case OutputFormat::Xlsx: return ".xlsx";
+        case OutputFormat::Ods: return ".ods";
     }
     return "";
 }

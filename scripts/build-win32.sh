@@ -8,8 +8,10 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${WBR_WIN32_BUILD:-$root/build-win32}"
 
+# zlib's mingw package gives wbr.exe the ODS writer; there is no mingw
+# package of libxlsxwriter, so wbr.exe writes no XLSX.
 packages=(cmake ninja-build g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 libcli11-dev
-          python3)
+          libz-mingw-w64-dev python3)
 "$root/scripts/install-packages.sh" "${packages[@]}"
 
 jobs=$(nproc)

@@ -12,10 +12,12 @@ packages=(g++-multilib clang libclang-rt-14-dev clang-format valgrind chromium m
           python3-venv python3-pip python3-jsonschema
           lintian shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
           python3-jsonschema  # checks the ingest report against its schema
-          pandoc csvkit)  # the readers that the CSV and Markdown tests hand wbr's output to
+          pandoc csvkit  # the readers that the CSV and Markdown tests hand wbr's output to
+          # the independent readers of the XLSX and ODS outputs
+          python3-openpyxl python3-odf gnumeric)
 # Node.js and npm for the browser test: Debian's, unless the machine already has a node with npm.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
-i386_packages=(libgsf-1-dev:i386 nettle-dev:i386)
+i386_packages=(libgsf-1-dev:i386 libxlsxwriter-dev:i386 zlib1g-dev:i386 nettle-dev:i386)
 
 "$(dirname "$0")/install-packages.sh" "${packages[@]}" "${i386_packages[@]}"
 

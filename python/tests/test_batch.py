@@ -14,7 +14,7 @@ import wbreader
 import workbooks
 from wbreader import batch
 
-FORMATS = ["csv", "json", "html", "md"]
+FORMATS = ["csv", "json", "html", "md", "xlsx", "ods"]
 
 
 @pytest.fixture(scope="module")

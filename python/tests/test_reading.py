@@ -245,3 +245,32 @@ def test_closed_workbook(typical):
     workbook.close()
     with pytest.raises(ValueError, match="closed"):
         sheet.cells()
+
+
+def test_to_xlsx_and_to_ods_keep_values_and_shown_texts(tmp_path):
+    """Read back by openpyxl and odfpy, not by wbreader."""
+    openpyxl = pytest.importorskip("openpyxl")
+    opendocument = pytest.importorskip("odf.opendocument")
+    import odf.table
+    import odf.text
+
+    source = tmp_path / "book.wb2"
+    source.write_bytes(workbooks.typical_workbook())
+    with wbreader.open(source) as workbook:
+        workbook.to_xlsx(tmp_path / "book.xlsx")
+        workbook.to_ods(tmp_path / "book.ods")
+        sheet = workbook.sheets[0]
+        cells = [c for c in sheet.cells() if c.text is not None]
+    book = openpyxl.load_workbook(tmp_path / "book.xlsx")
+    for cell in cells:
+        got = book.worksheets[0].cell(row=cell.row, column=cell.column).value
+        if cell.type == "number":
+            assert got == pytest.approx(cell.value)
+        elif cell.type == "text":
+            assert got == cell.value.replace("\r\n", "\n")  # a line feed alone in XLSX
+    document = opendocument.load(str(tmp_path / "book.ods"))
+    texts = [str(p) for p in document.spreadsheet.getElementsByType(odf.text.P)]
+    assert texts[:3] == [c.text.strip() for c in cells[:3]]
+    with wbreader.open(source.read_bytes()) as in_memory:
+        with pytest.raises(ValueError):
+            in_memory.to_xlsx(tmp_path / "no.xlsx")

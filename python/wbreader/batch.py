@@ -35,7 +35,7 @@ from typing import Dict, Iterable, List, Optional, Sequence, TextIO, Tuple
 
 __all__ = ["Job", "plan", "convert_one", "run", "main"]
 
-FORMATS = ("csv", "json", "html", "md")
+FORMATS = ("csv", "json", "html", "md", "xlsx", "ods")
 
 Job = Tuple[str, str]  # (input file, output file or folder)
 

@@ -53,6 +53,8 @@ TEST(WbrOutputBounds, EachWriterStopsAtTheOutputLimit) {
         {"json", rows, 3000000},  // a line for each row's height
         {"html", far, 1000000},   // a table row for each row
         {"md", far, 320000},      // one empty cell for each row
+        {"xlsx", rows, 150000},   // a row element for each row, zipped
+        {"ods", rows, 40000},     // a row style for each row, zipped
     };
     for (const Case &c : cases) {
         std::string out = dir.join(std::string("out.") + c.command);

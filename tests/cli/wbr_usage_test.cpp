@@ -48,17 +48,16 @@ TEST(WbrUsage, WrongUsageExitsWithTwo) {
 TEST(WbrUsage, AnUnknownCommandIsNamed) {
     // After wbr's own options, with their values given apart or with "=".
     for (const std::vector<std::string> &args :
-         std::vector<std::vector<std::string>>{{"xlsx", "book.wb3"},
-                                               {"--memory-limit", "1M", "xlsx"},
-                                               {"--module=/nowhere", "xlsx"},
-                                               {"--", "xlsx"}}) {
+         std::vector<std::vector<std::string>>{{"pdf", "book.wb3"},
+                                               {"--memory-limit", "1M", "pdf"},
+                                               {"--module=/nowhere", "pdf"},
+                                               {"--", "pdf"}}) {
         clitest::RunResult run = runCli(args);
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_EQ(
-            run.err.rfind("wbr: unknown command xlsx (the commands: sheets, identify, report, "
-                          "csv, json, html, md, convert)\n",
-                          0),
-            0u)
+        EXPECT_EQ(run.err.rfind("wbr: unknown command pdf (the commands: sheets, identify, report, "
+                                "csv, json, html, md, xlsx, ods, convert)\n",
+                                0),
+                  0u)
             << run.err;
     }
     clitest::RunResult none = runCli({});

@@ -19,6 +19,7 @@
 #include "hostkit/record_builder.h"
 #include "hostkit/workbook.h"
 #include "support/attribute_bytes.h"
+#include "support/cells_context.h"
 
 namespace {
 

@@ -1,0 +1,91 @@
+#include "conversion/xml_text.h"
+
+#include "conversion/text_encoding.h"
+
+namespace wbrconv {
+
+namespace {
+
+// Well-formed UTF-8 of a character XML 1.0 allows, else U+FFFD.
+void appendChecked(std::string &out, std::string_view text, std::size_t &at) {
+    const std::size_t length = utf8SequenceLength(text.substr(at));
+    if (length == 0) {
+        out += "\xEF\xBF\xBD";
+        ++at;
+        return;
+    }
+    // U+FFFE and U+FFFF are not characters XML holds.
+    if (length == 3 && static_cast<unsigned char>(text[at]) == 0xEF &&
+        static_cast<unsigned char>(text[at + 1]) == 0xBF &&
+        static_cast<unsigned char>(text[at + 2]) >= 0xBE) {
+        out += "\xEF\xBF\xBD";
+    } else {
+        out.append(text.substr(at, length));
+    }
+    at += length;
+}
+
+}  // namespace
+
+void appendXmlEscaped(std::string &out, std::string_view utf8) {
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[at]);
+        switch (byte) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\t': out += "&#9;"; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
+            default:
+                if (byte < 0x20) {
+                    out += "\xEF\xBF\xBD";
+                } else if (byte < 0x80) {
+                    out.push_back(static_cast<char>(byte));
+                } else {
+                    appendChecked(out, utf8, at);
+                    continue;
+                }
+        }
+        ++at;
+    }
+}
+
+void appendOdfParagraphText(std::string &out, std::string_view utf8) {
+    for (std::size_t at = 0; at < utf8.size();) {
+        const char ch = utf8[at];
+        if (ch == ' ') {
+            std::size_t run = 1;
+            while (at + run < utf8.size() && utf8[at + run] == ' ') ++run;
+            // One space between other characters stays as it is.
+            std::size_t kept = at > 0 && at + run < utf8.size() ? 1 : 0;
+            if (kept) out.push_back(' ');
+            if (run > kept) {
+                out += "<text:s";
+                if (run - kept > 1) out += " text:c=\"" + std::to_string(run - kept) + "\"";
+                out += "/>";
+            }
+            at += run;
+        } else if (ch == '\t') {
+            out += "<text:tab/>";
+            ++at;
+        } else if (ch == '\n') {
+            out += "<text:line-break/>";
+            ++at;
+        } else if (ch == '\r') {
+            if (at + 1 >= utf8.size() || utf8[at + 1] != '\n') out += "<text:line-break/>";
+            ++at;
+        } else {
+            const std::size_t before = at;
+            std::size_t end = at;
+            while (end < utf8.size() && utf8[end] != ' ' && utf8[end] != '\t' &&
+                   utf8[end] != '\n' && utf8[end] != '\r')
+                ++end;
+            appendXmlEscaped(out, utf8.substr(before, end - before));
+            at = end;
+        }
+    }
+}
+
+}  // namespace wbrconv

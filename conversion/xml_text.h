@@ -1,0 +1,21 @@
+// Text into XML as the spreadsheet writers make it: UTF-8 escaped for
+// element content and attribute values, characters that XML 1.0 cannot hold
+// written as U+FFFD; and ODF paragraph text with its spaces, tabs and line
+// breaks kept as elements, since a paragraph collapses white space.
+#ifndef WBR_CONVERSION_XML_TEXT_H
+#define WBR_CONVERSION_XML_TEXT_H
+
+#include <string>
+#include <string_view>
+
+namespace wbrconv {
+
+// Escapes &, <, > and " (and, for attributes, tab and line breaks).
+void appendXmlEscaped(std::string &out, std::string_view utf8);
+// The text of a text:p: runs of spaces, and a space at either end, as
+// <text:s/>, tabs as <text:tab/>, line breaks as <text:line-break/>.
+void appendOdfParagraphText(std::string &out, std::string_view utf8);
+
+}  // namespace wbrconv
+
+#endif

@@ -132,8 +132,6 @@ private:
     std::map<std::tuple<uint8_t, uint8_t, uint8_t, std::string>, std::unique_ptr<Family>> families_;
     const Family *lastFamily_ = nullptr;
     const TargetFormat *general_ = nullptr;
-    // The general form's shapes: whole, 0 to 15 decimals, a bare point, scientific.
-    const TargetFormat *generalShapes_[18] = {};
     std::tuple<uint8_t, uint8_t, uint8_t, const char *> lastKey_{};
 };
 

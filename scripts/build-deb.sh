@@ -7,7 +7,8 @@
 # As root it installs what it needs; otherwise it prints the command.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build-deb}"
+# A relative folder is the caller's; cpack runs inside it, so make it absolute.
+build="$(realpath -m "${1:-$root/build-deb}")"
 jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
 
 "$root/scripts/install-packages.sh" dpkg-dev file

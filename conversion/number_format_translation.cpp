@@ -1,5 +1,7 @@
 #include "conversion/number_format_translation.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -62,10 +64,19 @@ void appendDigits(std::string &out, const FormatSection &section, double value, 
         uncertain = true;
         return;
     }
-    std::snprintf(text, sizeof text, "%.*f", section.decimals, value);
+    // std::to_chars rounds as printf's "%.*f" does, without its locale and
+    // stream machinery.
+    const auto [written, status] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, section.decimals);
+    if (status != std::errc()) {
+        uncertain = true;
+        return;
+    }
+    const char *end = written;
     uncertain = uncertain || nearRoundingTie(value, section.decimals);
-    const char *point = std::strchr(text, '.');
-    std::string whole(text, point ? static_cast<std::size_t>(point - text) : std::strlen(text));
+    const char *point = std::find(static_cast<const char *>(text), end, '.');
+    std::string whole(static_cast<const char *>(text), point);
+    if (point == end) point = nullptr;
     if (whole == "0" && section.minInteger == 0) {
         whole.clear();
         // Some show "0" for a zero under "#", some nothing.
@@ -74,7 +85,7 @@ void appendDigits(std::string &out, const FormatSection &section, double value, 
     if (whole.size() < section.minInteger) whole.insert(0, section.minInteger - whole.size(), '0');
     if (section.grouping) group(whole);
     out += whole;
-    if (point) out += point;
+    if (point) out.append(point, end);
 }
 
 void appendScientific(std::string &out, const FormatSection &section, double magnitude,

@@ -39,16 +39,19 @@ std::string_view SpreadsheetCells::textOf(const SpreadsheetCell &cell) const {
 
 uint32_t SpreadsheetCells::styleOf(const CellPayload &cell, const TargetFormat *format) {
     StyleKey key{cellLookKey(cell), format};
-    if (lastStyle_ != 0xFFFFFFFF && key == lastKey_) return lastStyle_;
+    // Cells arrive column after column or row after row: either way the
+    // last style of the cell's column is most often its own.
+    LastStyle &last = lastStyles_[cell.column < kLastStyles ? cell.column : 0];
+    if (last.style != kNoStyle && key == last.key) return last.style;
     auto [found, added] = styleIds_.emplace(key, static_cast<uint32_t>(styles_.size()));
     if (added) {
         SpreadsheetStyle style{cell, format};
         style.look.displayText = nullptr;
         styles_.push_back(style);
     }
-    lastKey_ = key;
-    lastStyle_ = found->second;
-    return lastStyle_;
+    last.key = key;
+    last.style = found->second;
+    return last.style;
 }
 
 void SpreadsheetCells::add(const SheetElement &element, const wbr::CellValue *value) {

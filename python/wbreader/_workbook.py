@@ -274,14 +274,19 @@ class Workbook:
         does: values (never recalculated), each cell under its number format
         translated so that the shown texts stay, fonts, colours, borders,
         widths, heights, hidden rows and columns. The file appears whole or
-        not at all. Only for a workbook opened from a file."""
-        self._convert("xlsx", path)
+        not at all. The workbook may come from a file, bytes or a file
+        object."""
+        result = self._open_book().write_spreadsheet("xlsx", os.fspath(path))
+        if result["error"]:
+            raise OSError(result["error"])
 
     def to_ods(self, path: Union[str, "os.PathLike[str]"]) -> None:
         """Writes every sheet to an ODS (OpenDocument 1.3) file at ``path``,
-        as ``wbr ods`` does; each cell also holds its shown text. Only for a
-        workbook opened from a file."""
-        self._convert("ods", path)
+        as ``wbr ods`` does; each cell also holds its shown text. The
+        workbook may come from a file, bytes or a file object."""
+        result = self._open_book().write_spreadsheet("ods", os.fspath(path))
+        if result["error"]:
+            raise OSError(result["error"])
 
 
 def open(source: Source, strict: bool = False) -> Workbook:

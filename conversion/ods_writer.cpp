@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "conversion/cell_style.h"
@@ -111,19 +112,22 @@ char *padded(char *at, uint32_t value, int width) {
 }
 
 // ".ffffff" without its trailing zeros, nothing for a whole second.
-void putFraction(std::string &out, int32_t micros) {
-    if (!micros) return;
-    char text[8] = {'.'};
-    padded(text + 1, static_cast<uint32_t>(micros), 6);
-    std::size_t length = 7;
-    while (text[length - 1] == '0') --length;
-    out.append(text, length);
+char *writeFraction(char *at, int32_t micros) {
+    if (!micros) return at;
+    *at = '.';
+    padded(at + 1, static_cast<uint32_t>(micros), 6);
+    char *end = at + 7;
+    while (end[-1] == '0') --end;
+    return end;
 }
 
+// Room for writeIsoMoment and writeTimeValue.
+constexpr std::size_t kMomentBytes = 32;
+
 // The exact moment of a serial, for office:date-value: its day from the
-// floor, the time to the microsecond; false outside the years 1 to 9999.
-bool isoMoment(double serial, std::string &out) {
-    if (!std::isfinite(serial) || std::fabs(serial) > 3e6) return false;
+// floor, the time to the microsecond; null outside the years 1 to 9999.
+char *writeIsoMoment(char *at, double serial) {
+    if (!std::isfinite(serial) || std::fabs(serial) > 3e6) return nullptr;
     double day = std::floor(serial);
     auto micros = static_cast<int64_t>(std::llround((serial - day) * 86400e6));
     if (micros >= int64_t{86400000000}) {
@@ -131,10 +135,9 @@ bool isoMoment(double serial, std::string &out) {
         day += 1;
     }
     wbr::CalendarDate date{};
-    if (!wbr::dateFromSerial(day, &date) || date.year < 1 || date.year > 9999) return false;
+    if (!wbr::dateFromSerial(day, &date) || date.year < 1 || date.year > 9999) return nullptr;
     const auto seconds = static_cast<uint32_t>(micros / 1000000);
-    char text[20];
-    char *at = padded(text, static_cast<uint32_t>(date.year), 4);
+    at = padded(at, static_cast<uint32_t>(date.year), 4);
     *at++ = '-';
     at = padded(at, static_cast<uint32_t>(date.month), 2);
     *at++ = '-';
@@ -145,24 +148,56 @@ bool isoMoment(double serial, std::string &out) {
     at = padded(at, seconds / 60 % 60, 2);
     *at++ = ':';
     at = padded(at, seconds % 60, 2);
-    out.append(text, at);
-    putFraction(out, static_cast<int32_t>(micros % 1000000));
-    return true;
+    return writeFraction(at, static_cast<int32_t>(micros % 1000000));
 }
 
-void appendTimeValue(double serial, std::string &out) {
+// A time of day (serial from 0 to 1) as an ISO duration, for office:time-value.
+char *writeTimeValue(char *at, double serial) {
     auto micros = static_cast<int64_t>(std::llround(serial * 86400e6));
     const auto seconds = static_cast<uint32_t>(micros / 1000000);
-    char text[16] = {'P', 'T'};
-    char *at = padded(text + 2, seconds / 3600, 2);
+    *at++ = 'P';
+    *at++ = 'T';
+    at = padded(at, seconds / 3600, 2);
     *at++ = 'H';
     at = padded(at, seconds / 60 % 60, 2);
     *at++ = 'M';
     at = padded(at, seconds % 60, 2);
-    out.append(text, at);
-    putFraction(out, static_cast<int32_t>(micros % 1000000));
-    out += 'S';
+    at = writeFraction(at, static_cast<int32_t>(micros % 1000000));
+    *at++ = 'S';
+    return at;
 }
+
+// A piece of XML of at most `most` bytes written by pointer at the end of
+// out, which is cut to what was written at the end.
+class Tail {
+public:
+    Tail(std::string &out, std::size_t most) : out_(out), start_(out.size()) {
+        out.resize(start_ + most);
+        at = out.data() + start_;
+    }
+    ~Tail() { out_.resize(static_cast<std::size_t>(at - out_.data())); }
+    Tail(const Tail &) = delete;
+    Tail &operator=(const Tail &) = delete;
+
+    template <std::size_t N>
+    void put(const char (&literal)[N]) {
+        std::memcpy(at, literal, N - 1);
+        at += N - 1;
+    }
+    void put(std::string_view text) {
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    }
+    void number(uint64_t value) { at = std::to_chars(at, at + 24, value).ptr; }
+    char *at;
+
+private:
+    std::string &out_;
+    std::size_t start_;
+};
+
+// The most a cell's start tag and value take (Tail), beside a hidden text.
+constexpr std::size_t kCellHeadBytes = 128 + kMomentBytes + kShortestDoubleBytes;
 
 // Each column's default cell style: the style most of its cells carry (by
 // a majority vote in one pass), so that those cells need no style name.
@@ -461,60 +496,69 @@ bool writeOds(hostkit::Workbook &workbook, const std::vector<std::size_t> &indic
                 putEmptyCells(x, defaults, column, cell.column - 1u);
                 column = cell.column + 1u;
                 const SpreadsheetStyle &style = cells.styles()[cell.style];
-                put(x, "<table:table-cell");
-                if (cell.column > kColumns || cell.style != defaults.style[cell.column - 1]) {
-                    put(x, " table:style-name=\"");
-                    putStyleName(x, cell.style);
-                    x += '"';
-                }
                 const std::string_view text = cells.textOf(cell);
-                switch (cell.write) {
-                    case CellWrite::Number: {
-                        ++filled;
-                        const TargetFormat &format = *style.format;
-                        const std::size_t mark = x.size();
-                        if (format.isDate() && isOdsTimeStyle(format) && cell.number >= 0 &&
-                            cell.number < 1) {
-                            put(x, " office:value-type=\"time\" office:time-value=\"");
-                            appendTimeValue(cell.number, x);
-                            x += '"';
-                            break;
-                        }
-                        if (format.isDate()) {
-                            put(x, " office:value-type=\"date\" office:date-value=\"");
-                            if (isoMoment(cell.number, x)) {
-                                x += '"';
+                {
+                    Tail t(x, kCellHeadBytes);
+                    t.put("<table:table-cell");
+                    if (cell.column > kColumns || cell.style != defaults.style[cell.column - 1]) {
+                        t.put(" table:style-name=\"ce");
+                        t.number(cell.style + 1u);
+                        *t.at++ = '"';
+                    }
+                    switch (cell.write) {
+                        case CellWrite::Number: {
+                            ++filled;
+                            const TargetFormat &format = *style.format;
+                            if (format.isDate() && isOdsTimeStyle(format) && cell.number >= 0 &&
+                                cell.number < 1) {
+                                t.put(" office:value-type=\"time\" office:time-value=\"");
+                                t.at = writeTimeValue(t.at, cell.number);
+                                *t.at++ = '"';
                                 break;
                             }
-                            x.resize(mark);
+                            if (format.isDate()) {
+                                char *mark = t.at;
+                                t.put(" office:value-type=\"date\" office:date-value=\"");
+                                if (char *end = writeIsoMoment(t.at, cell.number)) {
+                                    t.at = end;
+                                    *t.at++ = '"';
+                                    break;
+                                }
+                                t.at = mark;
+                            }
+                            if (format.sections[0].form == SectionForm::Percent)
+                                t.put(" office:value-type=\"percentage\" office:value=\"");
+                            else
+                                t.put(" office:value-type=\"float\" office:value=\"");
+                            t.at = writeShortestDouble(t.at, cell.number);
+                            *t.at++ = '"';
+                            break;
                         }
-                        if (format.sections[0].form == SectionForm::Percent)
-                            put(x, " office:value-type=\"percentage\" office:value=\"");
-                        else
-                            put(x, " office:value-type=\"float\" office:value=\"");
-                        appendShortestDouble(x, cell.number);
-                        x += '"';
-                        break;
+                        case CellWrite::Text:
+                            ++filled;
+                            t.put(" office:value-type=\"string\"");
+                            break;
+                        case CellWrite::Blank: break;
                     }
-                    case CellWrite::Text:
-                        ++filled;
-                        put(x, " office:value-type=\"string\"");
-                        if (cell.flags & SpreadsheetCell::kHiddenText) {
-                            put(x, " office:string-value=\"");
-                            appendXmlEscaped(x, text);
-                            x += '"';
-                        }
-                        break;
-                    case CellWrite::Blank: break;
+                }
+                if (cell.write == CellWrite::Text && (cell.flags & SpreadsheetCell::kHiddenText)) {
+                    put(x, " office:string-value=\"");
+                    appendXmlEscaped(x, text);
+                    x += '"';
                 }
                 const bool shows = cell.text != SpreadsheetCell::kNoText &&
                                    !(cell.flags & SpreadsheetCell::kHiddenText);
-                if (shows) {
+                if (!shows) {
+                    put(x, "/>");
+                } else if (isPlainParagraphText(text)) {
+                    Tail t(x, text.size() + 64);
+                    t.put("><text:p>");
+                    t.put(text);
+                    t.put("</text:p></table:table-cell>");
+                } else {
                     put(x, "><text:p>");
                     appendOdfParagraphText(x, text);
                     put(x, "</text:p></table:table-cell>");
-                } else {
-                    put(x, "/>");
                 }
                 if (!content.flushIfFull()) return failed();
             }

@@ -151,10 +151,12 @@ void SpreadsheetCells::add(const SheetElement &element, const wbr::CellValue *va
 }
 
 void SpreadsheetCells::finishSheet() {
-    std::stable_sort(cells_.begin(), cells_.end(),
-                     [](const SpreadsheetCell &a, const SpreadsheetCell &b) {
-                         return a.row != b.row ? a.row < b.row : a.column < b.column;
-                     });
+    auto before = [](const SpreadsheetCell &a, const SpreadsheetCell &b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    };
+    // Cells that came row after row are in order already.
+    if (!std::is_sorted(cells_.begin(), cells_.end(), before))
+        std::stable_sort(cells_.begin(), cells_.end(), before);
     // A place given twice shows its last cell.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < cells_.size(); ++i) {

@@ -79,11 +79,15 @@ void appendXmlEscaped(std::string &out, std::string_view utf8) {
     if (plain < utf8.size()) appendEscapedSlowly(out, utf8.substr(plain));
 }
 
+bool isPlainParagraphText(std::string_view utf8) {
+    return !utf8.empty() && utf8.front() != ' ' && utf8.back() != ' ' &&
+           plainRun(utf8) == utf8.size() && utf8.find("  ") == std::string_view::npos;
+}
+
 void appendOdfParagraphText(std::string &out, std::string_view utf8) {
     // Most texts are plain: no markup, no control bytes, single spaces
     // between other characters.
-    if (!utf8.empty() && utf8.front() != ' ' && utf8.back() != ' ' &&
-        plainRun(utf8) == utf8.size() && utf8.find("  ") == std::string_view::npos) {
+    if (isPlainParagraphText(utf8)) {
         out.append(utf8);
         return;
     }

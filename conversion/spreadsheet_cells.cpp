@@ -16,18 +16,14 @@ void SpreadsheetCells::beginSheet(uint32_t sheetNumber, std::string sheetName) {
     texts_.clear();
 }
 
-uint32_t SpreadsheetCells::keepText(std::string_view utf8) {
-    const auto at = static_cast<uint32_t>(texts_.size());
-    const auto length = static_cast<uint32_t>(utf8.size());
-    texts_.append(reinterpret_cast<const char *>(&length), sizeof length);
-    texts_.append(utf8);
-    return at;
-}
-
 void SpreadsheetCells::keepText1252(SpreadsheetCell &cell, const char *text, std::size_t length) {
-    scratch_.clear();
-    appendUtf8From1252(scratch_, std::string_view(text, length));
-    cell.text = keepText(scratch_);
+    // Converted straight into the log, its length filled in after.
+    const auto at = static_cast<uint32_t>(texts_.size());
+    texts_.append(sizeof(uint32_t), '\0');
+    appendUtf8From1252(texts_, std::string_view(text, length));
+    const auto written = static_cast<uint32_t>(texts_.size() - at - sizeof(uint32_t));
+    std::memcpy(texts_.data() + at, &written, sizeof written);
+    cell.text = at;
 }
 
 std::string_view SpreadsheetCells::textOf(const SpreadsheetCell &cell) const {

@@ -81,7 +81,6 @@ private:
         }
     };
     uint32_t styleOf(const CellPayload &cell, const TargetFormat *format);
-    uint32_t keepText(std::string_view utf8);
     void keepText1252(SpreadsheetCell &cell, const char *text, std::size_t length);
 
     SpreadsheetTarget target_;
@@ -102,7 +101,6 @@ private:
     };
     std::vector<LastStyle> lastStyles_ = std::vector<LastStyle>(kLastStyles);
     uint64_t cellCount_ = 0;
-    std::string scratch_;
 };
 
 }  // namespace wbrconv

@@ -924,12 +924,21 @@ void FormatTranslator::translate(const wbr::CellValue &value, const char *shown,
                 if (shown) fallback("a general number the targets show otherwise");
                 return;
             }
-            FormatSection section =
-                exponent ? plainNumber(SectionForm::Scientific, 2)
-                         : plainNumber(SectionForm::Digits, static_cast<uint8_t>(decimals));
-            if (point && decimals == 0) section.tokens.push_back(literal("."));
+            const bool barePoint = point && decimals == 0;
+            // Each shape's format found once, not by its code for every cell.
+            const TargetFormat *unkept = nullptr;
+            const TargetFormat *&shape = decimals < kGeneralDecimals
+                                             ? generalShapes_[exponent][barePoint][decimals]
+                                             : unkept;
+            if (!shape) {
+                FormatSection section =
+                    exponent ? plainNumber(SectionForm::Scientific, 2)
+                             : plainNumber(SectionForm::Digits, static_cast<uint8_t>(decimals));
+                if (barePoint) section.tokens.push_back(literal("."));
+                shape = intern({section});
+            }
             bool minus = false;
-            out.format = intern({section});
+            out.format = shape;
             const FormatSection &chosen = sectionFor(*out.format, number, minus);
             RenderedText rendered = renderNumberSection(chosen, std::fabs(number));
             if (minus) rendered.text.insert(0, 1, '-');

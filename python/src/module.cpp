@@ -55,6 +55,29 @@ PackageTypes &types() {
     throw py::error_already_set();
 }
 
+// A str of Windows-1252 bytes made in one pass, without UTF-8 between.
+PyObject *strFrom1252(std::string_view bytes) {
+    const auto *at = reinterpret_cast<const unsigned char *>(bytes.data());
+    const std::size_t length = bytes.size();
+    std::size_t i = 0;
+    while (i < length && at[i] < 0x80) ++i;
+    if (i == length) {
+        PyObject *made = PyUnicode_New(static_cast<Py_ssize_t>(length), 0x7F);
+        if (made && length) std::memcpy(PyUnicode_DATA(made), at, length);
+        return made;
+    }
+    char32_t widest = 0x7F;
+    for (; i < length; ++i)
+        if (at[i] >= 0x80) widest = std::max(widest, wbrconv::codePointFrom1252(at[i]));
+    PyObject *made = PyUnicode_New(static_cast<Py_ssize_t>(length), widest);
+    if (!made) return nullptr;
+    const int kind = PyUnicode_KIND(made);
+    void *data = PyUnicode_DATA(made);
+    for (i = 0; i < length; ++i)
+        PyUnicode_WRITE(kind, data, i, at[i] < 0x80 ? at[i] : wbrconv::codePointFrom1252(at[i]));
+    return made;
+}
+
 py::str text1252(std::string_view bytes) {
     std::string utf8 = wbrconv::utf8From1252(bytes);
     return py::str(utf8.data(), utf8.size());
@@ -500,6 +523,41 @@ public:
         return out;
     }
 
+    // The display texts column by column, for the text DataFrame: the first
+    // and the last row with text, the first column with text, and a 2-D
+    // object array by column and row over those rows, to the last column
+    // with text: each place's str, or gap where there is none.
+    py::tuple textColumns(std::size_t index, const py::object &gap) {
+        ColumnTexts grid;
+        read(index, [&](const SheetElement &element) {
+            grid.add(element);
+            return true;
+        });
+        const auto &columns = grid.settle();
+        const RowSpan span = grid.span();
+        std::size_t left = columns.size(), right = 0;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (columns[c].empty()) continue;
+            left = std::min(left, c);
+            right = c + 1;
+        }
+        const std::size_t width = right > left ? right - left : 0;
+        const std::size_t count = span.last + 1 - span.first;
+        py::array data = objectArray({width, width ? count : 0}, gap);
+        auto **at = static_cast<PyObject **>(data.mutable_data());
+        for (std::size_t c = left; c < right; ++c) {
+            PyObject **column = at + (c - left) * count;
+            for (const ColumnTexts::Entry &cell : columns[c]) {
+                PyObject *made = strFrom1252(grid.text1252(cell));
+                if (!made) throw py::error_already_set();
+                PyObject *&slot = column[cell.row - span.first];
+                Py_DECREF(slot);
+                slot = made;
+            }
+        }
+        return py::make_tuple(span.first, span.last, left + 1, data);
+    }
+
     bool hasValues() const { return book_->hasValues(); }
 
     // The stored values as rows, as rows() lays the texts out: Python
@@ -548,12 +606,9 @@ public:
         });
         const auto &columns = grid.settle();
         // The used rows only: from the first with a value to the last.
-        const uint32_t last = grid.lastRow();
-        uint32_t first = last + 1;
-        for (const auto &cells : columns)
-            if (!cells.empty()) first = std::min(first, cells.front().row);
+        const RowSpan span = grid.span();
+        const uint32_t first = span.first, last = span.last;
         const uint32_t count = last + 1 - first;
-        py::object emptyArray = py::module_::import("numpy").attr("empty");
         py::list out;
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const std::vector<ColumnValues::Entry> &cells = columns[c];
@@ -591,12 +646,8 @@ public:
                 out.append(py::make_tuple(column, "M", data));
             } else {
                 // An object array filled in place: its items are references.
-                py::array data = emptyArray(count, "dtype"_a = "O");
+                py::array data = objectArray({count}, missing);
                 auto **at = static_cast<PyObject **>(data.mutable_data());
-                for (uint32_t i = 0; i < count; ++i) {
-                    Py_XDECREF(at[i]);
-                    at[i] = missing.inc_ref().ptr();
-                }
                 for (const ColumnValues::Entry &cell : cells) {
                     PyObject *made =
                         valueObject(cell.type, cell.number, grid.text(cell)).release().ptr();
@@ -611,6 +662,18 @@ public:
     }
 
 private:
+    // An object array of this shape, every item `fill`.
+    static py::array objectArray(std::vector<std::size_t> shape, const py::object &fill) {
+        py::array data(py::dtype("O"), shape);
+        auto **at = static_cast<PyObject **>(data.mutable_data());
+        const auto items = static_cast<std::size_t>(data.size());
+        for (std::size_t i = 0; i < items; ++i) {
+            Py_XDECREF(at[i]);
+            at[i] = fill.inc_ref().ptr();
+        }
+        return data;
+    }
+
     // Days from 1970-01-01 of a Gregorian date (the proleptic calendar).
     static int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
         year -= month <= 2;
@@ -773,6 +836,7 @@ PYBIND11_MODULE(_wbreader, m) {
         .def("elements", &PyBook::elements, py::arg("index"), py::arg("cells_only") = false,
              py::arg("layout_only") = false)
         .def("rows", &PyBook::rows, py::arg("index"), py::arg("gap"), py::arg("pad"))
+        .def("text_columns", &PyBook::textColumns, py::arg("index"), py::arg("gap"))
         .def("value_rows", &PyBook::valueRows, py::arg("index"), py::arg("gap"), py::arg("pad"))
         .def("value_columns", &PyBook::valueColumns, py::arg("index"), py::arg("missing"))
         .def_property_readonly("has_values", &PyBook::hasValues)

@@ -51,4 +51,22 @@ uint32_t SheetRows::width() const {
     return width;
 }
 
+void ColumnTexts::add(const SheetElement &element) {
+    if (element.kind != static_cast<uint32_t>(SheetElementKind::Cell)) return;
+    const CellPayload &cell = element.cell;
+    if (cell.row == 0 || cell.column == 0 || cell.column > kLastColumn) return;
+    std::string_view text = cell.displayText ? std::string_view(cell.displayText) : "";
+    text = text.substr(0, wbrconv::CsvGrid::kLongestText1252);
+    Entry entry{cell.row, static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(text.size())};
+    texts_.append(text);
+    std::vector<Entry> &column = columns_[cell.column - 1];
+    if (!column.empty() && column.back().row >= cell.row) unordered_[cell.column - 1] = true;
+    column.push_back(entry);
+}
+
+const std::vector<std::vector<ColumnTexts::Entry>> &ColumnTexts::settle() {
+    span_ = settleColumns(columns_, unordered_, [](const Entry &e) { return e.textLength == 0; });
+    return columns_;
+}
+
 }  // namespace wbrpy

@@ -1,15 +1,17 @@
 // The display texts of one sheet by row and column, kept by the rules of
 // wbr's CSV grid: a later cell at a place replaces an earlier one, a cell
 // without text clears its place, texts become UTF-8 and are cut where the CSV
-// cuts them. to_rows() and to_pandas() are made from it.
+// cuts them. to_rows() is made from it, the text DataFrame from ColumnTexts.
 #ifndef WBR_PYTHON_SHEET_ROWS_H
 #define WBR_PYTHON_SHEET_ROWS_H
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "column_order.h"
 #include "wbr_element.h"
 
 namespace wbrpy {
@@ -32,6 +34,32 @@ public:
 
 private:
     std::map<uint32_t, std::vector<Text>> rows_;
+};
+
+// The same texts column by column (column_order.h), as Windows-1252 bytes
+// cut where the CSV cuts them, for the text DataFrame.
+class ColumnTexts {
+public:
+    struct Entry {
+        uint32_t row;
+        uint32_t textOffset;  // in the arena
+        uint32_t textLength;  // 0: the place is cleared
+    };
+
+    void add(const SheetElement &element);
+    // Each column's entries in row order, one a row, without cleared places;
+    // by 0-based column, empty for a column without text.
+    const std::vector<std::vector<Entry>> &settle();
+    RowSpan span() const { return span_; }
+    std::string_view text1252(const Entry &entry) const {
+        return std::string_view(texts_).substr(entry.textOffset, entry.textLength);
+    }
+
+private:
+    std::vector<std::vector<Entry>> columns_ = std::vector<std::vector<Entry>>(256);
+    std::vector<bool> unordered_ = std::vector<bool>(256);
+    std::string texts_;
+    RowSpan span_;
 };
 
 }  // namespace wbrpy

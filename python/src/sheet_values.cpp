@@ -69,26 +69,8 @@ void ColumnValues::add(const SheetElement &element, const wbr::CellValue &value)
 }
 
 const std::vector<std::vector<ColumnValues::Entry>> &ColumnValues::settle() {
-    lastRow_ = 0;
-    for (std::size_t c = 0; c < columns_.size(); ++c) {
-        std::vector<Entry> &column = columns_[c];
-        if (unordered_[c]) {
-            std::stable_sort(column.begin(), column.end(),
-                             [](const Entry &a, const Entry &b) { return a.row < b.row; });
-            // The last of each row's entries counts.
-            std::size_t kept = 0;
-            for (std::size_t i = 0; i < column.size(); ++i) {
-                if (i + 1 < column.size() && column[i + 1].row == column[i].row) continue;
-                column[kept++] = column[i];
-            }
-            column.resize(kept);
-            unordered_[c] = false;
-        }
-        column.erase(std::remove_if(column.begin(), column.end(),
-                                    [](const Entry &e) { return e.type == wbr::ValueType::Blank; }),
-                     column.end());
-        if (!column.empty()) lastRow_ = std::max(lastRow_, column.back().row);
-    }
+    span_ = settleColumns(columns_, unordered_,
+                          [](const Entry &e) { return e.type == wbr::ValueType::Blank; });
     return columns_;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cells/cell_value.h"
+#include "column_order.h"
 #include "wbr_element.h"
 
 namespace wbrpy {
@@ -34,9 +35,7 @@ private:
     std::map<uint32_t, std::vector<StoredValue>> rows_;
 };
 
-// The same values column by column, for a typed DataFrame: each column's
-// cells as they came, put in row order (the last at a row counts) only
-// when they are read out.
+// The same values column by column, for a typed DataFrame (column_order.h).
 class ColumnValues {
 public:
     struct Entry {
@@ -51,8 +50,8 @@ public:
     // Each column's entries in row order, one a row, without cleared places;
     // by 0-based column, empty for a column without values.
     const std::vector<std::vector<Entry>> &settle();
-    // The last row with a value, once settled.
-    uint32_t lastRow() const { return lastRow_; }
+    // The first and the last row with a value, once settled.
+    RowSpan span() const { return span_; }
     std::string_view text(const Entry &entry) const {
         return std::string_view(texts_).substr(entry.textOffset, entry.textLength);
     }
@@ -61,7 +60,7 @@ private:
     std::vector<std::vector<Entry>> columns_ = std::vector<std::vector<Entry>>(256);
     std::vector<bool> unordered_ = std::vector<bool>(256);
     std::string texts_;
-    uint32_t lastRow_ = 0;
+    RowSpan span_;
 };
 
 }  // namespace wbrpy

@@ -593,7 +593,7 @@ public:
     // number, a kind, its data over those rows): "i" an int64 array (every row a
     // whole number), "f" a float64 array (numbers, NaN where there is none),
     // "M" an int64 array of nanoseconds since 1970 (dates and date-times
-    // within datetime64[ns], NaT where there is none), "O" a list of each
+    // within datetime64[ns], NaT where there is none), "O" an object array of each
     // row's value object, missing where there is none.
     py::tuple valueColumns(std::size_t index, const py::object &missing) {
         ColumnValues grid;
@@ -650,7 +650,10 @@ public:
                 auto **at = static_cast<PyObject **>(data.mutable_data());
                 for (const ColumnValues::Entry &cell : cells) {
                     PyObject *made =
-                        valueObject(cell.type, cell.number, grid.text(cell)).release().ptr();
+                        cell.type == wbr::ValueType::Text
+                            ? strFrom1252(grid.text(cell))
+                            : valueObject(cell.type, cell.number, grid.text(cell)).release().ptr();
+                    if (!made) throw py::error_already_set();
                     PyObject *&slot = at[cell.row - first];
                     Py_XDECREF(slot);
                     slot = made;

@@ -59,7 +59,7 @@ void ColumnValues::add(const SheetElement &element, const wbr::CellValue &value)
     Entry entry{cell.row, value.type, value.number, static_cast<uint32_t>(texts_.size()), 0};
     if (value.type == wbr::ValueType::Error) entry.type = wbr::ValueType::Blank;
     if (value.type == wbr::ValueType::Text)
-        wbrconv::appendUtf8From1252(texts_, std::string_view(value.text, value.textLength));
+        texts_.append(value.text, value.textLength);
     else if (value.isoLength)
         texts_.append(value.iso, value.isoLength);
     entry.textLength = static_cast<uint32_t>(texts_.size() - entry.textOffset);

@@ -42,7 +42,7 @@ public:
         uint32_t row;
         wbr::ValueType type;  // Blank for a place cleared
         double number;
-        uint32_t textOffset;  // in texts(): UTF-8, or the ISO form of a date or time
+        uint32_t textOffset;  // in text(): Windows-1252, or the ISO form of a date or time
         uint32_t textLength;
     };
 

@@ -528,34 +528,44 @@ public:
     // object array by column and row over those rows, to the last column
     // with text: each place's str, or gap where there is none.
     py::tuple textColumns(std::size_t index, const py::object &gap) {
-        ColumnTexts grid;
+        TextLog log;
         read(index, [&](const SheetElement &element) {
-            grid.add(element);
+            log.add(element);
             return true;
         });
-        const auto &columns = grid.settle();
-        const RowSpan span = grid.span();
-        std::size_t left = columns.size(), right = 0;
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            if (columns[c].empty()) continue;
-            left = std::min(left, c);
-            right = c + 1;
-        }
-        const std::size_t width = right > left ? right - left : 0;
-        const std::size_t count = span.last + 1 - span.first;
-        py::array data = objectArray({width, width ? count : 0}, gap);
+        const TextLog::Span span = log.span();
+        if (span.lastRow == 0) return py::make_tuple(1, 0, 1, objectArray({0, 0}, gap));
+        const std::size_t width = span.lastColumn + 1 - span.firstColumn;
+        const std::size_t count = span.lastRow + 1 - span.firstRow;
+        py::array data = objectArray({width, count}, gap);
         auto **at = static_cast<PyObject **>(data.mutable_data());
-        for (std::size_t c = left; c < right; ++c) {
-            PyObject **column = at + (c - left) * count;
-            for (const ColumnTexts::Entry &cell : columns[c]) {
-                PyObject *made = strFrom1252(grid.text1252(cell));
-                if (!made) throw py::error_already_set();
-                PyObject *&slot = column[cell.row - span.first];
-                Py_DECREF(slot);
-                slot = made;
-            }
+        for (const TextLog::Entry &cell : log.entries()) {
+            PyObject *&slot =
+                at[(cell.column - span.firstColumn) * count + (cell.row - span.firstRow)];
+            PyObject *made =
+                cell.textLength ? strFrom1252(log.text1252(cell)) : gap.inc_ref().ptr();
+            if (!made) throw py::error_already_set();
+            Py_DECREF(slot);
+            slot = made;
         }
-        return py::make_tuple(span.first, span.last, left + 1, data);
+        if (!log.cleared())
+            return py::make_tuple(span.firstRow, span.lastRow, span.firstColumn, data);
+        // A text cleared since may have been the last in its row or column.
+        std::size_t top = count, bottom = 0, left = width, right = 0;
+        for (std::size_t c = 0; c < width; ++c)
+            for (std::size_t r = 0; r < count; ++r) {
+                if (at[c * count + r] == gap.ptr()) continue;
+                top = std::min(top, r);
+                bottom = std::max(bottom, r + 1);
+                left = std::min(left, c);
+                right = std::max(right, c + 1);
+            }
+        if (right == 0) return py::make_tuple(1, 0, 1, objectArray({0, 0}, gap));
+        if (top > 0 || bottom < count || left > 0 || right < width)
+            data = py::module_::import("numpy").attr("ascontiguousarray")(
+                data[py::make_tuple(py::slice(left, right, 1), py::slice(top, bottom, 1))]);
+        return py::make_tuple(span.firstRow + top, span.firstRow + bottom - 1,
+                              span.firstColumn + left, data);
     }
 
     bool hasValues() const { return book_->hasValues(); }

@@ -51,22 +51,28 @@ uint32_t SheetRows::width() const {
     return width;
 }
 
-void ColumnTexts::add(const SheetElement &element) {
+void TextLog::add(const SheetElement &element) {
     if (element.kind != static_cast<uint32_t>(SheetElementKind::Cell)) return;
     const CellPayload &cell = element.cell;
     if (cell.row == 0 || cell.column == 0 || cell.column > kLastColumn) return;
     std::string_view text = cell.displayText ? std::string_view(cell.displayText) : "";
     text = text.substr(0, wbrconv::CsvGrid::kLongestText1252);
-    Entry entry{cell.row, static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(text.size())};
+    if (text.empty()) {
+        // Only a place within the span can hold a text to clear.
+        if (cell.row >= span_.firstRow && cell.row <= span_.lastRow &&
+            cell.column >= span_.firstColumn && cell.column <= span_.lastColumn) {
+            entries_.push_back({cell.row, cell.column, 0, 0});
+            cleared_ = true;
+        }
+        return;
+    }
+    entries_.push_back({cell.row, cell.column, static_cast<uint32_t>(texts_.size()),
+                        static_cast<uint32_t>(text.size())});
     texts_.append(text);
-    std::vector<Entry> &column = columns_[cell.column - 1];
-    if (!column.empty() && column.back().row >= cell.row) unordered_[cell.column - 1] = true;
-    column.push_back(entry);
-}
-
-const std::vector<std::vector<ColumnTexts::Entry>> &ColumnTexts::settle() {
-    span_ = settleColumns(columns_, unordered_, [](const Entry &e) { return e.textLength == 0; });
-    return columns_;
+    span_.firstRow = std::min(span_.firstRow, cell.row);
+    span_.lastRow = std::max(span_.lastRow, cell.row);
+    span_.firstColumn = std::min(span_.firstColumn, cell.column);
+    span_.lastColumn = std::max(span_.lastColumn, cell.column);
 }
 
 }  // namespace wbrpy

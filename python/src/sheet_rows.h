@@ -1,7 +1,7 @@
 // The display texts of one sheet by row and column, kept by the rules of
 // wbr's CSV grid: a later cell at a place replaces an earlier one, a cell
 // without text clears its place, texts become UTF-8 and are cut where the CSV
-// cuts them. to_rows() is made from it, the text DataFrame from ColumnTexts.
+// cuts them. to_rows() is made from it, the text DataFrame from TextLog.
 #ifndef WBR_PYTHON_SHEET_ROWS_H
 #define WBR_PYTHON_SHEET_ROWS_H
 
@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "column_order.h"
 #include "wbr_element.h"
 
 namespace wbrpy {
@@ -36,30 +35,39 @@ private:
     std::map<uint32_t, std::vector<Text>> rows_;
 };
 
-// The same texts column by column (column_order.h), as Windows-1252 bytes
-// cut where the CSV cuts them, for the text DataFrame.
-class ColumnTexts {
+// The same texts as they came, as Windows-1252 bytes cut where the CSV cuts
+// them, for the text DataFrame: laid into its grid in the order they came, a
+// later text replaces an earlier one and an empty one clears its place, so
+// nothing is sorted, and texts and entries are both read front to back.
+class TextLog {
 public:
     struct Entry {
         uint32_t row;
-        uint32_t textOffset;  // in the arena
+        uint32_t column;      // 1-based
+        uint32_t textOffset;  // in the log's bytes
         uint32_t textLength;  // 0: the place is cleared
+    };
+    // The rows and columns that any text came to; first > last for none.
+    struct Span {
+        uint32_t firstRow = UINT32_MAX, lastRow = 0;
+        uint32_t firstColumn = UINT32_MAX, lastColumn = 0;
     };
 
     void add(const SheetElement &element);
-    // Each column's entries in row order, one a row, without cleared places;
-    // by 0-based column, empty for a column without text.
-    const std::vector<std::vector<Entry>> &settle();
-    RowSpan span() const { return span_; }
+    const std::vector<Entry> &entries() const { return entries_; }
+    Span span() const { return span_; }
+    // Whether a place that held a text was cleared since, so that the span
+    // may be wider than the texts left.
+    bool cleared() const { return cleared_; }
     std::string_view text1252(const Entry &entry) const {
         return std::string_view(texts_).substr(entry.textOffset, entry.textLength);
     }
 
 private:
-    std::vector<std::vector<Entry>> columns_ = std::vector<std::vector<Entry>>(256);
-    std::vector<bool> unordered_ = std::vector<bool>(256);
+    std::vector<Entry> entries_;
     std::string texts_;
-    RowSpan span_;
+    Span span_;
+    bool cleared_ = false;
 };
 
 }  // namespace wbrpy

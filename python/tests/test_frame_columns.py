@@ -25,7 +25,7 @@ def every_kind_workbook() -> bytes:
     for code in (0x12, 0x08, 0x0C, 0x71, 0x04):  # attributes 1 to 5
         book.attribute(bytes([code, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]))
     book.custom_format(1, b"TMM/DD/YY HH:MM")
-    book.begin_sheet(0).sheet_name(b"Kinds").extent(20, 12)
+    book.begin_sheet(0).sheet_name(b"Kinds").extent(21, 12)
     err = bytes(6) + b"\xf0\x7f"
     for row in range(2, 9):  # the used range: rows 3 to 9 from column B
         book.integer(1, row, row * 3)                               # B: int64
@@ -50,6 +50,7 @@ def every_kind_workbook() -> bytes:
     book.label(18, 3, b"gone").blank(18, 3).number(18, 5, 5.0).label(18, 2, b"kept")
     book.number(19, 7, 1.5).formula_raw(19, 7, err).number(19, 2, 41000, DATE)
     book.label(20, 8, b"last row").blank(20, 9)  # U: a blank below the last value
+    book.label(21, 11, b"gone").blank(21, 11)    # V12: cleared, out of the used range
     book.end_sheet()
     book.begin_sheet(1).sheet_name(b"ByColumn").extent(3, 40)
     for column in range(4):
@@ -61,7 +62,8 @@ def every_kind_workbook() -> bytes:
             else:
                 book.number(column, row, row * (1.0 if column else 0.5))
     book.end_sheet()
-    book.begin_sheet(2).sheet_name(b"Blanks").extent(2, 2).blank(0, 0).blank(2, 2).end_sheet()
+    book.begin_sheet(2).sheet_name(b"Blanks").extent(4, 4).blank(0, 0).blank(2, 2)
+    book.label(4, 4, b"gone").blank(4, 4).end_sheet()
     return book.end_file().bytes()
 
 
@@ -133,6 +135,7 @@ def test_every_kind_of_column():
         texts = workbook["Kinds"].to_pandas(values=False)
         by_column = workbook["ByColumn"].to_pandas()
         assert workbook["Blanks"].to_pandas().shape == (0, 0)
+        assert workbook["Blanks"].to_pandas(values=False).shape == (0, 0)
     assert dict(kinds.dtypes.astype(str)) == {
         "B": "int64", "C": "float64", "D": "float64", "E": "datetime64[ns]", "F": "object",
         "G": "datetime64[ns]", "H": "datetime64[ns]", "I": "object", "J": "object",
@@ -140,6 +143,7 @@ def test_every_kind_of_column():
         "P": "object", "Q": "object", "R": "float64", "S": "object", "T": "datetime64[ns]",
         "U": "object"}
     assert list(kinds.index) == list(range(3, 10)) and kinds.loc[3, "B"] == 6
+    assert texts.shape == kinds.shape and texts.columns[-1] == "U"
     assert kinds["I"].isna().all() and kinds["K"].isna().all()
     assert kinds.loc[3, "J"] == "\u20ac caf\u00e9 \x81 2" == texts.loc[3, "J"]
     assert kinds.loc[3, "N"] == datetime.date(2447, 7, 30)

@@ -43,11 +43,14 @@ import workbooks  # noqa: E402
 
 
 def best(runs, work):
+    """The shortest of `runs` times of work(); what it returns is dropped
+    after the clock stops, as a caller keeps it."""
     times = []
     for _ in range(runs):
         start = time.perf_counter()
-        work()
+        kept = work()
         times.append(time.perf_counter() - start)
+        del kept
     return min(times)
 
 

@@ -539,15 +539,13 @@ public:
         const std::size_t count = span.lastRow + 1 - span.firstRow;
         py::array data = objectArray({width, count}, gap);
         auto **at = static_cast<PyObject **>(data.mutable_data());
-        for (const TextLog::Entry &cell : log.entries()) {
-            PyObject *&slot =
-                at[(cell.column - span.firstColumn) * count + (cell.row - span.firstRow)];
-            PyObject *made =
-                cell.textLength ? strFrom1252(log.text1252(cell)) : gap.inc_ref().ptr();
+        log.forEach([&](uint32_t row, uint32_t column, std::string_view text) {
+            PyObject *&slot = at[(column - span.firstColumn) * count + (row - span.firstRow)];
+            PyObject *made = text.empty() ? gap.inc_ref().ptr() : strFrom1252(text);
             if (!made) throw py::error_already_set();
             Py_DECREF(slot);
             slot = made;
-        }
+        });
         if (!log.cleared())
             return py::make_tuple(span.firstRow, span.lastRow, span.firstColumn, data);
         // A text cleared since may have been the last in its row or column.

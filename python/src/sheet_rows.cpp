@@ -61,18 +61,32 @@ void TextLog::add(const SheetElement &element) {
         // Only a place within the span can hold a text to clear.
         if (cell.row >= span_.firstRow && cell.row <= span_.lastRow &&
             cell.column >= span_.firstColumn && cell.column <= span_.lastColumn) {
-            entries_.push_back({cell.row, cell.column, 0, 0});
+            log(cell.row, cell.column, text);
             cleared_ = true;
         }
         return;
     }
-    entries_.push_back({cell.row, cell.column, static_cast<uint32_t>(texts_.size()),
-                        static_cast<uint32_t>(text.size())});
-    texts_.append(text);
+    log(cell.row, cell.column, text);
     span_.firstRow = std::min(span_.firstRow, cell.row);
     span_.lastRow = std::max(span_.lastRow, cell.row);
     span_.firstColumn = std::min(span_.firstColumn, cell.column);
     span_.lastColumn = std::max(span_.lastColumn, cell.column);
+}
+
+void TextLog::log(uint32_t row, uint32_t column, std::string_view text) {
+    static_assert(wbrconv::CsvGrid::kLongestText1252 + kHeadBytes <= kBlockBytes &&
+                      wbrconv::CsvGrid::kLongestText1252 < (1u << 24),
+                  "a text and its head fit a block, its length 24 bits");
+    const std::size_t bytes = kHeadBytes + text.size();
+    if (blocks_.empty() || blocks_.back().used + bytes > kBlockBytes)
+        blocks_.push_back({std::unique_ptr<char[]>(new char[kBlockBytes]), 0});
+    Block &block = blocks_.back();
+    char *at = block.bytes.get() + block.used;
+    const uint32_t tail = (static_cast<uint32_t>(text.size()) << 8) | (column - 1);
+    std::memcpy(at, &row, 4);
+    std::memcpy(at + 4, &tail, 4);
+    std::memcpy(at + kHeadBytes, text.data(), text.size());
+    block.used += bytes;
 }
 
 }  // namespace wbrpy

@@ -6,7 +6,9 @@
 #define WBR_PYTHON_SHEET_ROWS_H
 
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,15 +40,11 @@ private:
 // The same texts as they came, as Windows-1252 bytes cut where the CSV cuts
 // them, for the text DataFrame: laid into its grid in the order they came, a
 // later text replaces an earlier one and an empty one clears its place, so
-// nothing is sorted, and texts and entries are both read front to back.
+// nothing is sorted. Each text is logged as an 8-byte head (row, column,
+// length) and its bytes, in blocks that are filled and read front to back
+// and never moved as the log grows.
 class TextLog {
 public:
-    struct Entry {
-        uint32_t row;
-        uint32_t column;      // 1-based
-        uint32_t textOffset;  // in the log's bytes
-        uint32_t textLength;  // 0: the place is cleared
-    };
     // The rows and columns that any text came to; first > last for none.
     struct Span {
         uint32_t firstRow = UINT32_MAX, lastRow = 0;
@@ -54,21 +52,45 @@ public:
     };
 
     void add(const SheetElement &element);
-    const std::vector<Entry> &entries() const { return entries_; }
+    // visit(row, column, text1252) for each logged text in the order they
+    // came; an empty text clears its place.
+    template <typename Visit>
+    void forEach(Visit &&visit) const;
     Span span() const { return span_; }
     // Whether a place that held a text was cleared since, so that the span
     // may be wider than the texts left.
     bool cleared() const { return cleared_; }
-    std::string_view text1252(const Entry &entry) const {
-        return std::string_view(texts_).substr(entry.textOffset, entry.textLength);
-    }
 
 private:
-    std::vector<Entry> entries_;
-    std::string texts_;
+    static constexpr std::size_t kHeadBytes = 8;
+    static constexpr std::size_t kBlockBytes = std::size_t(1) << 20;  // > the longest text
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        std::size_t used = 0;
+    };
+    void log(uint32_t row, uint32_t column, std::string_view text);
+
+    std::vector<Block> blocks_;
     Span span_;
     bool cleared_ = false;
 };
+
+template <typename Visit>
+void TextLog::forEach(Visit &&visit) const {
+    for (const Block &block : blocks_) {
+        const char *at = block.bytes.get();
+        const char *end = at + block.used;
+        while (at < end) {
+            uint32_t row, tail;
+            std::memcpy(&row, at, 4);
+            std::memcpy(&tail, at + 4, 4);
+            const uint32_t column = (tail & 0xFF) + 1, length = tail >> 8;
+            at += kHeadBytes;
+            visit(row, column, std::string_view(at, length));
+            at += length;
+        }
+    }
+}
 
 }  // namespace wbrpy
 

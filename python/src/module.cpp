@@ -657,10 +657,11 @@ public:
                 py::array data = objectArray({count}, missing);
                 auto **at = static_cast<PyObject **>(data.mutable_data());
                 for (const ColumnValues::Entry &cell : cells) {
-                    PyObject *made =
-                        cell.type == wbr::ValueType::Text
-                            ? strFrom1252(grid.text(cell))
-                            : valueObject(cell.type, cell.number, grid.text(cell)).release().ptr();
+                    PyObject *made = cell.type == wbr::ValueType::Text
+                                         ? strFrom1252(grid.text(cell))
+                                         : valueObject(cell.type, cell.numberOr0(), grid.text(cell))
+                                               .release()
+                                               .ptr();
                     if (!made) throw py::error_already_set();
                     PyObject *&slot = at[cell.row - first];
                     Py_XDECREF(slot);

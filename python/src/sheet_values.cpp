@@ -56,13 +56,19 @@ void ColumnValues::add(const SheetElement &element, const wbr::CellValue &value)
     if (element.kind != static_cast<uint32_t>(SheetElementKind::Cell)) return;
     const CellPayload &cell = element.cell;
     if (cell.row == 0 || cell.column == 0 || cell.column > kLastColumn) return;
-    Entry entry{cell.row, value.type, value.number, static_cast<uint32_t>(texts_.size()), 0};
-    if (value.type == wbr::ValueType::Error) entry.type = wbr::ValueType::Blank;
-    if (value.type == wbr::ValueType::Text)
-        texts_.append(value.text, value.textLength);
-    else if (value.isoLength)
-        texts_.append(value.iso, value.isoLength);
-    entry.textLength = static_cast<uint32_t>(texts_.size() - entry.textOffset);
+    Entry entry;
+    entry.row = cell.row;
+    entry.type = value.type == wbr::ValueType::Error ? wbr::ValueType::Blank : value.type;
+    if (value.type == wbr::ValueType::Number) {
+        entry.number = value.number;
+    } else {
+        entry.text.offset = static_cast<uint32_t>(texts_.size());
+        if (value.type == wbr::ValueType::Text)
+            texts_.append(value.text, value.textLength);
+        else if (value.isoLength)
+            texts_.append(value.iso, value.isoLength);
+        entry.text.length = static_cast<uint32_t>(texts_.size() - entry.text.offset);
+    }
     std::vector<Entry> &column = columns_[cell.column - 1];
     if (!column.empty() && column.back().row >= cell.row) unordered_[cell.column - 1] = true;
     column.push_back(entry);

@@ -38,12 +38,21 @@ private:
 // The same values column by column, for a typed DataFrame (column_order.h).
 class ColumnValues {
 public:
+    // Where a value's text lies in text(): Windows-1252, or the ISO form of a
+    // date or time.
+    struct TextPlace {
+        uint32_t offset;
+        uint32_t length;
+    };
+    // 16 bytes: a number, or where its text lies.
     struct Entry {
         uint32_t row;
         wbr::ValueType type;  // Blank for a place cleared
-        double number;
-        uint32_t textOffset;  // in text(): Windows-1252, or the ISO form of a date or time
-        uint32_t textLength;
+        union {
+            double number;   // a number's
+            TextPlace text;  // any other value's
+        };
+        double numberOr0() const { return type == wbr::ValueType::Number ? number : 0; }
     };
 
     void add(const SheetElement &element, const wbr::CellValue &value);
@@ -53,7 +62,8 @@ public:
     // The first and the last row with a value, once settled.
     RowSpan span() const { return span_; }
     std::string_view text(const Entry &entry) const {
-        return std::string_view(texts_).substr(entry.textOffset, entry.textLength);
+        if (entry.type == wbr::ValueType::Number) return std::string_view();
+        return std::string_view(texts_).substr(entry.text.offset, entry.text.length);
     }
 
 private:

@@ -18,6 +18,7 @@
 #include "bench/child_run.h"
 #include "bench/floor_walk.h"
 #include "bench/module_run.h"
+#include "bench/summary.h"
 #include "hostkit/reader_module.h"
 
 namespace {
@@ -47,6 +48,15 @@ struct Options {
     bool byFamily = false;
     std::string order = "rows";
     bool digest = false;
+    bool summary = false;
+    std::vector<int> batchCpus;
+    std::size_t batchWorkbooks = 300;
+    std::size_t batchCells = 2000;
+    std::string capi = WBR_BENCH_CAPI_PATH;
+    std::string pythonRates = WBR_BENCH_SOURCE_DIR "/python_rates.py";
+    std::string batchRates = WBR_BENCH_SOURCE_DIR "/batch_rates.py";
+    std::string pythonPath = WBR_BENCH_PYTHON_DIR;
+    std::string beforePythonPath;
 };
 
 // The module's aims in cells per second, one core.
@@ -85,15 +95,7 @@ std::string kibText(double bytes) {
 // The floor in this process: best of several walks of the workbook's bytes.
 double floorSeconds(const BenchWorkbook &book, int runs) {
     double best = 1e300;
-    for (int run = 0; run < runs; ++run) {
-        std::size_t seen = 0;
-        const auto start = std::chrono::steady_clock::now();
-        bench::floorWalk(book.bytes.data(), book.bytes.size(),
-                         [&](std::string_view piece) { seen += piece.size(); });
-        const auto stop = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(stop - start).count());
-        if (seen == 0) std::printf("    the floor wrote nothing\n");
-    }
+    for (int run = 0; run < runs; ++run) best = std::min(best, bench::floorWalkSeconds(book.bytes));
     return best;
 }
 
@@ -384,6 +386,26 @@ int main(int argc, char **argv) {
     app.add_flag("--by-family", options.byFamily,
                  "Also read one workbook per format family (the first --cells count)");
     app.add_option("--cpu", options.cpu, "Pin the benchmark, and wbr with it, to this CPU");
+    app.add_flag("--summary", options.summary,
+                 "One table of every road, before and after, with its goal (one --cells "
+                 "count of the typical mix, 1000000 by default, in both orders)");
+    app.add_option("--batch-cpus", options.batchCpus,
+                   "--summary: the cluster batch's CPUs, one worker each (default: --cpu and "
+                   "the next one)")
+        ->delimiter(',');
+    app.add_option("--batch-workbooks", options.batchWorkbooks,
+                   "--summary: workbooks of the cluster batch");
+    app.add_option("--batch-cells", options.batchCells,
+                   "--summary: cells of the batch's smallest workbook (up to 4 times as many)");
+    app.add_option("--capi", options.capi, "--summary: the C API's program (wbr-bench-capi)");
+    app.add_option("--python-rates", options.pythonRates,
+                   "--summary: the pandas script (bench/python_rates.py)");
+    app.add_option("--batch-rates", options.batchRates,
+                   "--summary: the cluster batch script (bench/batch_rates.py)");
+    app.add_option("--pythonpath", options.pythonPath,
+                   "--summary: the python folder of this build");
+    app.add_option("--before-pythonpath", options.beforePythonPath,
+                   "--summary: the python folder of an earlier build");
     CLI11_PARSE(app, argc, argv);
 
     if (options.cpu >= 0 && !pinTo(options.cpu)) {
@@ -393,6 +415,42 @@ int main(int argc, char **argv) {
     std::printf("machine: %ld online CPUs, %s%s\n", sysconf(_SC_NPROCESSORS_ONLN),
                 cpuModel().c_str(),
                 options.cpu >= 0 ? (", pinned to CPU " + std::to_string(options.cpu)).c_str() : "");
+
+    if (options.summary) {
+        if (app.count("--cells") == 0) options.cells = {1000000};
+        if (options.cells.size() != 1) {
+            std::fprintf(stderr, "wbr-bench: --summary takes one --cells count\n");
+            return 2;
+        }
+        if (options.batchCpus.empty() && options.cpu >= 0)
+            options.batchCpus = {options.cpu, options.cpu + 1 < sysconf(_SC_NPROCESSORS_ONLN)
+                                                  ? options.cpu + 1
+                                                  : options.cpu - 1};
+        bench::SummaryOptions summary;
+        summary.cells = options.cells.front();
+        summary.runs = options.runs;
+        summary.cpu = options.cpu;
+        summary.batchCpus = options.batchCpus;
+        summary.batchWorkbooks = options.batchWorkbooks;
+        summary.batchCells = options.batchCells;
+        summary.helper = options.helper;
+        summary.floor = options.floor;
+        summary.xlsxFloor = options.xlsxFloor;
+        summary.wbr = options.wbr;
+        summary.capi = options.capi;
+        summary.pythonRates = options.pythonRates;
+        summary.batchRates = options.batchRates;
+        summary.pythonPath = options.pythonPath;
+        summary.beforeWbr = options.beforeWbr;
+        summary.beforeModule = options.beforeModule;
+        summary.beforePythonPath = options.beforePythonPath;
+        summary.workDir = options.workDir;
+        if (summary.wbr.empty()) {
+            std::fprintf(stderr, "wbr-bench: wbr is not built (give --wbr PATH)\n");
+            return 2;
+        }
+        return bench::runSummary(summary);
+    }
 
     std::vector<BenchWorkbook> books;
     for (WorkbookMix mix : {WorkbookMix::Typical, WorkbookMix::FormatFamilies}) {

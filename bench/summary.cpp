@@ -36,6 +36,7 @@ struct OrderFigures {
     BestRun floor, xlsxFloor;
     std::map<std::string, BestRun> before, after;
     double moduleFloor = 0, moduleAfter = 0, moduleBefore = 0;
+    bool moduleBeforeFailed = false;
     std::string capi;  // empty when measured, else why not
     double capiBefore = 0, capiAfter = 0;
 };
@@ -147,8 +148,14 @@ void Summary::measureModule(const BenchWorkbook &book, OrderFigures *figures) {
         floor = std::min(floor, floorWalkSeconds(book.bytes));
         if (before) {
             ModuleRun run = readFirstSheet(book.bytes, 0, false, before);
-            if (!run.ok || run.cells != book.cells) sound_ = false;
-            earlier = std::min(earlier, run.seconds);
+            if (run.ok && run.cells == book.cells) {
+                earlier = std::min(earlier, run.seconds);
+            } else {
+                std::fprintf(stderr, "wbr-bench: %s: the earlier module's read failed\n",
+                             book.name.c_str());
+                figures->moduleBeforeFailed = true;
+                sound_ = false;
+            }
         }
         ModuleRun run = readFirstSheet(book.bytes);
         if (!run.ok || run.cells != book.cells || run.leakedBlocks) {
@@ -352,7 +359,9 @@ void Summary::addSpreadsheetRows() {
 void Summary::addModuleAndCapiRows() {
     for (const OrderFigures &order : orders_)
         rows_.push_back({"module alone", order.order,
-                         beforeModule_ ? ratio(order.moduleBefore / order.moduleFloor) : "-",
+                         !beforeModule_             ? "-"
+                         : order.moduleBeforeFailed ? "failed"
+                                                    : ratio(order.moduleBefore / order.moduleFloor),
                          ratio(order.moduleAfter / order.moduleFloor), "<= 1.5x its floor",
                          verdict(order.moduleAfter <= 1.5 * order.moduleFloor)});
     for (const OrderFigures &order : orders_) {

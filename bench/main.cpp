@@ -27,6 +27,16 @@ namespace fs = std::filesystem;
 using bench::BenchWorkbook;
 using bench::WorkbookMix;
 
+// Where --summary finds its other programs in this build tree.
+bench::SummaryOptions summaryDefaults() {
+    bench::SummaryOptions defaults;
+    defaults.capi = WBR_BENCH_CAPI_PATH;
+    defaults.pythonRates = WBR_BENCH_SOURCE_DIR "/python_rates.py";
+    defaults.batchRates = WBR_BENCH_SOURCE_DIR "/batch_rates.py";
+    defaults.pythonPath = WBR_BENCH_PYTHON_DIR;
+    return defaults;
+}
+
 struct Options {
     std::vector<std::size_t> cells{100000, 1000000};
     int runs = 5;
@@ -49,14 +59,8 @@ struct Options {
     std::string order = "rows";
     bool digest = false;
     bool summary = false;
-    std::vector<int> batchCpus;
-    std::size_t batchWorkbooks = 300;
-    std::size_t batchCells = 2000;
-    std::string capi = WBR_BENCH_CAPI_PATH;
-    std::string pythonRates = WBR_BENCH_SOURCE_DIR "/python_rates.py";
-    std::string batchRates = WBR_BENCH_SOURCE_DIR "/batch_rates.py";
-    std::string pythonPath = WBR_BENCH_PYTHON_DIR;
-    std::string beforePythonPath;
+    // --summary's own settings; the shared ones are copied in from above.
+    bench::SummaryOptions table = summaryDefaults();
 };
 
 // The module's aims in cells per second, one core.
@@ -389,22 +393,22 @@ int main(int argc, char **argv) {
     app.add_flag("--summary", options.summary,
                  "One table of every road, before and after, with its goal (one --cells "
                  "count of the typical mix, 1000000 by default, in both orders)");
-    app.add_option("--batch-cpus", options.batchCpus,
+    app.add_option("--batch-cpus", options.table.batchCpus,
                    "--summary: the cluster batch's CPUs, one worker each (default: --cpu and "
                    "the next one)")
         ->delimiter(',');
-    app.add_option("--batch-workbooks", options.batchWorkbooks,
+    app.add_option("--batch-workbooks", options.table.batchWorkbooks,
                    "--summary: workbooks of the cluster batch");
-    app.add_option("--batch-cells", options.batchCells,
+    app.add_option("--batch-cells", options.table.batchCells,
                    "--summary: cells of the batch's smallest workbook (up to 4 times as many)");
-    app.add_option("--capi", options.capi, "--summary: the C API's program (wbr-bench-capi)");
-    app.add_option("--python-rates", options.pythonRates,
+    app.add_option("--capi", options.table.capi, "--summary: the C API's program (wbr-bench-capi)");
+    app.add_option("--python-rates", options.table.pythonRates,
                    "--summary: the pandas script (bench/python_rates.py)");
-    app.add_option("--batch-rates", options.batchRates,
+    app.add_option("--batch-rates", options.table.batchRates,
                    "--summary: the cluster batch script (bench/batch_rates.py)");
-    app.add_option("--pythonpath", options.pythonPath,
+    app.add_option("--pythonpath", options.table.pythonPath,
                    "--summary: the python folder of this build");
-    app.add_option("--before-pythonpath", options.beforePythonPath,
+    app.add_option("--before-pythonpath", options.table.beforePythonPath,
                    "--summary: the python folder of an earlier build");
     CLI11_PARSE(app, argc, argv);
 
@@ -422,28 +426,20 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "wbr-bench: --summary takes one --cells count\n");
             return 2;
         }
-        if (options.batchCpus.empty() && options.cpu >= 0)
-            options.batchCpus = {options.cpu, options.cpu + 1 < sysconf(_SC_NPROCESSORS_ONLN)
+        bench::SummaryOptions &summary = options.table;
+        if (summary.batchCpus.empty() && options.cpu >= 0)
+            summary.batchCpus = {options.cpu, options.cpu + 1 < sysconf(_SC_NPROCESSORS_ONLN)
                                                   ? options.cpu + 1
                                                   : options.cpu - 1};
-        bench::SummaryOptions summary;
         summary.cells = options.cells.front();
         summary.runs = options.runs;
         summary.cpu = options.cpu;
-        summary.batchCpus = options.batchCpus;
-        summary.batchWorkbooks = options.batchWorkbooks;
-        summary.batchCells = options.batchCells;
         summary.helper = options.helper;
         summary.floor = options.floor;
         summary.xlsxFloor = options.xlsxFloor;
         summary.wbr = options.wbr;
-        summary.capi = options.capi;
-        summary.pythonRates = options.pythonRates;
-        summary.batchRates = options.batchRates;
-        summary.pythonPath = options.pythonPath;
         summary.beforeWbr = options.beforeWbr;
         summary.beforeModule = options.beforeModule;
-        summary.beforePythonPath = options.beforePythonPath;
         summary.workDir = options.workDir;
         if (summary.wbr.empty()) {
             std::fprintf(stderr, "wbr-bench: wbr is not built (give --wbr PATH)\n");

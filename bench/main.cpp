@@ -408,6 +408,8 @@ int main(int argc, char **argv) {
                    "--summary: the cluster batch script (bench/batch_rates.py)");
     app.add_option("--pythonpath", options.table.pythonPath,
                    "--summary: the python folder of this build");
+    app.add_option("--batch-pythonpath", options.table.batchPythonPath,
+                   "--summary: the cluster batch's python folder, when another build's");
     app.add_option("--before-pythonpath", options.table.beforePythonPath,
                    "--summary: the python folder of an earlier build");
     CLI11_PARSE(app, argc, argv);

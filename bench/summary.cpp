@@ -412,7 +412,9 @@ void Summary::addPythonRows() {
     Row warm{
         "wbreader.batch, cluster running", "-", "-", "not available", "<= 1.5x convert -j", "-"};
     Row total{"wbreader.batch with start-up", "-", "-", "not available", "(beside it)", "-"};
-    if (scriptOffers(options_.batchRates, "--workers", options_.pythonPath)) {
+    const std::string &batchPython =
+        options_.batchPythonPath.empty() ? options_.pythonPath : options_.batchPythonPath;
+    if (scriptOffers(options_.batchRates, "--workers", batchPython)) {
         std::fprintf(stderr, "wbr-bench: the cluster batch on CPUs %s\n",
                      joined(options_.batchCpus).c_str());
         auto measure = [&](const std::string &pythonPath, const std::string &wbr,
@@ -436,7 +438,7 @@ void Summary::addPythonRows() {
         if (!options_.beforePythonPath.empty() && !options_.beforeWbr.empty())
             measure(options_.beforePythonPath, options_.beforeWbr, &warm.before, &total.before);
         const std::vector<double> after =
-            measure(options_.pythonPath, options_.wbr, &warm.after, &total.after);
+            measure(batchPython, options_.wbr, &warm.after, &total.after);
         if (!after.empty()) warm.met = verdict(after[2] <= 1.5 * after[1]);
     }
     rows_.push_back(warm);
@@ -490,11 +492,13 @@ void Summary::print() const {
         "in-process floor. pandas: to pandas.read_csv of wbr's CSV of the same sheet of %zu\n"
         "cells. Batch: %zu workbooks to csv, to wbr convert -j with as many workers.\n",
         options_.cells, options_.runs, options_.cells, options_.batchWorkbooks);
-    std::printf("before: %s, module %s, python %s\nafter:  %s, module linked in, python %s\n",
+    std::printf("before: %s, module %s, python %s\nafter:  %s, module linked in, python %s%s%s\n",
                 options_.beforeWbr.empty() ? "-" : options_.beforeWbr.c_str(),
                 options_.beforeModule.empty() ? "-" : options_.beforeModule.c_str(),
                 options_.beforePythonPath.empty() ? "-" : options_.beforePythonPath.c_str(),
-                options_.wbr.c_str(), options_.pythonPath.c_str());
+                options_.wbr.c_str(), options_.pythonPath.c_str(),
+                options_.batchPythonPath.empty() ? "" : ", batch's python ",
+                options_.batchPythonPath.c_str());
 }
 
 int Summary::run() {

@@ -21,10 +21,11 @@ struct SummaryOptions {
     std::string floor;      // wbr-bench-floor
     std::string xlsxFloor;  // wbr-bench-xlsx-floor
     std::string wbr;
-    std::string capi;         // wbr-bench-capi; "not built" when absent
-    std::string pythonRates;  // bench/python_rates.py
-    std::string batchRates;   // bench/batch_rates.py
-    std::string pythonPath;   // the build's python folder
+    std::string capi;             // wbr-bench-capi; "not built" when absent
+    std::string pythonRates;      // bench/python_rates.py
+    std::string batchRates;       // bench/batch_rates.py
+    std::string pythonPath;       // the build's python folder
+    std::string batchPythonPath;  // the batch's, when another build's (else pythonPath)
     std::string beforeWbr;
     std::string beforeModule;
     std::string beforePythonPath;

@@ -97,14 +97,18 @@ std::string pythonPathSetting(const std::string &folder) {
     return "PYTHONPATH=" + folder + ":" + folder + "/fixtures";
 }
 
-// A script is there when it exists and its --help names the option the
-// summary calls it with.
-bool scriptOffers(const std::string &script, const std::string &option,
-                  const std::string &pythonPath) {
+// Empty when the script exists and its --help names the option the summary
+// calls it with; else "not available", or "failed" when its --help fails.
+std::string scriptState(const std::string &script, const std::string &option,
+                        const std::string &pythonPath) {
     std::error_code failure;
-    if (script.empty() || !fs::exists(script, failure)) return false;
+    if (script.empty() || !fs::exists(script, failure)) return "not available";
     CapturedRun help = captureChild({kPython, script, "--help"}, {pythonPathSetting(pythonPath)});
-    return help.ok && help.output.find(option) != std::string::npos;
+    if (!help.ok) {
+        std::fprintf(stderr, "wbr-bench: %s --help: %s\n", script.c_str(), help.error.c_str());
+        return "failed";
+    }
+    return help.output.find(option) != std::string::npos ? "" : "not available";
 }
 
 class Summary {
@@ -379,9 +383,12 @@ void Summary::addPythonRows() {
     const std::string cells = std::to_string(options_.cells);
     // pandas: the typed frame and the frame of texts to read_csv.
     const std::vector<std::string> pandasKeys{"cells", "read_csv_s", "typed_s", "text_s"};
-    Row typed{"to_pandas() typed", "-", "-", "not available", "< 1.0x read_csv", "-"};
-    Row text{"to_pandas() texts", "-", "-", "not available", "<= 1.2x read_csv", "-"};
-    if (scriptOffers(options_.pythonRates, "--pandas-only", options_.pythonPath)) {
+    const std::string pandas =
+        scriptState(options_.pythonRates, "--pandas-only", options_.pythonPath);
+    if (pandas == "failed") sound_ = false;
+    Row typed{"to_pandas() typed", "-", "-", pandas, "< 1.0x read_csv", "-"};
+    Row text{"to_pandas() texts", "-", "-", pandas, "<= 1.2x read_csv", "-"};
+    if (pandas.empty()) {
         std::fprintf(stderr, "wbr-bench: pandas\n");
         const std::vector<std::string> arguments{"--pandas-only", "--cells", cells, "--json"};
         auto measure = [&](const std::string &pythonPath, std::string *typedCell,
@@ -409,12 +416,13 @@ void Summary::addPythonRows() {
     // The cluster batch to wbr convert -j with as many workers.
     const std::vector<std::string> batchKeys{"workbooks", "convert_j_s", "batch_warm_s",
                                              "batch_total_s"};
-    Row warm{
-        "wbreader.batch, cluster running", "-", "-", "not available", "<= 1.5x convert -j", "-"};
-    Row total{"wbreader.batch with start-up", "-", "-", "not available", "(beside it)", "-"};
     const std::string &batchPython =
         options_.batchPythonPath.empty() ? options_.pythonPath : options_.batchPythonPath;
-    if (scriptOffers(options_.batchRates, "--workers", batchPython)) {
+    const std::string batch = scriptState(options_.batchRates, "--workers", batchPython);
+    if (batch == "failed") sound_ = false;
+    Row warm{"wbreader.batch, cluster running", "-", "-", batch, "<= 1.5x convert -j", "-"};
+    Row total{"wbreader.batch with start-up", "-", "-", batch, "(beside it)", "-"};
+    if (batch.empty()) {
         std::fprintf(stderr, "wbr-bench: the cluster batch on CPUs %s\n",
                      joined(options_.batchCpus).c_str());
         auto measure = [&](const std::string &pythonPath, const std::string &wbr,

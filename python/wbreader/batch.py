@@ -18,8 +18,8 @@ processor) runs the tasks; with it, a running cluster does (``dask scheduler``
 and ``dask worker`` on machines that have wbreader installed and see the
 inputs and OUTDIR at the same paths). The workbooks are dealt out by size
 into a few shares per worker thread, each share one task that converts its
-workbooks in turn with the library the worker loaded once; a share whose
-worker died is dealt again one workbook a task. A workbook that fails is
+workbooks in turn with the library the worker loaded once; a share that
+failed (its worker died) is dealt again one workbook a task. A workbook that fails is
 recorded and the rest go on. OUTDIR/manifest.jsonl gets one line per
 workbook: file, status ("converted", "failed" or "skipped"), sheets, cells,
 seconds, error, output, warning (what the reader read past, such as a
@@ -27,7 +27,7 @@ missing end-of-file record; for a skipped file why), and fallbacks (for xlsx
 and ods: cells under the nearest format, sheet names changed, dates moved a
 day, dates as text; else null). .wq1, .wq2 and .qpw files found in folders
 are listed as skipped. On a terminal a progress bar runs on standard error;
-a summary ends the run. Exit status: 0 all converted, 1 any failed, 2 wrong
+a summary ends the run. Exit status: 0 none failed, 1 any failed, 2 wrong
 usage.
 """
 
@@ -190,10 +190,10 @@ def run(inputs: Sequence[str], outdir: str, format: str = "md",
         delimiter: str = ",", ragged: bool = False, bom: bool = False,
         lf: bool = False) -> List[Dict]:
     """Converts the inputs into outdir and writes outdir/manifest.jsonl, a line
-    for each workbook as it is done; gives the records, the inputs that could
-    not be read first, then the workbooks in the order of their outputs. The
-    keywords shape csv files as for convert_one; a delimiter that wbr does not
-    take raises ValueError before any work."""
+    for each workbook as its share is done; gives the records, the inputs that
+    could not be read first, then the files skipped, then the workbooks in the
+    order of their outputs. The keywords shape csv files as for convert_one;
+    a delimiter that wbr does not take raises ValueError before any work."""
     from . import _wbreader
 
     _wbreader.csv_delimiter(delimiter)

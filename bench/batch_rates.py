@@ -31,6 +31,14 @@ import time
 from pathlib import Path
 
 
+def quietly(command) -> None:
+    """Runs command, its messages (such as wbr's fallback notes) shown only
+    when it fails."""
+    done = subprocess.run(command, capture_output=True, text=True, env=os.environ)
+    if done.returncode != 0:
+        raise SystemExit(f"batch_rates: {command[0]} failed ({done.returncode}):\n{done.stderr}")
+
+
 def timed(work) -> float:
     start = time.perf_counter()
     work()
@@ -71,8 +79,8 @@ def main() -> int:
 
         def convert() -> None:
             out = fresh()
-            subprocess.run([str(wbr), "convert", "-q", "-j", str(args.workers), "--to", args.to,
-                            "-o", out, str(tree)], check=True)
+            quietly([str(wbr), "convert", "-q", "-j", str(args.workers), "--to", args.to, "-o",
+                     out, str(tree)])
             done_with(out)
 
         convert_j = min(timed(convert) for _ in range(args.runs))
@@ -93,9 +101,8 @@ def main() -> int:
 
         def whole() -> None:
             out = fresh()
-            subprocess.run([sys.executable, "-m", "wbreader.batch", str(tree), "-o", out,
-                            "--workers", str(args.workers), "--to", args.to, "--quiet"],
-                           check=True, env=os.environ)
+            quietly([sys.executable, "-m", "wbreader.batch", str(tree), "-o", out, "--workers",
+                     str(args.workers), "--to", args.to, "--quiet"])
             done_with(out)
 
         total = min(timed(whole) for _ in range(args.runs))

@@ -235,7 +235,11 @@ int main(int argc, char **argv) {
     std::vector<std::string> reportFiles;
     std::string reportOutput;
     CLI::App *report = app.add_subcommand("report", "the ingest report: a JSON line per workbook");
-    report->add_option("FILE", reportFiles, "workbook files")->required()->type_name("FILE...");
+    report
+        ->add_option("FILE", reportFiles,
+                     "workbook files; \"-\" for standard input (its line's file is then \"-\")")
+        ->required()
+        ->type_name("FILE...");
     report->add_option("-o,--output", reportOutput, "the JSON Lines file to write")
         ->type_name("OUT");
 
@@ -351,6 +355,11 @@ int main(int argc, char **argv) {
     convert
         ->add_option("--report", convertOptions.reportFile,
                      "write the ingest report of the batch, a JSON line per workbook, to FILE")
+        ->type_name("FILE");
+    convert
+        ->add_option("--fallbacks", convertOptions.fallbacksFile,
+                     "xlsx, ods: list every workbook's fallbacks in FILE as JSON lines, in the "
+                     "batch's order, each naming its workbook")
         ->type_name("FILE");
 
     // The batch converter's worker processes: requests on standard input.

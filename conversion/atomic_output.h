@@ -92,6 +92,8 @@ public:
     void openMemory(std::string &into);
     // Every write counts against budget (which must outlive the output).
     void setBudget(OutputBudget *budget) { budget_ = budget; }
+    // The budget, for what a writer puts on disk beside the output (null: none).
+    OutputBudget *budget() const { return budget_; }
     // After a write failed, every later one fails at once with the same
     // message: nothing more reaches the target.
     bool write(std::string_view data, std::string &error);

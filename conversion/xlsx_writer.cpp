@@ -146,7 +146,11 @@ private:
 // disk.
 class ScratchBudget {
 public:
-    explicit ScratchBudget(OutputBudget *budget) : budget_(budget) {}
+    // Messages in the output's own words.
+    explicit ScratchBudget(const Output &output)
+        : budget_(output.budget()),
+          what_(output.toStdout() ? "cannot write to standard output: "
+                                  : "cannot write " + output.name() + ": ") {}
 
     void beginSheet(lxw_worksheet *sheet) {
         file_ = sheet->optimize_tmpfile ? sheet->optimize_tmpfile : sheet->file;
@@ -181,11 +185,12 @@ private:
     bool take(std::size_t bytes, std::string &error) {
         std::string message;
         if (budget_->take(bytes, message)) return true;
-        error = "cannot write the XLSX file: " + message;
+        error = what_ + message;
         return false;
     }
 
     OutputBudget *budget_;
+    std::string what_;
     FILE *file_ = nullptr;
     uint64_t charged_ = 0;
     std::size_t sinceLook_ = 0;
@@ -247,7 +252,7 @@ bool writeXlsx(hostkit::Workbook &workbook, const std::vector<std::size_t> &indi
     std::vector<std::string> names =
         spreadsheetSheetNames(names1252, kXlsxSheetNameChars, /*reserveHistory=*/true);
     SpreadsheetCells cells(SpreadsheetTarget::Xlsx, fallbacks);
-    ScratchBudget scratchBudget(output.budget());
+    ScratchBudget scratchBudget(output);
     std::vector<lxw_format *> formats;
     wbr::CellValue value;
     for (std::size_t n = 0; n < indices.size(); ++n) {

@@ -78,8 +78,9 @@ Memory:
   reads and seeks plus 4 per byte of the file, or read more than 2^30
   bytes plus 1,024 per byte of the file (its read budget).
   The outputs of one workbook may take --output-limit bytes plus 256
-  per byte of the workbook (default 64M plus that); a write past it
-  fails, and a file is then not written. The csv, md and html writers
+  per byte of the workbook (default 64M plus that), the temporary parts
+  the XLSX writer zips and a --fallbacks list among them; a write past
+  it fails, and a file is then not written. The csv, md and html writers
   may hold --grid-limit bytes of a sheet's texts (default 128M); a sheet
   beyond it is not written.
 

@@ -113,10 +113,9 @@ int convertToFile(WorkbookAccess &access, const ConvertOptions &options, OutputF
     const std::string &input = options.inputs.front();
     const bool spreadsheet = format == OutputFormat::Xlsx || format == OutputFormat::Ods;
     // The list goes straight to its file, whole, as wbr xlsx|ods writes it.
-    ConversionResult result =
-        convertWorkbook(access, format, false, input, options.output, options.csv,
-                        spreadsheet ? options.fallbacksFile : std::string(),
-                        !options.reportFile.empty());
+    ConversionResult result = convertWorkbook(
+        access, format, false, input, options.output, options.csv,
+        spreadsheet ? options.fallbacksFile : std::string(), !options.reportFile.empty());
     if (!options.fallbacksFile.empty() && !spreadsheet && result.ok &&
         !writeWhole(options.fallbacksFile, {}))
         return 1;

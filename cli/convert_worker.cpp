@@ -31,7 +31,8 @@ bool asks(const std::string &extras, std::string_view word) {
 
 std::string conversionExtras(bool report, bool fallbacks) {
     std::string extras = report ? kReportRequest : "";
-    if (fallbacks) extras += extras.empty() ? kFallbacksRequest : std::string(" ") + kFallbacksRequest;
+    if (fallbacks)
+        extras += extras.empty() ? kFallbacksRequest : std::string(" ") + kFallbacksRequest;
     return extras;
 }
 

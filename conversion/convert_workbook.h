@@ -44,8 +44,7 @@ struct ConversionResult {
 ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bool csvFolder,
                                  const std::string &input, const std::string &target,
                                  const CsvForm &csv = CsvForm(),
-                                 const std::string &fallbacksFile = {},
-                                 bool keepFallbacks = false);
+                                 const std::string &fallbacksFile = {}, bool keepFallbacks = false);
 
 // "INPUT: 3 cells under the nearest format, ..." for a workbook's fallbacks;
 // empty for none.

@@ -49,9 +49,8 @@ void appendRuns(std::string &out, std::vector<Run> runs) {
 }
 
 constexpr wbr::ValueType kValueTypes[] = {
-    wbr::ValueType::Number, wbr::ValueType::Date,  wbr::ValueType::Time,
-    wbr::ValueType::DateTime, wbr::ValueType::Text, wbr::ValueType::Blank,
-    wbr::ValueType::Error,
+    wbr::ValueType::Number, wbr::ValueType::Date,  wbr::ValueType::Time,  wbr::ValueType::DateTime,
+    wbr::ValueType::Text,   wbr::ValueType::Blank, wbr::ValueType::Error,
 };
 constexpr std::size_t kValueTypeCount = sizeof kValueTypes / sizeof kValueTypes[0];
 
@@ -65,7 +64,7 @@ std::size_t valueTypeIndex(wbr::ValueType type) {
 struct SheetSummary {
     uint64_t cells = 0;
     uint64_t byType[kValueTypeCount] = {};
-    bool typed = true;  // every cell came with its value
+    bool typed = true;  // the reader gives values, and every cell came with its own
     uint32_t firstRow = UINT32_MAX, lastRow = 0, firstColumn = UINT32_MAX, lastColumn = 0;
     std::vector<Run> hiddenRows, hiddenColumns;
     bool hasHeader = false, hasFooter = false;
@@ -252,6 +251,7 @@ std::string ingestReportLine(WorkbookAccess &access, const ReportInput &input, b
             const auto &sheets = workbook->sheets();
             for (std::size_t i = 0; i < sheets.size(); ++i) {
                 SheetSummary summary;
+                summary.typed = workbook->hasValues();
                 std::string message;
                 wbr::CellValue value;
                 hostkit::Workbook &book = *workbook;
@@ -260,7 +260,8 @@ std::string ingestReportLine(WorkbookAccess &access, const ReportInput &input, b
                         [&](const SheetElement &element) {
                             const bool cell =
                                 element.kind == static_cast<uint32_t>(SheetElementKind::Cell);
-                            summary.take(element, cell && book.cellValue(&value) ? &value : nullptr);
+                            summary.take(element,
+                                         cell && book.cellValue(&value) ? &value : nullptr);
                             return true;
                         },
                         message)) {

@@ -101,7 +101,7 @@ std::unique_ptr<hostkit::Workbook> WorkbookAccess::openInput(const std::string &
 }
 
 hostkit::FormatIdentity WorkbookAccess::identifyInput(const std::string &input,
-                                                     std::string *error) {
+                                                      std::string *error) {
     if (!isStandardInput(input)) return identify(input, error);
     std::string message;
     std::shared_ptr<const hostkit::BytePieces> bytes = standardInputBytes(message);

@@ -118,8 +118,7 @@ std::vector<uint8_t> barWorkbook(uint16_t count) {
     book.namedStyle(1, 0, "Date").namedStyle(2, 0, "Normal");
     book.beginSheet(0);
     book.sheetName("Bars: all").extent(0, static_cast<uint16_t>(count - 1));
-    for (uint16_t row = 0; row < count; ++row)
-        book.number(0, row, 3, hostkit::attributeWordFor(2));
+    for (uint16_t row = 0; row < count; ++row) book.number(0, row, 3, hostkit::attributeWordFor(2));
     book.endSheet();
     book.endFile();
     return book.bytes();
@@ -279,7 +278,7 @@ TEST(WbrReport, CountsCellsByTheirValuesType) {
     const std::vector<uint8_t> bytes = typedWorkbook();
     const std::string book = dir.file("typed.wb2", bytes);
     std::map<std::string, double> expected = {
-        {"number", 0}, {"date", 0}, {"time", 0}, {"datetime", 0},
+        {"number", 0}, {"date", 0},  {"time", 0},  {"datetime", 0},
         {"text", 0},   {"blank", 0}, {"error", 0},
     };
     for (const TypedCell &c : kTypedCells) ++expected[c.type];
@@ -288,8 +287,8 @@ TEST(WbrReport, CountsCellsByTheirValuesType) {
     clitest::RunResult run = runCli({"report", book});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::string report = dir.join("convert.jsonl");
-    clitest::RunResult batch = runCli({"convert", "-q", book, "-o", dir.join("out/"), "--report",
-                                       report});
+    clitest::RunResult batch =
+        runCli({"convert", "-q", book, "-o", dir.join("out/"), "--report", report});
     EXPECT_EQ(batch.exitCode, 0) << batch.err;
     clitest::RunResult piped =
         clitest::runCliWithInput({"report", "-"}, std::string(bytes.begin(), bytes.end()));

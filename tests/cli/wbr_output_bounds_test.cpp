@@ -113,7 +113,8 @@ TEST(WbrOutputBounds, TheXlsxPartsCountAgainstTheBudget) {
     for (const std::vector<std::string> &command :
          {std::vector<std::string>{"xlsx", book, "-o", out},
           std::vector<std::string>{"convert", book, "-o", out},
-          std::vector<std::string>{"convert", "-q", "--to", "xlsx", book, "-o", dir.join("tree/")}}) {
+          std::vector<std::string>{"convert", "-q", "--to", "xlsx", book, "-o",
+                                   dir.join("tree/")}}) {
         std::vector<std::string> limited = {"--output-limit", "1M"};
         limited.insert(limited.end(), command.begin(), command.end());
         clitest::RunResult run = runCli(limited);
@@ -161,9 +162,9 @@ TEST(WbrOutputBounds, TheFallbackListCountsAgainstTheBudget) {
     EXPECT_FALSE(fs::exists(dir.join("tree/bars.xlsx")));
     // With room for the list both are written.
     const std::string roomy = limitK(low + 64);
-    EXPECT_EQ(runCli({"--output-limit", roomy, "xlsx", book, "-o", out, "--fallbacks", list})
-                  .exitCode,
-              0);
+    EXPECT_EQ(
+        runCli({"--output-limit", roomy, "xlsx", book, "-o", out, "--fallbacks", list}).exitCode,
+        0);
     EXPECT_TRUE(fs::exists(out));
     EXPECT_GE(fs::file_size(list), 100u * 100);
 }

@@ -83,12 +83,20 @@ std::string shortened(std::string message, const BatchJob &job) {
     return message;
 }
 
-bool writeWhole(const std::string &file, const std::string &text);
-
 int usageError(const std::string &message) {
     std::fprintf(stderr, "wbr convert: %s\nRun with --help for more information.\n",
                  terminalSafe(message).c_str());
     return 2;
+}
+
+// text written whole to file; false, told on stderr, when it cannot be.
+bool writeWhole(const std::string &file, const std::string &text) {
+    Output output;
+    std::string message;
+    if (output.open(file, message) && output.write(text, message) && output.finish(message))
+        return true;
+    printError(message);
+    return false;
 }
 
 // The report's lines (those not empty), written whole to file.
@@ -97,15 +105,6 @@ bool writeReport(const std::string &file, const std::vector<std::string> &lines)
     for (const std::string &line : lines)
         if (!line.empty()) text += line + "\n";
     return writeWhole(file, text);
-}
-
-bool writeWhole(const std::string &file, const std::string &text) {
-    Output output;
-    std::string message;
-    if (output.open(file, message) && output.write(text, message) && output.finish(message))
-        return true;
-    printError(message);
-    return false;
 }
 
 // One input converted into one file in this process.

@@ -133,7 +133,7 @@ void FallbackList::add(const std::string &body) {
     if (!keep_ || kept_.size() >= kKeptFallbacks) return;
     // A list written to out_ was counted there already.
     if (!out_ && keptBudget_ && !keptBudget_->take(line_.size(), message)) {
-        error_ = message;
+        error_ = "cannot keep the fallback list: " + message;
         return;
     }
     kept_.push_back("{" + body + "}");

@@ -296,8 +296,7 @@ WBR_API int wbr_sheet_next(wbr_sheet *sheet, wbr_element *element);
  * workbook. A null sheet, cells or count or a capacity of 0 gives
  * WBR_ERROR_ARGUMENT, as does a sheet whose workbook is closed; *count is 0
  * after every status but WBR_OK. */
-WBR_API int wbr_sheet_next_cells(wbr_sheet *sheet, wbr_cell *cells, size_t capacity,
-                                 size_t *count);
+WBR_API int wbr_sheet_next_cells(wbr_sheet *sheet, wbr_cell *cells, size_t capacity, size_t *count);
 /* Closes the sheet and frees its handle, also after wbr_close of its
  * workbook. Null is ignored. */
 WBR_API void wbr_sheet_close(wbr_sheet *sheet);

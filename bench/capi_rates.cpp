@@ -69,15 +69,11 @@ bool readCells(const std::vector<uint8_t> &bytes, bool batched, Tally &tally) {
 }
 
 template <typename Run>
-double bestSeconds(int runs, Run run) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const auto stop = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(stop - start).count());
-    }
-    return best;
+double seconds(Run run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    const auto stop = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(stop - start).count();
 }
 
 int usage() {
@@ -109,21 +105,27 @@ int main(int argc, char **argv) {
         return 1;
     }
 
+    // The three in turn in every round, so that a busy spell of the machine
+    // falls on all of them alike.
     std::size_t written = 0;
-    const double floor = bestSeconds(runs, [&] {
-        bench::floorWalk(bytes.data(), bytes.size(),
-                         [&](std::string_view piece) { written += piece.size(); });
-    });
     Tally perCell, batch;
     bool ok = true;
-    const double perCellSeconds = bestSeconds(runs, [&] {
-        perCell = Tally();
-        ok = readCells(bytes, false, perCell) && ok;
-    });
-    const double batchSeconds = bestSeconds(runs, [&] {
-        batch = Tally();
-        ok = readCells(bytes, true, batch) && ok;
-    });
+    double floor = 1e300, perCellSeconds = 1e300, batchSeconds = 1e300;
+    for (int run = 0; run < runs; ++run) {
+        floor =
+            std::min(floor, seconds([&] {
+                         bench::floorWalk(bytes.data(), bytes.size(),
+                                          [&](std::string_view piece) { written += piece.size(); });
+                     }));
+        perCellSeconds = std::min(perCellSeconds, seconds([&] {
+                                      perCell = Tally();
+                                      ok = readCells(bytes, false, perCell) && ok;
+                                  }));
+        batchSeconds = std::min(batchSeconds, seconds([&] {
+                                    batch = Tally();
+                                    ok = readCells(bytes, true, batch) && ok;
+                                }));
+    }
     if (!ok) return 1;
     if (perCell.cells != batch.cells || perCell.mix != batch.mix) {
         std::fprintf(stderr, "wbr-bench-capi: the two roads read different cells\n");

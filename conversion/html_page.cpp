@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "conversion/cell_style.h"
 #include "conversion/text_encoding.h"
@@ -113,6 +114,16 @@ uint32_t defaultHeightOf(const std::optional<SheetInfoPayload> &info) {
     return info ? info->defaultRowHeight : kDefaultRowHeight;
 }
 
+// Bytes of UTF-8 that appendEscaped writes as they are, multi-byte
+// sequences too.
+constexpr auto kKeptHtmlBytes = [] {
+    std::array<bool, 256> kept{};
+    for (int byte = 0x20; byte < 0x100; ++byte) kept[byte] = byte != 0x7F;
+    kept['\t'] = kept['\n'] = true;
+    for (unsigned char ch : std::string_view("&<>\"'")) kept[ch] = false;
+    return kept;
+}();
+
 // A byte at a time: find_first_of would look up the set for every byte.
 bool holdsLineBreak(std::string_view text) {
     for (char ch : text)
@@ -127,19 +138,11 @@ void appendHtmlText1252(std::string &out, std::string_view text1252) {
 }
 
 void appendHtmlTextUtf8(std::string &out, std::string_view utf8) {
-    // Bytes that appendEscaped writes as they are, multi-byte sequences too.
-    static constexpr auto kKept = [] {
-        std::array<bool, 256> kept{};
-        for (int byte = 0x20; byte < 0x100; ++byte) kept[byte] = byte != 0x7F;
-        kept['\t'] = kept['\n'] = true;
-        for (unsigned char ch : std::string_view("&<>\"'")) kept[ch] = false;
-        return kept;
-    }();
     // Runs of kept bytes go out whole; most texts are one run.
     std::size_t start = 0;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto byte = static_cast<unsigned char>(utf8[i]);
-        if (kKept[byte]) continue;
+        if (kKeptHtmlBytes[byte]) continue;
         out.append(utf8.data() + start, i - start);
         appendEscaped(out, byte);
         start = i + 1;
@@ -215,12 +218,19 @@ HtmlPage::HtmlPage(std::string titleUtf8, std::vector<std::string> sheetNames125
 int HtmlPage::classFor(const CellPayload &cell) {
     // Neighbouring cells mostly look alike: the last look is kept at hand,
     // and a known one is found without making a node of the table.
+    // A column's cells mostly look alike too: the look each column met last
+    // is kept beside it, for rows of columns that look apart.
     const CellLookKey key = cellLookKey(cell);
     if (lastLook_ && *lastLook_ == key) return lastClass_;
-    auto known = classOfLook_.find(key);
-    if (known == classOfLook_.end()) known = classOfLook_.emplace(key, newClassFor(cell)).first;
+    ColumnLook &near = columnLooks_[cell.column <= 256 ? cell.column : 0];
+    if (near.styleClass < 0 || !(near.key == key)) {
+        auto known = classOfLook_.find(key);
+        if (known == classOfLook_.end()) known = classOfLook_.emplace(key, newClassFor(cell)).first;
+        near.key = key;
+        near.styleClass = known->second;
+    }
     lastLook_ = key;
-    return lastClass_ = known->second;
+    return lastClass_ = near.styleClass;
 }
 
 int HtmlPage::newClassFor(const CellPayload &cell) {
@@ -320,10 +330,14 @@ std::size_t charactersOf(std::string_view utf8) {
 
 }  // namespace
 
-uint64_t HtmlPage::neededTwips(const Layout &layout, const Look &look, std::string_view utf8) {
+uint64_t HtmlPage::twipsOfCharacters(const Layout &layout, const Look &look,
+                                     std::size_t characters) {
     const uint32_t points = look.fontPoints ? look.fontPoints : layout.defaultFontPoints;
-    return charactersOf(utf8) * points * 20 *
-           (look.bold ? kBoldCharWidthPercent : kCharWidthPercent) / 100;
+    return characters * points * 20 * (look.bold ? kBoldCharWidthPercent : kCharWidthPercent) / 100;
+}
+
+uint64_t HtmlPage::neededTwips(const Layout &layout, const Look &look, std::string_view utf8) {
+    return twipsOfCharacters(layout, look, charactersOf(utf8));
 }
 
 uint32_t HtmlPage::spillEnd(const Layout &layout, const TextGrid<uint32_t>::Row &cells) const {
@@ -417,66 +431,148 @@ void HtmlPage::writeTableHead(const Sheet &sheet, const Layout &layout) {
         "\">\n<colgroup>" + columns + "</colgroup>\n<thead>" + letters + "</tr></thead>\n<tbody>\n";
 }
 
-void HtmlPage::writeCell(const Layout &layout, std::string_view rowDigits,
+namespace {
+
+// The longest piece that Appender::putEscaped writes for one byte ("&quot;").
+constexpr std::size_t kLongestEscape = 6;
+// The most a cell's tags take but for its spill and text (`<td class="c` ...
+// `</td>`, a class number and a reference of ten digits each), a gap
+// (`<td colspan="256"></td>`) and a row's own tags but for its height.
+constexpr std::size_t kCellBytes = 72;
+constexpr std::size_t kGapBytes = 32;
+constexpr std::size_t kRowBytes = 40;
+
+}  // namespace
+
+// Writes into a string through a pointer, room made ahead for a row, so that
+// its many small pieces cost a copy each and no check of their own.
+class HtmlPage::Appender {
+public:
+    explicit Appender(std::string &out) : out_(out) { at_ = end_ = out_.data() + out_.size(); }
+    Appender(const Appender &) = delete;
+    Appender &operator=(const Appender &) = delete;
+    ~Appender() { out_.resize(static_cast<std::size_t>(at_ - out_.data())); }
+
+    // Room for `bytes` more; the writes below stay within what was made.
+    void reserve(std::size_t bytes) {
+        if (static_cast<std::size_t>(end_ - at_) < bytes) grow(bytes);
+    }
+    void put(char ch) { *at_++ = ch; }
+    void put(std::string_view bytes) {
+        std::memcpy(at_, bytes.data(), bytes.size());
+        at_ += bytes.size();
+    }
+    void putNumber(uint32_t number) { at_ = std::to_chars(at_, at_ + 10, number).ptr; }
+    // A UTF-8 text as appendHtmlTextUtf8 writes it: at most six bytes for one.
+    void putEscaped(std::string_view utf8);
+
+private:
+    void grow(std::size_t bytes) {
+        const auto used = static_cast<std::size_t>(at_ - out_.data());
+        out_.resize(used + bytes);
+        at_ = out_.data() + used;
+        end_ = out_.data() + out_.size();
+    }
+
+    std::string &out_;
+    char *at_;
+    char *end_;
+};
+
+void HtmlPage::Appender::putEscaped(std::string_view utf8) {
+    for (char ch : utf8) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (kKeptHtmlBytes[byte]) {
+            *at_++ = ch;
+            continue;
+        }
+        switch (byte) {
+            case '&': put("&amp;"sv); break;
+            case '<': put("&lt;"sv); break;
+            case '>': put("&gt;"sv); break;
+            case '"': put("&quot;"sv); break;
+            case '\'': put("&#39;"sv); break;
+            default: put("\xEF\xBF\xBD"sv);  // U+FFFD for a control byte
+        }
+    }
+}
+
+void HtmlPage::writeCell(Appender &out, const Layout &layout, std::string_view rowDigits,
                          const TextGrid<uint32_t>::Row &cells, std::size_t index,
                          uint32_t spillLeftTwips, uint32_t spillRightTwips) {
     const auto &cell = cells.cells[index];
     const uint32_t column = cell.column + 1u;
     const uint32_t styleClass = cell.tag - 1;
     const bool spill = spillLeftTwips || spillRightTwips;
-    pending_ += "<td"sv;
-    if (styleClass || spill) {
-        pending_ += " class=\""sv;
-        if (styleClass) {
-            char number[12];
-            pending_ += 'c';
-            pending_.append(number, std::to_chars(number, number + sizeof number, styleClass).ptr);
-        }
-        if (styleClass && spill) pending_ += ' ';
-        if (spill) pending_ += 's';
-        pending_ += '"';
-    }
-    pending_ += " data-ref=\""sv;
-    pending_ += layout.letters[column];
-    pending_ += rowDigits;
-    pending_ += '"';
-    if (layout.widths[column] == 0) pending_ += " hidden"sv;
-    pending_ += '>';
+    const std::string_view text = cells.textOf(cell);
+    std::string spillStyle;
     if (spill) {
         const uint32_t total = layout.widths[column] + spillLeftTwips + spillRightTwips;
-        pending_ += "<div class=\"s\" style=\"width:calc(" + cssPoints(total) + " - 4px)";
-        if (spillLeftTwips) pending_ += ";margin-left:-" + cssPoints(spillLeftTwips);
-        pending_ += "\">"sv;
+        spillStyle = "<div class=\"s\" style=\"width:calc(" + cssPoints(total) + " - 4px)";
+        if (spillLeftTwips) spillStyle += ";margin-left:-" + cssPoints(spillLeftTwips);
+        spillStyle += "\">";
     }
-    appendHtmlTextUtf8(pending_, cells.textOf(cell));
-    if (spill) pending_ += "</div>"sv;
-    pending_ += "</td>"sv;
+    // The cell and the gap that may follow it.
+    out.reserve(kCellBytes + kGapBytes + spillStyle.size() + kLongestEscape * text.size());
+    out.put("<td"sv);
+    if (styleClass || spill) {
+        out.put(" class=\""sv);
+        if (styleClass) {
+            out.put('c');
+            out.putNumber(styleClass);
+        }
+        if (styleClass && spill) out.put(' ');
+        if (spill) out.put('s');
+        out.put('"');
+    }
+    out.put(" data-ref=\""sv);
+    out.put(layout.letters[column]);
+    out.put(rowDigits);
+    out.put('"');
+    if (layout.widths[column] == 0) out.put(" hidden"sv);
+    out.put('>');
+    out.put(spillStyle);
+    out.putEscaped(text);
+    if (spill) out.put("</div>"sv);
+    out.put("</td>"sv);
 }
 
 void HtmlPage::writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
                         const TextGrid<uint32_t>::Row *cells) {
-    pending_ += "<tr"sv;
-    auto height = sheet.rowHeights.find(row);
-    if (height != sheet.rowHeights.end()) {
-        if (height->second <= 0)
-            pending_ += " hidden";
-        else if (static_cast<uint32_t>(height->second) != layout.defaultHeight)
-            pending_ +=
-                " style=\"height:" + cssPoints(static_cast<uint32_t>(height->second)) + "\"";
+    const std::size_t count = cells ? cells->cells.size() : 0;
+    std::string height;
+    auto found = sheet.rowHeights.find(row);
+    if (found != sheet.rowHeights.end()) {
+        if (found->second <= 0)
+            height = " hidden";
+        else if (static_cast<uint32_t>(found->second) != layout.defaultHeight)
+            height = " style=\"height:" + cssPoints(static_cast<uint32_t>(found->second)) + "\"";
     }
+    Appender out(pending_);
+    // Room for the row as its cells mostly need it: a gap before each and
+    // one after the last, their fixed pieces and their texts escaped.
+    std::size_t bound = kRowBytes + height.size() + (count + 1) * kGapBytes;
+    for (std::size_t i = 0; i < count; ++i)
+        bound += kCellBytes + kLongestEscape * cells->cells[i].length;
+    out.reserve(bound);
+    out.put("<tr"sv);
+    out.put(height);
     char number[12];
     const std::string_view rowDigits(
         number, std::to_chars(number, number + sizeof number, row).ptr - number);
-    pending_ += "><th>"sv;
-    pending_ += rowDigits;
-    pending_ += "</th>"sv;
+    out.put("><th>"sv);
+    out.put(rowDigits);
+    out.put("</th>"sv);
     uint32_t gap = 0;  // visible empty columns not yet written
     auto closeGap = [&] {
-        if (gap == 1) pending_ += "<td></td>"sv;
-        if (gap > 1) pending_ += "<td colspan=\"" + std::to_string(gap) + "\"></td>";
+        if (gap == 1) out.put("<td></td>"sv);
+        if (gap > 1) {
+            out.put("<td colspan=\""sv);
+            out.putNumber(gap);
+            out.put("\"></td>"sv);
+        }
         gap = 0;
     };
-    const std::size_t count = cells ? cells->cells.size() : 0;
     // Whether the cell at index holds text: a cell without text is empty and
     // may be spilled over.
     auto holdsText = [&](std::size_t i) { return cells->cells[i].length != 0; };
@@ -494,10 +590,13 @@ void HtmlPage::writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
         uint32_t spillLeft = 0, spillRight = 0;
         const auto &cell = cells->cells[index];
         const Look &look = looks_[cell.tag - 1];
-        if (!hidden && holdsText(index) && !look.wrap) {
+        uint64_t room =
+            layout.widths[column] > kPaddingTwips ? layout.widths[column] - kPaddingTwips : 0;
+        // A text whose every byte is a character of its own fits without
+        // counting them.
+        if (!hidden && holdsText(index) && !look.wrap &&
+            twipsOfCharacters(layout, look, cell.length) > room) {
             const uint64_t needed = neededTwips(layout, look, cells->textOf(cell));
-            uint64_t room =
-                layout.widths[column] > kPaddingTwips ? layout.widths[column] - kPaddingTwips : 0;
             if (needed > room && (look.horizontal == HorizontalAlign::Left ||
                                   look.horizontal == HorizontalAlign::None)) {
                 // Over the empty columns to the right, as far as the text needs.
@@ -524,11 +623,12 @@ void HtmlPage::writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
                 }
             }
         }
-        writeCell(layout, rowDigits, *cells, index, spillLeft, spillRight);
+        writeCell(out, layout, rowDigits, *cells, index, spillLeft, spillRight);
         if (holdsText(index) && column > claimed) claimed = column;
     }
+    out.reserve(kGapBytes + kRowBytes);
     closeGap();
-    pending_ += "</tr>\n"sv;
+    out.put("</tr>\n"sv);
 }
 
 void HtmlPage::writeSheetClosing(const Sheet &sheet) {

@@ -444,14 +444,21 @@ constexpr std::size_t kRowBytes = 40;
 
 }  // namespace
 
-// Writes into a string through a pointer, room made ahead for a row, so that
-// its many small pieces cost a copy each and no check of their own.
+// Writes into a string through a pointer, room made ahead a piece at a time
+// (what the string's resize fills is written over), so that a row's many
+// small pieces cost a copy each and no check of their own.
 class HtmlPage::Appender {
 public:
-    explicit Appender(std::string &out) : out_(out) { at_ = end_ = out_.data() + out_.size(); }
+    explicit Appender(std::string &out) : out_(out) { restart(); }
     Appender(const Appender &) = delete;
     Appender &operator=(const Appender &) = delete;
-    ~Appender() { out_.resize(static_cast<std::size_t>(at_ - out_.data())); }
+    ~Appender() { commit(); }
+
+    // The string's size, its bytes all written, and after the string was
+    // changed, the writes going on at its end.
+    void commit() { out_.resize(written()); }
+    void restart() { at_ = end_ = out_.data() + out_.size(); }
+    std::size_t written() const { return static_cast<std::size_t>(at_ - out_.data()); }
 
     // Room for `bytes` more; the writes below stay within what was made.
     void reserve(std::size_t bytes) {
@@ -468,8 +475,8 @@ public:
 
 private:
     void grow(std::size_t bytes) {
-        const auto used = static_cast<std::size_t>(at_ - out_.data());
-        out_.resize(used + bytes);
+        const std::size_t used = written();
+        out_.resize(used + std::max(bytes, kPieceBytes));
         at_ = out_.data() + used;
         end_ = out_.data() + out_.size();
     }
@@ -537,7 +544,7 @@ void HtmlPage::writeCell(Appender &out, const Layout &layout, std::string_view r
     out.put("</td>"sv);
 }
 
-void HtmlPage::writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
+void HtmlPage::writeRow(Appender &out, const Sheet &sheet, const Layout &layout, uint32_t row,
                         const TextGrid<uint32_t>::Row *cells) {
     const std::size_t count = cells ? cells->cells.size() : 0;
     std::string height;
@@ -548,7 +555,6 @@ void HtmlPage::writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
         else if (static_cast<uint32_t>(found->second) != layout.defaultHeight)
             height = " style=\"height:" + cssPoints(static_cast<uint32_t>(found->second)) + "\"";
     }
-    Appender out(pending_);
     // Room for the row as its cells mostly need it: a gap before each and
     // one after the last, their fixed pieces and their texts escaped.
     std::size_t bound = kRowBytes + height.size() + (count + 1) * kGapBytes;
@@ -659,16 +665,25 @@ void HtmlPage::renderSheet() {
     } else {
         writeTableHead(sheet, layout);
         uint32_t nextRow = 1;  // rows without cells are written too
-        sheet.cells.forEachRow([&](uint32_t row, const TextGrid<uint32_t>::Row &cells) {
-            for (; nextRow < row; ++nextRow) {
-                writeRow(sheet, layout, nextRow, nullptr);
+        {
+            Appender out(pending_);
+            auto flushFull = [&] {
+                if (out.written() < kPieceBytes) return;
+                out.commit();
                 flushIfFull();
-            }
-            writeRow(sheet, layout, row, &cells);
-            flushIfFull();
-            nextRow = row + 1;
-            return !failed_;
-        });
+                out.restart();
+            };
+            sheet.cells.forEachRow([&](uint32_t row, const TextGrid<uint32_t>::Row &cells) {
+                for (; nextRow < row; ++nextRow) {
+                    writeRow(out, sheet, layout, nextRow, nullptr);
+                    flushFull();
+                }
+                writeRow(out, sheet, layout, row, &cells);
+                flushFull();
+                nextRow = row + 1;
+                return !failed_;
+            });
+        }
         pending_ += "</tbody></table>\n";
     }
     writeSheetClosing(sheet);

@@ -107,7 +107,7 @@ private:
     void writeSheetStyle(const Layout &layout);
     void writeSheetOpening(const Sheet &sheet, const Layout &layout, const std::string &name);
     void writeTableHead(const Sheet &sheet, const Layout &layout);
-    void writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
+    void writeRow(Appender &out, const Sheet &sheet, const Layout &layout, uint32_t row,
                   const TextGrid<uint32_t>::Row *cells);
     void writeCell(Appender &out, const Layout &layout, std::string_view rowDigits,
                    const TextGrid<uint32_t>::Row &cells, std::size_t index, uint32_t spillLeftTwips,

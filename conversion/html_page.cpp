@@ -124,6 +124,13 @@ constexpr auto kKeptHtmlBytes = [] {
     return kept;
 }();
 
+// Whether a UTF-8 text goes out as it is.
+bool isPlainHtmlText(std::string_view utf8) {
+    bool plain = true;
+    for (char ch : utf8) plain &= kKeptHtmlBytes[static_cast<unsigned char>(ch)];
+    return plain;
+}
+
 // A byte at a time: find_first_of would look up the set for every byte.
 bool holdsLineBreak(std::string_view text) {
     for (char ch : text)
@@ -469,6 +476,24 @@ public:
         std::memcpy(at_, bytes.data(), bytes.size());
         at_ += bytes.size();
     }
+    // The same for a text mostly of a few bytes, copied without a call.
+    void putShort(std::string_view bytes) {
+        const std::size_t size = bytes.size();
+        const char *from = bytes.data();
+        if (size > 16) return put(bytes);
+        if (size >= 8) {
+            std::memcpy(at_, from, 8);
+            std::memcpy(at_ + size - 8, from + size - 8, 8);
+        } else if (size >= 4) {
+            std::memcpy(at_, from, 4);
+            std::memcpy(at_ + size - 4, from + size - 4, 4);
+        } else if (size > 0) {
+            at_[0] = from[0];
+            at_[size / 2] = from[size / 2];
+            at_[size - 1] = from[size - 1];
+        }
+        at_ += size;
+    }
     void putNumber(uint32_t number) { at_ = std::to_chars(at_, at_ + 10, number).ptr; }
     // A UTF-8 text as appendHtmlTextUtf8 writes it: at most six bytes for one.
     void putEscaped(std::string_view utf8);
@@ -487,6 +512,7 @@ private:
 };
 
 void HtmlPage::Appender::putEscaped(std::string_view utf8) {
+    if (isPlainHtmlText(utf8)) return putShort(utf8);
     for (char ch : utf8) {
         const auto byte = static_cast<unsigned char>(ch);
         if (kKeptHtmlBytes[byte]) {
@@ -533,8 +559,8 @@ void HtmlPage::writeCell(Appender &out, const Layout &layout, std::string_view r
         out.put('"');
     }
     out.put(" data-ref=\""sv);
-    out.put(layout.letters[column]);
-    out.put(rowDigits);
+    out.putShort(layout.letters[column]);
+    out.putShort(rowDigits);
     out.put('"');
     if (layout.widths[column] == 0) out.put(" hidden"sv);
     out.put('>');
@@ -567,7 +593,7 @@ void HtmlPage::writeRow(Appender &out, const Sheet &sheet, const Layout &layout,
     const std::string_view rowDigits(
         number, std::to_chars(number, number + sizeof number, row).ptr - number);
     out.put("><th>"sv);
-    out.put(rowDigits);
+    out.putShort(rowDigits);
     out.put("</th>"sv);
     uint32_t gap = 0;  // visible empty columns not yet written
     auto closeGap = [&] {

@@ -530,6 +530,19 @@ void HtmlPage::Appender::putEscaped(std::string_view utf8) {
     }
 }
 
+namespace {
+
+// The box of a text that runs over the empty columns beside its cell.
+std::string spillOpening(uint32_t widthTwips, uint32_t spillLeftTwips, uint32_t spillRightTwips) {
+    const uint32_t total = widthTwips + spillLeftTwips + spillRightTwips;
+    std::string opening = "<div class=\"s\" style=\"width:calc(" + cssPoints(total) + " - 4px)";
+    if (spillLeftTwips) opening += ";margin-left:-" + cssPoints(spillLeftTwips);
+    opening += "\">";
+    return opening;
+}
+
+}  // namespace
+
 void HtmlPage::writeCell(Appender &out, const Layout &layout, std::string_view rowDigits,
                          const TextGrid<uint32_t>::Row &cells, std::size_t index,
                          uint32_t spillLeftTwips, uint32_t spillRightTwips) {
@@ -538,13 +551,9 @@ void HtmlPage::writeCell(Appender &out, const Layout &layout, std::string_view r
     const uint32_t styleClass = cell.tag - 1;
     const bool spill = spillLeftTwips || spillRightTwips;
     const std::string_view text = cells.textOf(cell);
-    std::string spillStyle;
-    if (spill) {
-        const uint32_t total = layout.widths[column] + spillLeftTwips + spillRightTwips;
-        spillStyle = "<div class=\"s\" style=\"width:calc(" + cssPoints(total) + " - 4px)";
-        if (spillLeftTwips) spillStyle += ";margin-left:-" + cssPoints(spillLeftTwips);
-        spillStyle += "\">";
-    }
+    const std::string spillStyle =
+        spill ? spillOpening(layout.widths[column], spillLeftTwips, spillRightTwips)
+              : std::string();
     // The cell and the gap that may follow it.
     out.reserve(kCellBytes + kGapBytes + spillStyle.size() + kLongestEscape * text.size());
     out.put("<td"sv);
@@ -626,8 +635,21 @@ void HtmlPage::writeRow(Appender &out, const Sheet &sheet, const Layout &layout,
             layout.widths[column] > kPaddingTwips ? layout.widths[column] - kPaddingTwips : 0;
         // A text whose every byte is a character of its own fits without
         // counting them.
+        // Whether the column beside, on the side the text runs to, may take
+        // it: a text that could not spill goes without its width counted.
+        auto besideIsFree = [&] {
+            if (look.horizontal == HorizontalAlign::Left ||
+                look.horizontal == HorizontalAlign::None) {
+                if (column + 1 > layout.lastColumn) return false;
+                return !(index + 1 < count && cells->cells[index + 1].column + 1u == column + 1 &&
+                         holdsText(index + 1) && layout.widths[column + 1] != 0);
+            }
+            if (look.horizontal != HorizontalAlign::Right || column - 1 <= claimed) return false;
+            return !(index > 0 && cells->cells[index - 1].column + 1u == column - 1 &&
+                     holdsText(index - 1) && layout.widths[column - 1] != 0);
+        };
         if (!hidden && holdsText(index) && !look.wrap &&
-            twipsOfCharacters(layout, look, cell.length) > room) {
+            twipsOfCharacters(layout, look, cell.length) > room && besideIsFree()) {
             const uint64_t needed = neededTwips(layout, look, cells->textOf(cell));
             if (needed > room && (look.horizontal == HorizontalAlign::Left ||
                                   look.horizontal == HorizontalAlign::None)) {

@@ -238,7 +238,7 @@ public:
         RowText text;
         std::vector<Cell> cells;
         std::string_view textOf(const Cell &cell) const {
-            return std::string_view(text).substr(cell.offset, cell.length);
+            return std::string_view(text.data() + cell.offset, cell.length);
         }
     };
 

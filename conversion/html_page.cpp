@@ -264,6 +264,7 @@ void HtmlPage::beginSheet(std::string_view name1252) {
     sheet_.emplace();
     sheet_->name1252 = std::string(name1252);
     sheet_->widths.fill(-1);
+    sheet_->cells.logColumnOrder();
 }
 
 void HtmlPage::add(const SheetElement &element) {

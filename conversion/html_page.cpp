@@ -131,11 +131,20 @@ bool isPlainHtmlText(std::string_view utf8) {
     return plain;
 }
 
-// A byte at a time: find_first_of would look up the set for every byte.
+// Eight bytes at a time, the last word ending with the text.
 bool holdsLineBreak(std::string_view text) {
-    for (char ch : text)
-        if (ch == '\r' || ch == '\n') return true;
-    return false;
+    using namespace textscan;
+    auto breaks = [](uint64_t word) { return holdsByte(word, '\r') | holdsByte(word, '\n'); };
+    const char *bytes = text.data();
+    const std::size_t size = text.size();
+    if (size < 8) {
+        for (char ch : text)
+            if (ch == '\r' || ch == '\n') return true;
+        return false;
+    }
+    uint64_t found = 0;
+    for (std::size_t at = 0; at + 8 < size; at += 8) found |= breaks(loadWord(bytes + at));
+    return (found | breaks(loadWord(bytes + size - 8))) != 0;
 }
 
 }  // namespace
@@ -223,21 +232,25 @@ HtmlPage::HtmlPage(std::string titleUtf8, std::vector<std::string> sheetNames125
 }
 
 int HtmlPage::classFor(const CellPayload &cell) {
-    // Neighbouring cells mostly look alike: the last look is kept at hand,
-    // and a known one is found without making a node of the table.
-    // A column's cells mostly look alike too: the look each column met last
-    // is kept beside it, for rows of columns that look apart.
-    const CellLookKey key = cellLookKey(cell);
-    if (lastLook_ && *lastLook_ == key) return lastClass_;
+    // A column's cells mostly look alike: the style fields each column met
+    // last are kept beside it as they are, and the same bytes are the same
+    // look. Else neighbouring cells mostly look alike too: the last look is
+    // kept at hand, and a known one is found without making a node of the
+    // table.
+    const auto *style = reinterpret_cast<const unsigned char *>(&cell) + kStyleStart;
     ColumnLook &near = columnLooks_[cell.column <= 256 ? cell.column : 0];
-    if (near.styleClass < 0 || !(near.key == key)) {
+    if (near.styleClass >= 0 && std::memcmp(near.style.data(), style, kStyleBytes) == 0)
+        return near.styleClass;
+    const CellLookKey key = cellLookKey(cell);
+    if (!lastLook_ || !(*lastLook_ == key)) {
         auto known = classOfLook_.find(key);
         if (known == classOfLook_.end()) known = classOfLook_.emplace(key, newClassFor(cell)).first;
-        near.key = key;
-        near.styleClass = known->second;
+        lastLook_ = key;
+        lastClass_ = known->second;
     }
-    lastLook_ = key;
-    return lastClass_ = near.styleClass;
+    std::memcpy(near.style.data(), style, kStyleBytes);
+    near.styleClass = lastClass_;
+    return lastClass_;
 }
 
 int HtmlPage::newClassFor(const CellPayload &cell) {

@@ -8,6 +8,7 @@
 #define WBR_CONVERSION_HTML_PAGE_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -124,8 +125,11 @@ private:
     std::vector<Look> looks_{Look()};            // by class number, from 0
     std::size_t classesWritten_ = 0;             // rules already on the page
     std::unordered_map<CellLookKey, int, CellLookKeyHash> classOfLook_;
+    // A cell's style fields, from its alignment word to its end, as they are.
+    static constexpr std::size_t kStyleStart = offsetof(CellPayload, alignFlags);
+    static constexpr std::size_t kStyleBytes = sizeof(CellPayload) - kStyleStart;
     struct ColumnLook {
-        CellLookKey key;
+        std::array<unsigned char, kStyleBytes> style;
         int styleClass = -1;  // none yet
     };
     std::vector<ColumnLook> columnLooks_ = std::vector<ColumnLook>(257);  // by column

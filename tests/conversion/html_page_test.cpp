@@ -351,6 +351,37 @@ TEST(HtmlPage, EachCellGetsTheClassOfItsOwnLook) {
         }
 }
 
+TEST(HtmlPage, FieldsALookDoesNotUseDoNotPartClasses) {
+    // Border bytes of a cell without borders differ down the column: the
+    // bytes are not the same, the look is.
+    HtmlPage page("book");
+    page.beginSheet("S");
+    for (uint32_t row = 1; row <= 3; ++row) {
+        SheetElement cell = labelAt(1, row, "x", kLeft);
+        cell.cell.fillColor = 0x0000FF;
+        cell.cell.borders[0].style = static_cast<uint8_t>(row);
+        page.add(cell);
+    }
+    const std::string html = page.finish();
+    EXPECT_TRUE(contains(html, "td.c1{"));
+    EXPECT_FALSE(contains(html, "td.c2{"));
+}
+
+// A line break in a cell that keeps its text on one line shows as a blank,
+// wherever it stands in a text of any length.
+TEST(HtmlPage, LineBreaksAnywhereInATextShowAsBlanks) {
+    for (std::size_t length = 1; length <= 20; ++length)
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string text(length, 'a');
+            text[at] = '\n';
+            HtmlPage page("book");
+            page.beginSheet("S");
+            page.add(labelAt(1, 1, text.c_str(), kRight));
+            text[at] = ' ';
+            EXPECT_TRUE(contains(page.finish(), ">" + text + "</td>")) << length << " " << at;
+        }
+}
+
 TEST(HtmlPage, CellTextsGoOutAsTheEscaperWritesThem) {
     // A cell's text is copied whole when it needs no escape, else escaped
     // byte by byte: every byte alone and beside letters writes what

@@ -259,6 +259,7 @@ int HtmlPage::newClassFor(const CellPayload &cell) {
     auto [found, added] = classes_.emplace(std::move(css), static_cast<int>(classes_.size()) + 1);
     if (added) {
         classCss_.push_back(&found->first);
+        classAttributes_.push_back(" class=\"c" + std::to_string(found->second) + "\"");
         Look look;
         Alignment align = decodeAlignment(cell.alignFlags);
         look.horizontal = align.horizontal;
@@ -515,7 +516,8 @@ public:
 private:
     void grow(std::size_t bytes) {
         const std::size_t used = written();
-        out_.resize(used + std::max(bytes, kPieceBytes));
+        // Room for a piece and the row that passes it, filled once a piece.
+        out_.resize(used + std::max(bytes, kPieceBytes + kPieceBytes / 8));
         at_ = out_.data() + used;
         end_ = out_.data() + out_.size();
     }
@@ -571,7 +573,9 @@ void HtmlPage::writeCell(Appender &out, const Layout &layout, std::string_view r
     // The cell and the gap that may follow it.
     out.reserve(kCellBytes + kGapBytes + spillStyle.size() + kLongestEscape * text.size());
     out.put("<td"sv);
-    if (styleClass || spill) {
+    if (!spill) {
+        if (styleClass) out.putShort(classAttributes_[styleClass - 1]);
+    } else {
         out.put(" class=\""sv);
         if (styleClass) {
             out.put('c');

@@ -122,6 +122,7 @@ private:
     std::vector<std::string> sheetNames_;  // for the table of contents, as HTML
     std::map<std::string, int> classes_;
     std::vector<const std::string *> classCss_;  // by class number, from 1
+    std::vector<std::string> classAttributes_;   // ` class="cN"` by class number, from 1
     std::vector<Look> looks_{Look()};            // by class number, from 0
     std::size_t classesWritten_ = 0;             // rules already on the page
     std::unordered_map<CellLookKey, int, CellLookKeyHash> classOfLook_;

@@ -4,8 +4,10 @@
 // class) with each, so that a cell without text can keep its place.
 //
 // Cells arrive row after row or, as the spreadsheet writes its files, column
-// after column; a row is found by its number in a table, so either order
-// costs the same, and rows live in one array rather than a node each.
+// after column; a row is found by its number in a table, and rows live in
+// one array rather than a node each. A grid may also log cells that come
+// column after column and merge its rows from the log as they are visited
+// (see logColumnOrder), so that no row grows as every column passes.
 #ifndef WBR_CONVERSION_TEXT_GRID_H
 #define WBR_CONVERSION_TEXT_GRID_H
 

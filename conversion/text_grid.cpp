@@ -142,8 +142,14 @@ bool TextGrid<Tag>::log(uint32_t row, uint32_t column0, std::string_view text125
     if (text1252.empty() && tag == Tag()) return true;
     const std::size_t most = scan.high ? 3 * text1252.size() : text1252.size();
     if (logText_.empty() || logText_.back().capacity() - logText_.back().size() < most) {
+        // Pieces from 4 KiB, doubling up to their longest, so that a small
+        // sheet takes little of the grids' limit.
+        const std::size_t size =
+            logText_.empty()
+                ? kFirstLogPieceBytes
+                : std::min<std::size_t>(kLogPieceBytes, 2 * logText_.back().capacity());
         RowText piece;
-        piece.reserve(std::max(kLogPieceBytes, most));
+        piece.reserve(std::max(size, most));
         logText_.push_back(std::move(piece));
         logPieceStarts_.push_back(log_.size());
     }

@@ -347,6 +347,7 @@ private:
     // The longest piece of logText_ but for a longer text: the log's texts
     // waste at most this much room.
     static constexpr std::size_t kLogPieceBytes = std::size_t{1} << 16;
+    static constexpr std::size_t kFirstLogPieceBytes = std::size_t{1} << 12;
 
     template <bool Texts, typename Visit>
     bool forEachLoggedRow(Visit &&visit) const;

@@ -231,6 +231,25 @@ HtmlPage::HtmlPage(std::string titleUtf8, std::vector<std::string> sheetNames125
     }
 }
 
+namespace {
+
+// Whether Size bytes are equal, compared eight at a time in line.
+template <std::size_t Size>
+bool sameBytes(const unsigned char *a, const unsigned char *b) {
+    uint64_t differ = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= Size; at += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + at, 8);
+        std::memcpy(&y, b + at, 8);
+        differ |= x ^ y;
+    }
+    for (; at < Size; ++at) differ |= a[at] ^ b[at];
+    return differ == 0;
+}
+
+}  // namespace
+
 int HtmlPage::classFor(const CellPayload &cell) {
     // A column's cells mostly look alike: the style fields each column met
     // last are kept beside it as they are, and the same bytes are the same
@@ -239,7 +258,7 @@ int HtmlPage::classFor(const CellPayload &cell) {
     // table.
     const auto *style = reinterpret_cast<const unsigned char *>(&cell) + kStyleStart;
     ColumnLook &near = columnLooks_[cell.column <= 256 ? cell.column : 0];
-    if (near.styleClass >= 0 && std::memcmp(near.style.data(), style, kStyleBytes) == 0)
+    if (near.styleClass >= 0 && sameBytes<kStyleBytes>(near.style.data(), style))
         return near.styleClass;
     const CellLookKey key = cellLookKey(cell);
     if (!lastLook_ || !(*lastLook_ == key)) {
@@ -492,7 +511,7 @@ public:
         at_ += bytes.size();
     }
     // The same for a text mostly of a few bytes, copied without a call.
-    void putShort(std::string_view bytes) {
+    [[gnu::always_inline]] void putShort(std::string_view bytes) {
         const std::size_t size = bytes.size();
         const char *from = bytes.data();
         if (size > 16) return put(bytes);

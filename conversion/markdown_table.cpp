@@ -268,7 +268,7 @@ void MarkdownTable::writeTo(Pieces &pieces, std::string_view name1252) const {
 void MarkdownTable::writeWholeSheet(Pieces &pieces) const {
     std::string &out = pieces.out;
     Columns columns(0, std::min(cells_.lastColumn(), kLastColumn));
-    cells_.forEachRow([&](uint32_t number, const Grid::Row &row) {
+    cells_.forEachRowOfPlaces([&](uint32_t number, const Grid::Row &row) {
         if (number != 1)
             for (const Grid::Cell &cell : row.cells) columns.take(cell);
         return true;

@@ -688,18 +688,23 @@ py::dict convert(Library &library, const std::string &input, const std::string &
     out["sheets"] = result.sheets;
     out["cells"] = result.cells;
     out["error"] = result.ok ? py::object(py::none()) : py::object(py::str(result.error));
+    out["warning"] =
+        result.warning.empty() ? py::object(py::none()) : py::object(py::str(result.warning));
+    const wbrconv::FallbackCounts &fallbacks = result.fallbacks;
+    out["fallbacks"] = py::make_tuple(fallbacks.cells, fallbacks.sheetNames, fallbacks.datesMoved,
+                                      fallbacks.datesAsText);
     return out;
 }
 
 py::tuple plan(const std::vector<std::string> &inputs, const std::string &outputFolder,
                const std::string &format) {
     if (!knownFormat(format)) throw py::value_error("no format \"" + format + "\"");
-    std::vector<std::pair<std::string, std::string>> failures, jobs;
+    std::vector<std::pair<std::string, std::string>> failures, skipped, jobs;
     {
         py::gil_scoped_release released;
-        jobs = planConversions(inputs, outputFolder, format, failures);
+        jobs = planConversions(inputs, outputFolder, format, failures, &skipped);
     }
-    return py::make_tuple(jobs, failures);
+    return py::make_tuple(jobs, failures, skipped);
 }
 
 std::size_t parseByteSize(const std::string &text) {

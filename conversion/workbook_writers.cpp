@@ -191,8 +191,18 @@ bool writeHtmlPage(hostkit::Workbook &workbook, const std::vector<std::size_t> &
     // Written as it is made: only the sheet being read is held.
     HtmlPage page(title, names,
                   [&](std::string_view piece) { return output.write(piece, result.message); });
+    std::size_t before = 0;  // the sheet read before this one
     for (std::size_t i : indices) {
-        page.beginSheet(sheets[i].name);
+        // Beginning a sheet writes the one before, whose rows may be merged
+        // from a log of its cells.
+        try {
+            page.beginSheet(sheets[i].name);
+        } catch (const GridLimitPassed &) {
+            result.message = gridLimitMessage(workbook, before);
+            result.readFailed = true;
+            return false;
+        }
+        before = i;
         // The page stops at its first failed write: the sink refuses the rest.
         if (!readCounted(workbook, i, result, [&](const SheetElement &element) {
                 page.add(element);
@@ -222,12 +232,19 @@ bool writeMarkdown(hostkit::Workbook &workbook, const std::vector<std::size_t> &
             }))
             return false;
         std::string fallback = "Sheet " + std::to_string(i + 1);
-        // Written in pieces as it is made: the sheet's text is never held whole.
-        if (!table.write(
-                sheets[i].name.empty() ? std::string_view(fallback)
-                                       : std::string_view(sheets[i].name),
-                [&](std::string_view piece) { return output.write(piece, result.message); }))
+        // Written in pieces as it is made: the sheet's text is never held
+        // whole. Its rows may be merged from a log of its cells.
+        try {
+            if (!table.write(
+                    sheets[i].name.empty() ? std::string_view(fallback)
+                                           : std::string_view(sheets[i].name),
+                    [&](std::string_view piece) { return output.write(piece, result.message); }))
+                return false;
+        } catch (const GridLimitPassed &) {
+            result.message = gridLimitMessage(workbook, i);
+            result.readFailed = true;
             return false;
+        }
     }
     return output.finish(result.message);
 }

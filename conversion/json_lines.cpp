@@ -7,6 +7,7 @@
 #include "conversion/cell_style.h"
 #include "conversion/cell_values.h"
 #include "conversion/text_encoding.h"
+#include "conversion/text_grid.h"
 
 namespace wbrconv {
 
@@ -237,17 +238,13 @@ char *putReference(char *out, uint32_t column, uint32_t row) {
     return putNumber(putLetters(out, column), row);
 }
 
-// appendTypedFields after a cell's text, which stands in out from textAt to
-// textEnd: made in a local buffer and appended in one piece, and a label's
-// value, its text, copied from there.
-void appendTypedFieldsAfterText(std::string &out, const wbr::CellValue *value,
-                                const char *displayText, std::size_t textAt, std::size_t textEnd) {
-    char fields[48 + 2 * kShortestDoubleBytes + sizeof value->iso];
-    char *at = fields;
-    if (!value) {
-        out.append(R"(,"type":null,"value":null)");
-        return;
-    }
+// The most bytes putTypedFields writes.
+constexpr std::size_t kTypedFieldBytes =
+    64 + 2 * kShortestDoubleBytes + sizeof(wbr::CellValue::iso);
+
+// appendTypedFields of a value that is not a text, at out; returns the end.
+char *putTypedFields(char *at, const wbr::CellValue *value) {
+    if (!value) return put(at, R"(,"type":null,"value":null)");
     switch (value->type) {
         case wbr::ValueType::Number:
             at = put(at, R"(,"type":"number","value":)");
@@ -268,21 +265,65 @@ void appendTypedFieldsAfterText(std::string &out, const wbr::CellValue *value,
             at = put(at, R"(","serial":)");
             at = writeShortestDouble(at, value->number);
             break;
-        case wbr::ValueType::Text:
-            at = put(at, R"(,"type":"text","value":)");
-            out.append(fields, at);
-            at = fields;
-            if (displayText && std::strncmp(displayText, value->text, value->textLength) == 0 &&
-                displayText[value->textLength] == '\0')
-                out.append(out, textAt, textEnd - textAt);
-            else
-                appendJsonString1252(out, std::string_view(value->text, value->textLength));
-            break;
+        case wbr::ValueType::Text: break;  // not here
         case wbr::ValueType::Blank: at = put(at, R"(,"type":"blank","value":null)"); break;
         case wbr::ValueType::Error: at = put(at, R"(,"type":"error","value":null)"); break;
     }
     if (value->formula) at = put(at, R"(,"formula":true)");
-    out.append(fields, at);
+    return at;
+}
+
+bool isText(const wbr::CellValue *value) { return value && value->type == wbr::ValueType::Text; }
+
+// Whether a label's value is its display text, displayText of textLength
+// bytes.
+bool valueIsText(const wbr::CellValue &value, const char *displayText, std::size_t textLength) {
+    return displayText && value.textLength == textLength &&
+           std::memcmp(displayText, value.text, textLength) == 0;
+}
+
+// appendTypedFields after a cell's text, which stands in out from textAt to
+// textEnd: a label's value, its text, copied from there.
+void appendTypedFieldsAfterText(std::string &out, const wbr::CellValue *value,
+                                const char *displayText, std::size_t textAt, std::size_t textEnd) {
+    if (!isText(value)) {
+        char fields[kTypedFieldBytes];
+        out.append(fields, putTypedFields(fields, value));
+        return;
+    }
+    out.append(R"(,"type":"text","value":)");
+    if (displayText && valueIsText(*value, displayText, std::strlen(displayText)))
+        out.append(out, textAt, textEnd - textAt);
+    else
+        appendJsonString1252(out, std::string_view(value->text, value->textLength));
+    if (value->formula) out.append(R"(,"formula":true)");
+}
+
+// Whether no byte of a text needs work in a JSON string (needsWork), eight
+// at a time; a short text is read in two overlapping pieces, never past its
+// end.
+bool plainJsonText(const char *bytes, std::size_t size) {
+    using textscan::holdsByte;
+    using textscan::holdsByteBelow;
+    auto works = [](uint64_t word) {
+        return (word & (textscan::kEveryByte << 7)) | holdsByteBelow(word, 0x20) |
+               holdsByte(word, '"') | holdsByte(word, '\\');
+    };
+    if (size >= 8) {
+        uint64_t found = 0;
+        for (std::size_t at = 0; at + 8 < size; at += 8)
+            found |= works(textscan::loadWord(bytes + at));
+        return !(found | works(textscan::loadWord(bytes + size - 8)));
+    }
+    if (size >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, bytes, 4);
+        std::memcpy(&last, bytes + size - 4, 4);
+        return !works(first | uint64_t{last} << 32);
+    }
+    for (std::size_t i = 0; i < size; ++i)
+        if (needsWork(static_cast<unsigned char>(bytes[i]))) return false;
+    return true;
 }
 
 }  // namespace
@@ -387,10 +428,51 @@ void FullJson::appendElement(std::string &out, uint32_t sheetNumber, std::string
         fields.append("}\n");
         styleFields_.push_back(std::move(fields));
     }
-    out.append(head_);
+    const char *text = cell.displayText;
+    const std::size_t textLength = text ? std::strlen(text) : 0;
     // The row's digits made once for "row" and "ref".
     char row[10];
     const auto rowLength = static_cast<std::size_t>(putNumber(row, cell.row) - row);
+    // Mostly the whole line but its style's fields in one local piece: a
+    // short text that needs no work, with a value that is not a text or is
+    // that text.
+    constexpr std::size_t kLongestHead = 256;
+    constexpr std::size_t kShortText = 128;
+    if (head_.size() <= kLongestHead && textLength <= kShortText &&
+        (!text || plainJsonText(text, textLength)) &&
+        (!isText(value) || valueIsText(*value, text, textLength))) {
+        char line[kLongestHead + 64 + 2 * (kShortText + 2) + kTypedFieldBytes];
+        std::memcpy(line, head_.data(), head_.size());
+        char *at = putNumber(line + head_.size(), cell.column);
+        at = put(at, R"(,"row":)");
+        std::memcpy(at, row, rowLength);
+        at = put(at + rowLength, R"(,"ref":")");
+        at = putLetters(at, cell.column);
+        std::memcpy(at, row, rowLength);
+        at = put(at + rowLength, R"(","displayText":)");
+        char *quoted = at;
+        if (text) {
+            *at++ = '"';
+            std::memcpy(at, text, textLength);
+            at += textLength;
+            *at++ = '"';
+        } else {
+            at = put(at, "null");
+        }
+        if (isText(value)) {
+            const auto quotedBytes = static_cast<std::size_t>(at - quoted);
+            at = put(at, R"(,"type":"text","value":)");
+            std::memmove(at, quoted, quotedBytes);
+            at += quotedBytes;
+            if (value->formula) at = put(at, R"(,"formula":true)");
+        } else {
+            at = putTypedFields(at, value);
+        }
+        out.append(line, at);
+        out.append(styleFields_[id - 1]);
+        return;
+    }
+    out.append(head_);
     char place[64];
     char *at = putNumber(place, cell.column);
     at = put(at, R"(,"row":)");
@@ -401,9 +483,9 @@ void FullJson::appendElement(std::string &out, uint32_t sheetNumber, std::string
     at = put(at + rowLength, R"(","displayText":)");
     out.append(place, at);
     const std::size_t textAt = out.size();
-    appendJsonText1252(out, cell.displayText);
+    appendJsonText1252(out, text);
     const std::size_t textEnd = out.size();
-    appendTypedFieldsAfterText(out, value, cell.displayText, textAt, textEnd);
+    appendTypedFieldsAfterText(out, value, text, textAt, textEnd);
     out.append(styleFields_[id - 1]);
 }
 

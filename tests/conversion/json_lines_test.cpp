@@ -340,6 +340,9 @@ TEST(JsonLines, FullLinesOfTheFastPathAreTheSlowLines) {
     wbr::CellValue textOther = text;
     textOther.text = other;
     textOther.textLength = 5;
+    wbr::CellValue withZero = text;  // a value that holds a zero byte
+    withZero.text = "ab\0c";
+    withZero.textLength = 4;
     wbr::CellValue date = numberValue(41689.75, wbr::FormatFamily::DateForm, 8);
     date.type = wbr::ValueType::DateTime;
     std::strcpy(date.iso, "2014-02-19T18:00:00");
@@ -364,6 +367,10 @@ TEST(JsonLines, FullLinesOfTheFastPathAreTheSlowLines) {
          {numberValue(std::numeric_limits<double>::quiet_NaN(), wbr::FormatFamily::General, 0)}},
         {27, 100, "Item \"7\"", {text}},
         {52, 65536, "Item \"7\"", {textOther}},
+        {28, 7, "other", {textOther}},
+        {28, 8, "othe", {textOther}},
+        {28, 9, "Item 7", {textOther}},
+        {28, 10, "ab", {withZero}},
         {53, 4294967295u, "caf\xE9\n", {text}},
         {255, 1000000, longText.c_str(), {date}},
         {256, 1, longEscaped.c_str(), {picture}},

@@ -288,7 +288,7 @@ void appendTypedFieldsAfterText(std::string &out, const wbr::CellValue *value,
                                 const char *displayText, std::size_t textAt, std::size_t textEnd) {
     if (!isText(value)) {
         char fields[kTypedFieldBytes];
-        out.append(fields, putTypedFields(fields, value));
+        out.append(fields, static_cast<std::size_t>(putTypedFields(fields, value) - fields));
         return;
     }
     out.append(R"(,"type":"text","value":)");
@@ -468,7 +468,7 @@ void FullJson::appendElement(std::string &out, uint32_t sheetNumber, std::string
         } else {
             at = putTypedFields(at, value);
         }
-        out.append(line, at);
+        out.append(line, static_cast<std::size_t>(at - line));
         out.append(styleFields_[id - 1]);
         return;
     }
@@ -481,7 +481,7 @@ void FullJson::appendElement(std::string &out, uint32_t sheetNumber, std::string
     at = putLetters(at, cell.column);
     std::memcpy(at, row, rowLength);
     at = put(at + rowLength, R"(","displayText":)");
-    out.append(place, at);
+    out.append(place, static_cast<std::size_t>(at - place));
     const std::size_t textAt = out.size();
     appendJsonText1252(out, text);
     const std::size_t textEnd = out.size();
@@ -519,7 +519,7 @@ void LeanJson::appendElement(std::string &out, uint32_t sheetNumber, std::string
     at = put(at, R"(,"column":)");
     at = putNumber(at, cell.column);
     at = put(at, R"(,"text":)");
-    out.append(head, at);
+    out.append(head, static_cast<std::size_t>(at - head));
     const std::size_t textAt = out.size();
     appendJsonText1252(out, cell.displayText);
     const std::size_t textEnd = out.size();
@@ -529,7 +529,7 @@ void LeanJson::appendElement(std::string &out, uint32_t sheetNumber, std::string
     if (!value) {
         at = put(at, R"(,"type":null,"value":null})");
         *at++ = '\n';
-        out.append(tail, at);
+        out.append(tail, static_cast<std::size_t>(at - tail));
         return;
     }
     switch (value->type) {
@@ -554,7 +554,7 @@ void LeanJson::appendElement(std::string &out, uint32_t sheetNumber, std::string
             break;
         case wbr::ValueType::Text:
             at = put(at, R"(,"type":"text","value":)");
-            out.append(tail, at);
+            out.append(tail, static_cast<std::size_t>(at - tail));
             at = tail;
             // A label's value is its text: the string just written, copied.
             if (cell.displayText &&
@@ -570,7 +570,7 @@ void LeanJson::appendElement(std::string &out, uint32_t sheetNumber, std::string
     if (value->formula) at = put(at, R"(,"formula":true)");
     *at++ = '}';
     *at++ = '\n';
-    out.append(tail, at);
+    out.append(tail, static_cast<std::size_t>(at - tail));
 }
 
 void appendTypedFields(std::string &out, const wbr::CellValue *value) {

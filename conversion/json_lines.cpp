@@ -350,15 +350,28 @@ uint64_t JsonStyles::formatKey(const wbr::CellValue *value) {
            static_cast<uint64_t>(value->decimals) << 24 | customId << 32;
 }
 
+// The look bytes of two cells compared eight at a time, without a call.
+bool JsonStyles::sameLook(const unsigned char *kept, const unsigned char *cell) {
+    constexpr std::size_t kBytes = std::tuple_size_v<LookBytes>;
+    uint64_t differ = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= kBytes; at += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, kept + at, 8);
+        std::memcpy(&b, cell + at, 8);
+        differ |= a ^ b;
+    }
+    for (; at < kBytes; ++at) differ |= static_cast<uint64_t>(kept[at] ^ cell[at]);
+    return differ == 0;
+}
+
 uint32_t JsonStyles::find(const CellPayload &cell, const wbr::CellValue *value, bool &added) {
     added = false;
     const uint64_t format = formatKey(value);
     const std::size_t slot = (cell.column - 1) % byColumn_.size();
     ColumnLook &last = columnLooks_[slot];
     const auto *bytes = reinterpret_cast<const unsigned char *>(&cell) + kLookAt;
-    if (last.id && last.format == format &&
-        std::memcmp(last.bytes.data(), bytes, last.bytes.size()) == 0)
-        return last.id;
+    if (last.id && last.format == format && sameLook(last.bytes.data(), bytes)) return last.id;
     const uint32_t id = findByKey(cell, format, slot, added);
     std::memcpy(last.bytes.data(), bytes, last.bytes.size());
     last.format = format;
@@ -431,8 +444,13 @@ void FullJson::appendElement(std::string &out, uint32_t sheetNumber, std::string
     const char *text = cell.displayText;
     const std::size_t textLength = text ? std::strlen(text) : 0;
     // The row's digits made once for "row" and "ref".
-    char row[10];
-    const auto rowLength = static_cast<std::size_t>(putNumber(row, cell.row) - row);
+    // (and kept: in rows, the cells of a row follow each other).
+    if (cell.row != digitsRow_ || rowLength_ == 0) {
+        rowLength_ = static_cast<std::size_t>(putNumber(rowDigits_, cell.row) - rowDigits_);
+        digitsRow_ = cell.row;
+    }
+    const char *row = rowDigits_;
+    const std::size_t rowLength = rowLength_;
     // Mostly the whole line but its style's fields in one local piece: a
     // short text that needs no work, with a value that is not a text or is
     // that text.

@@ -99,6 +99,7 @@ private:
     };
 
     uint64_t formatKey(const wbr::CellValue *value);
+    static bool sameLook(const unsigned char *kept, const unsigned char *cell);
     uint32_t findByKey(const CellPayload &cell, uint64_t format, std::size_t slot, bool &added);
 
     std::unordered_map<StyleKey, uint32_t, StyleKeyHash> styles_;
@@ -128,6 +129,10 @@ private:
     std::string head_;
     uint32_t headSheet_ = 0;
     std::string headName_;
+    // The digits of the row last written.
+    char rowDigits_[10] = {};
+    std::size_t rowLength_ = 0;
+    uint32_t digitsRow_ = 0;
 };
 
 // The lean form of the same lines. A cell line holds its sheet's number, its

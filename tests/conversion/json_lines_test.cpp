@@ -393,8 +393,10 @@ TEST(JsonLines, FullLinesOfTheFastPathAreTheSlowLines) {
 
     std::mt19937 random(26);
     auto pick = [&](uint32_t count) { return static_cast<uint32_t>(random() % count); };
+    uint32_t row = 1;
     for (int i = 0; i < 20000; ++i) {
-        SheetElement element = clitest::cellElement(1 + pick(256), 1 + pick(100000), "12.50");
+        if (pick(2)) row = 1 + pick(100000);  // else the row of the cell before
+        SheetElement element = clitest::cellElement(1 + pick(256), row, "12.50");
         CellPayload &cell = element.cell;
         // A few looks, each field from a short list, so that looks repeat.
         cell.alignFlags = static_cast<uint16_t>(std::array<int, 3>{0x86, 0x8A, 0x29}[pick(3)]);

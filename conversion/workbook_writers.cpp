@@ -154,7 +154,6 @@ bool writeJsonLines(hostkit::Workbook &workbook, const std::vector<std::size_t> 
     // straight through rather than copying them into its buffer.
     constexpr std::size_t kPieceBytes = 1 << 16;
     std::string lines;
-    lines.reserve(2 * kPieceBytes);
     auto flush = [&] {
         const bool written = output.write(lines, writeError);
         lines.clear();

@@ -4,11 +4,13 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <random>
 
+#include "hostkit/text_encoding.h"
 #include "support/cli_elements.h"
 #include "support/cli_json.h"
 
@@ -99,6 +101,50 @@ TEST(JsonLines, EscapesAndConvertsTexts) {
     JsonValue v = parsed(clitest::cellElement(1, 1, "q\"b\\s\r\n\t\x01 \xE9\x80"), "Sh\xE9\"et");
     EXPECT_EQ(v["displayText"].text, "q\"b\\s\r\n\t\x01 \xC3\xA9\xE2\x82\xAC");
     EXPECT_EQ(v["sheet"].text, "Sh\xC3\xA9\"et");
+}
+
+// Short texts that need no work go in whole; the rest byte by byte. Both
+// against a plain reference: seeded random texts around the short length's
+// edge, of bytes at the edges of what needs work.
+TEST(JsonLines, JsonStringsOfEveryLengthAndByteAsByteByByte) {
+    auto reference = [](std::string_view text) {
+        std::string out = "\"";
+        for (char ch : text) {
+            const auto byte = static_cast<unsigned char>(ch);
+            if (byte == '"' || byte == '\\') {
+                out += '\\';
+                out += ch;
+            } else if (byte >= 0x80) {
+                hostkit::appendUtf8(out, hostkit::codePointFrom1252(byte));
+            } else if (byte < 0x20) {
+                const std::map<unsigned char, std::string> named = {
+                    {'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"}, {'\b', "\\b"}, {'\f', "\\f"}};
+                auto found = named.find(byte);
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\u%04X", byte);
+                out += found != named.end() ? found->second : std::string(hex);
+            } else {
+                out += ch;
+            }
+        }
+        return out + "\"";
+    };
+    const unsigned char bytes[] = {'a',  '0',  ' ',  0x1F, 0x20, '"',
+                                   '\\', 0x7E, 0x7F, 0x80, 0xFF, 0x00};
+    std::mt19937 random(1252);
+    for (int i = 0; i < 5000; ++i) {
+        const std::size_t length = random() % 140;
+        std::string text(length, 'x');
+        // Mostly plain texts, so that the whole path is taken too.
+        const bool plain = random() % 2 == 0;
+        for (char &ch : text) {
+            const std::size_t pick = random() % (plain ? 5 : std::size(bytes));
+            ch = static_cast<char>(bytes[pick]);
+        }
+        std::string out = "x";
+        appendJsonString1252(out, text);
+        ASSERT_EQ(out, "x" + reference(text)) << i;
+    }
 }
 
 TEST(JsonLines, FaceOfAFullFontFieldStopsAtItsEnd) {

@@ -575,9 +575,9 @@ void LeanJson::appendElement(std::string &out, uint32_t sheetNumber, std::string
             out.append(tail, static_cast<std::size_t>(at - tail));
             at = tail;
             // A label's value is its text: the string just written, copied.
+            // (A value with a zero byte inside is not the text before it.)
             if (cell.displayText &&
-                std::strncmp(cell.displayText, value->text, value->textLength) == 0 &&
-                cell.displayText[value->textLength] == '\0')
+                valueIsText(*value, cell.displayText, std::strlen(cell.displayText)))
                 out.append(out, textAt, textEnd - textAt);
             else
                 appendJsonString1252(out, std::string_view(value->text, value->textLength));

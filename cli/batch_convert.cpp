@@ -305,15 +305,16 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
             const BatchJob &job = pending[jobIndex];
             finish(answer.worker);
             reportLines[jobIndex] =
-                answer.ended ? failedLine(job, answer.reason) : answer.fields[3];
+                answer.ended ? failedLine(job, answer.reason) : answer.fields[4];
             if (answer.ended) {
                 report(progress, shortened(job.input, job) + ": " + answer.reason);
                 ++tally.failed;
             } else if (answer.fields[0] == "ok") {
                 ++tally.converted;
                 tally.cells += std::strtoull(answer.fields[1].c_str(), nullptr, 10);
-                tally.fallbacks += parseFallbacks(answer.fields[4]);
-                fallbackLines[jobIndex] = std::move(answer.fields[5]);
+                tally.fallbacks += parseFallbacks(answer.fields[5]);
+                fallbackLines[jobIndex] = std::move(answer.fields[6]);
+                if (!answer.fields[3].empty()) report(progress, shortened(answer.fields[3], job));
                 if (!answer.fields[2].empty()) report(progress, shortened(answer.fields[2], job));
             } else {
                 report(progress, shortened(answer.fields[2], job));

@@ -55,10 +55,8 @@ int serveConversions(WorkbookAccess &access, const std::string &toolVersion) {
                                      report || fallbacks);
         else
             result.message = "no format \"" + request[0] + "\"";
-        // A conversion into a folder has no note but the workbook's warning.
-        std::string message = result.ok && result.message.empty()
-                                  ? result.warning
-                                  : withOptionHint(result.error, result.message);
+        std::string message =
+            result.ok ? result.message : withOptionHint(result.error, result.message);
         const FallbackCounts &f = result.fallbacks;
         std::string reportLine;
         if (report) {
@@ -72,7 +70,7 @@ int serveConversions(WorkbookAccess &access, const std::string &toolVersion) {
             reportLine = ingestReportLine(access, input, whole);
         }
         if (!writeAnswer({result.ok ? "ok" : "failed", std::to_string(result.cells), message,
-                          reportLine,
+                          result.ok ? result.warning : std::string(), reportLine,
                           std::to_string(f.cells) + " " + std::to_string(f.sheetNames) + " " +
                               std::to_string(f.datesMoved) + " " + std::to_string(f.datesAsText),
                           fallbacks ? result.fallbackLines : std::string()}))

@@ -14,7 +14,8 @@ namespace wbrcli {
 // csv folder, FORM as encodeCsvForm writes it), input, target and what
 // else is asked for (the words kReportRequest and kFallbacksRequest,
 // space-separated, or "") from standard input, answered with "ok" or
-// "failed", the cell count, the message, when asked for the workbook's
+// "failed", the cell count, the message, the workbook's warning (such as a
+// missing end-of-file record; "" when none), when asked for the workbook's
 // ingest report line (made with toolVersion; else ""), the fallback counts
 // (cells, sheet names, dates moved, dates as text), and when asked for the
 // fallbacks as lines of a --fallbacks file (else ""). That list, like the
@@ -23,7 +24,7 @@ namespace wbrcli {
 // workbook. Returns the exit status.
 int serveConversions(wbrconv::WorkbookAccess &access, const std::string &toolVersion);
 constexpr std::size_t kConversionRequestFields = 4;
-constexpr std::size_t kConversionAnswerFields = 6;
+constexpr std::size_t kConversionAnswerFields = 7;
 constexpr const char kReportRequest[] = "report";
 constexpr const char kFallbacksRequest[] = "fallbacks";
 constexpr const char kCsvFolderRequest[] = "csv-folder";

@@ -516,3 +516,18 @@ TEST(WbrFallbacks, AListPastTenThousandIsCutAndSaysSo) {
 }
 
 }  // namespace
+
+// A workbook without its end-of-file record converted by a worker into a
+// folder: its warning is told beside the writer's fallback summary.
+TEST(WbrFallbacks, ABatchKeepsTheWarningBesideTheSummary) {
+    clitest::TempDir dir;
+    std::vector<uint8_t> whole = barWorkbook(2);
+    std::string cut = dir.file("no-end.wb2", std::vector<uint8_t>(whole.begin(), whole.end() - 4));
+    clitest::RunResult run = runCli({"convert", "-q", "--to", "ods", cut, "-o", dir.join("out")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(
+        run.err.find("wbr: " + cut + ": warning: the workbook ends without its end-of-file record"),
+        std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("2 cells under the nearest format"), std::string::npos) << run.err;
+}

@@ -150,8 +150,17 @@ bool writeJsonLines(hostkit::Workbook &workbook, const std::vector<std::size_t> 
                     Output &output, WriteResult &result) {
     const auto &sheets = workbook.sheets();
     std::string writeError;
-    std::string line;
+    // Lines go out in pieces of kPieceBytes or more, which the output writes
+    // straight through rather than copying them into its buffer.
+    constexpr std::size_t kPieceBytes = 1 << 16;
+    std::string lines;
+    auto flush = [&] {
+        const bool written = output.write(lines, writeError);
+        lines.clear();
+        return written;
+    };
     LeanJson lean;
+    FullJson fullJson;
     wbr::CellValue value;
     auto failWrite = [&] {
         result.message = writeError;
@@ -160,24 +169,20 @@ bool writeJsonLines(hostkit::Workbook &workbook, const std::vector<std::size_t> 
     };
     for (std::size_t i : indices) {
         auto number = static_cast<uint32_t>(i + 1);
-        if (!full) {
-            line.clear();
-            LeanJson::appendSheet(line, number, sheets[i].name);
-            if (!output.write(line, writeError)) return failWrite();
-        }
+        if (!full) LeanJson::appendSheet(lines, number, sheets[i].name);
         bool read = readCounted(workbook, i, result, [&](const SheetElement &element) {
-            line.clear();
             const wbr::CellValue *typed =
                 isCell(element) && workbook.cellValue(&value) ? &value : nullptr;
-            if (full) {
-                appendElementJson(line, number, sheets[i].name, element, typed);
-                line.push_back('\n');
-            } else {
-                lean.appendElement(line, number, sheets[i].name, element, typed);
-            }
-            return output.write(line, writeError);
+            if (full)
+                fullJson.appendElement(lines, number, sheets[i].name, element, typed);
+            else
+                lean.appendElement(lines, number, sheets[i].name, element, typed);
+            return lines.size() < kPieceBytes || flush();
         });
         if (!writeError.empty()) return failWrite();
+        // The lines of a sheet that failed part way go out as they would
+        // one by one.
+        if (!lines.empty() && !flush()) return failWrite();
         if (!read) return false;
     }
     return output.finish(result.message);

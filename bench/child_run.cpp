@@ -1,12 +1,15 @@
 #include "bench/child_run.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 extern char **environ;
@@ -85,6 +88,74 @@ ChildRun runChild(const std::string &helper, const std::string &program,
         run.ok = true;
     else
         run.error = describeStatus(program, status);
+    return run;
+}
+
+std::vector<BestRun> bestOfRounds(const std::string &helper,
+                                  const std::vector<Invocation> &invocations, int rounds) {
+    std::vector<BestRun> best(invocations.size());
+    for (BestRun &run : best) {
+        run.ok = true;
+        run.seconds = 1e300;
+    }
+    for (int round = 0; round < rounds; ++round)
+        for (std::size_t i = 0; i < invocations.size(); ++i) {
+            if (!best[i].ok) continue;
+            ChildRun now = runChild(helper, invocations[i].program, invocations[i].arguments);
+            if (!now.ok) {
+                best[i].ok = false;
+                best[i].error = now.error;
+                continue;
+            }
+            best[i].seconds = std::min(best[i].seconds, now.seconds);
+            best[i].maxRssKiB = std::max(best[i].maxRssKiB, now.maxRssKiB);
+        }
+    return best;
+}
+
+CapturedRun captureChild(const std::vector<std::string> &argv,
+                         const std::vector<std::string> &settings, const std::vector<int> &cpus) {
+    CapturedRun run;
+    std::vector<std::string> words = argv;
+    std::vector<char *> pointers;
+    for (std::string &word : words) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        run.error = std::string("pipe failed: ") + std::strerror(errno);
+        return run;
+    }
+    // fork rather than posix_spawn: the child sets its own processors.
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        for (const std::string &setting : settings) putenv(const_cast<char *>(setting.c_str()));
+        if (!cpus.empty()) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (int cpu : cpus) CPU_SET(cpu, &set);
+            if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(126);
+        }
+        execv(pointers[0], pointers.data());
+        _exit(127);
+    }
+    close(output[1]);
+    if (child < 0) {
+        close(output[0]);
+        run.error = std::string("fork failed: ") + std::strerror(errno);
+        return run;
+    }
+    run.output = readAll(output[0]);
+    close(output[0]);
+    int status = 0;
+    pid_t waited;
+    do {
+        waited = waitpid(child, &status, 0);
+    } while (waited == -1 && errno == EINTR);
+    if (waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        run.ok = true;
+    else
+        run.error = describeStatus(argv.front(), status);
     return run;
 }
 

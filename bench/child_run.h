@@ -22,6 +22,39 @@ struct ChildRun {
 ChildRun runChild(const std::string &helper, const std::string &program,
                   const std::vector<std::string> &arguments, const std::string &outputFile = {});
 
+// One program of a round of timed runs.
+struct Invocation {
+    std::string program;
+    std::vector<std::string> arguments;
+};
+
+// The best time and highest peak over the rounds of one invocation.
+struct BestRun {
+    bool ok = false;
+    std::string error;
+    double seconds = 0;
+    long maxRssKiB = 0;
+};
+
+// Runs every invocation once per round, rounds times over, so that the
+// programs compared share the machine's ups and downs; an invocation that
+// fails is not run again.
+std::vector<BestRun> bestOfRounds(const std::string &helper,
+                                  const std::vector<Invocation> &invocations, int rounds);
+
+// A program that reports its figures on standard output: run with its
+// output captured, NAME=VALUE settings added to the environment, and, when
+// cpus is not empty, pinned to those processors (else it keeps the caller's).
+struct CapturedRun {
+    bool ok = false;
+    std::string error;
+    std::string output;
+};
+
+CapturedRun captureChild(const std::vector<std::string> &argv,
+                         const std::vector<std::string> &settings = {},
+                         const std::vector<int> &cpus = {});
+
 }  // namespace bench
 
 #endif

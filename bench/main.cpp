@@ -18,6 +18,7 @@
 #include "bench/child_run.h"
 #include "bench/floor_walk.h"
 #include "bench/module_run.h"
+#include "bench/summary.h"
 #include "hostkit/reader_module.h"
 
 namespace {
@@ -25,6 +26,16 @@ namespace {
 namespace fs = std::filesystem;
 using bench::BenchWorkbook;
 using bench::WorkbookMix;
+
+// Where --summary finds its other programs in this build tree.
+bench::SummaryOptions summaryDefaults() {
+    bench::SummaryOptions defaults;
+    defaults.capi = WBR_BENCH_CAPI_PATH;
+    defaults.pythonRates = WBR_BENCH_SOURCE_DIR "/python_rates.py";
+    defaults.batchRates = WBR_BENCH_SOURCE_DIR "/batch_rates.py";
+    defaults.pythonPath = WBR_BENCH_PYTHON_DIR;
+    return defaults;
+}
 
 struct Options {
     std::vector<std::size_t> cells{100000, 1000000};
@@ -47,6 +58,9 @@ struct Options {
     bool byFamily = false;
     std::string order = "rows";
     bool digest = false;
+    bool summary = false;
+    // --summary's own settings; the shared ones are copied in from above.
+    bench::SummaryOptions table = summaryDefaults();
 };
 
 // The module's aims in cells per second, one core.
@@ -85,15 +99,7 @@ std::string kibText(double bytes) {
 // The floor in this process: best of several walks of the workbook's bytes.
 double floorSeconds(const BenchWorkbook &book, int runs) {
     double best = 1e300;
-    for (int run = 0; run < runs; ++run) {
-        std::size_t seen = 0;
-        const auto start = std::chrono::steady_clock::now();
-        bench::floorWalk(book.bytes.data(), book.bytes.size(),
-                         [&](std::string_view piece) { seen += piece.size(); });
-        const auto stop = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(stop - start).count());
-        if (seen == 0) std::printf("    the floor wrote nothing\n");
-    }
+    for (int run = 0; run < runs; ++run) best = std::min(best, bench::floorWalkSeconds(book.bytes));
     return best;
 }
 
@@ -384,6 +390,28 @@ int main(int argc, char **argv) {
     app.add_flag("--by-family", options.byFamily,
                  "Also read one workbook per format family (the first --cells count)");
     app.add_option("--cpu", options.cpu, "Pin the benchmark, and wbr with it, to this CPU");
+    app.add_flag("--summary", options.summary,
+                 "One table of every road, before and after, with its goal (one --cells "
+                 "count of the typical mix, 1000000 by default, in both orders)");
+    app.add_option("--batch-cpus", options.table.batchCpus,
+                   "--summary: the cluster batch's CPUs, one worker each (default: --cpu and "
+                   "the next one)")
+        ->delimiter(',');
+    app.add_option("--batch-workbooks", options.table.batchWorkbooks,
+                   "--summary: workbooks of the cluster batch");
+    app.add_option("--batch-cells", options.table.batchCells,
+                   "--summary: cells of the batch's smallest workbook (up to 4 times as many)");
+    app.add_option("--capi", options.table.capi, "--summary: the C API's program (wbr-bench-capi)");
+    app.add_option("--python-rates", options.table.pythonRates,
+                   "--summary: the pandas script (bench/python_rates.py)");
+    app.add_option("--batch-rates", options.table.batchRates,
+                   "--summary: the cluster batch script (bench/batch_rates.py)");
+    app.add_option("--pythonpath", options.table.pythonPath,
+                   "--summary: the python folder of this build");
+    app.add_option("--batch-pythonpath", options.table.batchPythonPath,
+                   "--summary: the cluster batch's python folder, when another build's");
+    app.add_option("--before-pythonpath", options.table.beforePythonPath,
+                   "--summary: the python folder of an earlier build");
     CLI11_PARSE(app, argc, argv);
 
     if (options.cpu >= 0 && !pinTo(options.cpu)) {
@@ -393,6 +421,34 @@ int main(int argc, char **argv) {
     std::printf("machine: %ld online CPUs, %s%s\n", sysconf(_SC_NPROCESSORS_ONLN),
                 cpuModel().c_str(),
                 options.cpu >= 0 ? (", pinned to CPU " + std::to_string(options.cpu)).c_str() : "");
+
+    if (options.summary) {
+        if (app.count("--cells") == 0) options.cells = {1000000};
+        if (options.cells.size() != 1) {
+            std::fprintf(stderr, "wbr-bench: --summary takes one --cells count\n");
+            return 2;
+        }
+        bench::SummaryOptions &summary = options.table;
+        if (summary.batchCpus.empty() && options.cpu >= 0)
+            summary.batchCpus = {options.cpu, options.cpu + 1 < sysconf(_SC_NPROCESSORS_ONLN)
+                                                  ? options.cpu + 1
+                                                  : options.cpu - 1};
+        summary.cells = options.cells.front();
+        summary.runs = options.runs;
+        summary.cpu = options.cpu;
+        summary.helper = options.helper;
+        summary.floor = options.floor;
+        summary.xlsxFloor = options.xlsxFloor;
+        summary.wbr = options.wbr;
+        summary.beforeWbr = options.beforeWbr;
+        summary.beforeModule = options.beforeModule;
+        summary.workDir = options.workDir;
+        if (summary.wbr.empty()) {
+            std::fprintf(stderr, "wbr-bench: wbr is not built (give --wbr PATH)\n");
+            return 2;
+        }
+        return bench::runSummary(summary);
+    }
 
     std::vector<BenchWorkbook> books;
     for (WorkbookMix mix : {WorkbookMix::Typical, WorkbookMix::FormatFamilies}) {

@@ -1,8 +1,11 @@
 #include "bench/module_run.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
+#include "bench/floor_walk.h"
 #include "hostkit/host_environment.h"
 #include "hostkit/memory_stream.h"
 #include "hostkit/payload_arena.h"
@@ -109,6 +112,16 @@ ModuleRun readFirstSheet(const std::vector<uint8_t> &workbook, std::size_t sampl
     else
         run.ok = true;
     return run;
+}
+
+double floorWalkSeconds(const std::vector<uint8_t> &workbook) {
+    std::size_t seen = 0;
+    const auto start = std::chrono::steady_clock::now();
+    bench::floorWalk(workbook.data(), workbook.size(),
+                     [&](std::string_view piece) { seen += piece.size(); });
+    const auto stop = std::chrono::steady_clock::now();
+    if (seen == 0) std::printf("    the floor wrote nothing\n");
+    return std::chrono::duration<double>(stop - start).count();
 }
 
 }  // namespace bench

@@ -35,6 +35,10 @@ struct ModuleRun {
 ModuleRun readFirstSheet(const std::vector<uint8_t> &workbook, std::size_t sampleCells = 0,
                          bool digest = false, const SheetReaderInterface *module = nullptr);
 
+// One walk of the floor (floor_walk.h) over the same bytes in this process,
+// in seconds: what readFirstSheet's time is a ratio to.
+double floorWalkSeconds(const std::vector<uint8_t> &workbook);
+
 }  // namespace bench
 
 #endif

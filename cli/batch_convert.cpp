@@ -89,11 +89,8 @@ int usageError(const std::string &message) {
     return 2;
 }
 
-// The report's lines (those not empty), written whole to file.
-bool writeReport(const std::string &file, const std::vector<std::string> &lines) {
-    std::string text;
-    for (const std::string &line : lines)
-        if (!line.empty()) text += line + "\n";
+// text written whole to file; false, told on stderr, when it cannot be.
+bool writeWhole(const std::string &file, const std::string &text) {
     Output output;
     std::string message;
     if (output.open(file, message) && output.write(text, message) && output.finish(message))
@@ -102,11 +99,25 @@ bool writeReport(const std::string &file, const std::vector<std::string> &lines)
     return false;
 }
 
+// The report's lines (those not empty), written whole to file.
+bool writeReport(const std::string &file, const std::vector<std::string> &lines) {
+    std::string text;
+    for (const std::string &line : lines)
+        if (!line.empty()) text += line + "\n";
+    return writeWhole(file, text);
+}
+
 // One input converted into one file in this process.
 int convertToFile(WorkbookAccess &access, const ConvertOptions &options, OutputFormat format) {
     const std::string &input = options.inputs.front();
-    ConversionResult result =
-        convertWorkbook(access, format, false, input, options.output, options.csv);
+    const bool spreadsheet = format == OutputFormat::Xlsx || format == OutputFormat::Ods;
+    // The list goes straight to its file, whole, as wbr xlsx|ods writes it.
+    ConversionResult result = convertWorkbook(
+        access, format, false, input, options.output, options.csv,
+        spreadsheet ? options.fallbacksFile : std::string(), !options.reportFile.empty());
+    if (!options.fallbacksFile.empty() && !spreadsheet && result.ok &&
+        !writeWhole(options.fallbacksFile, {}))
+        return 1;
     if (!result.warning.empty()) printError(result.warning);
     if (!result.message.empty()) printError(withOptionHint(result.error, result.message));
     if (!options.reportFile.empty()) {
@@ -170,7 +181,8 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
     for (const std::string &skip : skipped) printError(skip);
 
     std::vector<BatchJob> pending;
-    std::vector<std::string> reportLines;  // by job, in the batch's order
+    std::vector<std::string> reportLines;    // by job, in the batch's order
+    std::vector<std::string> fallbackLines;  // likewise
     for (BatchJob &job : jobs) {
         if (options.update && upToDate(job, format))
             ++tally.upToDate;
@@ -196,8 +208,10 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
             format == OutputFormat::Csv
                 ? std::string(kCsvFolderRequest) + "/" + encodeCsvForm(options.csv)
                 : formatName(format);
-        const std::string reportRequest = options.reportFile.empty() ? "" : kReportRequest;
+        const std::string extras =
+            conversionExtras(!options.reportFile.empty(), !options.fallbacksFile.empty());
         reportLines.resize(pending.size());
+        fallbackLines.resize(pending.size());
         // What the report says of a job whose worker gave no answer.
         auto failedLine = [&](const BatchJob &job, const std::string &error) {
             if (options.reportFile.empty()) return std::string();
@@ -256,7 +270,7 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
                     retiredSaid = true;
                     continue;
                 }
-                if (!pool->send(worker, {request, job.input, job.target, reportRequest}, error)) {
+                if (!pool->send(worker, {request, job.input, job.target, extras}, error)) {
                     failJob(job, error);
                     continue;
                 }
@@ -291,14 +305,16 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
             const BatchJob &job = pending[jobIndex];
             finish(answer.worker);
             reportLines[jobIndex] =
-                answer.ended ? failedLine(job, answer.reason) : answer.fields[3];
+                answer.ended ? failedLine(job, answer.reason) : answer.fields[4];
             if (answer.ended) {
                 report(progress, shortened(job.input, job) + ": " + answer.reason);
                 ++tally.failed;
             } else if (answer.fields[0] == "ok") {
                 ++tally.converted;
                 tally.cells += std::strtoull(answer.fields[1].c_str(), nullptr, 10);
-                tally.fallbacks += parseFallbacks(answer.fields[4]);
+                tally.fallbacks += parseFallbacks(answer.fields[5]);
+                fallbackLines[jobIndex] = std::move(answer.fields[6]);
+                if (!answer.fields[3].empty()) report(progress, shortened(answer.fields[3], job));
                 if (!answer.fields[2].empty()) report(progress, shortened(answer.fields[2], job));
             } else {
                 report(progress, shortened(answer.fields[2], job));
@@ -316,6 +332,11 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!options.quiet) printSummary(tally, options.update, seconds);
     if (!options.reportFile.empty() && !writeReport(options.reportFile, reportLines)) return 1;
+    if (!options.fallbacksFile.empty()) {
+        std::string text;
+        for (const std::string &lines : fallbackLines) text += lines;
+        if (!writeWhole(options.fallbacksFile, text)) return 1;
+    }
     return tally.failed ? 1 : 0;
 }
 

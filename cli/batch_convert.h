@@ -35,6 +35,11 @@ struct ConvertOptions {
     // batch's order, written whole at the end; empty for none.
     std::string reportFile;
     std::string toolVersion;  // for the report
+    // --fallbacks: the xlsx and ods writers' fallbacks of every workbook as
+    // JSON lines in the batch's order (each naming its workbook; a list
+    // past kKeptFallbacks cut with a line that says so), written whole at
+    // the end; empty for none.
+    std::string fallbacksFile;
 };
 
 // The whole command; the exit status: 0 done, 1 when any workbook failed,

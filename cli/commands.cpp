@@ -235,6 +235,7 @@ int runSpreadsheet(WorkbookAccess &access, const SpreadsheetOptions &options, co
     output.setBudget(&budget);
     const bool listed = !options.fallbacksFile.empty();
     if (listed && !openOutput(listOutput, options.fallbacksFile)) return 1;
+    listOutput.setBudget(&budget);  // the list is one of the workbook's outputs
     FallbackList fallbacks(listed ? &listOutput : nullptr, inputName(options.file));
     WriteResult result;
     if (!write(*workbook, indices, output, fallbacks, result)) {
@@ -310,7 +311,7 @@ int runReport(WorkbookAccess &access, const std::vector<std::string> &files,
         bool ok = true;
         lines += ingestReportLine(access, input, ok) + "\n";
         if (!ok) {
-            fail(file, "not wholly read; see its report line");
+            fail(inputName(file), "not wholly read; see its report line");
             status = 1;
         }
     }

@@ -14,6 +14,28 @@ namespace wbrcli {
 
 using namespace wbrconv;
 
+namespace {
+
+bool asks(const std::string &extras, std::string_view word) {
+    std::size_t at = 0;
+    while (at <= extras.size()) {
+        std::size_t end = extras.find(' ', at);
+        if (end == std::string::npos) end = extras.size();
+        if (std::string_view(extras).substr(at, end - at) == word) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string conversionExtras(bool report, bool fallbacks) {
+    std::string extras = report ? kReportRequest : "";
+    if (fallbacks)
+        extras += extras.empty() ? kFallbacksRequest : std::string(" ") + kFallbacksRequest;
+    return extras;
+}
+
 int serveConversions(WorkbookAccess &access, const std::string &toolVersion) {
     std::vector<std::string> request;
     while (readRequest(kConversionRequestFields, request)) {
@@ -25,18 +47,19 @@ int serveConversions(WorkbookAccess &access, const std::string &toolVersion) {
             (slash == std::string_view::npos || decodeCsvForm(named.substr(slash + 1), csv));
         std::optional<OutputFormat> format =
             csvFolder ? OutputFormat::Csv : formatNamed(request[0]);
+        const bool report = asks(request[3], kReportRequest);
+        const bool fallbacks = asks(request[3], kFallbacksRequest);
         ConversionResult result;
         if (format)
-            result = convertWorkbook(access, *format, csvFolder, request[1], request[2], csv);
+            result = convertWorkbook(access, *format, csvFolder, request[1], request[2], csv, {},
+                                     report || fallbacks);
         else
             result.message = "no format \"" + request[0] + "\"";
-        // A conversion into a folder has no note but the workbook's warning.
-        std::string message = result.ok && result.message.empty()
-                                  ? result.warning
-                                  : withOptionHint(result.error, result.message);
+        std::string message =
+            result.ok ? result.message : withOptionHint(result.error, result.message);
         const FallbackCounts &f = result.fallbacks;
         std::string reportLine;
-        if (request[3] == kReportRequest) {
+        if (report) {
             ReportInput input;
             input.path = request[1];
             input.toolVersion = toolVersion;
@@ -47,9 +70,10 @@ int serveConversions(WorkbookAccess &access, const std::string &toolVersion) {
             reportLine = ingestReportLine(access, input, whole);
         }
         if (!writeAnswer({result.ok ? "ok" : "failed", std::to_string(result.cells), message,
-                          reportLine,
+                          result.ok ? result.warning : std::string(), reportLine,
                           std::to_string(f.cells) + " " + std::to_string(f.sheetNames) + " " +
-                              std::to_string(f.datesMoved) + " " + std::to_string(f.datesAsText)}))
+                              std::to_string(f.datesMoved) + " " + std::to_string(f.datesAsText),
+                          fallbacks ? result.fallbackLines : std::string()}))
             return 1;
     }
     return 0;

@@ -11,17 +11,26 @@
 namespace wbrcli {
 
 // The loop of a batch worker: requests of format ("csv-folder/FORM" for a
-// csv folder, FORM as encodeCsvForm writes it), input, target and
-// kReportRequest or "" from standard input, answered with "ok" or
-// "failed", the cell count, the message, when asked for the
-// workbook's ingest report line (made with toolVersion; else ""), and the
-// fallback counts (cells, sheet names, dates moved, dates as text).
-// Returns the exit status.
+// csv folder, FORM as encodeCsvForm writes it), input, target and what
+// else is asked for (the words kReportRequest and kFallbacksRequest,
+// space-separated, or "") from standard input, answered with "ok" or
+// "failed", the cell count, the message, the workbook's warning (such as a
+// missing end-of-file record; "" when none), when asked for the workbook's
+// ingest report line (made with toolVersion; else ""), the fallback counts
+// (cells, sheet names, dates moved, dates as text), and when asked for the
+// fallbacks as lines of a --fallbacks file (else ""). That list, like the
+// report's, holds the first kKeptFallbacks entries and then a line that
+// says it was cut, so an answer stays a few megabytes at most whatever the
+// workbook. Returns the exit status.
 int serveConversions(wbrconv::WorkbookAccess &access, const std::string &toolVersion);
 constexpr std::size_t kConversionRequestFields = 4;
-constexpr std::size_t kConversionAnswerFields = 5;
+constexpr std::size_t kConversionAnswerFields = 7;
 constexpr const char kReportRequest[] = "report";
+constexpr const char kFallbacksRequest[] = "fallbacks";
 constexpr const char kCsvFolderRequest[] = "csv-folder";
+
+// The fourth field of a request: what is asked for beside the conversion.
+std::string conversionExtras(bool report, bool fallbacks);
 
 }  // namespace wbrcli
 

@@ -78,8 +78,9 @@ Memory:
   reads and seeks plus 4 per byte of the file, or read more than 2^30
   bytes plus 1,024 per byte of the file (its read budget).
   The outputs of one workbook may take --output-limit bytes plus 256
-  per byte of the workbook (default 64M plus that); a write past it
-  fails, and a file is then not written. The csv, md and html writers
+  per byte of the workbook (default 64M plus that), the temporary parts
+  the XLSX writer zips and a --fallbacks list among them; a write past
+  it fails, and a file is then not written. The csv, md and html writers
   may hold --grid-limit bytes of a sheet's texts (default 128M); a sheet
   beyond it is not written.
 
@@ -235,7 +236,11 @@ int main(int argc, char **argv) {
     std::vector<std::string> reportFiles;
     std::string reportOutput;
     CLI::App *report = app.add_subcommand("report", "the ingest report: a JSON line per workbook");
-    report->add_option("FILE", reportFiles, "workbook files")->required()->type_name("FILE...");
+    report
+        ->add_option("FILE", reportFiles,
+                     "workbook files; \"-\" for standard input (its line's file is then \"-\")")
+        ->required()
+        ->type_name("FILE...");
     report->add_option("-o,--output", reportOutput, "the JSON Lines file to write")
         ->type_name("OUT");
 
@@ -351,6 +356,11 @@ int main(int argc, char **argv) {
     convert
         ->add_option("--report", convertOptions.reportFile,
                      "write the ingest report of the batch, a JSON line per workbook, to FILE")
+        ->type_name("FILE");
+    convert
+        ->add_option("--fallbacks", convertOptions.fallbacksFile,
+                     "xlsx, ods: list every workbook's fallbacks in FILE as JSON lines, in the "
+                     "batch's order, each naming its workbook")
         ->type_name("FILE");
 
     // The batch converter's worker processes: requests on standard input.

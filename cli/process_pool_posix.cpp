@@ -122,6 +122,9 @@ public:
             answer.worker = owners[k];
             if (got > 0) {
                 slot.received.append(piece, static_cast<std::size_t>(got));
+                // An answer ends with a NUL: a piece without one cannot complete it, and
+                // looking again over a long answer at every piece would cost its square.
+                if (std::memchr(piece, '\0', static_cast<std::size_t>(got)) == nullptr) continue;
                 if (!takeRecord(slot.received, answerFields_, answer.fields)) continue;
                 slot.busy = false;
                 return true;

@@ -92,6 +92,10 @@ public:
     void openMemory(std::string &into);
     // Every write counts against budget (which must outlive the output).
     void setBudget(OutputBudget *budget) { budget_ = budget; }
+    // The budget, for what a writer puts on disk beside the output (null:
+    // none), and the output's name as messages give it.
+    OutputBudget *budget() const { return budget_; }
+    const std::string &name() const { return name_; }
     // After a write failed, every later one fails at once with the same
     // message: nothing more reaches the target.
     bool write(std::string_view data, std::string &error);

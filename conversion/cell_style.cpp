@@ -1,5 +1,6 @@
 #include "conversion/cell_style.h"
 
+#include <bit>
 #include <cstring>
 
 namespace wbrconv {
@@ -141,6 +142,37 @@ std::string_view faceOf(const ElementFont &font) {
     return std::string_view(font.face, length);
 }
 
+namespace {
+
+// The face up to its NUL into the 32 bytes at `at`, the rest zero, as
+// faceOf gives it, eight bytes at a time.
+void appendFace(unsigned char *at, const ElementFont &font) {
+    static_assert(sizeof font.face == 32);
+    if constexpr (std::endian::native != std::endian::little) {
+        const std::string_view face = faceOf(font);
+        std::memcpy(at, face.data(), face.size());
+        return;
+    }
+    constexpr uint64_t kEveryByte = 0x0101010101010101u;
+    bool ended = false;
+    for (std::size_t i = 0; i < sizeof font.face; i += 8) {
+        uint64_t word = 0;
+        if (!ended) {
+            std::memcpy(&word, font.face + i, 8);
+            // The lowest mark is the first zero byte's (marks above it may be
+            // false).
+            const uint64_t zeros = (word - kEveryByte) & ~word & (kEveryByte << 7);
+            if (zeros) {
+                word &= ((zeros & (~zeros + 1)) >> 7) - 1;
+                ended = true;
+            }
+        }
+        std::memcpy(at + i, &word, 8);
+    }
+}
+
+}  // namespace
+
 CellLookKey cellLookKey(const CellPayload &cell) {
     CellLookKey key;
     unsigned char *at = key.bytes.data();
@@ -173,10 +205,7 @@ CellLookKey cellLookKey(const CellPayload &cell) {
         put(cell.font.extra2);
     }
     put(cell.auxFlag);
-    if (font) {
-        std::string_view face = faceOf(cell.font);
-        std::memcpy(at, face.data(), face.size());
-    }
+    if (font) appendFace(at, cell.font);
     return key;
 }
 

@@ -110,7 +110,7 @@ char *writeShortestDouble(char *out, double value) {
 
 void appendShortestDouble(std::string &out, double value) {
     char text[kShortestDoubleBytes];
-    out.append(text, writeShortestDouble(text, value));
+    out.append(text, static_cast<std::size_t>(writeShortestDouble(text, value) - text));
 }
 
 void appendValueText1252(std::string &out, const wbr::CellValue &value) {

@@ -127,7 +127,8 @@ namespace {
 
 ConversionResult convertInto(WorkbookAccess &access, OutputFormat format, bool csvFolder,
                              const std::string &input, const std::string &target,
-                             const CsvForm &csv, const std::string &fallbacksFile) {
+                             const CsvForm &csv, const std::string &fallbacksFile,
+                             bool keepFallbacks) {
     ConversionResult result;
     std::string message;
     std::unique_ptr<hostkit::Workbook> workbook = access.openInput(input, message, &result.error);
@@ -179,12 +180,19 @@ ConversionResult convertInto(WorkbookAccess &access, OutputFormat format, bool c
             Output listOutput;
             const bool listed = !fallbacksFile.empty();
             if (listed && !listOutput.open(fallbacksFile, result.message)) return result;
+            listOutput.setBudget(&budget);
             FallbackList fallbacks(listed ? &listOutput : nullptr, inputName(input));
+            if (keepFallbacks) fallbacks.keepEntries(&budget);
             ok = format == OutputFormat::Xlsx
                      ? writeXlsx(*workbook, indices, output, fallbacks, written)
                      : writeOds(*workbook, indices, OdsOptions{}, output, fallbacks, written);
             if (ok && listed) ok = listOutput.finish(written.message);
             result.fallbacks = fallbacks.counts();
+            if (ok && keepFallbacks) {
+                result.fallbackEntries = fallbacks.kept();
+                result.fallbackLines = fallbacks.keptLines();
+                result.fallbacksCut = fallbacks.cut();
+            }
             if (ok) written.message = fallbackNote(inputName(input), result.fallbacks);
             break;
         }
@@ -201,9 +209,10 @@ ConversionResult convertInto(WorkbookAccess &access, OutputFormat format, bool c
 
 ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bool csvFolder,
                                  const std::string &input, const std::string &target,
-                                 const CsvForm &csv, const std::string &fallbacksFile) {
+                                 const CsvForm &csv, const std::string &fallbacksFile,
+                                 bool keepFallbacks) {
     ConversionResult result =
-        convertInto(access, format, csvFolder, input, target, csv, fallbacksFile);
+        convertInto(access, format, csvFolder, input, target, csv, fallbacksFile, keepFallbacks);
     // Every failure names the workbook, also one of the output alone.
     const std::string named = inputName(input) + ": ";
     if (!result.ok && result.message.compare(0, named.size(), named) != 0)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "conversion/csv_form.h"
 #include "conversion/fallbacks.h"
@@ -23,6 +24,11 @@ struct ConversionResult {
     uint64_t cells = 0;        // cell elements read
     std::size_t sheets = 0;    // sheets of the workbook, once it was opened
     FallbackCounts fallbacks;  // xlsx and ods: what the target could not keep as it was
+    // With keepFallbacks: the first kKeptFallbacks entries (FallbackList::kept)
+    // and those as lines of a --fallbacks file (FallbackList::keptLines).
+    std::vector<std::string> fallbackEntries;
+    std::string fallbackLines;
+    bool fallbacksCut = false;  // more fallbacks than the entries kept
 };
 
 // Converts input ("-": standard input) into target, creating the folders
@@ -32,12 +38,13 @@ struct ConversionResult {
 // names them), all of them or none, each in the form `csv`: the folder is
 // made anew beside the target and replaces it whole, with a marker file
 // listing its files written last. xlsx and ods count their fallbacks, name
-// them in the message's note (fallbackNote) and, with fallbacksFile, list
-// them there as JSON lines.
+// them in the message's note (fallbackNote), with fallbacksFile list them
+// there as JSON lines (within the same budget), and with keepFallbacks keep
+// the first of them in the result.
 ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bool csvFolder,
                                  const std::string &input, const std::string &target,
                                  const CsvForm &csv = CsvForm(),
-                                 const std::string &fallbacksFile = {});
+                                 const std::string &fallbacksFile = {}, bool keepFallbacks = false);
 
 // "INPUT: 3 cells under the nearest format, ..." for a workbook's fallbacks;
 // empty for none.

@@ -63,6 +63,21 @@ std::string fallbackSummary(const FallbackCounts &counts) {
     return out;
 }
 
+std::string fallbackCountsJson(const FallbackCounts &counts) {
+    return "{\"format\":" + std::to_string(counts.cells) +
+           ",\"sheet-name\":" + std::to_string(counts.sheetNames) +
+           ",\"date-moved\":" + std::to_string(counts.datesMoved) +
+           ",\"date-as-text\":" + std::to_string(counts.datesAsText) + "}";
+}
+
+std::string cutFallbacksLine(std::string_view input, const FallbackCounts &counts) {
+    std::string line = "{\"workbook\":";
+    appendJsonUtf8(line, validUtf8(std::string(input)));
+    line += ",\"cut\":true,\"listed\":" + std::to_string(kKeptFallbacks) +
+            ",\"counts\":" + fallbackCountsJson(counts) + "}\n";
+    return line;
+}
+
 void FallbackList::cell(FallbackKind kind, uint32_t sheet, std::string_view sheetName, uint32_t row,
                         uint32_t column, std::string_view shown, std::string_view written,
                         const char *reason) {
@@ -72,46 +87,70 @@ void FallbackList::cell(FallbackKind kind, uint32_t sheet, std::string_view shee
         case FallbackKind::DateAsText: ++counts_.datesAsText; break;
         case FallbackKind::SheetName: ++counts_.sheetNames; break;
     }
-    if (!out_) return;
-    line_.clear();
-    line_ += "{\"workbook\":";
-    appendJsonUtf8(line_, validUtf8(input_));
-    line_ += ",\"kind\":\"";
-    line_ += fallbackKindName(kind);
-    line_ += "\",\"sheetNumber\":" + std::to_string(sheet) + ",\"sheet\":";
-    appendJsonUtf8(line_, sheetName);
-    line_ += ",\"ref\":\"";
-    appendCellReference(line_, column, row);
-    line_ += "\",\"shown\":";
-    appendJsonUtf8(line_, shown);
-    line_ += kind == FallbackKind::Format ? ",\"format\":" : ",\"written\":";
-    appendJsonUtf8(line_, written);
+    if (!out_ && !(keep_ && kept_.size() < kKeptFallbacks)) return;
+    body_.clear();
+    body_ += "\"kind\":\"";
+    body_ += fallbackKindName(kind);
+    body_ += "\",\"sheetNumber\":" + std::to_string(sheet) + ",\"sheet\":";
+    appendJsonUtf8(body_, sheetName);
+    body_ += ",\"ref\":\"";
+    appendCellReference(body_, column, row);
+    body_ += "\",\"shown\":";
+    appendJsonUtf8(body_, shown);
+    body_ += kind == FallbackKind::Format ? ",\"format\":" : ",\"written\":";
+    appendJsonUtf8(body_, written);
     if (reason) {
-        line_ += ",\"reason\":";
-        appendJsonUtf8(line_, reason);
+        body_ += ",\"reason\":";
+        appendJsonUtf8(body_, reason);
     }
-    line_ += "}\n";
-    write(line_);
+    add(body_);
 }
 
 void FallbackList::sheetName(uint32_t sheet, std::string_view from, std::string_view to) {
     ++counts_.sheetNames;
-    if (!out_) return;
+    if (!out_ && !(keep_ && kept_.size() < kKeptFallbacks)) return;
+    body_.clear();
+    body_ += "\"kind\":\"sheet-name\",\"sheetNumber\":" + std::to_string(sheet) + ",\"sheet\":";
+    appendJsonUtf8(body_, from);
+    body_ += ",\"written\":";
+    appendJsonUtf8(body_, to);
+    add(body_);
+}
+
+void FallbackList::add(const std::string &body) {
+    if (!error_.empty()) return;
     line_.clear();
     line_ += "{\"workbook\":";
     appendJsonUtf8(line_, validUtf8(input_));
-    line_ += ",\"kind\":\"sheet-name\",\"sheetNumber\":" + std::to_string(sheet) + ",\"sheet\":";
-    appendJsonUtf8(line_, from);
-    line_ += ",\"written\":";
-    appendJsonUtf8(line_, to);
+    line_ += ',';
+    line_ += body;
     line_ += "}\n";
-    write(line_);
+    std::string message;
+    if (out_ && !out_->write(line_, message)) {
+        error_ = message.empty() ? "cannot write" : message;
+        return;
+    }
+    if (!keep_ || kept_.size() >= kKeptFallbacks) return;
+    // A list written to out_ was counted there already.
+    if (!out_ && keptBudget_ && !keptBudget_->take(line_.size(), message)) {
+        error_ = "cannot keep the fallback list: " + message;
+        return;
+    }
+    kept_.push_back("{" + body + "}");
 }
 
-void FallbackList::write(std::string &line) {
-    if (!error_.empty()) return;
-    std::string message;
-    if (!out_->write(line, message)) error_ = message.empty() ? "cannot write" : message;
+std::string FallbackList::keptLines() const {
+    std::string lines;
+    std::string head = "{\"workbook\":";
+    appendJsonUtf8(head, validUtf8(input_));
+    head += ',';
+    for (const std::string &entry : kept_) {
+        lines += head;
+        lines.append(entry, 1, std::string::npos);
+        lines += '\n';
+    }
+    if (cut()) lines += cutFallbacksLine(input_, counts_);
+    return lines;
 }
 
 }  // namespace wbrconv

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "conversion/cell_style.h"
 #include "conversion/text_encoding.h"
@@ -113,11 +114,37 @@ uint32_t defaultHeightOf(const std::optional<SheetInfoPayload> &info) {
     return info ? info->defaultRowHeight : kDefaultRowHeight;
 }
 
-// A byte at a time: find_first_of would look up the set for every byte.
+// Bytes of UTF-8 that appendEscaped writes as they are, multi-byte
+// sequences too.
+constexpr auto kKeptHtmlBytes = [] {
+    std::array<bool, 256> kept{};
+    for (int byte = 0x20; byte < 0x100; ++byte) kept[byte] = byte != 0x7F;
+    kept['\t'] = kept['\n'] = true;
+    for (unsigned char ch : std::string_view("&<>\"'")) kept[ch] = false;
+    return kept;
+}();
+
+// Whether a UTF-8 text goes out as it is.
+bool isPlainHtmlText(std::string_view utf8) {
+    bool plain = true;
+    for (char ch : utf8) plain &= kKeptHtmlBytes[static_cast<unsigned char>(ch)];
+    return plain;
+}
+
+// Eight bytes at a time, the last word ending with the text.
 bool holdsLineBreak(std::string_view text) {
-    for (char ch : text)
-        if (ch == '\r' || ch == '\n') return true;
-    return false;
+    using namespace textscan;
+    auto breaks = [](uint64_t word) { return holdsByte(word, '\r') | holdsByte(word, '\n'); };
+    const char *bytes = text.data();
+    const std::size_t size = text.size();
+    if (size < 8) {
+        for (char ch : text)
+            if (ch == '\r' || ch == '\n') return true;
+        return false;
+    }
+    uint64_t found = 0;
+    for (std::size_t at = 0; at + 8 < size; at += 8) found |= breaks(loadWord(bytes + at));
+    return (found | breaks(loadWord(bytes + size - 8))) != 0;
 }
 
 }  // namespace
@@ -127,19 +154,11 @@ void appendHtmlText1252(std::string &out, std::string_view text1252) {
 }
 
 void appendHtmlTextUtf8(std::string &out, std::string_view utf8) {
-    // Bytes that appendEscaped writes as they are, multi-byte sequences too.
-    static constexpr auto kKept = [] {
-        std::array<bool, 256> kept{};
-        for (int byte = 0x20; byte < 0x100; ++byte) kept[byte] = byte != 0x7F;
-        kept['\t'] = kept['\n'] = true;
-        for (unsigned char ch : std::string_view("&<>\"'")) kept[ch] = false;
-        return kept;
-    }();
     // Runs of kept bytes go out whole; most texts are one run.
     std::size_t start = 0;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto byte = static_cast<unsigned char>(utf8[i]);
-        if (kKept[byte]) continue;
+        if (kKeptHtmlBytes[byte]) continue;
         out.append(utf8.data() + start, i - start);
         appendEscaped(out, byte);
         start = i + 1;
@@ -212,15 +231,45 @@ HtmlPage::HtmlPage(std::string titleUtf8, std::vector<std::string> sheetNames125
     }
 }
 
+namespace {
+
+// Whether Size bytes are equal, compared eight at a time in line.
+template <std::size_t Size>
+bool sameBytes(const unsigned char *a, const unsigned char *b) {
+    uint64_t differ = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= Size; at += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + at, 8);
+        std::memcpy(&y, b + at, 8);
+        differ |= x ^ y;
+    }
+    for (; at < Size; ++at) differ |= a[at] ^ b[at];
+    return differ == 0;
+}
+
+}  // namespace
+
 int HtmlPage::classFor(const CellPayload &cell) {
-    // Neighbouring cells mostly look alike: the last look is kept at hand,
-    // and a known one is found without making a node of the table.
+    // A column's cells mostly look alike: the style fields each column met
+    // last are kept beside it as they are, and the same bytes are the same
+    // look. Else neighbouring cells mostly look alike too: the last look is
+    // kept at hand, and a known one is found without making a node of the
+    // table.
+    const auto *style = reinterpret_cast<const unsigned char *>(&cell) + kStyleStart;
+    ColumnLook &near = columnLooks_[cell.column <= 256 ? cell.column : 0];
+    if (near.styleClass >= 0 && sameBytes<kStyleBytes>(near.style.data(), style))
+        return near.styleClass;
     const CellLookKey key = cellLookKey(cell);
-    if (lastLook_ && *lastLook_ == key) return lastClass_;
-    auto known = classOfLook_.find(key);
-    if (known == classOfLook_.end()) known = classOfLook_.emplace(key, newClassFor(cell)).first;
-    lastLook_ = key;
-    return lastClass_ = known->second;
+    if (!lastLook_ || !(*lastLook_ == key)) {
+        auto known = classOfLook_.find(key);
+        if (known == classOfLook_.end()) known = classOfLook_.emplace(key, newClassFor(cell)).first;
+        lastLook_ = key;
+        lastClass_ = known->second;
+    }
+    std::memcpy(near.style.data(), style, kStyleBytes);
+    near.styleClass = lastClass_;
+    return lastClass_;
 }
 
 int HtmlPage::newClassFor(const CellPayload &cell) {
@@ -229,6 +278,7 @@ int HtmlPage::newClassFor(const CellPayload &cell) {
     auto [found, added] = classes_.emplace(std::move(css), static_cast<int>(classes_.size()) + 1);
     if (added) {
         classCss_.push_back(&found->first);
+        classAttributes_.push_back(" class=\"c" + std::to_string(found->second) + "\"");
         Look look;
         Alignment align = decodeAlignment(cell.alignFlags);
         look.horizontal = align.horizontal;
@@ -247,6 +297,7 @@ void HtmlPage::beginSheet(std::string_view name1252) {
     sheet_.emplace();
     sheet_->name1252 = std::string(name1252);
     sheet_->widths.fill(-1);
+    sheet_->cells.logColumnOrder();
 }
 
 void HtmlPage::add(const SheetElement &element) {
@@ -320,10 +371,14 @@ std::size_t charactersOf(std::string_view utf8) {
 
 }  // namespace
 
-uint64_t HtmlPage::neededTwips(const Layout &layout, const Look &look, std::string_view utf8) {
+uint64_t HtmlPage::twipsOfCharacters(const Layout &layout, const Look &look,
+                                     std::size_t characters) {
     const uint32_t points = look.fontPoints ? look.fontPoints : layout.defaultFontPoints;
-    return charactersOf(utf8) * points * 20 *
-           (look.bold ? kBoldCharWidthPercent : kCharWidthPercent) / 100;
+    return characters * points * 20 * (look.bold ? kBoldCharWidthPercent : kCharWidthPercent) / 100;
+}
+
+uint64_t HtmlPage::neededTwips(const Layout &layout, const Look &look, std::string_view utf8) {
+    return twipsOfCharacters(layout, look, charactersOf(utf8));
 }
 
 uint32_t HtmlPage::spillEnd(const Layout &layout, const TextGrid<uint32_t>::Row &cells) const {
@@ -417,66 +472,185 @@ void HtmlPage::writeTableHead(const Sheet &sheet, const Layout &layout) {
         "\">\n<colgroup>" + columns + "</colgroup>\n<thead>" + letters + "</tr></thead>\n<tbody>\n";
 }
 
-void HtmlPage::writeCell(const Layout &layout, std::string_view rowDigits,
+namespace {
+
+// The longest piece that Appender::putEscaped writes for one byte ("&quot;").
+constexpr std::size_t kLongestEscape = 6;
+// The most a cell's tags take but for its spill and text (`<td class="c` ...
+// `</td>`, a class number and a reference of ten digits each), a gap
+// (`<td colspan="256"></td>`) and a row's own tags but for its height.
+constexpr std::size_t kCellBytes = 72;
+constexpr std::size_t kGapBytes = 32;
+constexpr std::size_t kRowBytes = 40;
+
+}  // namespace
+
+// Writes into a string through a pointer, room made ahead a piece at a time
+// (what the string's resize fills is written over), so that a row's many
+// small pieces cost a copy each and no check of their own.
+class HtmlPage::Appender {
+public:
+    explicit Appender(std::string &out) : out_(out) { restart(); }
+    Appender(const Appender &) = delete;
+    Appender &operator=(const Appender &) = delete;
+    ~Appender() { commit(); }
+
+    // The string's size, its bytes all written, and after the string was
+    // changed, the writes going on at its end.
+    void commit() { out_.resize(written()); }
+    void restart() { at_ = end_ = out_.data() + out_.size(); }
+    std::size_t written() const { return static_cast<std::size_t>(at_ - out_.data()); }
+
+    // Room for `bytes` more; the writes below stay within what was made.
+    void reserve(std::size_t bytes) {
+        if (static_cast<std::size_t>(end_ - at_) < bytes) grow(bytes);
+    }
+    void put(char ch) { *at_++ = ch; }
+    void put(std::string_view bytes) {
+        std::memcpy(at_, bytes.data(), bytes.size());
+        at_ += bytes.size();
+    }
+    // The same for a text mostly of a few bytes, copied without a call.
+    [[gnu::always_inline]] void putShort(std::string_view bytes) {
+        const std::size_t size = bytes.size();
+        const char *from = bytes.data();
+        if (size > 16) return put(bytes);
+        if (size >= 8) {
+            std::memcpy(at_, from, 8);
+            std::memcpy(at_ + size - 8, from + size - 8, 8);
+        } else if (size >= 4) {
+            std::memcpy(at_, from, 4);
+            std::memcpy(at_ + size - 4, from + size - 4, 4);
+        } else if (size > 0) {
+            at_[0] = from[0];
+            at_[size / 2] = from[size / 2];
+            at_[size - 1] = from[size - 1];
+        }
+        at_ += size;
+    }
+    void putNumber(uint32_t number) { at_ = std::to_chars(at_, at_ + 10, number).ptr; }
+    // A UTF-8 text as appendHtmlTextUtf8 writes it: at most six bytes for one.
+    void putEscaped(std::string_view utf8);
+
+private:
+    void grow(std::size_t bytes) {
+        const std::size_t used = written();
+        // Room for a piece and the row that passes it, filled once a piece.
+        out_.resize(used + std::max(bytes, kPieceBytes + kPieceBytes / 8));
+        at_ = out_.data() + used;
+        end_ = out_.data() + out_.size();
+    }
+
+    std::string &out_;
+    char *at_;
+    char *end_;
+};
+
+void HtmlPage::Appender::putEscaped(std::string_view utf8) {
+    if (isPlainHtmlText(utf8)) return putShort(utf8);
+    for (char ch : utf8) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (kKeptHtmlBytes[byte]) {
+            *at_++ = ch;
+            continue;
+        }
+        switch (byte) {
+            case '&': put("&amp;"sv); break;
+            case '<': put("&lt;"sv); break;
+            case '>': put("&gt;"sv); break;
+            case '"': put("&quot;"sv); break;
+            case '\'': put("&#39;"sv); break;
+            default: put("\xEF\xBF\xBD"sv);  // U+FFFD for a control byte
+        }
+    }
+}
+
+namespace {
+
+// The box of a text that runs over the empty columns beside its cell.
+std::string spillOpening(uint32_t widthTwips, uint32_t spillLeftTwips, uint32_t spillRightTwips) {
+    const uint32_t total = widthTwips + spillLeftTwips + spillRightTwips;
+    std::string opening = "<div class=\"s\" style=\"width:calc(" + cssPoints(total) + " - 4px)";
+    if (spillLeftTwips) opening += ";margin-left:-" + cssPoints(spillLeftTwips);
+    opening += "\">";
+    return opening;
+}
+
+}  // namespace
+
+void HtmlPage::writeCell(Appender &out, const Layout &layout, std::string_view rowDigits,
                          const TextGrid<uint32_t>::Row &cells, std::size_t index,
                          uint32_t spillLeftTwips, uint32_t spillRightTwips) {
     const auto &cell = cells.cells[index];
     const uint32_t column = cell.column + 1u;
     const uint32_t styleClass = cell.tag - 1;
     const bool spill = spillLeftTwips || spillRightTwips;
-    pending_ += "<td"sv;
-    if (styleClass || spill) {
-        pending_ += " class=\""sv;
+    const std::string_view text = cells.textOf(cell);
+    const std::string spillStyle =
+        spill ? spillOpening(layout.widths[column], spillLeftTwips, spillRightTwips)
+              : std::string();
+    // The cell and the gap that may follow it.
+    out.reserve(kCellBytes + kGapBytes + spillStyle.size() + kLongestEscape * text.size());
+    out.put("<td"sv);
+    if (!spill) {
+        if (styleClass) out.putShort(classAttributes_[styleClass - 1]);
+    } else {
+        out.put(" class=\""sv);
         if (styleClass) {
-            char number[12];
-            pending_ += 'c';
-            pending_.append(number, std::to_chars(number, number + sizeof number, styleClass).ptr);
+            out.put('c');
+            out.putNumber(styleClass);
         }
-        if (styleClass && spill) pending_ += ' ';
-        if (spill) pending_ += 's';
-        pending_ += '"';
+        if (styleClass && spill) out.put(' ');
+        if (spill) out.put('s');
+        out.put('"');
     }
-    pending_ += " data-ref=\""sv;
-    pending_ += layout.letters[column];
-    pending_ += rowDigits;
-    pending_ += '"';
-    if (layout.widths[column] == 0) pending_ += " hidden"sv;
-    pending_ += '>';
-    if (spill) {
-        const uint32_t total = layout.widths[column] + spillLeftTwips + spillRightTwips;
-        pending_ += "<div class=\"s\" style=\"width:calc(" + cssPoints(total) + " - 4px)";
-        if (spillLeftTwips) pending_ += ";margin-left:-" + cssPoints(spillLeftTwips);
-        pending_ += "\">"sv;
-    }
-    appendHtmlTextUtf8(pending_, cells.textOf(cell));
-    if (spill) pending_ += "</div>"sv;
-    pending_ += "</td>"sv;
+    out.put(" data-ref=\""sv);
+    out.putShort(layout.letters[column]);
+    out.putShort(rowDigits);
+    out.put('"');
+    if (layout.widths[column] == 0) out.put(" hidden"sv);
+    out.put('>');
+    out.put(spillStyle);
+    out.putEscaped(text);
+    if (spill) out.put("</div>"sv);
+    out.put("</td>"sv);
 }
 
-void HtmlPage::writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
+void HtmlPage::writeRow(Appender &out, const Sheet &sheet, const Layout &layout, uint32_t row,
                         const TextGrid<uint32_t>::Row *cells) {
-    pending_ += "<tr"sv;
-    auto height = sheet.rowHeights.find(row);
-    if (height != sheet.rowHeights.end()) {
-        if (height->second <= 0)
-            pending_ += " hidden";
-        else if (static_cast<uint32_t>(height->second) != layout.defaultHeight)
-            pending_ +=
-                " style=\"height:" + cssPoints(static_cast<uint32_t>(height->second)) + "\"";
+    const std::size_t count = cells ? cells->cells.size() : 0;
+    std::string height;
+    auto found = sheet.rowHeights.find(row);
+    if (found != sheet.rowHeights.end()) {
+        if (found->second <= 0)
+            height = " hidden";
+        else if (static_cast<uint32_t>(found->second) != layout.defaultHeight)
+            height = " style=\"height:" + cssPoints(static_cast<uint32_t>(found->second)) + "\"";
     }
+    // Room for the row as its cells mostly need it: a gap before each and
+    // one after the last, their fixed pieces and their texts escaped.
+    std::size_t bound = kRowBytes + height.size() + (count + 1) * kGapBytes;
+    for (std::size_t i = 0; i < count; ++i)
+        bound += kCellBytes + kLongestEscape * cells->cells[i].length;
+    out.reserve(bound);
+    out.put("<tr"sv);
+    out.put(height);
     char number[12];
     const std::string_view rowDigits(
         number, std::to_chars(number, number + sizeof number, row).ptr - number);
-    pending_ += "><th>"sv;
-    pending_ += rowDigits;
-    pending_ += "</th>"sv;
+    out.put("><th>"sv);
+    out.putShort(rowDigits);
+    out.put("</th>"sv);
     uint32_t gap = 0;  // visible empty columns not yet written
     auto closeGap = [&] {
-        if (gap == 1) pending_ += "<td></td>"sv;
-        if (gap > 1) pending_ += "<td colspan=\"" + std::to_string(gap) + "\"></td>";
+        if (gap == 1) out.put("<td></td>"sv);
+        if (gap > 1) {
+            out.put("<td colspan=\""sv);
+            out.putNumber(gap);
+            out.put("\"></td>"sv);
+        }
         gap = 0;
     };
-    const std::size_t count = cells ? cells->cells.size() : 0;
     // Whether the cell at index holds text: a cell without text is empty and
     // may be spilled over.
     auto holdsText = [&](std::size_t i) { return cells->cells[i].length != 0; };
@@ -494,10 +668,26 @@ void HtmlPage::writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
         uint32_t spillLeft = 0, spillRight = 0;
         const auto &cell = cells->cells[index];
         const Look &look = looks_[cell.tag - 1];
-        if (!hidden && holdsText(index) && !look.wrap) {
+        uint64_t room =
+            layout.widths[column] > kPaddingTwips ? layout.widths[column] - kPaddingTwips : 0;
+        // A text whose every byte is a character of its own fits without
+        // counting them.
+        // Whether the column beside, on the side the text runs to, may take
+        // it: a text that could not spill goes without its width counted.
+        auto besideIsFree = [&] {
+            if (look.horizontal == HorizontalAlign::Left ||
+                look.horizontal == HorizontalAlign::None) {
+                if (column + 1 > layout.lastColumn) return false;
+                return !(index + 1 < count && cells->cells[index + 1].column + 1u == column + 1 &&
+                         holdsText(index + 1) && layout.widths[column + 1] != 0);
+            }
+            if (look.horizontal != HorizontalAlign::Right || column - 1 <= claimed) return false;
+            return !(index > 0 && cells->cells[index - 1].column + 1u == column - 1 &&
+                     holdsText(index - 1) && layout.widths[column - 1] != 0);
+        };
+        if (!hidden && holdsText(index) && !look.wrap &&
+            twipsOfCharacters(layout, look, cell.length) > room && besideIsFree()) {
             const uint64_t needed = neededTwips(layout, look, cells->textOf(cell));
-            uint64_t room =
-                layout.widths[column] > kPaddingTwips ? layout.widths[column] - kPaddingTwips : 0;
             if (needed > room && (look.horizontal == HorizontalAlign::Left ||
                                   look.horizontal == HorizontalAlign::None)) {
                 // Over the empty columns to the right, as far as the text needs.
@@ -524,11 +714,12 @@ void HtmlPage::writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
                 }
             }
         }
-        writeCell(layout, rowDigits, *cells, index, spillLeft, spillRight);
+        writeCell(out, layout, rowDigits, *cells, index, spillLeft, spillRight);
         if (holdsText(index) && column > claimed) claimed = column;
     }
+    out.reserve(kGapBytes + kRowBytes);
     closeGap();
-    pending_ += "</tr>\n"sv;
+    out.put("</tr>\n"sv);
 }
 
 void HtmlPage::writeSheetClosing(const Sheet &sheet) {
@@ -559,16 +750,25 @@ void HtmlPage::renderSheet() {
     } else {
         writeTableHead(sheet, layout);
         uint32_t nextRow = 1;  // rows without cells are written too
-        sheet.cells.forEachRow([&](uint32_t row, const TextGrid<uint32_t>::Row &cells) {
-            for (; nextRow < row; ++nextRow) {
-                writeRow(sheet, layout, nextRow, nullptr);
+        {
+            Appender out(pending_);
+            auto flushFull = [&] {
+                if (out.written() < kPieceBytes) return;
+                out.commit();
                 flushIfFull();
-            }
-            writeRow(sheet, layout, row, &cells);
-            flushIfFull();
-            nextRow = row + 1;
-            return !failed_;
-        });
+                out.restart();
+            };
+            sheet.cells.forEachRow([&](uint32_t row, const TextGrid<uint32_t>::Row &cells) {
+                for (; nextRow < row; ++nextRow) {
+                    writeRow(out, sheet, layout, nextRow, nullptr);
+                    flushFull();
+                }
+                writeRow(out, sheet, layout, row, &cells);
+                flushFull();
+                nextRow = row + 1;
+                return !failed_;
+            });
+        }
         pending_ += "</tbody></table>\n";
     }
     writeSheetClosing(sheet);

@@ -8,6 +8,7 @@
 #define WBR_CONVERSION_HTML_PAGE_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -87,8 +88,13 @@ private:
         std::array<std::string, 257> letters;  // each column's name, written for every cell
     };
 
-    // The width a label's text may need, generously.
+    class Appender;
+
+    // The width a label's text may need, generously, and the same for a
+    // count of characters.
     static uint64_t neededTwips(const Layout &layout, const Look &look, std::string_view utf8);
+    static uint64_t twipsOfCharacters(const Layout &layout, const Look &look,
+                                      std::size_t characters);
     // The last column that the row's last label runs to (1-based); 0 for a
     // row without text.
     uint32_t spillEnd(const Layout &layout, const TextGrid<uint32_t>::Row &cells) const;
@@ -102,9 +108,9 @@ private:
     void writeSheetStyle(const Layout &layout);
     void writeSheetOpening(const Sheet &sheet, const Layout &layout, const std::string &name);
     void writeTableHead(const Sheet &sheet, const Layout &layout);
-    void writeRow(const Sheet &sheet, const Layout &layout, uint32_t row,
+    void writeRow(Appender &out, const Sheet &sheet, const Layout &layout, uint32_t row,
                   const TextGrid<uint32_t>::Row *cells);
-    void writeCell(const Layout &layout, std::string_view rowDigits,
+    void writeCell(Appender &out, const Layout &layout, std::string_view rowDigits,
                    const TextGrid<uint32_t>::Row &cells, std::size_t index, uint32_t spillLeftTwips,
                    uint32_t spillRightTwips);
     void writeSheetClosing(const Sheet &sheet);
@@ -116,9 +122,18 @@ private:
     std::vector<std::string> sheetNames_;  // for the table of contents, as HTML
     std::map<std::string, int> classes_;
     std::vector<const std::string *> classCss_;  // by class number, from 1
+    std::vector<std::string> classAttributes_;   // ` class="cN"` by class number, from 1
     std::vector<Look> looks_{Look()};            // by class number, from 0
     std::size_t classesWritten_ = 0;             // rules already on the page
     std::unordered_map<CellLookKey, int, CellLookKeyHash> classOfLook_;
+    // A cell's style fields, from its alignment word to its end, as they are.
+    static constexpr std::size_t kStyleStart = offsetof(CellPayload, alignFlags);
+    static constexpr std::size_t kStyleBytes = sizeof(CellPayload) - kStyleStart;
+    struct ColumnLook {
+        std::array<unsigned char, kStyleBytes> style;
+        int styleClass = -1;  // none yet
+    };
+    std::vector<ColumnLook> columnLooks_ = std::vector<ColumnLook>(257);  // by column
     std::optional<CellLookKey> lastLook_;  // the look classFor met last
     int lastClass_ = 0;
 

@@ -4,9 +4,11 @@
 #include <cstdint>
 
 #include "conversion/cell_style.h"
+#include "conversion/cell_values.h"
 #include "conversion/identify.h"
 #include "conversion/json_lines.h"
 #include "conversion/sha256.h"
+#include "conversion/standard_input.h"
 #include "conversion/text_encoding.h"
 
 namespace wbrconv {
@@ -46,23 +48,39 @@ void appendRuns(std::string &out, std::vector<Run> runs) {
     out.push_back(']');
 }
 
+constexpr wbr::ValueType kValueTypes[] = {
+    wbr::ValueType::Number, wbr::ValueType::Date,  wbr::ValueType::Time,  wbr::ValueType::DateTime,
+    wbr::ValueType::Text,   wbr::ValueType::Blank, wbr::ValueType::Error,
+};
+constexpr std::size_t kValueTypeCount = sizeof kValueTypes / sizeof kValueTypes[0];
+
+std::size_t valueTypeIndex(wbr::ValueType type) {
+    for (std::size_t i = 0; i < kValueTypeCount; ++i)
+        if (kValueTypes[i] == type) return i;
+    return kValueTypeCount;
+}
+
 // What one sheet's elements tell.
 struct SheetSummary {
-    uint64_t cells = 0, text = 0, blank = 0;
+    uint64_t cells = 0;
+    uint64_t byType[kValueTypeCount] = {};
+    bool typed = true;  // the reader gives values, and every cell came with its own
     uint32_t firstRow = UINT32_MAX, lastRow = 0, firstColumn = UINT32_MAX, lastColumn = 0;
     std::vector<Run> hiddenRows, hiddenColumns;
     bool hasHeader = false, hasFooter = false;
     std::string header, footer;  // Windows-1252
 
-    void take(const SheetElement &element) {
+    // value: the cell's, when the element is a cell and the reader gives it.
+    void take(const SheetElement &element, const wbr::CellValue *value) {
         switch (static_cast<SheetElementKind>(element.kind)) {
             case SheetElementKind::Cell: {
                 const CellPayload &cell = element.cell;
                 ++cells;
-                if (cell.displayText && cell.displayText[0])
-                    ++text;
+                const std::size_t type = value ? valueTypeIndex(value->type) : kValueTypeCount;
+                if (type < kValueTypeCount)
+                    ++byType[type];
                 else
-                    ++blank;
+                    typed = false;
                 firstRow = std::min(firstRow, cell.row);
                 lastRow = std::max(lastRow, cell.row);
                 firstColumn = std::min(firstColumn, cell.column);
@@ -100,8 +118,14 @@ struct SheetSummary {
             appendCellReference(out, lastColumn, lastRow);
             out.push_back('"');
         }
-        out += ",\"cells\":{\"total\":" + std::to_string(cells) +
-               ",\"text\":" + std::to_string(text) + ",\"blank\":" + std::to_string(blank) + "}";
+        out += ",\"cells\":{\"total\":" + std::to_string(cells);
+        for (std::size_t i = 0; i < kValueTypeCount; ++i) {
+            out += ",\"";
+            out += valueTypeName(kValueTypes[i]);
+            out += "\":";
+            out += typed ? std::to_string(byType[i]) : "null";
+        }
+        out += "}";
         out += ",\"hiddenRows\":";
         appendRuns(out, hiddenRows);
         out += ",\"hiddenColumns\":";
@@ -128,8 +152,14 @@ void appendConversions(std::string &out, const std::vector<ReportConversion> &co
         appendJsonUtf8(out, conversion.format);
         out += ",\"outputs\":";
         appendStringList(out, conversion.outputs);
-        out += ",\"fallbacks\":";
-        appendStringList(out, conversion.fallbacks);
+        out += ",\"fallbacks\":[";
+        for (std::size_t k = 0; k < conversion.fallbacks.size(); ++k) {
+            if (k) out.push_back(',');
+            out += conversion.fallbacks[k];  // JSON objects already
+        }
+        out += "],\"fallbackCounts\":" + fallbackCountsJson(conversion.fallbackCounts);
+        out += ",\"fallbacksCut\":";
+        out += conversion.fallbacksCut ? "true" : "false";
         out += ",\"error\":";
         if (conversion.error.empty())
             out += "null";
@@ -140,12 +170,30 @@ void appendConversions(std::string &out, const std::vector<ReportConversion> &co
     out += "]";
 }
 
+// The digest and size of the input: a file's, or standard input's bytes.
+bool inputSha256(const std::string &path, std::string &hex, uint64_t &size, std::string &error) {
+    if (!isStandardInput(path)) return fileSha256(path, hex, size, error);
+    std::shared_ptr<const hostkit::BytePieces> bytes = standardInputBytes(error);
+    if (!bytes) return false;
+    Sha256 hash;
+    size = 0;
+    for (const std::vector<uint8_t> &piece : *bytes) {
+        hash.update(piece.data(), piece.size());
+        size += piece.size();
+    }
+    hex = hash.finishHex();
+    return true;
+}
+
 }  // namespace
 
 ReportConversion reportConversion(const std::string &format, const std::string &target,
                                   const ConversionResult &result) {
     ReportConversion conversion;
     conversion.format = format;
+    conversion.fallbacks = result.fallbackEntries;
+    conversion.fallbackCounts = result.fallbacks;
+    conversion.fallbacksCut = result.fallbacksCut;
     if (result.ok)
         conversion.outputs.push_back(target);
     else
@@ -178,13 +226,13 @@ std::string ingestReportLine(WorkbookAccess &access, const ReportInput &input, b
     out += "}";
 
     std::string identifyError;
-    const hostkit::FormatIdentity identity = access.identify(input.path, &identifyError);
+    const hostkit::FormatIdentity identity = access.identifyInput(input.path, &identifyError);
     out += ",\"identification\":" + identityJson(identity);
 
     std::string digest;
     uint64_t size = 0;
     std::string hashError;
-    const bool hashed = identifyError.empty() && fileSha256(input.path, digest, size, hashError);
+    const bool hashed = identifyError.empty() && inputSha256(input.path, digest, size, hashError);
     out += ",\"sha256\":";
     out += hashed ? "\"" + digest + "\"" : "null";
     out += ",\"size\":";
@@ -197,17 +245,23 @@ std::string ingestReportLine(WorkbookAccess &access, const ReportInput &input, b
         error = hashError;
     } else {
         hostkit::WorkbookError failure = hostkit::WorkbookError::None;
-        std::unique_ptr<hostkit::Workbook> workbook = access.open(input.path, error, &failure);
+        std::unique_ptr<hostkit::Workbook> workbook = access.openInput(input.path, error, &failure);
         if (workbook) {
             if (!workbook->warning().empty()) warnings.push_back(workbook->warning());
             const auto &sheets = workbook->sheets();
             for (std::size_t i = 0; i < sheets.size(); ++i) {
                 SheetSummary summary;
+                summary.typed = workbook->hasValues();
                 std::string message;
+                wbr::CellValue value;
+                hostkit::Workbook &book = *workbook;
                 if (!readSheet(
-                        *workbook, i,
-                        [&summary](const SheetElement &element) {
-                            summary.take(element);
+                        book, i,
+                        [&](const SheetElement &element) {
+                            const bool cell =
+                                element.kind == static_cast<uint32_t>(SheetElementKind::Cell);
+                            summary.take(element,
+                                         cell && book.cellValue(&value) ? &value : nullptr);
                             return true;
                         },
                         message)) {

@@ -16,12 +16,16 @@ namespace wbrconv {
 
 // One conversion of the workbook: its format, the files it wrote and what
 // the writer had to render differently from the workbook (the XLSX and ODS
-// writers' fallbacks; none for the others).
+// writers' fallbacks; none for the others): the counts by kind of every
+// fallback, and the entries in the form of a --fallbacks line without its
+// "workbook" member, the first kKeptFallbacks of them.
 struct ReportConversion {
     std::string format;
     std::vector<std::string> outputs;
-    std::vector<std::string> fallbacks;
-    std::string error;  // empty when the conversion succeeded
+    std::vector<std::string> fallbacks;  // JSON objects
+    FallbackCounts fallbackCounts;
+    bool fallbacksCut = false;  // more fallbacks than the entries listed
+    std::string error;          // empty when the conversion succeeded
 };
 
 // The conversion of a batch job into target (a file, or a csv folder),
@@ -30,7 +34,7 @@ ReportConversion reportConversion(const std::string &format, const std::string &
                                   const ConversionResult &result);
 
 struct ReportInput {
-    std::string path;  // UTF-8
+    std::string path;  // UTF-8; "-": standard input
     std::string toolVersion;
     std::vector<ReportConversion> conversions;
 };
@@ -40,9 +44,12 @@ struct ReportInput {
 // null, the reason in "error".
 std::string failedReportLine(const ReportInput &input, const std::string &error);
 
-// The report's line for the workbook (no line end). ok is false when the
-// file could not be identified, read or opened; the line then says why in
-// its "error" field and holds what could be told.
+// The report's line for the workbook (no line end): standard input's when
+// the path is "-" (its "file" then "-"). ok is false when the file could
+// not be identified, read or opened; the line then says why in its "error"
+// field and holds what could be told. Each sheet's cells are counted by the
+// type of their stored value where the reader gives values (the core linked
+// into wbr does; a plugin module does not, and the typed counts are null).
 std::string ingestReportLine(WorkbookAccess &access, const ReportInput &input, bool &ok);
 
 }  // namespace wbrconv

@@ -7,6 +7,7 @@
 #include "conversion/cell_style.h"
 #include "conversion/cell_values.h"
 #include "conversion/text_encoding.h"
+#include "conversion/text_grid.h"
 
 namespace wbrconv {
 
@@ -39,6 +40,9 @@ void appendEscape(std::string &out, unsigned char byte) {
 class JsonObject {
 public:
     explicit JsonObject(std::string &out) : out_(out) { out_.push_back('{'); }
+    // Fields that go on an object already begun and holding a field.
+    struct Continuing {};
+    JsonObject(std::string &out, Continuing) : out_(out), first_(false) {}
     void close() { out_.push_back('}'); }
 
     template <std::size_t N>
@@ -203,22 +207,128 @@ char *put(char *out, const char (&literal)[N]) {
     return out + N - 1;
 }
 
-char *putNumber(char *out, uint32_t value) { return std::to_chars(out, out + 10, value).ptr; }
+char *putNumber(char *out, uint32_t value) {
+    // Columns and most rows have a few digits: written without a division
+    // loop.
+    if (value < 10) {
+        *out = static_cast<char>('0' + value);
+        return out + 1;
+    }
+    if (value < 100) {
+        out[0] = static_cast<char>('0' + value / 10);
+        out[1] = static_cast<char>('0' + value % 10);
+        return out + 2;
+    }
+    return std::to_chars(out, out + 10, value).ptr;
+}
 
-// "B3": the column's letters and the row's digits (at most 7 and 10).
-char *putReference(char *out, uint32_t column, uint32_t row) {
+// "B" of column 2 (at most 7 letters).
+char *putLetters(char *out, uint32_t column) {
     char letters[8];
     char *first = letters + sizeof letters;
     for (; column > 0; column = (column - 1) / 26)
         *--first = static_cast<char>('A' + (column - 1) % 26);
     const auto count = static_cast<std::size_t>(letters + sizeof letters - first);
     std::memcpy(out, first, count);
-    return putNumber(out + count, row);
+    return out + count;
+}
+
+// "B3": the column's letters and the row's digits (at most 7 and 10).
+char *putReference(char *out, uint32_t column, uint32_t row) {
+    return putNumber(putLetters(out, column), row);
+}
+
+// The most bytes putTypedFields writes.
+constexpr std::size_t kTypedFieldBytes =
+    64 + 2 * kShortestDoubleBytes + sizeof(wbr::CellValue::iso);
+
+// appendTypedFields of a value that is not a text, at out; returns the end.
+char *putTypedFields(char *at, const wbr::CellValue *value) {
+    if (!value) return put(at, R"(,"type":null,"value":null)");
+    switch (value->type) {
+        case wbr::ValueType::Number:
+            at = put(at, R"(,"type":"number","value":)");
+            at = std::isfinite(value->number) ? writeShortestDouble(at, value->number)
+                                              : put(at, "null");
+            break;
+        case wbr::ValueType::Date:
+        case wbr::ValueType::Time:
+        case wbr::ValueType::DateTime:
+            if (value->type == wbr::ValueType::Date)
+                at = put(at, R"(,"type":"date","value":")");
+            else if (value->type == wbr::ValueType::Time)
+                at = put(at, R"(,"type":"time","value":")");
+            else
+                at = put(at, R"(,"type":"datetime","value":")");
+            std::memcpy(at, value->iso, value->isoLength);
+            at += value->isoLength;
+            at = put(at, R"(","serial":)");
+            at = writeShortestDouble(at, value->number);
+            break;
+        case wbr::ValueType::Text: break;  // not here
+        case wbr::ValueType::Blank: at = put(at, R"(,"type":"blank","value":null)"); break;
+        case wbr::ValueType::Error: at = put(at, R"(,"type":"error","value":null)"); break;
+    }
+    if (value->formula) at = put(at, R"(,"formula":true)");
+    return at;
+}
+
+bool isText(const wbr::CellValue *value) { return value && value->type == wbr::ValueType::Text; }
+
+// Whether a label's value is its display text, displayText of textLength
+// bytes.
+bool valueIsText(const wbr::CellValue &value, const char *displayText, std::size_t textLength) {
+    return displayText && value.textLength == textLength &&
+           std::memcmp(displayText, value.text, textLength) == 0;
+}
+
+// appendTypedFields after a cell's text, which stands in out from textAt to
+// textEnd: a label's value, its text, copied from there.
+void appendTypedFieldsAfterText(std::string &out, const wbr::CellValue *value,
+                                const char *displayText, std::size_t textAt, std::size_t textEnd) {
+    if (!isText(value)) {
+        char fields[kTypedFieldBytes];
+        out.append(fields, static_cast<std::size_t>(putTypedFields(fields, value) - fields));
+        return;
+    }
+    out.append(R"(,"type":"text","value":)");
+    if (displayText && valueIsText(*value, displayText, std::strlen(displayText)))
+        out.append(out, textAt, textEnd - textAt);
+    else
+        appendJsonString1252(out, std::string_view(value->text, value->textLength));
+    if (value->formula) out.append(R"(,"formula":true)");
+}
+
+// Whether no byte of a text needs work in a JSON string (needsWork), eight
+// at a time; a short text is read in two overlapping pieces, never past its
+// end.
+bool plainJsonText(const char *bytes, std::size_t size) {
+    using textscan::holdsByte;
+    using textscan::holdsByteBelow;
+    auto works = [](uint64_t word) {
+        return (word & (textscan::kEveryByte << 7)) | holdsByteBelow(word, 0x20) |
+               holdsByte(word, '"') | holdsByte(word, '\\');
+    };
+    if (size >= 8) {
+        uint64_t found = 0;
+        for (std::size_t at = 0; at + 8 < size; at += 8)
+            found |= works(textscan::loadWord(bytes + at));
+        return !(found | works(textscan::loadWord(bytes + size - 8)));
+    }
+    if (size >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, bytes, 4);
+        std::memcpy(&last, bytes + size - 4, 4);
+        return !works(first | uint64_t{last} << 32);
+    }
+    for (std::size_t i = 0; i < size; ++i)
+        if (needsWork(static_cast<unsigned char>(bytes[i]))) return false;
+    return true;
 }
 
 }  // namespace
 
-uint64_t LeanJson::formatKey(const wbr::CellValue *value) {
+uint64_t JsonStyles::formatKey(const wbr::CellValue *value) {
     if (!value) return 0;
     uint64_t customId = 0;
     if (const char *custom = value->customFormat) {
@@ -240,9 +350,39 @@ uint64_t LeanJson::formatKey(const wbr::CellValue *value) {
            static_cast<uint64_t>(value->decimals) << 24 | customId << 32;
 }
 
-uint32_t LeanJson::styleOf(std::string &out, const CellPayload &cell, const wbr::CellValue *value) {
-    StyleKey key{cellLookKey(cell), formatKey(value)};
-    Recent &inColumn = byColumn_[(cell.column - 1) % byColumn_.size()];
+// The look bytes of two cells compared eight at a time, without a call.
+bool JsonStyles::sameLook(const unsigned char *kept, const unsigned char *cell) {
+    constexpr std::size_t kBytes = std::tuple_size_v<LookBytes>;
+    uint64_t differ = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= kBytes; at += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, kept + at, 8);
+        std::memcpy(&b, cell + at, 8);
+        differ |= a ^ b;
+    }
+    for (; at < kBytes; ++at) differ |= static_cast<uint64_t>(kept[at] ^ cell[at]);
+    return differ == 0;
+}
+
+uint32_t JsonStyles::find(const CellPayload &cell, const wbr::CellValue *value, bool &added) {
+    added = false;
+    const uint64_t format = formatKey(value);
+    const std::size_t slot = (cell.column - 1) % byColumn_.size();
+    ColumnLook &last = columnLooks_[slot];
+    const auto *bytes = reinterpret_cast<const unsigned char *>(&cell) + kLookAt;
+    if (last.id && last.format == format && sameLook(last.bytes.data(), bytes)) return last.id;
+    const uint32_t id = findByKey(cell, format, slot, added);
+    std::memcpy(last.bytes.data(), bytes, last.bytes.size());
+    last.format = format;
+    last.id = id;
+    return id;
+}
+
+uint32_t JsonStyles::findByKey(const CellPayload &cell, uint64_t format, std::size_t slot,
+                               bool &added) {
+    StyleKey key{cellLookKey(cell), format};
+    Recent &inColumn = byColumn_[slot];
     if (inColumn.id && inColumn.key == key) return inColumn.id;
     const std::size_t hash = StyleKeyHash()(key);
     Recent &recent = recent_[hash % recent_.size()];
@@ -250,20 +390,121 @@ uint32_t LeanJson::styleOf(std::string &out, const CellPayload &cell, const wbr:
         inColumn = recent;
         return recent.id;
     }
-    auto [found, added] = styles_.emplace(key, static_cast<uint32_t>(styles_.size() + 1));
+    auto found = styles_.emplace(key, static_cast<uint32_t>(styles_.size() + 1));
+    added = found.second;
+    recent.key = key;
+    recent.id = found.first->second;
+    inColumn = recent;
+    return recent.id;
+}
+
+uint32_t LeanJson::styleOf(std::string &out, const CellPayload &cell, const wbr::CellValue *value) {
+    bool added = false;
+    const uint32_t id = styles_.find(cell, value, added);
     if (added) {
         JsonObject object(out);
         object.word("kind", "style");
-        object.number("id", found->second);
+        object.number("id", id);
         appendCellStyle(object, cell);
         appendNumberFormat(object.key("numberFormat"), value);
         object.close();
         out.push_back('\n');
     }
-    recent.key = key;
-    recent.id = found->second;
-    inColumn = recent;
-    return found->second;
+    return id;
+}
+
+void FullJson::appendElement(std::string &out, uint32_t sheetNumber, std::string_view sheetName1252,
+                             const SheetElement &element, const wbr::CellValue *value) {
+    if (element.kind != static_cast<uint32_t>(SheetElementKind::Cell)) {
+        appendElementJson(out, sheetNumber, sheetName1252, element);
+        out.push_back('\n');
+        return;
+    }
+    const CellPayload &cell = element.cell;
+    if (head_.empty() || headSheet_ != sheetNumber || headName_ != sheetName1252) {
+        head_.clear();
+        JsonObject object(head_);
+        object.number("sheetNumber", sheetNumber);
+        appendJsonString1252(object.key("sheet"), sheetName1252);
+        object.word("kind", "cell");
+        object.key("column");
+        headSheet_ = sheetNumber;
+        headName_.assign(sheetName1252);
+    }
+    bool added = false;
+    const uint32_t id = styles_.find(cell, value, added);
+    if (added) {
+        std::string fields;
+        JsonObject object(fields, JsonObject::Continuing{});
+        appendCellStyle(object, cell);
+        appendNumberFormat(object.key("numberFormat"), value);
+        fields.append("}\n");
+        styleFields_.push_back(std::move(fields));
+    }
+    const char *text = cell.displayText;
+    const std::size_t textLength = text ? std::strlen(text) : 0;
+    // The row's digits made once for "row" and "ref".
+    // (and kept: in rows, the cells of a row follow each other).
+    if (cell.row != digitsRow_ || rowLength_ == 0) {
+        rowLength_ = static_cast<std::size_t>(putNumber(rowDigits_, cell.row) - rowDigits_);
+        digitsRow_ = cell.row;
+    }
+    const char *row = rowDigits_;
+    const std::size_t rowLength = rowLength_;
+    // Mostly the whole line but its style's fields in one local piece: a
+    // short text that needs no work, with a value that is not a text or is
+    // that text.
+    constexpr std::size_t kLongestHead = 256;
+    constexpr std::size_t kShortText = 128;
+    if (head_.size() <= kLongestHead && textLength <= kShortText &&
+        (!text || plainJsonText(text, textLength)) &&
+        (!isText(value) || valueIsText(*value, text, textLength))) {
+        char line[kLongestHead + 64 + 2 * (kShortText + 2) + kTypedFieldBytes];
+        std::memcpy(line, head_.data(), head_.size());
+        char *at = putNumber(line + head_.size(), cell.column);
+        at = put(at, R"(,"row":)");
+        std::memcpy(at, row, rowLength);
+        at = put(at + rowLength, R"(,"ref":")");
+        at = putLetters(at, cell.column);
+        std::memcpy(at, row, rowLength);
+        at = put(at + rowLength, R"(","displayText":)");
+        char *quoted = at;
+        if (text) {
+            *at++ = '"';
+            std::memcpy(at, text, textLength);
+            at += textLength;
+            *at++ = '"';
+        } else {
+            at = put(at, "null");
+        }
+        if (isText(value)) {
+            const auto quotedBytes = static_cast<std::size_t>(at - quoted);
+            at = put(at, R"(,"type":"text","value":)");
+            std::memmove(at, quoted, quotedBytes);
+            at += quotedBytes;
+            if (value->formula) at = put(at, R"(,"formula":true)");
+        } else {
+            at = putTypedFields(at, value);
+        }
+        out.append(line, static_cast<std::size_t>(at - line));
+        out.append(styleFields_[id - 1]);
+        return;
+    }
+    out.append(head_);
+    char place[64];
+    char *at = putNumber(place, cell.column);
+    at = put(at, R"(,"row":)");
+    std::memcpy(at, row, rowLength);
+    at = put(at + rowLength, R"(,"ref":")");
+    at = putLetters(at, cell.column);
+    std::memcpy(at, row, rowLength);
+    at = put(at + rowLength, R"(","displayText":)");
+    out.append(place, static_cast<std::size_t>(at - place));
+    const std::size_t textAt = out.size();
+    appendJsonText1252(out, text);
+    const std::size_t textEnd = out.size();
+    appendTypedFieldsAfterText(out, value, text, textAt, textEnd);
+    out.append(styleFields_[id - 1]);
 }
 
 void LeanJson::appendSheet(std::string &out, uint32_t sheetNumber, std::string_view sheetName1252) {
@@ -296,7 +537,7 @@ void LeanJson::appendElement(std::string &out, uint32_t sheetNumber, std::string
     at = put(at, R"(,"column":)");
     at = putNumber(at, cell.column);
     at = put(at, R"(,"text":)");
-    out.append(head, at);
+    out.append(head, static_cast<std::size_t>(at - head));
     const std::size_t textAt = out.size();
     appendJsonText1252(out, cell.displayText);
     const std::size_t textEnd = out.size();
@@ -306,7 +547,7 @@ void LeanJson::appendElement(std::string &out, uint32_t sheetNumber, std::string
     if (!value) {
         at = put(at, R"(,"type":null,"value":null})");
         *at++ = '\n';
-        out.append(tail, at);
+        out.append(tail, static_cast<std::size_t>(at - tail));
         return;
     }
     switch (value->type) {
@@ -331,12 +572,12 @@ void LeanJson::appendElement(std::string &out, uint32_t sheetNumber, std::string
             break;
         case wbr::ValueType::Text:
             at = put(at, R"(,"type":"text","value":)");
-            out.append(tail, at);
+            out.append(tail, static_cast<std::size_t>(at - tail));
             at = tail;
             // A label's value is its text: the string just written, copied.
+            // (A value with a zero byte inside is not the text before it.)
             if (cell.displayText &&
-                std::strncmp(cell.displayText, value->text, value->textLength) == 0 &&
-                cell.displayText[value->textLength] == '\0')
+                valueIsText(*value, cell.displayText, std::strlen(cell.displayText)))
                 out.append(out, textAt, textEnd - textAt);
             else
                 appendJsonString1252(out, std::string_view(value->text, value->textLength));
@@ -347,7 +588,7 @@ void LeanJson::appendElement(std::string &out, uint32_t sheetNumber, std::string
     if (value->formula) at = put(at, R"(,"formula":true)");
     *at++ = '}';
     *at++ = '\n';
-    out.append(tail, at);
+    out.append(tail, static_cast<std::size_t>(at - tail));
 }
 
 void appendTypedFields(std::string &out, const wbr::CellValue *value) {
@@ -403,6 +644,23 @@ void appendNumberFormat(std::string &out, const wbr::CellValue *value) {
 // Converted to UTF-8 and escaped in one pass; most texts need neither and go
 // in with one append.
 void appendJsonString1252(std::string &out, std::string_view text1252) {
+    // A short text that needs no work, in one append with its quotes.
+    constexpr std::size_t kShort = 128;
+    if (text1252.size() <= kShort) {
+        char quoted[kShort + 2];
+        std::size_t i = 0;
+        for (; i < text1252.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(text1252[i]);
+            if (needsWork(byte)) break;
+            quoted[i + 1] = static_cast<char>(byte);
+        }
+        if (i == text1252.size()) {
+            quoted[0] = '"';
+            quoted[i + 1] = '"';
+            out.append(quoted, i + 2);
+            return;
+        }
+    }
     out.push_back('"');
     std::size_t plain = 0;
     while (plain < text1252.size() && !needsWork(static_cast<unsigned char>(text1252[plain])))

@@ -84,6 +84,23 @@ struct Columns {
 
     Columns(uint32_t firstColumn, uint32_t columnCount)
         : first(firstColumn), count(columnCount), agreed(columnCount), mixed(columnCount) {}
+    // What the cells `from` took in its column `column` (0-based), as if
+    // this one had taken them in its column `at`.
+    void join(uint32_t at, const Columns &from, uint32_t column) {
+        const uint32_t source = column - from.first;
+        if (mixed[at]) return;
+        if (from.mixed[source]) {
+            agreed[at].reset();
+            mixed[at] = true;
+        } else if (from.agreed[source]) {
+            if (!agreed[at]) {
+                agreed[at] = from.agreed[source];
+            } else if (*agreed[at] != *from.agreed[source]) {
+                agreed[at].reset();
+                mixed[at] = true;
+            }
+        }
+    }
     void take(const Grid::Cell &cell) {
         const uint32_t at = cell.column - first;
         const auto align = static_cast<HorizontalAlign>(cell.tag);
@@ -96,6 +113,17 @@ struct Columns {
         }
     }
 };
+
+// "### A1:D20", or "### F3" for one cell, and a blank line.
+void writeHeading(std::string &out, const SheetRegion &region) {
+    out.append("### ");
+    appendCellReference(out, region.firstColumn + 1, region.firstRow);
+    if (region.firstColumn != region.lastColumn || region.firstRow != region.lastRow) {
+        out.push_back(':');
+        appendCellReference(out, region.lastColumn + 1, region.lastRow);
+    }
+    out.append("\n\n");
+}
 
 // One row of a table: its cells (in column order) in their columns; the
 // header row spans every column, a body row ends after its last text.
@@ -240,24 +268,29 @@ void MarkdownTable::writeTo(Pieces &pieces, std::string_view name1252) const {
 void MarkdownTable::writeWholeSheet(Pieces &pieces) const {
     std::string &out = pieces.out;
     Columns columns(0, std::min(cells_.lastColumn(), kLastColumn));
-    const Grid::Row *first = nullptr;
-    cells_.forEachRow([&](uint32_t number, const Grid::Row &row) {
-        if (number == 1) {
-            first = &row;
-        } else {
+    cells_.forEachRowOfPlaces([&](uint32_t number, const Grid::Row &row) {
+        if (number != 1)
             for (const Grid::Cell &cell : row.cells) columns.take(cell);
-        }
         return true;
     });
     RowWriter line(out, columns);
-    line.begin();
-    if (first)
-        for (const Grid::Cell &cell : first->cells) line.cell(*first, cell);
-    line.end(true);
-    line.alignments();
+    // Row 1, the header, comes first when it holds a cell.
+    bool headed = false;
+    auto head = [&](const Grid::Row *first) {
+        line.begin();
+        if (first)
+            for (const Grid::Cell &cell : first->cells) line.cell(*first, cell);
+        line.end(true);
+        line.alignments();
+        headed = true;
+    };
     uint32_t next = 2;
     cells_.forEachRow([&](uint32_t number, const Grid::Row &row) {
-        if (number == 1) return true;
+        if (number == 1) {
+            head(&row);
+            return true;
+        }
+        if (!headed) head(nullptr);
         for (; next < number; ++next) {
             line.begin();
             line.end(false);
@@ -269,6 +302,7 @@ void MarkdownTable::writeWholeSheet(Pieces &pieces) const {
         next = number + 1;
         return pieces.rowDone();
     });
+    if (!headed) head(nullptr);
     out.push_back('\n');
 }
 
@@ -277,15 +311,68 @@ void MarkdownTable::writeRegions(Pieces &pieces) const {
     CellPlaces places;
     std::vector<const Grid::Row *> rows;
     places.rowStarts.push_back(0);
-    cells_.forEachRow([&](uint32_t number, const Grid::Row &row) {
+    // For a log of cells that turns out one region: the alignments of its
+    // first row and of the rest, and whether its first two rows are words.
+    const bool logged = cells_.logged();
+    Columns firstAligns(0, kLastColumn), restAligns(0, kLastColumn);
+    bool wordsAt[2] = {true, true};
+    cells_.forEachRowOfPlaces([&](uint32_t number, const Grid::Row &row) {
+        const bool first = places.rows.empty();
         places.rows.push_back(number);
-        rows.push_back(&row);
-        for (const Grid::Cell &cell : row.cells)
+        if (!logged) rows.push_back(&row);
+        for (const Grid::Cell &cell : row.cells) {
             places.columns.push_back(static_cast<uint8_t>(cell.column));
+            if (logged) (first ? firstAligns : restAligns).take(cell);
+        }
         places.rowStarts.push_back(static_cast<uint32_t>(places.columns.size()));
         return true;
     });
+    if (logged) {
+        std::size_t k = 0;
+        cells_.forEachRow([&](uint32_t, const Grid::Row &row) {
+            for (const Grid::Cell &cell : row.cells)
+                wordsAt[k] = wordsAt[k] && !readsAsValue(row.textOf(cell));
+            return ++k < 2;
+        });
+    }
     const RegionList list = findRegions(places);
+    if (logged && list.regions.size() == 1) {
+        // The one region is every row and every cell: written as the rows
+        // are merged from the log, with nothing held but their places.
+        const SheetRegion &region = list.regions[0];
+        const bool header = places.rows.size() > 1 && wordsAt[0] && !wordsAt[1];
+        writeHeading(out, region);
+        Columns columns(region.firstColumn, region.lastColumn - region.firstColumn + 1);
+        for (uint32_t at = 0; at < columns.count; ++at) {
+            columns.join(at, restAligns, region.firstColumn + at);
+            if (!header) columns.join(at, firstAligns, region.firstColumn + at);
+        }
+        RowWriter line(out, columns);
+        if (!header) {
+            line.letters();
+            line.alignments();
+        }
+        bool first = true;
+        cells_.forEachRow([&](uint32_t, const Grid::Row &row) {
+            line.begin();
+            for (const Grid::Cell &cell : row.cells) line.cell(row, cell);
+            line.end(header && first);
+            if (header && first) line.alignments();
+            first = false;
+            return pieces.rowDone();
+        });
+        if (!pieces.failed) out.push_back('\n');
+        return;
+    }
+    if (logged) {
+        // Regions side by side are written one after another: the rows are
+        // settled where they stay.
+        cells_.settle();
+        cells_.forEachRow([&](uint32_t, const Grid::Row &row) {
+            rows.push_back(&row);
+            return true;
+        });
+    }
     // Where each of a region's rows starts in its runs.
     std::vector<uint32_t> regionRows;
     for (const SheetRegion &region : list.regions) {
@@ -313,13 +400,7 @@ void MarkdownTable::writeRegions(Pieces &pieces) const {
         const std::size_t rowCount = regionRows.size() - 1;
         const bool header = rowCount > 1 && allWords(0) && !allWords(1);
 
-        out.append("### ");
-        appendCellReference(out, region.firstColumn + 1, region.firstRow);
-        if (region.firstColumn != region.lastColumn || region.firstRow != region.lastRow) {
-            out.push_back(':');
-            appendCellReference(out, region.lastColumn + 1, region.lastRow);
-        }
-        out.append("\n\n");
+        writeHeading(out, region);
         Columns columns(region.firstColumn, region.lastColumn - region.firstColumn + 1);
         for (std::size_t k = header ? 1 : 0; k < rowCount; ++k)
             forEachCell(k, [&](const Grid::Row &, const Grid::Cell &cell) { columns.take(cell); });

@@ -26,7 +26,7 @@ class MarkdownTable {
 public:
     // regions: a table for each block of cells (see sheet_regions.h); else
     // one table of the whole sheet from A1, with row 1 as its header.
-    explicit MarkdownTable(bool regions = true) : regions_(regions) {}
+    explicit MarkdownTable(bool regions = true) : regions_(regions) { cells_.logColumnOrder(); }
 
     // Takes the display text and horizontal alignment of a cell element;
     // other kinds are ignored. A later cell at the same place replaces an
@@ -54,7 +54,7 @@ public:
     bool write(std::string_view name1252, const Sink &sink) const;
 
 private:
-    using Grid = TextGrid<uint8_t>;  // each text with its HorizontalAlign
+    using Grid = TextGrid<uint8_t>;  // each text with its HorizontalAlign (below 8)
     // The text made so far, handed on after a row once it is a piece long.
     struct Pieces {
         std::string &out;
@@ -66,7 +66,9 @@ private:
     void writeWholeSheet(Pieces &pieces) const;
     void writeRegions(Pieces &pieces) const;
 
-    Grid cells_;
+    // Mutable: a write of several regions settles a log of cells into rows
+    // (see TextGrid::settle), which changes nothing that can be seen.
+    mutable Grid cells_;
     bool regions_;
 };
 

@@ -133,10 +133,73 @@ void TextGrid<Tag>::setTerminated(uint32_t row, uint32_t column, const char *tex
 }
 
 template <typename Tag>
+bool TextGrid<Tag>::log(uint32_t row, uint32_t column0, std::string_view text1252,
+                        const TextScan &scan, Tag tag) {
+    const bool after = log_.empty() || column0 > logColumns_.back().column0 ||
+                       (column0 == logColumns_.back().column0 && row > logLastRow_);
+    if (!after) return false;
+    // Past the last cell logged an empty text has nothing to clear.
+    if (text1252.empty() && tag == Tag()) return true;
+    const std::size_t most = scan.high ? 3 * text1252.size() : text1252.size();
+    if (logText_.empty() || logText_.back().capacity() - logText_.back().size() < most) {
+        // Pieces from 4 KiB, doubling up to their longest, so that a small
+        // sheet takes little of the grids' limit.
+        const std::size_t size =
+            logText_.empty()
+                ? kFirstLogPieceBytes
+                : std::min<std::size_t>(kLogPieceBytes, 2 * logText_.back().capacity());
+        RowText piece;
+        piece.reserve(std::max(size, most));
+        logText_.push_back(std::move(piece));
+        logPieceStarts_.push_back(log_.size());
+    }
+    RowText &text = logText_.back();
+    if (log_.empty() || column0 != logColumns_.back().column0)
+        logColumns_.push_back({column0, log_.size()});
+    Cell cell{static_cast<uint32_t>(text.size()), column0, 0, scan.separators, tag};
+    appendScanned(text, text1252, scan);
+    cell.length = static_cast<uint32_t>(text.size() - cell.offset);
+    log_.push_back({row, cell});
+    logLastRow_ = row;
+    logHighestRow_ = std::max(logHighestRow_, row);
+    return true;
+}
+
+template <typename Tag>
+void TextGrid<Tag>::settle() {
+    if (!logging_) return;
+    logging_ = false;
+    std::deque<LoggedCell> log = std::move(log_);
+    std::vector<RowText> text = std::move(logText_);
+    const std::vector<std::size_t> starts = std::move(logPieceStarts_);
+    log_.clear();
+    logText_.clear();
+    logPieceStarts_.clear();
+    std::vector<LoggedColumn>().swap(logColumns_);
+    logLastRow_ = logHighestRow_ = 0;
+    // Cell by cell in the log's order, each piece of texts and each block of
+    // cells given back once placed.
+    std::size_t piece = 0;
+    for (std::size_t at = 0; !log.empty(); ++at) {
+        while (piece + 1 < starts.size() && starts[piece + 1] <= at) text[piece++].release();
+        const LoggedCell logged = log.front();
+        log.pop_front();
+        place(logged.row, logged.cell.column + 1u,
+              std::string_view(text[piece].data() + logged.cell.offset, logged.cell.length),
+              TextScan{false, logged.cell.separators != 0, false},
+              static_cast<Tag>(logged.cell.tag));
+    }
+}
+
+template <typename Tag>
 void TextGrid<Tag>::place(uint32_t row, uint32_t column, std::string_view text1252,
                           const TextScan &scan, Tag tag) {
     if (row == 0 || column == 0 || column > kLastColumn) return;
     auto column0 = column - 1;
+    if (logging_) {
+        if (log(row, column0, text1252, scan, tag)) return;
+        settle();
+    }
     auto byColumn = [](const Cell &cell, uint32_t c) { return cell.column < c; };
     if (text1252.empty() && tag == Tag()) {
         Row *found = findRow(row, false);
@@ -174,6 +237,7 @@ void TextGrid<Tag>::place(uint32_t row, uint32_t column, std::string_view text12
 
 template <typename Tag>
 bool TextGrid<Tag>::empty() const {
+    if (logging_) return log_.empty();
     for (const Row &row : rows_)
         if (!row.cells.empty()) return false;
     return true;
@@ -181,6 +245,7 @@ bool TextGrid<Tag>::empty() const {
 
 template <typename Tag>
 std::size_t TextGrid<Tag>::cellCount() const {
+    if (logging_) return log_.size();
     std::size_t count = 0;
     for (const Row &row : rows_) count += row.cells.size();
     return count;
@@ -189,12 +254,17 @@ std::size_t TextGrid<Tag>::cellCount() const {
 template <typename Tag>
 std::size_t TextGrid<Tag>::textBytes() const {
     std::size_t bytes = 0;
+    if (logging_) {
+        for (const RowText &piece : logText_) bytes += piece.size();
+        return bytes;
+    }
     for (const Row &row : rows_) bytes += row.text.size();
     return bytes;
 }
 
 template <typename Tag>
 uint32_t TextGrid<Tag>::lastRow() const {
+    if (logging_) return logHighestRow_;
     uint32_t last = 0;
     for (std::size_t i = 0; i < rows_.size(); ++i)
         if (!rows_[i].cells.empty()) last = std::max(last, numbers_[i]);
@@ -203,6 +273,7 @@ uint32_t TextGrid<Tag>::lastRow() const {
 
 template <typename Tag>
 uint32_t TextGrid<Tag>::lastColumn() const {
+    if (logging_) return logColumns_.empty() ? 0 : logColumns_.back().column0 + 1;
     uint32_t last = 0;
     for (const Row &row : rows_)
         if (!row.cells.empty())
@@ -216,5 +287,7 @@ template class TextGrid<uint8_t>;
 
 // The CSV grid pays nothing for the tags it does not keep.
 static_assert(sizeof(TextGrid<NoTag>::Cell) == 8);
+// Nor the Markdown table for its alignments.
+static_assert(sizeof(TextGrid<uint8_t>::Cell) == 8);
 
 }  // namespace wbrconv

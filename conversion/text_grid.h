@@ -4,16 +4,20 @@
 // class) with each, so that a cell without text can keep its place.
 //
 // Cells arrive row after row or, as the spreadsheet writes its files, column
-// after column; a row is found by its number in a table, so either order
-// costs the same, and rows live in one array rather than a node each.
+// after column; a row is found by its number in a table, and rows live in
+// one array rather than a node each. A grid may also log cells that come
+// column after column and merge its rows from the log as they are visited
+// (see logColumnOrder), so that no row grows as every column passes.
 #ifndef WBR_CONVERSION_TEXT_GRID_H
 #define WBR_CONVERSION_TEXT_GRID_H
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <string>
 #include <string_view>
@@ -201,6 +205,45 @@ inline constexpr uint64_t holdsQuoteOrBreak(uint64_t word) {
 
 }  // namespace textscan
 
+// Copies a text mostly of a few bytes without a call.
+[[gnu::always_inline]] inline void copyShort(char *to, const char *from, std::size_t size) {
+    if (size > 16) {
+        std::memcpy(to, from, size);
+    } else if (size >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+    } else if (size > 0) {
+        to[0] = from[0];
+        to[size / 2] = from[size / 2];
+        to[size - 1] = from[size - 1];
+    }
+}
+
+// A cell of a TextGrid: where its UTF-8 text lies in its row's text. Three
+// bytes of UTF-8 at most for each byte of TextGrid's longest text (0x55555)
+// fit twenty bits.
+template <typename Tag>
+struct GridCell {
+    uint32_t offset;
+    uint32_t column : 8;  // column - 1, so A to IV
+    uint32_t length : 23;
+    uint32_t separators : 1;  // the text holds the delimiter, a quote or a line break
+    [[no_unique_address]] Tag tag;
+};
+// A tag of a byte keeps its three low bits (values 0 to 7) within the cell's
+// word, so that such a cell takes eight bytes.
+template <>
+struct GridCell<uint8_t> {
+    uint32_t offset;
+    uint32_t column : 8;
+    uint32_t length : 20;
+    uint32_t separators : 1;
+    uint32_t tag : 3;
+};
+
 template <typename Tag>
 class TextGrid {
 public:
@@ -224,13 +267,7 @@ public:
 
     // Where a cell's UTF-8 text lies in its row's text. Three bytes of UTF-8
     // at most for each byte of kLongestText1252 fit the length.
-    struct Cell {
-        uint32_t offset;
-        uint32_t column : 8;  // column - 1, so A to IV
-        uint32_t length : 23;
-        uint32_t separators : 1;  // the text holds the delimiter, a quote or a line break
-        [[no_unique_address]] Tag tag;
-    };
+    using Cell = GridCell<Tag>;
     // A row's texts one after another and its cells in column order. Cells
     // mostly arrive in that order, so a row grows at its end; a replaced or
     // cleared text leaves its bytes behind until they outweigh the rest.
@@ -238,15 +275,31 @@ public:
         RowText text;
         std::vector<Cell> cells;
         std::string_view textOf(const Cell &cell) const {
-            return std::string_view(text).substr(cell.offset, cell.length);
+            return std::string_view(text.data() + cell.offset, cell.length);
         }
     };
 
+    // Cells that come column after column (each column's cells in ascending
+    // rows, the columns in ascending order, as the spreadsheet writes its
+    // files) are then logged as they come, their texts one after another,
+    // rather than placed in rows that each grow as every column passes; the
+    // rows are merged from the columns as they are visited. The first cell
+    // out of that order moves the log into rows. For a grid about to be
+    // filled; a grid that does not ask keeps its rows from the first cell.
+    void logColumnOrder() { logging_ = cellCount() == 0; }
+    // Whether the cells are held in the log (see logColumnOrder).
+    bool logged() const { return logging_; }
+    // Moves the log into rows, so that the rows forEachRow hands on stay
+    // where they are until the grid changes.
+    void settle();
+
     // Calls visit(rowNumber, row) for every row that holds a cell, in the
     // order of the rows; stops early when visit returns false, and returns
-    // whether it went through.
+    // whether it went through. The row lasts until the grid changes, or, while
+    // the cells are logged, until visit returns.
     template <typename Visit>
     bool forEachRow(Visit &&visit) const {
+        if (logging_) return forEachLoggedRow<true>(visit);
         if (inOrder_) {
             for (std::size_t i = 0; i < rows_.size(); ++i)
                 if (!rows_[i].cells.empty() && !visit(numbers_[i], rows_[i])) return false;
@@ -259,6 +312,13 @@ public:
         for (uint32_t i : order)
             if (!rows_[i].cells.empty() && !visit(numbers_[i], rows_[i])) return false;
         return true;
+    }
+    // The same with rows whose cells are in place but whose texts may not be
+    // there (textOf must not be called), for a look at where cells are.
+    template <typename Visit>
+    bool forEachRowOfPlaces(Visit &&visit) const {
+        if (logging_) return forEachLoggedRow<false>(visit);
+        return forEachRow(visit);
     }
     // The last row and the last column (1-based) that hold a cell; 0 for none.
     uint32_t lastRow() const;
@@ -274,6 +334,28 @@ protected:
     }
 
 private:
+    // A cell of the log, its text in a piece of logText_.
+    struct LoggedCell {
+        uint32_t row;
+        Cell cell;  // offset: in its piece
+    };
+    // Where a column's cells start in log_.
+    struct LoggedColumn {
+        uint32_t column0;
+        std::size_t first;
+    };
+    // The longest piece of logText_ but for a longer text: the log's texts
+    // waste at most this much room.
+    static constexpr std::size_t kLogPieceBytes = std::size_t{1} << 16;
+    static constexpr std::size_t kFirstLogPieceBytes = std::size_t{1} << 12;
+
+    template <bool Texts, typename Visit>
+    bool forEachLoggedRow(Visit &&visit) const;
+    // Logs the cell when it comes after the last one logged in column order;
+    // else returns false.
+    bool log(uint32_t row, uint32_t column0, std::string_view text1252, const TextScan &scan,
+             Tag tag);
+
     static void compactIfWasteful(Row &row);
     void place(uint32_t row, uint32_t column, std::string_view text1252, const TextScan &scan,
                Tag tag);
@@ -290,11 +372,82 @@ private:
     std::unordered_map<uint32_t, uint32_t> farSlots_;
     uint32_t recentRow_ = 0;  // the row found or made last; 0 for none
     uint32_t recentSlot_ = 0;
+
+    // The log of cells in column order (see logColumnOrder), the texts in
+    // pieces that are filled and never grown, and where each piece's first
+    // cell is in log_.
+    bool logging_ = false;
+    std::deque<LoggedCell> log_;
+    std::vector<LoggedColumn> logColumns_;
+    std::vector<RowText> logText_;
+    std::vector<std::size_t> logPieceStarts_;
+    uint32_t logLastRow_ = 0;  // of the last cell logged
+    uint32_t logHighestRow_ = 0;
 };
 
-extern template class TextGrid<NoTag>;
-extern template class TextGrid<uint32_t>;
-extern template class TextGrid<uint8_t>;
+template <typename Tag>
+template <bool Texts, typename Visit>
+bool TextGrid<Tag>::forEachLoggedRow(Visit &&visit) const {
+    // A cursor in each column, in column order, and the rows merged from
+    // them: each row's cells come in column order.
+    using Entry = typename std::deque<LoggedCell>::const_iterator;
+    struct Cursor {
+        Entry at, end;
+        std::size_t index;     // at's index in log_
+        std::size_t piece;     // the piece of logText_ that holds at's text
+        std::size_t pieceEnd;  // the index in log_ where the next piece starts
+    };
+    std::vector<Cursor> cursors;
+    cursors.reserve(logColumns_.size());
+    auto pieceEnd = [&](std::size_t piece) {
+        return piece + 1 < logPieceStarts_.size() ? logPieceStarts_[piece + 1] : SIZE_MAX;
+    };
+    uint32_t row = UINT32_MAX;
+    for (std::size_t c = 0; c < logColumns_.size(); ++c) {
+        const std::size_t first = logColumns_[c].first;
+        const std::size_t end = c + 1 < logColumns_.size() ? logColumns_[c + 1].first : log_.size();
+        const auto piece = static_cast<std::size_t>(
+            std::upper_bound(logPieceStarts_.begin(), logPieceStarts_.end(), first) -
+            logPieceStarts_.begin() - 1);
+        const Entry at = log_.begin() + static_cast<std::ptrdiff_t>(first);
+        cursors.push_back(
+            {at, log_.begin() + static_cast<std::ptrdiff_t>(end), first, piece, pieceEnd(piece)});
+        row = std::min(row, at->row);
+    }
+    Row merged;
+    while (row != UINT32_MAX) {
+        merged.text.clear();
+        merged.cells.clear();
+        uint32_t next = UINT32_MAX;
+        for (std::size_t c = 0; c < cursors.size();) {
+            Cursor &cursor = cursors[c];
+            if (cursor.at->row != row) {
+                next = std::min(next, cursor.at->row);
+                ++c;
+                continue;
+            }
+            Cell cell = cursor.at->cell;
+            if constexpr (Texts) {
+                while (cursor.index >= cursor.pieceEnd) cursor.pieceEnd = pieceEnd(++cursor.piece);
+                const char *text = logText_[cursor.piece].data() + cell.offset;
+                cell.offset = static_cast<uint32_t>(merged.text.size());
+                copyShort(merged.text.extend(cell.length), text, cell.length);
+            }
+            merged.cells.push_back(cell);
+            ++cursor.index;
+            if (++cursor.at == cursor.end) {
+                // A column that has ended is left out of the rows after.
+                cursors.erase(cursors.begin() + static_cast<std::ptrdiff_t>(c));
+                continue;
+            }
+            next = std::min(next, cursor.at->row);
+            ++c;
+        }
+        if (!visit(row, static_cast<const Row &>(merged))) return false;
+        row = next;
+    }
+    return true;
+}
 
 }  // namespace wbrconv
 

@@ -100,6 +100,19 @@ std::unique_ptr<hostkit::Workbook> WorkbookAccess::openInput(const std::string &
                                          options_);
 }
 
+hostkit::FormatIdentity WorkbookAccess::identifyInput(const std::string &input,
+                                                      std::string *error) {
+    if (!isStandardInput(input)) return identify(input, error);
+    std::string message;
+    std::shared_ptr<const hostkit::BytePieces> bytes = standardInputBytes(message);
+    if (!bytes) {
+        if (error) *error = message;
+        return {};
+    }
+    hostkit::MemoryStream stream(std::move(bytes));
+    return hostkit::identifyFormat(host_, stream.stream());
+}
+
 long findSheet(const hostkit::Workbook &workbook, const std::string &wanted, std::string &message) {
     const auto &sheets = workbook.sheets();
     for (std::size_t i = 0; i < sheets.size(); ++i)

@@ -57,6 +57,9 @@ public:
     hostkit::FormatIdentity identify(const std::string &path, std::string *error) {
         return hostkit::identifyFileFormat(host_, path, error);
     }
+    // The same for a conversion's input: "-" is standard input, read once
+    // (as openInput reads it).
+    hostkit::FormatIdentity identifyInput(const std::string &input, std::string *error);
 
     // The absolute paths that load() was given, for worker processes; the
     // module's is empty for the linked core.

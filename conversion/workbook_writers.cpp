@@ -150,8 +150,17 @@ bool writeJsonLines(hostkit::Workbook &workbook, const std::vector<std::size_t> 
                     Output &output, WriteResult &result) {
     const auto &sheets = workbook.sheets();
     std::string writeError;
-    std::string line;
+    // Lines go out in pieces of kPieceBytes or more, which the output writes
+    // straight through rather than copying them into its buffer.
+    constexpr std::size_t kPieceBytes = 1 << 16;
+    std::string lines;
+    auto flush = [&] {
+        const bool written = output.write(lines, writeError);
+        lines.clear();
+        return written;
+    };
     LeanJson lean;
+    FullJson fullJson;
     wbr::CellValue value;
     auto failWrite = [&] {
         result.message = writeError;
@@ -160,24 +169,20 @@ bool writeJsonLines(hostkit::Workbook &workbook, const std::vector<std::size_t> 
     };
     for (std::size_t i : indices) {
         auto number = static_cast<uint32_t>(i + 1);
-        if (!full) {
-            line.clear();
-            LeanJson::appendSheet(line, number, sheets[i].name);
-            if (!output.write(line, writeError)) return failWrite();
-        }
+        if (!full) LeanJson::appendSheet(lines, number, sheets[i].name);
         bool read = readCounted(workbook, i, result, [&](const SheetElement &element) {
-            line.clear();
             const wbr::CellValue *typed =
                 isCell(element) && workbook.cellValue(&value) ? &value : nullptr;
-            if (full) {
-                appendElementJson(line, number, sheets[i].name, element, typed);
-                line.push_back('\n');
-            } else {
-                lean.appendElement(line, number, sheets[i].name, element, typed);
-            }
-            return output.write(line, writeError);
+            if (full)
+                fullJson.appendElement(lines, number, sheets[i].name, element, typed);
+            else
+                lean.appendElement(lines, number, sheets[i].name, element, typed);
+            return lines.size() < kPieceBytes || flush();
         });
         if (!writeError.empty()) return failWrite();
+        // The lines of a sheet that failed part way go out as they would
+        // one by one.
+        if (!lines.empty() && !flush()) return failWrite();
         if (!read) return false;
     }
     return output.finish(result.message);
@@ -191,8 +196,18 @@ bool writeHtmlPage(hostkit::Workbook &workbook, const std::vector<std::size_t> &
     // Written as it is made: only the sheet being read is held.
     HtmlPage page(title, names,
                   [&](std::string_view piece) { return output.write(piece, result.message); });
+    std::size_t before = 0;  // the sheet read before this one
     for (std::size_t i : indices) {
-        page.beginSheet(sheets[i].name);
+        // Beginning a sheet writes the one before, whose rows may be merged
+        // from a log of its cells.
+        try {
+            page.beginSheet(sheets[i].name);
+        } catch (const GridLimitPassed &) {
+            result.message = gridLimitMessage(workbook, before);
+            result.readFailed = true;
+            return false;
+        }
+        before = i;
         // The page stops at its first failed write: the sink refuses the rest.
         if (!readCounted(workbook, i, result, [&](const SheetElement &element) {
                 page.add(element);
@@ -222,12 +237,19 @@ bool writeMarkdown(hostkit::Workbook &workbook, const std::vector<std::size_t> &
             }))
             return false;
         std::string fallback = "Sheet " + std::to_string(i + 1);
-        // Written in pieces as it is made: the sheet's text is never held whole.
-        if (!table.write(
-                sheets[i].name.empty() ? std::string_view(fallback)
-                                       : std::string_view(sheets[i].name),
-                [&](std::string_view piece) { return output.write(piece, result.message); }))
+        // Written in pieces as it is made: the sheet's text is never held
+        // whole. Its rows may be merged from a log of its cells.
+        try {
+            if (!table.write(
+                    sheets[i].name.empty() ? std::string_view(fallback)
+                                           : std::string_view(sheets[i].name),
+                    [&](std::string_view piece) { return output.write(piece, result.message); }))
+                return false;
+        } catch (const GridLimitPassed &) {
+            result.message = gridLimitMessage(workbook, i);
+            result.readFailed = true;
             return false;
+        }
     }
     return output.finish(result.message);
 }

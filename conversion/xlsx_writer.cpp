@@ -2,7 +2,9 @@
 
 #include <xlsxwriter.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "conversion/cell_style.h"
@@ -136,6 +138,64 @@ private:
     lxw_workbook *book_;
 };
 
+// What libxlsxwriter puts on disk counts against the output's budget, as
+// the output itself does: each sheet's temporary file as it grows (constant
+// memory writes each row there once the next begins), then the zip made of
+// them. The copy of the zip into the output counts again as it is written,
+// so a small limit stops a large sheet before its temporary file fills the
+// disk.
+class ScratchBudget {
+public:
+    // Messages in the output's own words.
+    explicit ScratchBudget(const Output &output)
+        : budget_(output.budget()),
+          what_(output.toStdout() ? "cannot write to standard output: "
+                                  : "cannot write " + output.name() + ": ") {}
+
+    void beginSheet(lxw_worksheet *sheet) {
+        file_ = sheet->optimize_tmpfile ? sheet->optimize_tmpfile : sheet->file;
+        charged_ = 0;
+        sinceLook_ = 0;
+    }
+    // A cell of about `bytes` bytes (or a row's settings) given to the
+    // sheet: its file is looked at once another kLookEvery bytes went to it
+    // (now: at once).
+    bool cellWritten(std::size_t bytes, bool now, std::string &error) {
+        sinceLook_ += bytes + kCellBytes;
+        if (!budget_ || (!now && sinceLook_ < kLookEvery)) return true;
+        sinceLook_ = 0;
+        if (!file_) return true;
+        const off_t size = ftello(file_);
+        if (size < 0 || static_cast<uint64_t>(size) <= charged_) return true;
+        const auto grown = static_cast<std::size_t>(static_cast<uint64_t>(size) - charged_);
+        charged_ = static_cast<uint64_t>(size);
+        return take(grown, error);
+    }
+    // The zip, once written.
+    bool zipWritten(const std::string &path, std::string &error) {
+        std::error_code failed;
+        const uintmax_t size = std::filesystem::file_size(path, failed);
+        return !budget_ || failed || take(static_cast<std::size_t>(size), error);
+    }
+
+private:
+    static constexpr std::size_t kCellBytes = 64;  // a cell's element, about
+    static constexpr std::size_t kLookEvery = std::size_t{64} << 10;
+
+    bool take(std::size_t bytes, std::string &error) {
+        std::string message;
+        if (budget_->take(bytes, message)) return true;
+        error = what_ + message;
+        return false;
+    }
+
+    OutputBudget *budget_;
+    std::string what_;
+    FILE *file_ = nullptr;
+    uint64_t charged_ = 0;
+    std::size_t sinceLook_ = 0;
+};
+
 bool writeLayout(lxw_worksheet *sheet, const SpreadsheetLayout &layout) {
     uint32_t widths[kColumns];
     for (uint32_t &width : widths) width = layout.defaultColumnWidth;
@@ -192,6 +252,7 @@ bool writeXlsx(hostkit::Workbook &workbook, const std::vector<std::size_t> &indi
     std::vector<std::string> names =
         spreadsheetSheetNames(names1252, kXlsxSheetNameChars, /*reserveHistory=*/true);
     SpreadsheetCells cells(SpreadsheetTarget::Xlsx, fallbacks);
+    ScratchBudget scratchBudget(output);
     std::vector<lxw_format *> formats;
     wbr::CellValue value;
     for (std::size_t n = 0; n < indices.size(); ++n) {
@@ -220,6 +281,7 @@ bool writeXlsx(hostkit::Workbook &workbook, const std::vector<std::size_t> &indi
             result.message = "cannot add the sheet " + names[n] + " to the XLSX file";
             return false;
         }
+        scratchBudget.beginSheet(sheet);
         const SpreadsheetLayout &layout = cells.layout();
         writeLayout(sheet, layout);
         // Constant memory: each row's settings before its cells, rows in order.
@@ -238,16 +300,19 @@ bool writeXlsx(hostkit::Workbook &workbook, const std::vector<std::size_t> &indi
                     worksheet_set_row(sheet, row0,
                                       points(static_cast<uint32_t>(nextRow->rangeSize)), nullptr);
                 }
+                if (!scratchBudget.cellWritten(0, false, result.message)) return false;
             }
+            return true;
         };
         for (const SpreadsheetCell &cell : cells.cells()) {
-            settleRowsThrough(cell.row);
+            if (!settleRowsThrough(cell.row)) return false;
             while (formats.size() < cells.styles().size()) formats.push_back(nullptr);
             lxw_format *&format = formats[cell.style];
             if (!format) format = makeFormat(book.get(), cells.styles()[cell.style]);
             const auto row0 = static_cast<lxw_row_t>(cell.row - 1);
             const auto col0 = static_cast<lxw_col_t>(cell.column - 1);
             lxw_error error = LXW_NO_ERROR;
+            std::size_t bytes = 0;
             switch (cell.write) {
                 case CellWrite::Number:
                     error = worksheet_write_number(sheet, row0, col0, cell.number, format);
@@ -257,6 +322,7 @@ bool writeXlsx(hostkit::Workbook &workbook, const std::vector<std::size_t> &indi
                     std::string text =
                         cutUtf8(withoutCarriageReturns(cells.textOf(cell)), kLongestString);
                     error = worksheet_write_string(sheet, row0, col0, text.c_str(), format);
+                    bytes = text.size();
                     break;
                 }
                 case CellWrite::Blank:
@@ -268,8 +334,10 @@ bool writeXlsx(hostkit::Workbook &workbook, const std::vector<std::size_t> &indi
                     std::string("cannot write a cell to the XLSX file: ") + lxw_strerror(error);
                 return false;
             }
+            if (!scratchBudget.cellWritten(bytes, false, result.message)) return false;
         }
-        settleRowsThrough(0xFFFFFFFF);
+        if (!settleRowsThrough(0xFFFFFFFF)) return false;
+        if (!scratchBudget.cellWritten(0, true, result.message)) return false;
         result.cells = cells.cellCount();
         if (fallbacks.failed()) {
             result.message = fallbacks.error();
@@ -281,6 +349,7 @@ bool writeXlsx(hostkit::Workbook &workbook, const std::vector<std::size_t> &indi
         result.message = std::string("cannot write the XLSX file: ") + lxw_strerror(closed);
         return false;
     }
+    if (!scratchBudget.zipWritten(scratch.path(), result.message)) return false;
     return scratch.copyTo(output, result.message) && output.finish(result.message);
 }
 

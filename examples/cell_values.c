@@ -31,28 +31,35 @@ static void column_letters(uint32_t column, char *out) {
     *out = '\0';
 }
 
+static void print_cell(const char *sheet, const wbr_cell *cell) {
+    char letters[4];
+    if (cell->type == WBR_VALUE_BLANK) return;
+    column_letters(cell->column, letters);
+    printf("%s\t%s%u\t%s\t", sheet, letters, (unsigned)cell->row, type_name(cell->type));
+    if (cell->type == WBR_VALUE_NUMBER)
+        printf("%.17g", cell->value);
+    else if (cell->value_text)
+        printf("%s", cell->value_text);
+    printf("\t%s%s\n", cell->text ? cell->text : "", cell->formula ? "\t(formula)" : "");
+}
+
 int main(int argc, char **argv) {
     wbr_workbook *book;
     if (argc != 2) return fprintf(stderr, "usage: cell_values BOOK\n"), 2;
     if (wbr_open_file(argv[1], &book) != WBR_OK)
         return fprintf(stderr, "%s: %s\n", argv[1], wbr_error_message()), 1;
     for (size_t i = 0; i < wbr_sheet_count(book); ++i) {
+        /* The cells come in batches, whose texts live until the next call. */
+        wbr_cell cells[256];
+        size_t count;
+        int status;
         wbr_sheet *sheet;
-        wbr_element e;
         if (wbr_sheet_open(book, i, &sheet) != WBR_OK) continue;
-        while (wbr_sheet_next(sheet, &e) == WBR_OK) {
-            const wbr_cell *cell = &e.cell;
-            char letters[4];
-            if (e.kind != WBR_ELEMENT_CELL || cell->type == WBR_VALUE_BLANK) continue;
-            column_letters(cell->column, letters);
-            printf("%s\t%s%u\t%s\t", wbr_sheet_name(book, i), letters, (unsigned)cell->row,
-                   type_name(cell->type));
-            if (cell->type == WBR_VALUE_NUMBER)
-                printf("%.17g", cell->value);
-            else if (cell->value_text)
-                printf("%s", cell->value_text);
-            printf("\t%s%s\n", cell->text ? cell->text : "", cell->formula ? "\t(formula)" : "");
-        }
+        while ((status = wbr_sheet_next_cells(sheet, cells, 256, &count)) == WBR_OK)
+            for (size_t c = 0; c < count; ++c) print_cell(wbr_sheet_name(book, i), &cells[c]);
+        if (status != WBR_DONE)
+            fprintf(stderr, "%s: sheet %s: %s\n", argv[1], wbr_sheet_name(book, i),
+                    wbr_error_message());
         wbr_sheet_close(sheet);
     }
     wbr_close(book);

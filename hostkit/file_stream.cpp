@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "hostkit/small_read.h"
+
 namespace hostkit {
 
 namespace {
@@ -11,27 +13,6 @@ void setError(std::string *error, std::string text) {
 }
 
 constexpr int64_t kLargestOffset = INT32_MAX;
-
-// Record headers and most bodies are a few bytes: two fixed-size copies that
-// may overlap cost less than a call to memcpy. At most 32 bytes.
-inline void copySmall(uint8_t *out, const uint8_t *from, std::size_t count) {
-    if (count >= 8 && count <= 16) {
-        std::memcpy(out, from, 8);
-        std::memcpy(out + count - 8, from + count - 8, 8);
-    } else if (count > 16) {
-        std::memcpy(out, from, 16);
-        std::memcpy(out + count - 16, from + count - 16, 16);
-    } else if (count >= 4) {
-        std::memcpy(out, from, 4);
-        std::memcpy(out + count - 4, from + count - 4, 4);
-    } else if (count > 0) {
-        out[0] = from[0];
-        out[count / 2] = from[count / 2];
-        out[count - 1] = from[count - 1];
-    }
-}
-
-constexpr uint32_t kSmallRead = 32;
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "hostkit/small_read.h"
+
 namespace hostkit {
 
 namespace {
@@ -39,6 +41,7 @@ void MemoryStream::setPieces(std::shared_ptr<const BytePieces> pieces) {
     starts_.push_back(size_);
     piece_ = 0;
     position_ = 0;
+    keepPiece();
 }
 
 void MemoryStream::findPiece() {
@@ -52,6 +55,20 @@ void MemoryStream::findPiece() {
             high = middle;
     }
     piece_ = low;
+    keepPiece();
+}
+
+void MemoryStream::keepPiece() {
+    if (piece_ >= pieces_->size()) {  // no pieces at all
+        pieceData_ = nullptr;
+        pieceStart_ = 0;
+        pieceSize_ = 0;
+        return;
+    }
+    const std::vector<uint8_t> &piece = (*pieces_)[piece_];
+    pieceData_ = piece.data();
+    pieceStart_ = starts_[piece_];
+    pieceSize_ = piece.size();
 }
 
 MemoryStream &MemoryStream::of(ByteStream *stream) {
@@ -72,6 +89,21 @@ uint32_t MemoryStream::read(ByteStream *stream, void *buffer, uint32_t count) {
     MemoryStream &self = of(stream);
     ++self.calls_;
     if (++self.reads_ == self.failReadAt_) return 0;
+    // Mostly a record header or a small body inside the piece at hand: no
+    // call, no look-up.
+    const std::size_t inPiece = self.position_ - self.pieceStart_;
+    if (count - 1 < kSmallRead && buffer && self.position_ >= self.pieceStart_ &&
+        inPiece + count <= self.pieceSize_) {
+        copySmall(static_cast<uint8_t *>(buffer), self.pieceData_ + inPiece, count);
+        self.position_ += count;
+        self.bytes_ += count;
+        return count;
+    }
+    return self.readAcross(static_cast<uint8_t *>(buffer), count);
+}
+
+uint32_t MemoryStream::readAcross(uint8_t *buffer, uint32_t count) {
+    MemoryStream &self = *this;
     if (self.position_ >= self.size_ || count == 0 || !buffer) return 0;
     auto *out = static_cast<uint8_t *>(buffer);
     std::size_t done = 0;

@@ -58,6 +58,10 @@ private:
     void setPieces(std::shared_ptr<const BytePieces> pieces);
     // Makes piece_ the piece that holds position_ (below size_).
     void findPiece();
+    // The piece's bytes, first offset and size, for the path of a small read.
+    void keepPiece();
+    // A read that leaves the piece at hand, or is large, empty or null.
+    uint32_t readAcross(uint8_t *buffer, uint32_t count);
 
     ByteStream stream_{};
     std::shared_ptr<const BytePieces> pieces_;
@@ -65,6 +69,9 @@ private:
     uint64_t size_ = 0;
     std::size_t piece_ = 0;  // the piece at or before position_
     std::size_t position_ = 0;
+    const uint8_t *pieceData_ = nullptr;
+    std::size_t pieceStart_ = 0;
+    std::size_t pieceSize_ = 0;
     bool openFails_ = false;
     bool open_ = false;
     uint64_t calls_ = 0;  // 64 bits: a long run makes billions of calls

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "conversion/workbook_access.h"
+#include "hostkit/capi/cell_texts.h"
 #include "hostkit/error_codes.h"
 #include "hostkit/fork_guard.h"
 #include "hostkit/self_location.h"
@@ -37,6 +38,8 @@ struct wbr_sheet {
     std::string face;
     std::string valueText;
     std::string formatText;
+    // The texts of the cells wbr_sheet_next_cells handed out last.
+    capi::BatchTexts batchTexts;
 };
 
 namespace {
@@ -102,9 +105,34 @@ int finish(std::unique_ptr<wbr_workbook> &book, hostkit::WorkbookError error,
     return WBR_OK;
 }
 
-void fillFont(wbr_font &out, const ElementFont &in, std::string &face) {
-    face = hostkit::utf8From1252(std::string_view(in.face, strnlen(in.face, sizeof in.face)));
-    out.face = face.c_str();
+// Where wbr_sheet_next keeps the texts of its one element: a string each.
+struct ElementTexts {
+    std::string &display, &face, &valueText, &formatText;
+
+    const char *displayText(const char *text) { return keep(display, text, std::strlen(text)); }
+    const char *fontFace(const char (&face32)[sizeof ElementFont::face]) {
+        return keep(face, face32, strnlen(face32, sizeof face32));
+    }
+    const char *storedText(const char *text, std::size_t length) {
+        return keep(valueText, text, length);
+    }
+    const char *isoText(const char *iso, std::size_t length) {
+        valueText.assign(iso, length);
+        return valueText.c_str();
+    }
+    const char *customFormat(const char *text) { return keep(formatText, text, std::strlen(text)); }
+
+    static const char *keep(std::string &out, const char *text, std::size_t length) {
+        out = hostkit::utf8From1252(std::string_view(text, length));
+        return out.c_str();
+    }
+};
+
+static_assert(sizeof ElementFont::face == capi::BatchTexts::kFaceBytes);
+
+template <typename Texts>
+void fillFont(wbr_font &out, const ElementFont &in, Texts &texts) {
+    out.face = texts.fontFace(in.face);
     out.size = in.size;
     out.bold = in.bold;
     out.italic = in.italic;
@@ -142,10 +170,12 @@ uint32_t formatKindOf(wbr::FormatFamily family) {
     return WBR_FORMAT_GENERAL;
 }
 
-// The cell's stored value and number format, from the linked core.
-void fillValue(wbr_sheet &sheet, wbr_cell &out) {
+// The cell's stored value and number format, from the linked core; out's
+// value fields are zero before.
+template <typename Texts>
+void fillValue(const hostkit::Workbook &workbook, wbr_cell &out, Texts &texts) {
     wbr::CellValue value;
-    if (!sheet.book->workbook->cellValue(&value)) return;
+    if (!workbook.cellValue(&value)) return;
     out.type = valueTypeOf(value.type);
     out.formula = value.formula;
     switch (value.type) {
@@ -154,12 +184,10 @@ void fillValue(wbr_sheet &sheet, wbr_cell &out) {
         case wbr::ValueType::Time:
         case wbr::ValueType::DateTime:
             out.value = out.serial = value.number;
-            sheet.valueText.assign(value.iso, value.isoLength);
-            out.value_text = sheet.valueText.c_str();
+            out.value_text = texts.isoText(value.iso, value.isoLength);
             break;
         case wbr::ValueType::Text:
-            sheet.valueText = hostkit::utf8From1252(std::string_view(value.text, value.textLength));
-            out.value_text = sheet.valueText.c_str();
+            out.value_text = texts.storedText(value.text, value.textLength);
             break;
         case wbr::ValueType::Blank:
         case wbr::ValueType::Error: break;
@@ -167,14 +195,37 @@ void fillValue(wbr_sheet &sheet, wbr_cell &out) {
     out.format.kind = formatKindOf(value.family);
     out.format.code = value.formatCode;
     out.format.decimals = value.decimals;
-    if (value.customFormat) {
-        sheet.formatText = hostkit::utf8From1252(value.customFormat);
-        out.format.text = sheet.formatText.c_str();
+    if (value.customFormat) out.format.text = texts.customFormat(value.customFormat);
+}
+
+// Every field of a cell, the same for one element and for a batch.
+template <typename Texts>
+void fillCell(const hostkit::Workbook &workbook, const CellPayload &cell, wbr_cell &out,
+              Texts &texts) {
+    out.column = cell.column;
+    out.row = cell.row;
+    out.text = cell.displayText ? texts.displayText(cell.displayText) : nullptr;
+    out.align_flags = cell.alignFlags;
+    out.fill_color = cell.fillColor;
+    out.text_color = cell.textColor;
+    out.has_borders = cell.hasBorders;
+    for (int i = 0; i < 4; ++i) {
+        out.borders[i].style = cell.borders[i].style;
+        out.borders[i].color = cell.borders[i].color;
     }
+    out.has_font = cell.hasFont;
+    fillFont(out.font, cell.font, texts);
+    out.type = WBR_VALUE_BLANK;
+    out.formula = 0;
+    out.value = out.serial = 0;
+    out.value_text = nullptr;
+    out.format = wbr_number_format{};
+    fillValue(workbook, out, texts);
 }
 
 void fillElement(wbr_sheet &sheet, const SheetElement &in, wbr_element &out) {
     std::memset(&out, 0, sizeof out);
+    ElementTexts texts{sheet.text, sheet.face, sheet.valueText, sheet.formatText};
     out.kind = in.kind;
     switch (static_cast<SheetElementKind>(in.kind)) {
         case SheetElementKind::SheetInfo: {
@@ -189,7 +240,7 @@ void fillElement(wbr_sheet &sheet, const SheetElement &in, wbr_element &out) {
                                        info.pageValue4, info.pageValue5};
             std::memcpy(out.info.page_values, pages, sizeof pages);
             out.info.fill_color = info.sheetFill;
-            fillFont(out.info.default_font, info.defaultFont, sheet.face);
+            fillFont(out.info.default_font, info.defaultFont, texts);
             break;
         }
         case SheetElementKind::ColumnWidthRun:
@@ -205,28 +256,21 @@ void fillElement(wbr_sheet &sheet, const SheetElement &in, wbr_element &out) {
                 out.text = sheet.text.c_str();
             }
             break;
-        case SheetElementKind::Cell: {
-            const CellPayload &cell = in.cell;
-            out.cell.column = cell.column;
-            out.cell.row = cell.row;
-            if (cell.displayText) {
-                sheet.text = hostkit::utf8From1252(cell.displayText);
-                out.cell.text = sheet.text.c_str();
-            }
-            out.cell.align_flags = cell.alignFlags;
-            out.cell.fill_color = cell.fillColor;
-            out.cell.text_color = cell.textColor;
-            out.cell.has_borders = cell.hasBorders;
-            for (int i = 0; i < 4; ++i) {
-                out.cell.borders[i].style = cell.borders[i].style;
-                out.cell.borders[i].color = cell.borders[i].color;
-            }
-            out.cell.has_font = cell.hasFont;
-            fillFont(out.cell.font, cell.font, sheet.face);
-            fillValue(sheet, out.cell);
+        case SheetElementKind::Cell:
+            fillCell(*sheet.book->workbook, in.cell, out.cell, texts);
             break;
-        }
     }
+}
+
+// The status of a sheet whose elements are all out: WBR_DONE, or the error
+// of a sheet whose elements lack what the pool refused or the file could not
+// give, at its end and at every call after it.
+int endOfSheet(const wbr_sheet &sheet) {
+    hostkit::WorkbookError error = hostkit::WorkbookError::None;
+    std::string message;
+    if (!sheet.cursor->complete(&error, &message))
+        return fail(error, "the sheet is incomplete: " + message);
+    return WBR_DONE;
 }
 
 }  // namespace
@@ -277,6 +321,7 @@ void wbr_close(wbr_workbook *book) {
         sheet->book = nullptr;
         std::string().swap(sheet->text);
         std::string().swap(sheet->face);
+        sheet->batchTexts.release();
     }
     delete book;
 }
@@ -334,16 +379,37 @@ int wbr_sheet_next(wbr_sheet *sheet, wbr_element *element) {
         const SheetElement *next = sheet->cursor->next();
         if (!next) {
             std::memset(element, 0, sizeof *element);
-            // A sheet whose elements lack what the pool refused is not done
-            // but failed, at its end and at every call after it.
-            hostkit::WorkbookError error = hostkit::WorkbookError::None;
-            std::string message;
-            if (!sheet->cursor->complete(&error, &message))
-                return fail(error, "the sheet is incomplete: " + message);
-            return static_cast<int>(WBR_DONE);
+            return endOfSheet(*sheet);
         }
         fillElement(*sheet, *next, *element);
         return static_cast<int>(WBR_OK);
+    });
+}
+
+int wbr_sheet_next_cells(wbr_sheet *sheet, wbr_cell *cells, size_t capacity, size_t *count) {
+    if (count) *count = 0;
+    if (!sheet || !cells || !count || !capacity)
+        return fail(hostkit::WorkbookError::Argument,
+                    "no sheet, no cell records or no place for their count");
+    return guarded([&] {
+        std::lock_guard<std::mutex> lock(readerLock);
+        if (!sheet->book)
+            return fail(hostkit::WorkbookError::Argument, "the workbook of the sheet is closed");
+        sheet->batchTexts.clear();
+        const hostkit::Workbook &workbook = *sheet->book->workbook;
+        hostkit::SheetCursor &cursor = *sheet->cursor;
+        const auto cellKind = static_cast<uint32_t>(SheetElementKind::Cell);
+        size_t filled = 0;
+        while (filled < capacity) {
+            const SheetElement *next = cursor.next();
+            if (!next) break;
+            if (next->kind == cellKind)
+                fillCell(workbook, next->cell, cells[filled++], sheet->batchTexts);
+        }
+        *count = filled;
+        // The end, or what cut the sheet short, comes on the call after the
+        // last cells.
+        return filled ? static_cast<int>(WBR_OK) : endOfSheet(*sheet);
     });
 }
 

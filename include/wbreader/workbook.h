@@ -270,6 +270,33 @@ WBR_API int wbr_sheet_open(wbr_workbook *book, size_t index, wbr_sheet **out);
  * above what real workbooks take), the elements are incomplete and the end
  * comes as WBR_ERROR_NO_MEMORY instead of WBR_DONE. */
 WBR_API int wbr_sheet_next(wbr_sheet *sheet, wbr_element *element);
+/* Fills cells[0] to cells[*count - 1] with the sheet's next cells, at most
+ * capacity of them: the cells wbr_sheet_next would give in e.cell, in the
+ * same order, each field the same, at far less cost a cell than
+ * wbr_sheet_next (its call, its element record and its checks come once a
+ * batch); batches of 64 cells or more take nearly all the gain.
+ *
+ *     wbr_cell cells[1024];
+ *     size_t n;
+ *     while (wbr_sheet_next_cells(sheet, cells, 1024, &n) == WBR_OK)
+ *         for (size_t i = 0; i < n; ++i) use(&cells[i]);
+ *
+ * The elements that are not cells (sheet info, column widths, row heights,
+ * header and footer, which all come before the first cell) are passed over;
+ * read them first with wbr_sheet_next, which may be mixed with this call on
+ * one sheet. A call that gives cells returns WBR_OK with *count from 1 to
+ * capacity, capacity unless the sheet's cells end first. The end comes on
+ * the call after the last cells, with *count 0: WBR_DONE (at every call
+ * after it too), or, for a sheet that the reader could not read whole (the
+ * memory limit, the read budget, a file that could no longer be read), the
+ * error wbr_sheet_next gives at its end, so every cell read before it has
+ * been handed over (only memory refused to this call's own texts fails it at
+ * once, as WBR_ERROR_NO_MEMORY, and its cells are lost). The texts of the cells (text, font.face,
+ * value_text, format.text) stay valid until the next wbr_sheet_next_cells or wbr_sheet_next of the
+ * sheet, its wbr_sheet_close or wbr_close of its workbook. A null sheet, cells or count or a
+ * capacity of 0 gives WBR_ERROR_ARGUMENT, as does a sheet whose workbook is closed; *count is 0
+ * after every status but WBR_OK. */
+WBR_API int wbr_sheet_next_cells(wbr_sheet *sheet, wbr_cell *cells, size_t capacity, size_t *count);
 /* Closes the sheet and frees its handle, also after wbr_close of its
  * workbook. Null is ignored. */
 WBR_API void wbr_sheet_close(wbr_sheet *sheet);

@@ -29,11 +29,21 @@ bool knownFormat(const std::string &format) { return wbrconv::formatNamed(format
 
 std::vector<std::pair<std::string, std::string>> planConversions(
     const std::vector<std::string> &inputs, const std::string &outputFolder,
-    const std::string &format, std::vector<std::pair<std::string, std::string>> &failures) {
-    std::vector<std::string> problems;
+    const std::string &format, std::vector<std::pair<std::string, std::string>> &failures,
+    std::vector<std::pair<std::string, std::string>> *skipped) {
+    std::vector<std::string> problems, passedBy;
     std::vector<wbrconv::BatchJob> jobs = wbrconv::collectBatchJobs(
         inputs, outputFolder,
-        wbrconv::formatNamed(format).value_or(wbrconv::OutputFormat::Markdown), problems);
+        wbrconv::formatNamed(format).value_or(wbrconv::OutputFormat::Markdown), problems,
+        &passedBy);
+    if (skipped)
+        for (const std::string &skip : passedBy) {
+            std::size_t reason = skip.rfind(": skipped: ");
+            if (reason == std::string::npos)
+                skipped->emplace_back(std::string(), skip);
+            else
+                skipped->emplace_back(skip.substr(0, reason), skip.substr(reason + 11));
+        }
     for (const std::string &problem : problems) {
         std::string named;
         for (const std::string &input : inputs)
@@ -61,6 +71,11 @@ Conversion convertWorkbook(Library &library, const std::string &input, const std
     conversion.ok = result.ok;
     conversion.sheets = result.sheets;
     conversion.cells = result.cells;
+    conversion.fallbacks = result.fallbacks;
+    if (!result.warning.empty()) {
+        conversion.warning = splitNamed(result.warning, input).second;
+        if (conversion.warning.compare(0, 9, "warning: ") == 0) conversion.warning.erase(0, 9);
+    }
     if (!result.ok)
         conversion.error =
             failureOf(result.error, splitNamed(result.message, input).second).message;

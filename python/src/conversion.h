@@ -12,24 +12,30 @@
 
 #include "book.h"
 #include "conversion/csv_form.h"
+#include "conversion/fallbacks.h"
 
 namespace wbrpy {
 
 struct Conversion {
     bool ok = false;
     std::size_t sheets = 0;
-    std::size_t cells = 0;  // cell elements read
-    std::string error;      // when not ok: wbr's message without the input's name
+    std::size_t cells = 0;              // cell elements read
+    std::string error;                  // when not ok: wbr's message without the input's name
+    std::string warning;                // what the open read past, without the input's name
+    wbrconv::FallbackCounts fallbacks;  // xlsx and ods
 };
 
 // "csv", "json", "html" or "md".
 bool knownFormat(const std::string &format);
 
 // The (input, target) pairs of the inputs below outputFolder, as wbr convert
-// finds them, and the inputs that cannot be read as (input, message).
+// finds them, and the inputs that cannot be read as (input, message); with
+// skipped, the Quattro Pro files of other generations passed by as (file,
+// reason).
 std::vector<std::pair<std::string, std::string>> planConversions(
     const std::vector<std::string> &inputs, const std::string &outputFolder,
-    const std::string &format, std::vector<std::pair<std::string, std::string>> &failures);
+    const std::string &format, std::vector<std::pair<std::string, std::string>> &failures,
+    std::vector<std::pair<std::string, std::string>> *skipped = nullptr);
 
 // Converts input into target (for csv a folder of one file per sheet, each
 // in the form `csv`) under the reader lock.

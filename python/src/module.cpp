@@ -55,6 +55,29 @@ PackageTypes &types() {
     throw py::error_already_set();
 }
 
+// A str of Windows-1252 bytes made in one pass, without UTF-8 between.
+PyObject *strFrom1252(std::string_view bytes) {
+    const auto *at = reinterpret_cast<const unsigned char *>(bytes.data());
+    const std::size_t length = bytes.size();
+    std::size_t i = 0;
+    while (i < length && at[i] < 0x80) ++i;
+    if (i == length) {
+        PyObject *made = PyUnicode_New(static_cast<Py_ssize_t>(length), 0x7F);
+        if (made && length) std::memcpy(PyUnicode_DATA(made), at, length);
+        return made;
+    }
+    char32_t widest = 0x7F;
+    for (; i < length; ++i)
+        if (at[i] >= 0x80) widest = std::max(widest, wbrconv::codePointFrom1252(at[i]));
+    PyObject *made = PyUnicode_New(static_cast<Py_ssize_t>(length), widest);
+    if (!made) return nullptr;
+    const int kind = PyUnicode_KIND(made);
+    void *data = PyUnicode_DATA(made);
+    for (i = 0; i < length; ++i)
+        PyUnicode_WRITE(kind, data, i, at[i] < 0x80 ? at[i] : wbrconv::codePointFrom1252(at[i]));
+    return made;
+}
+
 py::str text1252(std::string_view bytes) {
     std::string utf8 = wbrconv::utf8From1252(bytes);
     return py::str(utf8.data(), utf8.size());
@@ -515,6 +538,49 @@ public:
         return out;
     }
 
+    // The display texts column by column, for the text DataFrame: the first
+    // and the last row with text, the first column with text, and a 2-D
+    // object array by column and row over those rows, to the last column
+    // with text: each place's str, or gap where there is none.
+    py::tuple textColumns(std::size_t index, const py::object &gap) {
+        TextLog log;
+        read(index, [&](const SheetElement &element) {
+            log.add(element);
+            return true;
+        });
+        const TextLog::Span span = log.span();
+        if (span.lastRow == 0) return py::make_tuple(1, 0, 1, objectArray({0, 0}, gap));
+        const std::size_t width = span.lastColumn + 1 - span.firstColumn;
+        const std::size_t count = span.lastRow + 1 - span.firstRow;
+        py::array data = objectArray({width, count}, gap);
+        auto **at = static_cast<PyObject **>(data.mutable_data());
+        log.forEach([&](uint32_t row, uint32_t column, std::string_view text) {
+            PyObject *&slot = at[(column - span.firstColumn) * count + (row - span.firstRow)];
+            PyObject *made = text.empty() ? gap.inc_ref().ptr() : strFrom1252(text);
+            if (!made) throw py::error_already_set();
+            Py_DECREF(slot);
+            slot = made;
+        });
+        if (!log.cleared())
+            return py::make_tuple(span.firstRow, span.lastRow, span.firstColumn, data);
+        // A text cleared since may have been the last in its row or column.
+        std::size_t top = count, bottom = 0, left = width, right = 0;
+        for (std::size_t c = 0; c < width; ++c)
+            for (std::size_t r = 0; r < count; ++r) {
+                if (at[c * count + r] == gap.ptr()) continue;
+                top = std::min(top, r);
+                bottom = std::max(bottom, r + 1);
+                left = std::min(left, c);
+                right = std::max(right, c + 1);
+            }
+        if (right == 0) return py::make_tuple(1, 0, 1, objectArray({0, 0}, gap));
+        if (top > 0 || bottom < count || left > 0 || right < width)
+            data = py::module_::import("numpy").attr("ascontiguousarray")(
+                data[py::make_tuple(py::slice(left, right, 1), py::slice(top, bottom, 1))]);
+        return py::make_tuple(span.firstRow + top, span.firstRow + bottom - 1,
+                              span.firstColumn + left, data);
+    }
+
     bool hasValues() const { return book_->hasValues(); }
 
     // The stored values as rows, as rows() lays the texts out: Python
@@ -550,7 +616,7 @@ public:
     // number, a kind, its data over those rows): "i" an int64 array (every row a
     // whole number), "f" a float64 array (numbers, NaN where there is none),
     // "M" an int64 array of nanoseconds since 1970 (dates and date-times
-    // within datetime64[ns], NaT where there is none), "O" a list of each
+    // within datetime64[ns], NaT where there is none), "O" an object array of each
     // row's value object, missing where there is none.
     py::tuple valueColumns(std::size_t index, const py::object &missing) {
         ColumnValues grid;
@@ -563,12 +629,9 @@ public:
         });
         const auto &columns = grid.settle();
         // The used rows only: from the first with a value to the last.
-        const uint32_t last = grid.lastRow();
-        uint32_t first = last + 1;
-        for (const auto &cells : columns)
-            if (!cells.empty()) first = std::min(first, cells.front().row);
+        const RowSpan span = grid.span();
+        const uint32_t first = span.first, last = span.last;
         const uint32_t count = last + 1 - first;
-        py::object emptyArray = py::module_::import("numpy").attr("empty");
         py::list out;
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const std::vector<ColumnValues::Entry> &cells = columns[c];
@@ -606,15 +669,15 @@ public:
                 out.append(py::make_tuple(column, "M", data));
             } else {
                 // An object array filled in place: its items are references.
-                py::array data = emptyArray(count, "dtype"_a = "O");
+                py::array data = objectArray({count}, missing);
                 auto **at = static_cast<PyObject **>(data.mutable_data());
-                for (uint32_t i = 0; i < count; ++i) {
-                    Py_XDECREF(at[i]);
-                    at[i] = missing.inc_ref().ptr();
-                }
                 for (const ColumnValues::Entry &cell : cells) {
-                    PyObject *made =
-                        valueObject(cell.type, cell.number, grid.text(cell)).release().ptr();
+                    PyObject *made = cell.type == wbr::ValueType::Text
+                                         ? strFrom1252(grid.text(cell))
+                                         : valueObject(cell.type, cell.numberOr0(), grid.text(cell))
+                                               .release()
+                                               .ptr();
+                    if (!made) throw py::error_already_set();
                     PyObject *&slot = at[cell.row - first];
                     Py_XDECREF(slot);
                     slot = made;
@@ -626,6 +689,18 @@ public:
     }
 
 private:
+    // An object array of this shape, every item `fill`.
+    static py::array objectArray(std::vector<std::size_t> shape, const py::object &fill) {
+        py::array data(py::dtype("O"), shape);
+        auto **at = static_cast<PyObject **>(data.mutable_data());
+        const auto items = static_cast<std::size_t>(data.size());
+        for (std::size_t i = 0; i < items; ++i) {
+            Py_XDECREF(at[i]);
+            at[i] = fill.inc_ref().ptr();
+        }
+        return data;
+    }
+
     // Days from 1970-01-01 of a Gregorian date (the proleptic calendar).
     static int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
         year -= month <= 2;
@@ -703,18 +778,23 @@ py::dict convert(Library &library, const std::string &input, const std::string &
     out["sheets"] = result.sheets;
     out["cells"] = result.cells;
     out["error"] = result.ok ? py::object(py::none()) : py::object(py::str(result.error));
+    out["warning"] =
+        result.warning.empty() ? py::object(py::none()) : py::object(py::str(result.warning));
+    const wbrconv::FallbackCounts &fallbacks = result.fallbacks;
+    out["fallbacks"] = py::make_tuple(fallbacks.cells, fallbacks.sheetNames, fallbacks.datesMoved,
+                                      fallbacks.datesAsText);
     return out;
 }
 
 py::tuple plan(const std::vector<std::string> &inputs, const std::string &outputFolder,
                const std::string &format) {
     if (!knownFormat(format)) throw py::value_error("no format \"" + format + "\"");
-    std::vector<std::pair<std::string, std::string>> failures, jobs;
+    std::vector<std::pair<std::string, std::string>> failures, skipped, jobs;
     {
         py::gil_scoped_release released;
-        jobs = planConversions(inputs, outputFolder, format, failures);
+        jobs = planConversions(inputs, outputFolder, format, failures, &skipped);
     }
-    return py::make_tuple(jobs, failures);
+    return py::make_tuple(jobs, failures, skipped);
 }
 
 std::size_t parseByteSize(const std::string &text) {
@@ -789,6 +869,7 @@ PYBIND11_MODULE(_wbreader, m) {
         .def("elements", &PyBook::elements, py::arg("index"), py::arg("cells_only") = false,
              py::arg("layout_only") = false)
         .def("rows", &PyBook::rows, py::arg("index"), py::arg("gap"), py::arg("pad"))
+        .def("text_columns", &PyBook::textColumns, py::arg("index"), py::arg("gap"))
         .def("value_rows", &PyBook::valueRows, py::arg("index"), py::arg("gap"), py::arg("pad"))
         .def("value_columns", &PyBook::valueColumns, py::arg("index"), py::arg("missing"))
         .def_property_readonly("has_values", &PyBook::hasValues)

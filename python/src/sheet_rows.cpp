@@ -51,4 +51,42 @@ uint32_t SheetRows::width() const {
     return width;
 }
 
+void TextLog::add(const SheetElement &element) {
+    if (element.kind != static_cast<uint32_t>(SheetElementKind::Cell)) return;
+    const CellPayload &cell = element.cell;
+    if (cell.row == 0 || cell.column == 0 || cell.column > kLastColumn) return;
+    std::string_view text = cell.displayText ? std::string_view(cell.displayText) : "";
+    text = text.substr(0, wbrconv::CsvGrid::kLongestText1252);
+    if (text.empty()) {
+        // Only a place within the span can hold a text to clear.
+        if (cell.row >= span_.firstRow && cell.row <= span_.lastRow &&
+            cell.column >= span_.firstColumn && cell.column <= span_.lastColumn) {
+            log(cell.row, cell.column, text);
+            cleared_ = true;
+        }
+        return;
+    }
+    log(cell.row, cell.column, text);
+    span_.firstRow = std::min(span_.firstRow, cell.row);
+    span_.lastRow = std::max(span_.lastRow, cell.row);
+    span_.firstColumn = std::min(span_.firstColumn, cell.column);
+    span_.lastColumn = std::max(span_.lastColumn, cell.column);
+}
+
+void TextLog::log(uint32_t row, uint32_t column, std::string_view text) {
+    static_assert(wbrconv::CsvGrid::kLongestText1252 + kHeadBytes <= kBlockBytes &&
+                      wbrconv::CsvGrid::kLongestText1252 < (1u << 24),
+                  "a text and its head fit a block, its length 24 bits");
+    const std::size_t bytes = kHeadBytes + text.size();
+    if (blocks_.empty() || blocks_.back().used + bytes > kBlockBytes)
+        blocks_.push_back({std::unique_ptr<char[]>(new char[kBlockBytes]), 0});
+    Block &block = blocks_.back();
+    char *at = block.bytes.get() + block.used;
+    const uint32_t tail = (static_cast<uint32_t>(text.size()) << 8) | (column - 1);
+    std::memcpy(at, &row, 4);
+    std::memcpy(at + 4, &tail, 4);
+    std::memcpy(at + kHeadBytes, text.data(), text.size());
+    block.used += bytes;
+}
+
 }  // namespace wbrpy

@@ -56,39 +56,27 @@ void ColumnValues::add(const SheetElement &element, const wbr::CellValue &value)
     if (element.kind != static_cast<uint32_t>(SheetElementKind::Cell)) return;
     const CellPayload &cell = element.cell;
     if (cell.row == 0 || cell.column == 0 || cell.column > kLastColumn) return;
-    Entry entry{cell.row, value.type, value.number, static_cast<uint32_t>(texts_.size()), 0};
-    if (value.type == wbr::ValueType::Error) entry.type = wbr::ValueType::Blank;
-    if (value.type == wbr::ValueType::Text)
-        wbrconv::appendUtf8From1252(texts_, std::string_view(value.text, value.textLength));
-    else if (value.isoLength)
-        texts_.append(value.iso, value.isoLength);
-    entry.textLength = static_cast<uint32_t>(texts_.size() - entry.textOffset);
+    Entry entry;
+    entry.row = cell.row;
+    entry.type = value.type == wbr::ValueType::Error ? wbr::ValueType::Blank : value.type;
+    if (value.type == wbr::ValueType::Number) {
+        entry.number = value.number;
+    } else {
+        entry.text.offset = static_cast<uint32_t>(texts_.size());
+        if (value.type == wbr::ValueType::Text)
+            texts_.append(value.text, value.textLength);
+        else if (value.isoLength)
+            texts_.append(value.iso, value.isoLength);
+        entry.text.length = static_cast<uint32_t>(texts_.size() - entry.text.offset);
+    }
     std::vector<Entry> &column = columns_[cell.column - 1];
     if (!column.empty() && column.back().row >= cell.row) unordered_[cell.column - 1] = true;
     column.push_back(entry);
 }
 
 const std::vector<std::vector<ColumnValues::Entry>> &ColumnValues::settle() {
-    lastRow_ = 0;
-    for (std::size_t c = 0; c < columns_.size(); ++c) {
-        std::vector<Entry> &column = columns_[c];
-        if (unordered_[c]) {
-            std::stable_sort(column.begin(), column.end(),
-                             [](const Entry &a, const Entry &b) { return a.row < b.row; });
-            // The last of each row's entries counts.
-            std::size_t kept = 0;
-            for (std::size_t i = 0; i < column.size(); ++i) {
-                if (i + 1 < column.size() && column[i + 1].row == column[i].row) continue;
-                column[kept++] = column[i];
-            }
-            column.resize(kept);
-            unordered_[c] = false;
-        }
-        column.erase(std::remove_if(column.begin(), column.end(),
-                                    [](const Entry &e) { return e.type == wbr::ValueType::Blank; }),
-                     column.end());
-        if (!column.empty()) lastRow_ = std::max(lastRow_, column.back().row);
-    }
+    span_ = settleColumns(columns_, unordered_,
+                          [](const Entry &e) { return e.type == wbr::ValueType::Blank; });
     return columns_;
 }
 

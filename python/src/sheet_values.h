@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cells/cell_value.h"
+#include "column_order.h"
 #include "wbr_element.h"
 
 namespace wbrpy {
@@ -34,34 +35,42 @@ private:
     std::map<uint32_t, std::vector<StoredValue>> rows_;
 };
 
-// The same values column by column, for a typed DataFrame: each column's
-// cells as they came, put in row order (the last at a row counts) only
-// when they are read out.
+// The same values column by column, for a typed DataFrame (column_order.h).
 class ColumnValues {
 public:
+    // Where a value's text lies in text(): Windows-1252, or the ISO form of a
+    // date or time.
+    struct TextPlace {
+        uint32_t offset;
+        uint32_t length;
+    };
+    // 16 bytes: a number, or where its text lies.
     struct Entry {
         uint32_t row;
         wbr::ValueType type;  // Blank for a place cleared
-        double number;
-        uint32_t textOffset;  // in texts(): UTF-8, or the ISO form of a date or time
-        uint32_t textLength;
+        union {
+            double number;   // a number's
+            TextPlace text;  // any other value's
+        };
+        double numberOr0() const { return type == wbr::ValueType::Number ? number : 0; }
     };
 
     void add(const SheetElement &element, const wbr::CellValue &value);
     // Each column's entries in row order, one a row, without cleared places;
     // by 0-based column, empty for a column without values.
     const std::vector<std::vector<Entry>> &settle();
-    // The last row with a value, once settled.
-    uint32_t lastRow() const { return lastRow_; }
+    // The first and the last row with a value, once settled.
+    RowSpan span() const { return span_; }
     std::string_view text(const Entry &entry) const {
-        return std::string_view(texts_).substr(entry.textOffset, entry.textLength);
+        if (entry.type == wbr::ValueType::Number) return std::string_view();
+        return std::string_view(texts_).substr(entry.text.offset, entry.text.length);
     }
 
 private:
     std::vector<std::vector<Entry>> columns_ = std::vector<std::vector<Entry>>(256);
     std::vector<bool> unordered_ = std::vector<bool>(256);
     std::string texts_;
-    uint32_t lastRow_ = 0;
+    RowSpan span_;
 };
 
 }  // namespace wbrpy

@@ -183,21 +183,14 @@ class Sheet:
     def _text_frame(self) -> "pandas.DataFrame":
         import pandas
 
-        gap = math.nan
-        # Rows end after their last text, so that only the used range is
-        # ever held in full.
-        rows = self._book().rows(self.number - 1, gap, False)
-        top = next((i for i, row in enumerate(rows) if row), len(rows))
-        if top == len(rows):
+        # One object array by column and row over the used range, made whole
+        # by the extension; its transpose is the frame's one block as it is.
+        first, last, left, data = self._book().text_columns(self.number - 1, math.nan)
+        if not data.size:
             return pandas.DataFrame([], index=pandas.RangeIndex(1, 1), columns=[], dtype=object)
-        left = min(next(i for i, value in enumerate(row) if value is not gap)
-                   for row in rows[top:] if row)
-        width = max(len(row) for row in rows) - left
-        body = [row[left:] + [gap] * (width - max(len(row) - left, 0)) if len(row) > left
-                else [gap] * width for row in rows[top:]]
-        return pandas.DataFrame(body, index=pandas.RangeIndex(top + 1, len(rows) + 1),
-                                columns=[column_letters(c) for c in range(left + 1, left + width + 1)],
-                                dtype=object)
+        return pandas.DataFrame(data.T, index=pandas.RangeIndex(first, last + 1),
+                                columns=[column_letters(c) for c in range(left, left + len(data))],
+                                dtype=object, copy=False)
 
 
 class Workbook:

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "hostkit/record_builder.h"
+#include "support/attribute_bytes.h"
 #include "support/cli_fixtures.h"
 #include "support/cli_json.h"
 #include "support/cli_run.h"
@@ -42,6 +44,83 @@ std::vector<uint8_t> layoutWorkbook() {
     book.extent(0, 0);
     book.label(0, 0, "");
     book.endSheet();
+    return book.bytes();
+}
+
+// A cell of each kind of record under the format that gives its value's
+// type, and the type the report counts it as.
+struct TypedCell {
+    enum Record { Number, Integer, Formula, ErrorFormula, StringFormula, Label, Blank } record;
+    uint8_t format;      // the attribute's format byte
+    const char *custom;  // the custom format of bytes from 0x71
+    double number;
+    const char *type;
+};
+const TypedCell kTypedCells[] = {
+    {TypedCell::Number, 0x12, nullptr, 1234.5, "number"},
+    {TypedCell::Integer, 0x00, nullptr, 7, "number"},
+    {TypedCell::Formula, 0x41, nullptr, 0.25, "number"},
+    {TypedCell::Number, 0x60, nullptr, 41689, "date"},
+    {TypedCell::Formula, 0x60, nullptr, 37000, "date"},
+    {TypedCell::Number, 0x0A, nullptr, 0.5729166666666666, "time"},
+    {TypedCell::Number, 0x71, "TMM/DD/YY HH:MM", 41689.5729166666642, "datetime"},
+    {TypedCell::Label, 0x00, nullptr, 0, "text"},
+    {TypedCell::Label, 0x04, nullptr, 0, "text"},  // hidden, yet a text
+    {TypedCell::StringFormula, 0x00, nullptr, 0, "text"},
+    {TypedCell::Blank, 0x00, nullptr, 0, "blank"},
+    {TypedCell::ErrorFormula, 0x00, nullptr, 0, "error"},
+    {TypedCell::Number, 0x0E, nullptr, 2958466, "number"},  // a year past 9999
+};
+
+std::vector<uint8_t> typedWorkbook() {
+    hostkit::RecordBuilder book;
+    book.beginFile();
+    book.attribute(testsupport::attributeBytes({}));  // 1: the named style's
+    for (const TypedCell &c : kTypedCells)
+        book.attribute(testsupport::attributeBytes({.format = c.format, .namedStyle = 2}));
+    book.namedStyle(1, 0, "Date").namedStyle(2, 0, "Normal");
+    for (const TypedCell &c : kTypedCells)
+        if (c.custom) book.customFormat(c.format - 0x70, c.custom);
+    book.beginSheet(0);
+    book.sheetName("Typed").extent(0, static_cast<uint16_t>(std::size(kTypedCells) - 1));
+    for (uint16_t row = 0; row < std::size(kTypedCells); ++row) {
+        const TypedCell &c = kTypedCells[row];
+        const uint16_t word = hostkit::attributeWordFor(static_cast<uint16_t>(row + 2));
+        switch (c.record) {
+            case TypedCell::Number: book.number(0, row, c.number, word); break;
+            case TypedCell::Integer:
+                book.integer(0, row, static_cast<int16_t>(c.number), word);
+                break;
+            case TypedCell::Formula: book.formula(0, row, c.number, word); break;
+            case TypedCell::ErrorFormula:
+                book.formulaRaw(0, row, Body().zeros(6).u16(0x7FF0), word);
+                break;
+            case TypedCell::StringFormula:
+                book.formulaRaw(0, row, Body().zeros(6).u16(0x7FF8), word)
+                    .stringResult(0, row, "result", word);
+                break;
+            case TypedCell::Label: book.label(0, row, "Caf\xE9", word); break;
+            case TypedCell::Blank: book.blank(0, row, word); break;
+        }
+    }
+    book.endSheet();
+    book.endFile();
+    return book.bytes();
+}
+
+// `count` numbers under the "+"/"-" bar, which neither XLSX nor ODS shows:
+// one fallback each; the sheet's name holds a ':', which XLSX does not take.
+std::vector<uint8_t> barWorkbook(uint16_t count) {
+    hostkit::RecordBuilder book;
+    book.beginFile();
+    book.attribute(testsupport::attributeBytes({}));
+    book.attribute(testsupport::attributeBytes({.format = 0x01, .namedStyle = 2}));
+    book.namedStyle(1, 0, "Date").namedStyle(2, 0, "Normal");
+    book.beginSheet(0);
+    book.sheetName("Bars: all").extent(0, static_cast<uint16_t>(count - 1));
+    for (uint16_t row = 0; row < count; ++row) book.number(0, row, 3, hostkit::attributeWordFor(2));
+    book.endSheet();
+    book.endFile();
     return book.bytes();
 }
 
@@ -176,7 +255,8 @@ TEST(WbrReport, TellsSheetsLayoutAndWarnings) {
     EXPECT_EQ(first["name"].text, "Layout");
     EXPECT_EQ(first["usedRange"].text, "B2:D6");
     EXPECT_EQ(first["cells"]["total"].number, 3);
-    EXPECT_EQ(first["cells"]["text"].number, 2);
+    EXPECT_EQ(first["cells"]["text"].number, 1);
+    EXPECT_EQ(first["cells"]["number"].number, 1);
     EXPECT_EQ(first["cells"]["blank"].number, 1);
     ASSERT_EQ(first["hiddenColumns"].items.size(), 1u);
     EXPECT_EQ(first["hiddenColumns"].items[0]["first"].number, 2);
@@ -189,6 +269,66 @@ TEST(WbrReport, TellsSheetsLayoutAndWarnings) {
     const JsonValue &second = line["sheets"].items[1];
     EXPECT_EQ(second["name"].text, "Other");
     EXPECT_TRUE(second["hiddenRows"].items.empty());
+}
+
+// Each cell counted once, by its stored value's type; the same from the
+// command, from a batch worker and from standard input.
+TEST(WbrReport, CountsCellsByTheirValuesType) {
+    clitest::TempDir dir;
+    const std::vector<uint8_t> bytes = typedWorkbook();
+    const std::string book = dir.file("typed.wb2", bytes);
+    std::map<std::string, double> expected = {
+        {"number", 0}, {"date", 0},  {"time", 0},  {"datetime", 0},
+        {"text", 0},   {"blank", 0}, {"error", 0},
+    };
+    for (const TypedCell &c : kTypedCells) ++expected[c.type];
+    ASSERT_EQ(expected.size(), 7u);
+
+    clitest::RunResult run = runCli({"report", book});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string report = dir.join("convert.jsonl");
+    clitest::RunResult batch =
+        runCli({"convert", "-q", book, "-o", dir.join("out/"), "--report", report});
+    EXPECT_EQ(batch.exitCode, 0) << batch.err;
+    clitest::RunResult piped =
+        clitest::runCliWithInput({"report", "-"}, std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    for (const std::string &text : {run.out, clitest::readFile(report), piped.out}) {
+        std::vector<JsonValue> lines = jsonLines(text);
+        ASSERT_EQ(lines.size(), 1u) << text;
+        const JsonValue &cells = lines[0]["sheets"].items.at(0)["cells"];
+        EXPECT_EQ(cells["total"].number, static_cast<double>(std::size(kTypedCells)));
+        for (const auto &[type, count] : expected) EXPECT_EQ(cells[type].number, count) << type;
+    }
+    // Standard input: "-" for its name, the same digest and size as the file.
+    std::vector<JsonValue> fromFile = jsonLines(run.out), fromPipe = jsonLines(piped.out);
+    ASSERT_EQ(fromPipe.size(), 1u);
+    EXPECT_EQ(fromPipe[0]["file"].text, "-");
+    EXPECT_EQ(fromPipe[0]["sha256"].text, fromFile[0]["sha256"].text);
+    EXPECT_EQ(fromPipe[0]["size"].number, static_cast<double>(bytes.size()));
+    EXPECT_EQ(fromPipe[0]["identification"]["pronom"].text, "fmt/835");
+    EXPECT_EQ(replaceAll(piped.out, "\"-\"", "X"), replaceAll(run.out, "\"" + book + "\"", "X"));
+    // A plugin module gives no values: the cells are counted, their types
+    // not known.
+    clitest::RunResult plugin = runCli({"--module", testsupport::modulePath(), "report", book});
+    EXPECT_EQ(plugin.exitCode, 0) << plugin.err;
+    std::vector<JsonValue> untyped = jsonLines(plugin.out);
+    ASSERT_EQ(untyped.size(), 1u);
+    const JsonValue &cells = untyped[0]["sheets"].items.at(0)["cells"];
+    EXPECT_EQ(cells["total"].number, static_cast<double>(std::size(kTypedCells)));
+    for (const auto &entry : expected) EXPECT_TRUE(cells[entry.first].isNull()) << entry.first;
+}
+
+TEST(WbrReport, StandardInputThatIsNoWorkbookStillHasItsLine) {
+    clitest::RunResult run = clitest::runCliWithInput({"report", "-"}, "not a workbook");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("standard input"), std::string::npos) << run.err;
+    std::vector<JsonValue> lines = jsonLines(run.out);
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    EXPECT_EQ(lines[0]["file"].text, "-");
+    EXPECT_EQ(lines[0]["identification"]["format"].text, "unknown");
+    EXPECT_EQ(lines[0]["size"].number, 14);
+    EXPECT_FALSE(lines[0]["error"].isNull());
 }
 
 TEST(WbrReport, KnownDigestAndAFailedFileStillHasItsLine) {
@@ -215,6 +355,7 @@ TEST(WbrReport, LinesMatchTheirSchema) {
                                      "-o",
                                      dir.join("report.jsonl"),
                                      dir.file("layout", layoutWorkbook()),
+                                     dir.file("typed", typedWorkbook()),
                                      dir.file("text.wb2", "not a workbook"),
                                      dir.join("missing.wb3")};
     if (!testsupport::samplesDir().empty())
@@ -264,3 +405,129 @@ TEST(WbrReport, ConvertWritesALineForEachWorkbookInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+clitest::RunResult checkSchema(const std::string &report) {
+    return clitest::runProgram(
+        "/usr/bin/python3",
+        {testsupport::sourceDir() + "/tests/cli/report_schema_check.py",
+         testsupport::sourceDir() + "/share/wbreader/schema/report.schema.json", report});
+}
+
+// convert --report and --fallbacks: each workbook's fallbacks in its
+// report line and in the list, in the batch's order; a failed workbook
+// lists none.
+TEST(WbrFallbacks, ConvertListsEachWorkbooksFallbacksInOrder) {
+    clitest::TempDir dir;
+    std::filesystem::create_directory(dir.join("in"));
+    dir.file("in/a.wb2", barWorkbook(3));
+    dir.file("in/b.wb2", "not a workbook");
+    dir.file("in/c.wb2", barWorkbook(2));
+    dir.file("in/d.wb2", clitest::labelWorkbook({{"Plain", {{0, 0, "x"}}}}));
+    const std::string report = dir.join("report.jsonl"), list = dir.join("fallbacks.jsonl");
+    clitest::RunResult run = runCli({"convert", dir.join("in"), "-o", dir.join("out"), "--to",
+                                     "xlsx", "-j", "3", "--report", report, "--fallbacks", list});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    // The summary sums them: 5 cells, 2 sheet names.
+    EXPECT_NE(run.err.find("; in all 5 cells under the nearest format, 2 sheet names changed\n"),
+              std::string::npos)
+        << run.err;
+    std::vector<JsonValue> entries = jsonLines(clitest::readFile(list));
+    ASSERT_EQ(entries.size(), 7u) << clitest::readFile(list);
+    const char *kinds[] = {"sheet-name", "format", "format", "format",
+                           "sheet-name", "format", "format"};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i]["workbook"].text, dir.join(i < 4 ? "in/a.wb2" : "in/c.wb2")) << i;
+        EXPECT_EQ(entries[i]["kind"].text, kinds[i]) << i;
+        EXPECT_EQ(entries[i]["sheet"].text, "Bars: all") << i;
+    }
+    EXPECT_EQ(entries[0]["written"].text, "Bars_ all");
+    EXPECT_EQ(entries[1]["ref"].text, "A1");
+    EXPECT_EQ(entries[1]["shown"].text, "+++");
+
+    std::vector<JsonValue> lines = jsonLines(clitest::readFile(report));
+    ASSERT_EQ(lines.size(), 4u);
+    const double formats[] = {3, 0, 2, 0}, names[] = {1, 0, 1, 0};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const JsonValue &conversion = lines[i]["conversions"].items.at(0);
+        EXPECT_EQ(conversion["fallbackCounts"]["format"].number, formats[i]) << i;
+        EXPECT_EQ(conversion["fallbackCounts"]["sheet-name"].number, names[i]) << i;
+        EXPECT_EQ(conversion["fallbacks"].items.size(), formats[i] + names[i]) << i;
+        EXPECT_FALSE(conversion["fallbacksCut"].boolean) << i;
+    }
+    // The report's entries are the list's, without the workbook.
+    const JsonValue &second = lines[0]["conversions"].items[0]["fallbacks"].items.at(1);
+    EXPECT_TRUE(second["workbook"].isNull());
+    EXPECT_EQ(second["kind"].text, "format");
+    EXPECT_EQ(second["ref"].text, "A1");
+    EXPECT_EQ(second["format"].text, entries[1]["format"].text);
+    clitest::RunResult check = checkSchema(report);
+    if (check.exitCode == 77) GTEST_SKIP() << check.out;
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+}
+
+// Past 10,000 fallbacks the report and the batch's list hold the first
+// 10,000, all of them counted, and say they were cut; a conversion into one
+// file lists every one, as wbr xlsx does.
+TEST(WbrFallbacks, AListPastTenThousandIsCutAndSaysSo) {
+    clitest::TempDir dir;
+    std::filesystem::create_directory(dir.join("in"));
+    const std::string book = dir.file("in/bars.wb2", barWorkbook(10005));
+    for (const char *target : {"ods", "xlsx"}) {
+        SCOPED_TRACE(target);
+        const std::size_t total = 10006;  // and the sheet's name
+        const std::string report = dir.join(std::string("report-") + target);
+        const std::string list = dir.join(std::string("list-") + target);
+        clitest::RunResult batch =
+            runCli({"convert", "-q", dir.join("in"), "-o", dir.join(std::string("out-") + target),
+                    "--to", target, "--report", report, "--fallbacks", list});
+        EXPECT_EQ(batch.exitCode, 0) << batch.err;
+        std::vector<JsonValue> entries = jsonLines(clitest::readFile(list));
+        ASSERT_EQ(entries.size(), 10001u);
+        EXPECT_EQ(entries[9999]["kind"].text, "format");
+        const JsonValue &cut = entries[10000];
+        EXPECT_EQ(cut["workbook"].text, book);
+        EXPECT_TRUE(cut["cut"].boolean);
+        EXPECT_EQ(cut["listed"].number, 10000);
+        EXPECT_EQ(cut["counts"]["format"].number, 10005);
+        std::vector<JsonValue> lines = jsonLines(clitest::readFile(report));
+        ASSERT_EQ(lines.size(), 1u);
+        const JsonValue &conversion = lines[0]["conversions"].items.at(0);
+        EXPECT_EQ(conversion["fallbacks"].items.size(), 10000u);
+        EXPECT_TRUE(conversion["fallbacksCut"].boolean);
+        EXPECT_EQ(conversion["fallbackCounts"]["format"].number, 10005);
+        EXPECT_EQ(conversion["fallbackCounts"]["sheet-name"].number, 1);
+        clitest::RunResult check = checkSchema(report);
+        if (check.exitCode != 77) {
+            EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+        }
+
+        const std::string single = dir.join(std::string("single-") + target);
+        clitest::RunResult one =
+            runCli({"convert", book, "-o", dir.join(std::string("one.") + target), "--report",
+                    report, "--fallbacks", single});
+        EXPECT_EQ(one.exitCode, 0) << one.err;
+        EXPECT_EQ(jsonLines(clitest::readFile(single)).size(), total);
+        lines = jsonLines(clitest::readFile(report));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0]["conversions"].items.at(0)["fallbacksCut"].boolean);
+    }
+}
+
+}  // namespace
+
+// A workbook without its end-of-file record converted by a worker into a
+// folder: its warning is told beside the writer's fallback summary.
+TEST(WbrFallbacks, ABatchKeepsTheWarningBesideTheSummary) {
+    clitest::TempDir dir;
+    std::vector<uint8_t> whole = barWorkbook(2);
+    std::string cut = dir.file("no-end.wb2", std::vector<uint8_t>(whole.begin(), whole.end() - 4));
+    clitest::RunResult run = runCli({"convert", "-q", "--to", "ods", cut, "-o", dir.join("out")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(
+        run.err.find("wbr: " + cut + ": warning: the workbook ends without its end-of-file record"),
+        std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("2 cells under the nearest format"), std::string::npos) << run.err;
+}

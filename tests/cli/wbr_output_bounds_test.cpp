@@ -84,6 +84,91 @@ TEST(WbrOutputBounds, EachWriterStopsAtTheOutputLimit) {
     EXPECT_NE(md.out.find("| far |\n\n"), std::string::npos);
 }
 
+// A row-height range over every row and `bars` numbers under the "+"/"-"
+// bar, a fallback each: a few hundred bytes whose XLSX parts take 1 MB
+// before they are zipped into 160 KB.
+std::vector<uint8_t> rowsAndBars(uint16_t bars) {
+    hostkit::RecordBuilder b;
+    b.beginFile();
+    b.attribute({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    b.attribute({0x01, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0});  // 2: the bar
+    b.namedStyle(2, 0, "Normal");
+    b.beginSheet(0).extent(0, 0).rowHeights(0, 65535, 300);
+    for (uint16_t row = 0; row < bars; ++row) b.number(0, row, 3, hostkit::attributeWordFor(2));
+    b.endSheet().endFile();
+    return b.bytes();
+}
+
+// The temporary files that libxlsxwriter writes count against the budget as
+// the output does: a limit that the zip would meet stops the larger parts
+// it is made of, with the usual message, and no file is left.
+TEST(WbrOutputBounds, TheXlsxPartsCountAgainstTheBudget) {
+    clitest::TempDir dir;
+    const std::string book = dir.file("rows.wb2", rowsAndBars(0));
+    const std::string out = dir.join("rows.xlsx");
+    clitest::RunResult whole = runCli({"--output-limit", "2M", "xlsx", book, "-o", out});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    ASSERT_LT(fs::file_size(out), 512u << 10) << "the zip alone is well within 1M";
+    fs::remove(out);
+    for (const std::vector<std::string> &command :
+         {std::vector<std::string>{"xlsx", book, "-o", out},
+          std::vector<std::string>{"convert", book, "-o", out},
+          std::vector<std::string>{"convert", "-q", "--to", "xlsx", book, "-o",
+                                   dir.join("tree/")}}) {
+        std::vector<std::string> limited = {"--output-limit", "1M"};
+        limited.insert(limited.end(), command.begin(), command.end());
+        clitest::RunResult run = runCli(limited);
+        EXPECT_EQ(run.exitCode, 1) << command[0];
+        EXPECT_NE(run.err.find("cannot write "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(": the output passes its limit of "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("--output-limit"), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_FALSE(fs::exists(dir.join("tree/rows.xlsx")));
+    }
+}
+
+// The fallback list is one of the workbook's outputs: at the smallest limit
+// the XLSX meets alone, the XLSX with its list does not, from wbr xlsx and
+// from a batch's worker alike, and neither file is left.
+TEST(WbrOutputBounds, TheFallbackListCountsAgainstTheBudget) {
+    clitest::TempDir dir;
+    const std::string book = dir.file("bars.wb2", rowsAndBars(100));  // a 17 KB list
+    const std::string out = dir.join("bars.xlsx"), list = dir.join("bars.jsonl");
+    auto limitK = [](unsigned k) { return std::to_string(k) + "K"; };
+    // The smallest floor, in KiB, at which the XLSX alone is written.
+    unsigned low = 0, high = 4096;
+    while (low < high) {
+        const unsigned middle = (low + high) / 2;
+        if (runCli({"--output-limit", limitK(middle), "xlsx", book, "-o", out}).exitCode == 0)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    ASSERT_GT(low, 16u);
+    ASSERT_LT(low, 4096u);
+    fs::remove(out);
+    const std::string floor = limitK(low);
+    clitest::RunResult listed =
+        runCli({"--output-limit", floor, "xlsx", book, "-o", out, "--fallbacks", list});
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_NE(listed.err.find("the output passes its limit of"), std::string::npos) << listed.err;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(list));
+    clitest::RunResult batch = runCli({"--output-limit", floor, "convert", "-q", "--to", "xlsx",
+                                       book, "-o", dir.join("tree/"), "--fallbacks", list});
+    EXPECT_EQ(batch.exitCode, 1);
+    EXPECT_NE(batch.err.find("the output passes its limit of"), std::string::npos) << batch.err;
+    EXPECT_FALSE(fs::exists(dir.join("tree/bars.xlsx")));
+    // With room for the list both are written.
+    const std::string roomy = limitK(low + 64);
+    EXPECT_EQ(
+        runCli({"--output-limit", roomy, "xlsx", book, "-o", out, "--fallbacks", list}).exitCode,
+        0);
+    EXPECT_TRUE(fs::exists(out));
+    EXPECT_GE(fs::file_size(list), 100u * 100);
+}
+
 TEST(WbrOutputBounds, ManySmallSheetsMeetOneBudgetForTheWorkbook) {
     clitest::TempDir dir;
     std::string book = dir.file("many.wb2", farCorner(200));  // 200 x 260 KB of Markdown

@@ -42,5 +42,31 @@ TEST(CellStyle, ColoursAreRedGreenBlueOfTheLowThreeBytes) {
     for (const auto &c : cases) EXPECT_EQ(colorHex(c.color), c.hex) << std::hex << c.color;
 }
 
+TEST(CellStyle, ALooksKeyHoldsTheFaceUpToItsEndAndNothingAfter) {
+    // The face goes into the key eight bytes at a time: for every length,
+    // what lies after its NUL does not count, every byte before it does, and
+    // a face of all 32 bytes without a NUL is kept whole.
+    auto cellWith = [](std::size_t length, char after) {
+        CellPayload cell{};
+        cell.hasFont = 1;
+        for (std::size_t i = 0; i < sizeof cell.font.face; ++i)
+            cell.font.face[i] = i < length ? static_cast<char>('a' + i % 26) : after;
+        if (length < sizeof cell.font.face) cell.font.face[length] = '\0';
+        return cell;
+    };
+    for (std::size_t length = 0; length <= 32; ++length) {
+        const CellLookKey key = cellLookKey(cellWith(length, 'z'));
+        EXPECT_EQ(key, cellLookKey(cellWith(length, '\0'))) << length;
+        if (length > 0) {
+            CellPayload other = cellWith(length, 'z');
+            other.font.face[length - 1] = '#';
+            EXPECT_FALSE(key == cellLookKey(other)) << length;
+        }
+        if (length < 32) {
+            EXPECT_FALSE(key == cellLookKey(cellWith(length + 1, 'z'))) << length;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace wbrconv

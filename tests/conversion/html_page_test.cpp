@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <random>
+#include <tuple>
+#include <vector>
 
 #include "conversion/text_encoding.h"
 #include "support/cli_elements.h"
@@ -265,6 +270,135 @@ TEST(HtmlPage, AWrittenPageEqualsThePageKeptWhole) {
     refused.finish();
     EXPECT_TRUE(refused.failed());
     EXPECT_EQ(offered, 2u);  // nothing offered after the refusal
+}
+
+TEST(HtmlPage, CellsByColumnWriteThePageCellsByRowWrite) {
+    // By column the cells are logged and their rows merged; by row they are
+    // placed in rows. Spills, gaps, a hidden column and looks that change
+    // down a column and across a row write the same either way.
+    std::mt19937 random(26);
+    const char *texts[] = {"a label of some length", "12", "", "<&>", "x", nullptr};
+    for (int sheet = 0; sheet < 60; ++sheet) {
+        struct Put {
+            uint32_t column, row;
+            const char *text;
+            uint16_t align;
+            uint32_t fill;
+        };
+        std::vector<Put> puts;
+        // Column A shows every look first, so that the classes are numbered
+        // alike in both orders.
+        const uint32_t looks[] = {WBR_NO_FILL, 0x00FF00u, 0};
+        for (uint32_t look = 0; look < 6; ++look)
+            puts.push_back({1, look + 1, "x", look % 2 ? kLeft : kRight, looks[look / 2]});
+        for (uint32_t column = 2; column <= 8; column += 1 + random() % 2)
+            for (uint32_t row = 1; row <= 12; ++row)
+                if (random() % 3)
+                    puts.push_back({column, row, texts[random() % 6], random() % 2 ? kLeft : kRight,
+                                    looks[random() % 3]});
+        auto pageOf = [&](bool byRow) {
+            std::vector<Put> order = puts;
+            if (byRow)
+                std::stable_sort(order.begin() + 6, order.end(), [](const Put &a, const Put &b) {
+                    return std::tie(a.row, a.column) < std::tie(b.row, b.column);
+                });
+            HtmlPage page("book");
+            page.beginSheet("S");
+            page.add(clitest::sheetInfoElement());
+            page.add(rangeElement(SheetElementKind::ColumnWidthRun, 5, 5, 0));
+            for (const Put &put : order) {
+                SheetElement cell = labelAt(put.column, put.row, put.text, put.align);
+                cell.cell.fillColor = put.fill;
+                page.add(cell);
+            }
+            return page.finish();
+        };
+        EXPECT_EQ(pageOf(false), pageOf(true)) << sheet;
+    }
+}
+
+TEST(HtmlPage, EachCellGetsTheClassOfItsOwnLook) {
+    // Looks kept at hand by column and the last one met must still give
+    // each cell its own look's class: fills that change down a column, and
+    // columns that share or swap fills.
+    HtmlPage page("book");
+    page.beginSheet("S");
+    const uint32_t fills[3][3] = {{0x0000FF, 0x00FF00, 0x0000FF},
+                                  {0x0000FF, 0xFF0000, 0x00FF00},
+                                  {0xFF0000, 0xFF0000, 0x0000FF}};
+    char texts[3][3][4];
+    for (uint32_t row = 1; row <= 3; ++row)
+        for (uint32_t column = 1; column <= 3; ++column) {
+            std::snprintf(texts[row - 1][column - 1], 4, "%c%u", 'A' + column - 1, row);
+            SheetElement cell = labelAt(column, row, texts[row - 1][column - 1], kLeft);
+            cell.cell.fillColor = fills[row - 1][column - 1];
+            page.add(cell);
+        }
+    const std::string html = page.finish();
+    for (uint32_t row = 1; row <= 3; ++row)
+        for (uint32_t column = 1; column <= 3; ++column) {
+            const std::string ref = texts[row - 1][column - 1];
+            const std::size_t at = html.find("data-ref=\"" + ref + "\"");
+            ASSERT_NE(at, std::string::npos) << ref;
+            const std::size_t open = html.rfind("class=\"c", at) + 7;
+            const std::string name = html.substr(open, html.find('"', open) - open);
+            const std::size_t rule = html.find("td." + name + "{");
+            ASSERT_NE(rule, std::string::npos) << ref;
+            const std::string css = html.substr(rule, html.find('}', rule) - rule);
+            EXPECT_NE(css.find("background-color:" + colorHex(fills[row - 1][column - 1])),
+                      std::string::npos)
+                << ref << " " << css;
+        }
+}
+
+TEST(HtmlPage, FieldsALookDoesNotUseDoNotPartClasses) {
+    // Border bytes of a cell without borders differ down the column: the
+    // bytes are not the same, the look is.
+    HtmlPage page("book");
+    page.beginSheet("S");
+    for (uint32_t row = 1; row <= 3; ++row) {
+        SheetElement cell = labelAt(1, row, "x", kLeft);
+        cell.cell.fillColor = 0x0000FF;
+        cell.cell.borders[0].style = static_cast<uint8_t>(row);
+        page.add(cell);
+    }
+    const std::string html = page.finish();
+    EXPECT_TRUE(contains(html, "td.c1{"));
+    EXPECT_FALSE(contains(html, "td.c2{"));
+}
+
+// A line break in a cell that keeps its text on one line shows as a blank,
+// wherever it stands in a text of any length.
+TEST(HtmlPage, LineBreaksAnywhereInATextShowAsBlanks) {
+    for (std::size_t length = 1; length <= 20; ++length)
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string text(length, 'a');
+            text[at] = '\n';
+            HtmlPage page("book");
+            page.beginSheet("S");
+            page.add(labelAt(1, 1, text.c_str(), kRight));
+            text[at] = ' ';
+            EXPECT_TRUE(contains(page.finish(), ">" + text + "</td>")) << length << " " << at;
+        }
+}
+
+TEST(HtmlPage, CellTextsGoOutAsTheEscaperWritesThem) {
+    // A cell's text is copied whole when it needs no escape, else escaped
+    // byte by byte: every byte alone and beside letters writes what
+    // appendHtmlTextUtf8 writes.
+    for (int byte = 1; byte < 256; ++byte) {
+        if (byte == '\r' || byte == '\n') continue;  // a line break is the cell's own
+        const std::string ch(1, static_cast<char>(byte));
+        for (const std::string &text : {ch, "abcdefgh" + ch + "ij", ch + "1234567"}) {
+            HtmlPage page("book");
+            page.beginSheet("S");
+            page.add(labelAt(1, 1, text.c_str(), kRight));
+            const std::string html = page.finish();
+            std::string expected = "data-ref=\"A1\">";
+            appendHtmlTextUtf8(expected, utf8From1252(text));
+            EXPECT_NE(html.find(expected + "</td>"), std::string::npos) << byte;
+        }
+    }
 }
 
 }  // namespace

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <random>
 
+#include "hostkit/text_encoding.h"
 #include "support/cli_elements.h"
 #include "support/cli_json.h"
 
@@ -95,6 +101,50 @@ TEST(JsonLines, EscapesAndConvertsTexts) {
     JsonValue v = parsed(clitest::cellElement(1, 1, "q\"b\\s\r\n\t\x01 \xE9\x80"), "Sh\xE9\"et");
     EXPECT_EQ(v["displayText"].text, "q\"b\\s\r\n\t\x01 \xC3\xA9\xE2\x82\xAC");
     EXPECT_EQ(v["sheet"].text, "Sh\xC3\xA9\"et");
+}
+
+// Short texts that need no work go in whole; the rest byte by byte. Both
+// against a plain reference: seeded random texts around the short length's
+// edge, of bytes at the edges of what needs work.
+TEST(JsonLines, JsonStringsOfEveryLengthAndByteAsByteByByte) {
+    auto reference = [](std::string_view text) {
+        std::string out = "\"";
+        for (char ch : text) {
+            const auto byte = static_cast<unsigned char>(ch);
+            if (byte == '"' || byte == '\\') {
+                out += '\\';
+                out += ch;
+            } else if (byte >= 0x80) {
+                hostkit::appendUtf8(out, hostkit::codePointFrom1252(byte));
+            } else if (byte < 0x20) {
+                const std::map<unsigned char, std::string> named = {
+                    {'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"}, {'\b', "\\b"}, {'\f', "\\f"}};
+                auto found = named.find(byte);
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\u%04X", byte);
+                out += found != named.end() ? found->second : std::string(hex);
+            } else {
+                out += ch;
+            }
+        }
+        return out + "\"";
+    };
+    const unsigned char bytes[] = {'a',  '0',  ' ',  0x1F, 0x20, '"',
+                                   '\\', 0x7E, 0x7F, 0x80, 0xFF, 0x00};
+    std::mt19937 random(1252);
+    for (int i = 0; i < 5000; ++i) {
+        const std::size_t length = random() % 140;
+        std::string text(length, 'x');
+        // Mostly plain texts, so that the whole path is taken too.
+        const bool plain = random() % 2 == 0;
+        for (char &ch : text) {
+            const std::size_t pick = random() % (plain ? 5 : std::size(bytes));
+            ch = static_cast<char>(bytes[pick]);
+        }
+        std::string out = "x";
+        appendJsonString1252(out, text);
+        ASSERT_EQ(out, "x" + reference(text)) << i;
+    }
 }
 
 TEST(JsonLines, FaceOfAFullFontFieldStopsAtItsEnd) {
@@ -276,6 +326,147 @@ TEST(JsonLines, LeanStylesTellNumberFormatsApart) {
         std::string::npos)
         << out;
     EXPECT_NE(out.find(R"("style":2,"type":"number","value":1.5})"), std::string::npos) << out;
+}
+
+// The full form's fast lines (styles made once and copied, short texts in
+// one piece) against the slow path, element by element: a table at the
+// edges, then seeded random cells over a few looks, so that styles are met
+// again, in other columns, with stray bytes where no field is read.
+struct TypedCase {
+    wbr::CellValue value{};
+    bool present = true;
+};
+
+wbr::CellValue numberValue(double number, wbr::FormatFamily family, uint8_t code) {
+    wbr::CellValue value{};
+    value.type = wbr::ValueType::Number;
+    value.number = number;
+    value.family = family;
+    value.formatCode = code;
+    return value;
+}
+
+void expectFullLinesAsSlow(FullJson &full, LeanJson &lean, std::map<std::string, uint32_t> &ids,
+                           uint32_t sheet, const char *name, const SheetElement &element,
+                           const wbr::CellValue *value) {
+    std::string fast = "x";
+    full.appendElement(fast, sheet, name, element, value);
+    std::string slow = "x" + elementJson(sheet, name, element, value) + "\n";
+    ASSERT_EQ(fast, slow);
+    // The lean form's style ids follow the style fields of the full line.
+    std::string leanLine;
+    lean.appendElement(leanLine, sheet, name, element, value);
+    if (element.kind != static_cast<uint32_t>(SheetElementKind::Cell)) return;
+    const std::string style = slow.substr(slow.find(",\"alignFlags\""));
+    const auto id = ids.emplace(style, static_cast<uint32_t>(ids.size() + 1)).first->second;
+    const std::string named = "\"style\":" + std::to_string(id) + ",";
+    EXPECT_NE(leanLine.find(named), std::string::npos) << leanLine << " wants " << named;
+}
+
+TEST(JsonLines, FullLinesOfTheFastPathAreTheSlowLines) {
+    FullJson full;
+    LeanJson lean;
+    std::map<std::string, uint32_t> ids;
+    std::string longText(300, 'a');
+    std::string longEscaped = std::string(127, 'b') + "\xE9";
+    char label[] = "Item \"7\"";
+    char other[] = "other";
+    char custom[] = "N0.00";
+    char customAgain[] = "N0.00";
+    char customOther[] = "N#,##0";
+    struct Case {
+        uint32_t column, row;
+        const char *text;
+        TypedCase typed;
+    };
+    wbr::CellValue text{};
+    text.type = wbr::ValueType::Text;
+    text.text = label;
+    text.textLength = static_cast<uint32_t>(std::strlen(label));
+    wbr::CellValue textOther = text;
+    textOther.text = other;
+    textOther.textLength = 5;
+    wbr::CellValue withZero = text;  // a value that holds a zero byte
+    withZero.text = "ab\0c";
+    withZero.textLength = 4;
+    wbr::CellValue date = numberValue(41689.75, wbr::FormatFamily::DateForm, 8);
+    date.type = wbr::ValueType::DateTime;
+    std::strcpy(date.iso, "2014-02-19T18:00:00");
+    date.isoLength = 19;
+    date.formula = 1;
+    wbr::CellValue picture = numberValue(1.5, wbr::FormatFamily::Custom, 0x71);
+    picture.customFormat = custom;
+    wbr::CellValue pictureAgain = picture;
+    pictureAgain.customFormat = customAgain;
+    wbr::CellValue pictureOther = picture;
+    pictureOther.customFormat = customOther;
+    wbr::CellValue blank{};
+    wbr::CellValue error{};
+    error.type = wbr::ValueType::Error;
+    const Case cases[] = {
+        {1, 1, "1", {numberValue(1, wbr::FormatFamily::General, 0)}},
+        {9, 9, "x", {numberValue(-0.0, wbr::FormatFamily::Fixed, 16)}},
+        {10, 10, "", {numberValue(1e300, wbr::FormatFamily::Scientific, 1)}},
+        {26,
+         99,
+         nullptr,
+         {numberValue(std::numeric_limits<double>::quiet_NaN(), wbr::FormatFamily::General, 0)}},
+        {27, 100, "Item \"7\"", {text}},
+        {52, 65536, "Item \"7\"", {textOther}},
+        {28, 7, "other", {textOther}},
+        {28, 8, "othe", {textOther}},
+        {28, 9, "Item 7", {textOther}},
+        {28, 10, "ab", {withZero}},
+        {53, 4294967295u, "caf\xE9\n", {text}},
+        {255, 1000000, longText.c_str(), {date}},
+        {256, 1, longEscaped.c_str(), {picture}},
+        {256, 2, "1.50", {pictureAgain}},
+        {256, 3, "1.50", {pictureOther}},
+        {3, 3, "", {blank}},
+        {4, 4, "#ERR", {error}},
+        {5, 5, "none", {wbr::CellValue{}, false}},
+    };
+    for (const Case &c : cases) {
+        SheetElement element = clitest::cellElement(c.column, c.row, c.text);
+        expectFullLinesAsSlow(full, lean, ids, 1, "Sh\xE9\"et", element,
+                              c.typed.present ? &c.typed.value : nullptr);
+    }
+    // Other kinds, and a second sheet that changes the line's start.
+    expectFullLinesAsSlow(full, lean, ids, 1, "A", clitest::sheetInfoElement(), nullptr);
+    SheetElement first = clitest::cellElement(1, 1, "1");
+    expectFullLinesAsSlow(full, lean, ids, 2, "Sh\xE9\"et", first, &text);
+    expectFullLinesAsSlow(full, lean, ids, 2, "B", first, &text);
+
+    std::mt19937 random(26);
+    auto pick = [&](uint32_t count) { return static_cast<uint32_t>(random() % count); };
+    uint32_t row = 1;
+    for (int i = 0; i < 20000; ++i) {
+        if (pick(2)) row = 1 + pick(100000);  // else the row of the cell before
+        SheetElement element = clitest::cellElement(1 + pick(256), row, "12.50");
+        CellPayload &cell = element.cell;
+        // A few looks, each field from a short list, so that looks repeat.
+        cell.alignFlags = static_cast<uint16_t>(std::array<int, 3>{0x86, 0x8A, 0x29}[pick(3)]);
+        cell.fillColor = pick(2) ? kNoColor : 0x00C0C0C0;
+        cell.hasBorders = pick(3);  // 2: the borders mean nothing
+        cell.hasFont = pick(3);
+        for (ElementBorder &border : cell.borders)
+            border = {static_cast<uint8_t>(pick(2) * 5), pick(2) ? 0u : 0x00FF0000u};
+        std::strcpy(cell.font.face, pick(2) ? "Arial" : "Courier");
+        cell.font.face[20] = static_cast<char>(pick(2));  // after the NUL: no part of the face
+        cell.font.bold = static_cast<uint8_t>(pick(2));
+        cell.font.size = 10 + pick(2);
+        cell.auxValue = pick(2);
+        wbr::CellValue value = numberValue(
+            pick(2) ? static_cast<double>(pick(100000)) / 100 : std::ldexp(random(), -20),
+            pick(2) ? wbr::FormatFamily::Fixed : wbr::FormatFamily::General, 16);
+        value.decimals = static_cast<uint8_t>(pick(3));
+        if (pick(4) == 0) value.customFormat = pick(2) ? custom : customOther;
+        value.formula = static_cast<uint8_t>(pick(2));
+        expectFullLinesAsSlow(full, lean, ids, 1, "Orders", element, pick(20) ? &value : nullptr);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(full.styleCount(), ids.size());
+    EXPECT_EQ(lean.styleCount(), ids.size());
 }
 
 }  // namespace

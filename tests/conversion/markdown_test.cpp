@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <random>
+#include <tuple>
+
 #include "conversion/markdown_table.h"
 #include "conversion/text_encoding.h"
 #include "hostkit/record_builder.h"
@@ -133,6 +137,39 @@ TEST(MarkdownTable, TheFirstRowHeadsABlockOnlyWhenItIsWordsAboveValues) {
         EXPECT_TRUE(wbrconv::readsAsValue(value)) << value;
     for (const char *words : {"Q1", "Total", "", "E", "2024 plan", "caf\xC3\xA9 5", "#3", "A-1"})
         EXPECT_FALSE(wbrconv::readsAsValue(words)) << words;
+}
+
+TEST(MarkdownTable, CellsByColumnWriteWhatCellsByRowWrite) {
+    // Cells that come column after column are logged and written as their
+    // rows are merged (one region at once, several after settling into
+    // rows); row after row they are placed in rows. Both write the same.
+    std::mt19937 random(24);
+    const char *texts[] = {"Name", "Total", "12", "$1,250.50 ", "01-Jan-24", "a|b", "", "x"};
+    for (int sheet = 0; sheet < 200; ++sheet) {
+        std::vector<Cell> cells;
+        // One block, or blocks apart with a row and a column between.
+        const int blocks = 1 + sheet % 3;
+        for (int block = 0; block < blocks; ++block) {
+            const uint32_t top = 1 + block * (3 + random() % 4) * (sheet % 2);
+            const uint32_t left = 1 + block * (3 + random() % 3) * (1 - sheet % 2);
+            const uint32_t rows = 1 + random() % 5, columns = 1 + random() % 3;
+            for (uint32_t r = 0; r < rows; ++r)
+                for (uint32_t c = 0; c < columns; ++c)
+                    if (r == 0 || random() % 5)
+                        cells.push_back({top + r, left + c, texts[random() % 8],
+                                         static_cast<HorizontalAlign>(random() % 5)});
+        }
+        std::vector<Cell> byColumn = cells;
+        std::stable_sort(byColumn.begin(), byColumn.end(), [](const Cell &a, const Cell &b) {
+            return std::tie(a.column, a.row) < std::tie(b.column, b.row);
+        });
+        std::vector<Cell> byRow = byColumn;
+        std::stable_sort(byRow.begin(), byRow.end(), [](const Cell &a, const Cell &b) {
+            return std::tie(a.row, a.column) < std::tie(b.row, b.column);
+        });
+        for (bool regions : {true, false})
+            EXPECT_EQ(tables(byColumn, regions), tables(byRow, regions)) << sheet << regions;
+    }
 }
 
 TEST(MarkdownTable, WithoutRegionsRowOneHeadsTheWholeSheet) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "hostkit/memory_stream.h"
 
@@ -217,6 +219,47 @@ TEST(MemoryStream, SeekStopsAtTheLargestSignedOffsetAndReadsPastTheEndGiveNothin
     EXPECT_EQ(s->seek(s, 1, 1), 0);
     EXPECT_EQ(s->tell(s), INT32_MAX);
     EXPECT_EQ(s->seek(s, -1, 0), 0);
+}
+
+// Small reads take a path of their own inside a piece: seeded random seeks
+// and reads of 0 to 40 bytes (across piece edges, past the end, into a null
+// buffer, with a failed read among them) against the bytes themselves.
+TEST(MemoryStream, SmallReadsAnywhereGiveTheBytesAndTheCounts) {
+    auto pieces = std::make_shared<hostkit::BytePieces>();
+    std::vector<uint8_t> whole = pattern(3000);
+    const std::size_t edges[] = {0, 31, 32, 33, 1000, 1000, 1001, 2999, 3000};
+    for (std::size_t i = 0; i + 1 < std::size(edges); ++i)
+        pieces->emplace_back(whole.begin() + edges[i], whole.begin() + edges[i + 1]);
+    hostkit::MemoryStream memory(pieces);
+    ByteStream *s = memory.stream();
+    ASSERT_EQ(s->open(s), 1);
+    std::mt19937 random(7);
+    std::size_t position = 0;
+    uint64_t bytes = 0;
+    memory.failRead(500);
+    for (int i = 0; i < 20000; ++i) {
+        if (random() % 4 == 0) {
+            position = random() % 3100;
+            ASSERT_EQ(s->seek(s, static_cast<int32_t>(position), 0), 1);
+        }
+        const uint32_t count = random() % 41;
+        uint8_t buffer[48];
+        const bool null = random() % 50 == 0;
+        const uint32_t got = s->read(s, null ? nullptr : buffer, count);
+        uint32_t expected =
+            position < whole.size() && !null
+                ? static_cast<uint32_t>(std::min<std::size_t>(count, whole.size() - position))
+                : 0;
+        if (memory.reads() == 500) expected = 0;  // the failed one
+        ASSERT_EQ(got, expected) << i;
+        ASSERT_TRUE(std::equal(buffer, buffer + got,
+                               whole.begin() + static_cast<std::ptrdiff_t>(position)));
+        position += got;
+        bytes += got;
+        ASSERT_EQ(s->tell(s), static_cast<int32_t>(position));
+    }
+    EXPECT_EQ(memory.bytes(), bytes);
+    EXPECT_EQ(memory.reads(), 20000u);
 }
 
 }  // namespace

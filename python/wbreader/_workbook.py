@@ -253,15 +253,6 @@ class Workbook:
         """The names of the sheets in order."""
         return [sheet.name for sheet in self.sheets]
 
-    def _convert(self, format: str, path: Union[str, "os.PathLike[str]"]) -> Dict[str, Any]:
-        self._open_book()
-        if not self.name or not os.path.isfile(self.name):
-            raise ValueError(f"to_{format} needs a workbook opened from a file")
-        result = _wbreader.convert(_library.library(), self.name, format, os.fspath(path))
-        if result["error"]:
-            raise OSError(result["error"])
-        return result
-
     def to_xlsx(self, path: Union[str, "os.PathLike[str]"]) -> None:
         """Writes every sheet to an XLSX file at ``path``, as ``wbr xlsx``
         does: values (never recalculated), each cell under its number format

@@ -1,8 +1,6 @@
 #include "conversion/zip_writer.h"
 
-#include <zlib.h>
-
-#include <cstring>
+#include "conversion/deflate_stream.h"
 
 namespace wbrconv {
 
@@ -15,7 +13,6 @@ constexpr uint16_t kDeflated = 8;
 // every run.
 constexpr uint16_t kDosTime = 0;
 constexpr uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;
-constexpr std::size_t kChunk = 1 << 16;
 constexpr uint64_t kLimit = 0xFFFFFFFFu;
 
 void u16(std::string &out, uint16_t value) {
@@ -28,16 +25,22 @@ void u32(std::string &out, uint32_t value) {
 
 }  // namespace
 
-struct ZipWriter::Stream {
-    z_stream z{};
-    std::vector<unsigned char> buffer = std::vector<unsigned char>(kChunk);
-    bool ready = false;
-    ~Stream() {
-        if (ready) deflateEnd(&z);
+// Hands the compressed bytes on to the package, counting them.
+struct ZipWriter::Stream : DeflateSink {
+    ZipWriter *zip = nullptr;
+    std::string *error = nullptr;
+    bool refused = false;
+    DeflateStream deflate;
+    bool take(std::string_view compressed) override {
+        zip->entries_.back().compressed += compressed.size();
+        refused = !zip->put(compressed, *error);
+        return !refused;
     }
 };
 
-ZipWriter::ZipWriter(Output &output) : output_(output), stream_(std::make_unique<Stream>()) {}
+ZipWriter::ZipWriter(Output &output) : output_(output), stream_(std::make_unique<Stream>()) {
+    stream_->zip = this;
+}
 ZipWriter::~ZipWriter() = default;
 
 bool ZipWriter::put(std::string_view bytes, std::string &error) {
@@ -68,8 +71,7 @@ bool ZipWriter::addStored(const std::string &name, std::string_view data, std::s
     Entry entry;
     entry.name = name;
     entry.offset = offset_;
-    entry.crc = static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef *>(data.data()), static_cast<uInt>(data.size())));
+    entry.crc = zipCrc32(0, data);
     entry.compressed = entry.size = data.size();
     std::string header;
     localHeader(header, entry);
@@ -83,42 +85,23 @@ bool ZipWriter::begin(const std::string &name, std::string &error) {
     entry.offset = offset_;
     entry.method = kDeflated;
     entry.flags = kDescriptorFlag;
-    entry.crc = static_cast<uint32_t>(crc32(0, Z_NULL, 0));
     std::string header;
     localHeader(header, entry);
     entries_.push_back(entry);
-    Stream &s = *stream_;
-    if (s.ready) deflateEnd(&s.z);
-    s.z = z_stream{};
-    // Raw deflate at the fastest level: the writers' XML is regular.
-    if (deflateInit2(&s.z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    if (!stream_->deflate.begin()) {
         error = "cannot start compressing " + name;
-        s.ready = false;
         return false;
     }
-    s.ready = true;
     open_ = true;
     return put(header, error);
 }
 
-bool ZipWriter::deflateSome(int flush, std::string &error) {
-    Stream &s = *stream_;
-    Entry &entry = entries_.back();
-    do {
-        s.z.next_out = s.buffer.data();
-        s.z.avail_out = static_cast<uInt>(s.buffer.size());
-        int status = deflate(&s.z, flush);
-        if (status == Z_STREAM_ERROR) {
-            error = "cannot compress " + entry.name;
-            return false;
-        }
-        const std::size_t made = s.buffer.size() - s.z.avail_out;
-        entry.compressed += made;
-        if (made &&
-            !put(std::string_view(reinterpret_cast<const char *>(s.buffer.data()), made), error))
-            return false;
-    } while (s.z.avail_out == 0);
-    return true;
+bool ZipWriter::deflateSome(std::string_view data, bool finish, std::string &error) {
+    stream_->error = &error;
+    stream_->refused = false;
+    if (stream_->deflate.compress(data, finish, *stream_)) return true;
+    if (!stream_->refused) error = "cannot compress " + entries_.back().name;
+    return false;
 }
 
 bool ZipWriter::write(std::string_view data, std::string &error) {
@@ -129,20 +112,14 @@ bool ZipWriter::write(std::string_view data, std::string &error) {
         error = entry.name + " passes 4 GiB, more than a zip without zip64 holds";
         return false;
     }
-    entry.crc = static_cast<uint32_t>(crc32(entry.crc, reinterpret_cast<const Bytef *>(data.data()),
-                                            static_cast<uInt>(data.size())));
-    Stream &s = *stream_;
-    s.z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-    s.z.avail_in = static_cast<uInt>(data.size());
-    return deflateSome(Z_NO_FLUSH, error);
+    entry.crc = zipCrc32(entry.crc, data);
+    return deflateSome(data, false, error);
 }
 
 bool ZipWriter::end(std::string &error) {
     if (!open_) return false;
     open_ = false;
-    if (!deflateSome(Z_FINISH, error)) return false;
-    deflateEnd(&stream_->z);
-    stream_->ready = false;
+    if (!deflateSome({}, true, error)) return false;
     const Entry &entry = entries_.back();
     std::string descriptor;
     u32(descriptor, 0x08074b50);

@@ -1,7 +1,7 @@
 // A zip file written straight into an Output as it is made, with nothing
 // to go back over (the sizes of a deflated entry follow it in a data
-// descriptor), so a package of any size streams in constant memory. zlib
-// deflates and sums; entries are named in ASCII. Without zip64: a package
+// descriptor), so a package of any size streams in constant memory.
+// DeflateStream compresses and sums; entries are named in ASCII. Without zip64: a package
 // stops at 4 GiB.
 #ifndef WBR_CONVERSION_ZIP_WRITER_H
 #define WBR_CONVERSION_ZIP_WRITER_H
@@ -41,7 +41,7 @@ private:
         uint16_t method = 0, flags = 0;
     };
     bool put(std::string_view bytes, std::string &error);
-    bool deflateSome(int flush, std::string &error);
+    bool deflateSome(std::string_view data, bool finish, std::string &error);
     void localHeader(std::string &out, const Entry &entry);
 
     Output &output_;

@@ -6,8 +6,9 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgsf-1-dev libcli11-dev
-          # the XLSX writer (libxlsxwriter) and the ODS writer's zip (zlib)
-          libxlsxwriter-dev zlib1g-dev
+          # the XLSX writer (libxlsxwriter) and the ODS writer's zip (zlib;
+          # ISA-L's deflate on 64-bit Linux, which the 32-bit build lacks)
+          libxlsxwriter-dev zlib1g-dev libisal-dev
           # SHA-256 of the ingest report
           nettle-dev
           # the configured build includes the unit tests' framework

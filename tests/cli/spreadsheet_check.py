@@ -21,6 +21,7 @@ import shutil
 import subprocess
 import sys
 import zipfile
+import zlib
 
 try:
     import openpyxl
@@ -260,6 +261,17 @@ def check_ods(book, path, all_elements, read_only):
         names = package.namelist()
         if names[0] != "mimetype" or package.infolist()[0].compress_type != zipfile.ZIP_STORED:
             fail(book, "ods: the mimetype entry is not first and stored")
+        # Every entry inflated by zipfile's own zlib, its CRC-32 and size
+        # checked against the central directory's.
+        for info in package.infolist():
+            if info.compress_type not in (zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED):
+                fail(book, f"ods: {info.filename} is neither stored nor deflated")
+                continue
+            try:
+                if len(package.read(info)) != info.file_size:
+                    fail(book, f"ods: {info.filename} inflates to another size")
+            except (zipfile.BadZipFile, zlib.error) as bad:
+                fail(book, f"ods: {info.filename} does not read back: {bad}")
         for name in ("content.xml", "styles.xml", "meta.xml", "settings.xml", "META-INF/manifest.xml"):
             if name not in names:
                 fail(book, f"ods: no {name}")

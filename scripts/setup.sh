@@ -17,6 +17,7 @@ packages=(g++-multilib clang libclang-rt-14-dev clang-format valgrind chromium m
           python3-openpyxl python3-odf gnumeric)
 # Node.js and npm for the browser test: Debian's, unless the machine already has a node with npm.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+# No libisal-dev:i386 (Debian builds ISA-L for 64-bit only): the 32-bit build deflates with zlib.
 i386_packages=(libgsf-1-dev:i386 libxlsxwriter-dev:i386 zlib1g-dev:i386 nettle-dev:i386)
 
 "$(dirname "$0")/install-packages.sh" "${packages[@]}" "${i386_packages[@]}"

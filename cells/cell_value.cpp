@@ -96,7 +96,7 @@ void readCellValue(const SheetContext *sheet, CellValue *out) {
     const CellState &cell = sheet->cell;
     RecordValue stored;
     if (!readRecordValue(sheet, &stored)) stored = RecordValue{};
-    const FormatMeaning meaning = formatMeaning(cell.formatCode, cell.customFormat, cell.styleName);
+    const FormatMeaning meaning = keptFormatMeaning(cell);
     out->formula = stored.formula ? 1 : 0;
     out->family = meaning.family;
     out->formatCode = cell.formatCode;

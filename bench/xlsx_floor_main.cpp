@@ -4,13 +4,15 @@
 // texts) with libxlsxwriter alone in its constant-memory mode, under the
 // number format of the cell's attribute in the benchmark's typical plan, to
 // standard output; nothing is read through the module, resolved or checked.
-// The benchmark's workbooks hold their cells row after row, as
-// constant-memory mode takes them.
+// Constant-memory mode takes the cells row after row: a workbook that holds
+// them column after column (as the spreadsheet writes its files) has them
+// gathered and put in row order first, as any streaming XLSX writer must.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -59,7 +61,17 @@ int main(int argc, char **argv) {
         format_set_num_format(format, code);
         formats.push_back(format);
     }
-    std::string text;
+    struct Cell {
+        lxw_row_t row;
+        lxw_col_t column;
+        uint16_t format;
+        bool isText;
+        double number;     // a number
+        std::size_t text;  // a text: its offset in texts
+    };
+    std::vector<Cell> cells;
+    std::string texts;
+    bool rowOrder = true;
     for (std::size_t at = 0; at + 4 <= got;) {
         const uint16_t type = u16At(bytes.data() + at);
         const uint16_t length = u16At(bytes.data() + at + 2);
@@ -67,22 +79,37 @@ int main(int argc, char **argv) {
         at += 4 + std::size_t{length};
         if (at > got || type == 0x01) break;
         if (type < 0x0D || (type > 0x10 && type != 0x33) || length < kCellHead + 1) continue;
-        const lxw_col_t column = body[0];
-        const lxw_row_t row = u16At(body + 2);
+        Cell cell{u16At(body + 2), body[0], 0, false, 0, 0};
         const std::size_t id = u16At(body + 4) >> 3;
-        lxw_format *format = formats[id < formats.size() ? id : 0];
+        cell.format = static_cast<uint16_t>(id < formats.size() ? id : 0);
         if (type == 0x0D && length >= kCellHead + 2) {
-            worksheet_write_number(sheet, row, column,
-                                   static_cast<int16_t>(u16At(body + kCellHead)), format);
+            cell.number = static_cast<int16_t>(u16At(body + kCellHead));
         } else if ((type == 0x0E || type == 0x10) && length >= kCellHead + 8) {
-            double value;
-            std::memcpy(&value, body + kCellHead, sizeof value);
-            worksheet_write_number(sheet, row, column, value, format);
+            std::memcpy(&cell.number, body + kCellHead, sizeof cell.number);
         } else if (type == 0x0F || type == 0x33) {
             const char *start = reinterpret_cast<const char *>(body) + kCellHead + 1;
-            text.assign(start, strnlen(start, length - kCellHead - 1));
-            worksheet_write_string(sheet, row, column, text.c_str(), format);
+            cell.isText = true;
+            cell.text = texts.size();
+            texts.append(start, strnlen(start, length - kCellHead - 1));
+            texts.push_back('\0');
+        } else {
+            continue;
         }
+        if (!cells.empty() && (cells.back().row > cell.row ||
+                               (cells.back().row == cell.row && cells.back().column > cell.column)))
+            rowOrder = false;
+        cells.push_back(cell);
+    }
+    if (!rowOrder)
+        std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) {
+            return a.row != b.row ? a.row < b.row : a.column < b.column;
+        });
+    for (const Cell &cell : cells) {
+        if (cell.isText)
+            worksheet_write_string(sheet, cell.row, cell.column, texts.data() + cell.text,
+                                   formats[cell.format]);
+        else
+            worksheet_write_number(sheet, cell.row, cell.column, cell.number, formats[cell.format]);
     }
     return workbook_close(book) == LXW_NO_ERROR ? 0 : 1;
 }

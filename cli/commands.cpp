@@ -254,6 +254,11 @@ int runSpreadsheet(WorkbookAccess &access, const SpreadsheetOptions &options, co
 }  // namespace
 
 int runXlsx(WorkbookAccess &access, const SpreadsheetOptions &options) {
+    // Said before the workbook is opened or an output made.
+    if (!canWriteXlsx()) {
+        fail(kNoXlsxMessage);
+        return 1;
+    }
     return runSpreadsheet(access, options,
                           [](hostkit::Workbook &workbook, const std::vector<std::size_t> &indices,
                              Output &output, FallbackList &fallbacks, WriteResult &result) {

@@ -1,5 +1,7 @@
 #include "conversion/number_format_translation.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -62,10 +64,19 @@ void appendDigits(std::string &out, const FormatSection &section, double value, 
         uncertain = true;
         return;
     }
-    std::snprintf(text, sizeof text, "%.*f", section.decimals, value);
+    // std::to_chars rounds as printf's "%.*f" does, without its locale and
+    // stream machinery.
+    const auto [written, status] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, section.decimals);
+    if (status != std::errc()) {
+        uncertain = true;
+        return;
+    }
+    const char *end = written;
     uncertain = uncertain || nearRoundingTie(value, section.decimals);
-    const char *point = std::strchr(text, '.');
-    std::string whole(text, point ? static_cast<std::size_t>(point - text) : std::strlen(text));
+    const char *point = std::find(static_cast<const char *>(text), end, '.');
+    std::string whole(static_cast<const char *>(text), point);
+    if (point == end) point = nullptr;
     if (whole == "0" && section.minInteger == 0) {
         whole.clear();
         // Some show "0" for a zero under "#", some nothing.
@@ -74,7 +85,7 @@ void appendDigits(std::string &out, const FormatSection &section, double value, 
     if (whole.size() < section.minInteger) whole.insert(0, section.minInteger - whole.size(), '0');
     if (section.grouping) group(whole);
     out += whole;
-    if (point) out += point;
+    if (point) out.append(point, end);
 }
 
 void appendScientific(std::string &out, const FormatSection &section, double magnitude,
@@ -913,12 +924,21 @@ void FormatTranslator::translate(const wbr::CellValue &value, const char *shown,
                 if (shown) fallback("a general number the targets show otherwise");
                 return;
             }
-            FormatSection section =
-                exponent ? plainNumber(SectionForm::Scientific, 2)
-                         : plainNumber(SectionForm::Digits, static_cast<uint8_t>(decimals));
-            if (point && decimals == 0) section.tokens.push_back(literal("."));
+            const bool barePoint = point && decimals == 0;
+            // Each shape's format found once, not by its code for every cell.
+            const TargetFormat *unkept = nullptr;
+            const TargetFormat *&shape = decimals < kGeneralDecimals
+                                             ? generalShapes_[exponent][barePoint][decimals]
+                                             : unkept;
+            if (!shape) {
+                FormatSection section =
+                    exponent ? plainNumber(SectionForm::Scientific, 2)
+                             : plainNumber(SectionForm::Digits, static_cast<uint8_t>(decimals));
+                if (barePoint) section.tokens.push_back(literal("."));
+                shape = intern({section});
+            }
             bool minus = false;
-            out.format = intern({section});
+            out.format = shape;
             const FormatSection &chosen = sectionFor(*out.format, number, minus);
             RenderedText rendered = renderNumberSection(chosen, std::fabs(number));
             if (minus) rendered.text.insert(0, 1, '-');

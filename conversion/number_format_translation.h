@@ -132,6 +132,10 @@ private:
     std::map<std::tuple<uint8_t, uint8_t, uint8_t, std::string>, std::unique_ptr<Family>> families_;
     const Family *lastFamily_ = nullptr;
     const TargetFormat *general_ = nullptr;
+    // The general form's shapes by exponent, a point without decimals, and
+    // decimals.
+    static constexpr std::size_t kGeneralDecimals = 32;
+    const TargetFormat *generalShapes_[2][2][kGeneralDecimals] = {};
     std::tuple<uint8_t, uint8_t, uint8_t, const char *> lastKey_{};
 };
 

@@ -1,7 +1,10 @@
 #include "conversion/ods_writer.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "conversion/cell_style.h"
@@ -88,10 +91,43 @@ private:
     std::string text_;
 };
 
+// Literal XML appended without a length scan.
+template <std::size_t N>
+void put(std::string &out, const char (&literal)[N]) {
+    out.append(literal, N - 1);
+}
+
+void putNumber(std::string &out, uint64_t number) {
+    char text[24];
+    out.append(text, std::to_chars(text, text + sizeof text, number).ptr);
+}
+
+// Digits of value, zero-padded to width.
+char *padded(char *at, uint32_t value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        at[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return at + width;
+}
+
+// ".ffffff" without its trailing zeros, nothing for a whole second.
+char *writeFraction(char *at, int32_t micros) {
+    if (!micros) return at;
+    *at = '.';
+    padded(at + 1, static_cast<uint32_t>(micros), 6);
+    char *end = at + 7;
+    while (end[-1] == '0') --end;
+    return end;
+}
+
+// Room for writeIsoMoment and writeTimeValue.
+constexpr std::size_t kMomentBytes = 32;
+
 // The exact moment of a serial, for office:date-value: its day from the
-// floor, the time to the microsecond; false outside the years 1 to 9999.
-bool isoMoment(double serial, std::string &out) {
-    if (!std::isfinite(serial) || std::fabs(serial) > 3e6) return false;
+// floor, the time to the microsecond; null outside the years 1 to 9999.
+char *writeIsoMoment(char *at, double serial) {
+    if (!std::isfinite(serial) || std::fabs(serial) > 3e6) return nullptr;
     double day = std::floor(serial);
     auto micros = static_cast<int64_t>(std::llround((serial - day) * 86400e6));
     if (micros >= int64_t{86400000000}) {
@@ -99,39 +135,120 @@ bool isoMoment(double serial, std::string &out) {
         day += 1;
     }
     wbr::CalendarDate date{};
-    if (!wbr::dateFromSerial(day, &date) || date.year < 1 || date.year > 9999) return false;
-    const auto seconds = static_cast<int32_t>(micros / 1000000);
-    const auto fraction = static_cast<int32_t>(micros % 1000000);
-    char text[48];
-    int length =
-        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", date.year, date.month,
-                      date.day, seconds / 3600, seconds / 60 % 60, seconds % 60);
-    out.append(text, static_cast<std::size_t>(length));
-    if (fraction) {
-        std::snprintf(text, sizeof text, ".%06d", fraction);
-        std::string digits = text;
-        while (digits.back() == '0') digits.pop_back();
-        out += digits;
-    }
-    return true;
+    if (!wbr::dateFromSerial(day, &date) || date.year < 1 || date.year > 9999) return nullptr;
+    const auto seconds = static_cast<uint32_t>(micros / 1000000);
+    at = padded(at, static_cast<uint32_t>(date.year), 4);
+    *at++ = '-';
+    at = padded(at, static_cast<uint32_t>(date.month), 2);
+    *at++ = '-';
+    at = padded(at, static_cast<uint32_t>(date.day), 2);
+    *at++ = 'T';
+    at = padded(at, seconds / 3600, 2);
+    *at++ = ':';
+    at = padded(at, seconds / 60 % 60, 2);
+    *at++ = ':';
+    at = padded(at, seconds % 60, 2);
+    return writeFraction(at, static_cast<int32_t>(micros % 1000000));
 }
 
-bool appendTimeValue(double serial, std::string &out) {
+// A time of day (serial from 0 to 1) as an ISO duration, for office:time-value.
+char *writeTimeValue(char *at, double serial) {
     auto micros = static_cast<int64_t>(std::llround(serial * 86400e6));
-    const auto seconds = static_cast<int32_t>(micros / 1000000);
-    const auto fraction = static_cast<int32_t>(micros % 1000000);
-    char text[48];
-    std::snprintf(text, sizeof text, "PT%02dH%02dM%02d", seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
-    out += text;
-    if (fraction) {
-        std::snprintf(text, sizeof text, ".%06d", fraction);
-        std::string digits = text;
-        while (digits.back() == '0') digits.pop_back();
-        out += digits;
+    const auto seconds = static_cast<uint32_t>(micros / 1000000);
+    *at++ = 'P';
+    *at++ = 'T';
+    at = padded(at, seconds / 3600, 2);
+    *at++ = 'H';
+    at = padded(at, seconds / 60 % 60, 2);
+    *at++ = 'M';
+    at = padded(at, seconds % 60, 2);
+    at = writeFraction(at, static_cast<int32_t>(micros % 1000000));
+    *at++ = 'S';
+    return at;
+}
+
+// A piece of XML of at most `most` bytes written by pointer at the end of
+// out, which is cut to what was written at the end.
+class Tail {
+public:
+    Tail(std::string &out, std::size_t most) : out_(out), start_(out.size()) {
+        out.resize(start_ + most);
+        at = out.data() + start_;
     }
-    out += 'S';
-    return true;
+    ~Tail() { out_.resize(static_cast<std::size_t>(at - out_.data())); }
+    Tail(const Tail &) = delete;
+    Tail &operator=(const Tail &) = delete;
+
+    template <std::size_t N>
+    void put(const char (&literal)[N]) {
+        std::memcpy(at, literal, N - 1);
+        at += N - 1;
+    }
+    void put(std::string_view text) {
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    }
+    void number(uint64_t value) { at = std::to_chars(at, at + 24, value).ptr; }
+    char *at;
+
+private:
+    std::string &out_;
+    std::size_t start_;
+};
+
+// The most a cell's start tag and value take (Tail), beside a hidden text.
+constexpr std::size_t kCellHeadBytes = 128 + kMomentBytes + kShortestDoubleBytes;
+
+// Each column's default cell style: the style most of its cells carry (by
+// a majority vote in one pass), so that those cells need no style name.
+struct ColumnDefaults {
+    uint32_t style[kColumns];  // kNone for a column without cells
+    uint32_t lastStyled = 0;   // the last column with a default, 1-based; 0 for none
+    static constexpr uint32_t kNone = 0xFFFFFFFF;
+};
+
+void chooseColumnDefaults(const std::vector<SpreadsheetCell> &cells, ColumnDefaults &defaults) {
+    uint32_t votes[kColumns] = {};
+    for (uint32_t &style : defaults.style) style = ColumnDefaults::kNone;
+    for (const SpreadsheetCell &cell : cells) {
+        if (cell.column < 1 || cell.column > kColumns) continue;
+        const uint32_t c = cell.column - 1u;
+        if (votes[c] == 0) {
+            defaults.style[c] = cell.style;
+            votes[c] = 1;
+        } else if (defaults.style[c] == cell.style) {
+            ++votes[c];
+        } else {
+            --votes[c];
+        }
+    }
+    // A column whose vote ended at 0 keeps its last candidate: still a style
+    // of its cells.
+    defaults.lastStyled = 0;
+    for (uint32_t c = 0; c < kColumns; ++c)
+        if (defaults.style[c] != ColumnDefaults::kNone) defaults.lastStyled = c + 1;
+}
+
+// Empty cells of columns first to last (1-based): under the plain "Default"
+// style where a column's default would otherwise give them its look.
+void putEmptyCells(std::string &x, const ColumnDefaults &defaults, uint32_t first, uint32_t last) {
+    if (last < first) return;
+    bool styled = false;
+    for (uint32_t c = first; c <= last && c <= kColumns && !styled; ++c)
+        styled = defaults.style[c - 1] != ColumnDefaults::kNone;
+    put(x, "<table:table-cell");
+    if (styled) put(x, " table:style-name=\"Default\"");
+    if (last > first) {
+        put(x, " table:number-columns-repeated=\"");
+        putNumber(x, last - first + 1);
+        x += '"';
+    }
+    put(x, "/>");
+}
+
+void putStyleName(std::string &x, uint32_t style) {
+    put(x, "ce");
+    putNumber(x, style + 1u);
 }
 
 void appendCellStyle(std::string &out, const std::string &name, const SpreadsheetStyle &style,
@@ -276,6 +393,7 @@ bool writeOds(hostkit::Workbook &workbook, const std::vector<std::size_t> &indic
     SpreadsheetCells cells(SpreadsheetTarget::Ods, fallbacks);
     wbr::CellValue value;
     uint64_t filled = 0;
+    ColumnDefaults defaults;
     for (std::size_t n = 0; n < indices.size(); ++n) {
         const std::size_t index = indices[n];
         const std::string original = utf8From1252(sheets[index].name);
@@ -297,30 +415,43 @@ bool writeOds(hostkit::Workbook &workbook, const std::vector<std::size_t> &indic
         }
         cells.finishSheet();
         const SheetPlan &plan = plans[n];
-        x += "<table:table table:name=\"";
+        const auto &list = cells.cells();
+        chooseColumnDefaults(list, defaults);
+        put(x, "<table:table table:name=\"");
         appendXmlEscaped(x, names[n]);
-        x += "\" table:style-name=\"ta1\">";
+        put(x, "\" table:style-name=\"ta1\">");
         for (uint32_t first = 0; first < kColumns;) {
             uint32_t last = first;
-            while (last + 1 < kColumns && plan.widths[last + 1] == plan.widths[first]) ++last;
+            while (last + 1 < kColumns && plan.widths[last + 1] == plan.widths[first] &&
+                   defaults.style[last + 1] == defaults.style[first])
+                ++last;
             const uint32_t width = plan.widths[first];
-            x += "<table:table-column table:style-name=\"" +
-                 columnStyles.nameOf(width ? width : plan.layout.defaultColumnWidth) + "\"";
-            if (last > first)
-                x += " table:number-columns-repeated=\"" + std::to_string(last - first + 1) + "\"";
-            if (width == 0) x += " table:visibility=\"collapse\"";
-            x += "/>";
+            put(x, "<table:table-column table:style-name=\"");
+            x += columnStyles.nameOf(width ? width : plan.layout.defaultColumnWidth);
+            x += '"';
+            if (defaults.style[first] != ColumnDefaults::kNone) {
+                put(x, " table:default-cell-style-name=\"");
+                putStyleName(x, defaults.style[first]);
+                x += '"';
+            }
+            if (last > first) {
+                put(x, " table:number-columns-repeated=\"");
+                putNumber(x, last - first + 1);
+                x += '"';
+            }
+            if (width == 0) put(x, " table:visibility=\"collapse\"");
+            put(x, "/>");
             first = last + 1;
         }
         const std::string &plainRow = rowStyles.nameOf(plan.layout.defaultRowHeight);
         auto rowStart = [&](const RangePayload *setting) {
-            x += "<table:table-row table:style-name=\"";
+            put(x, "<table:table-row table:style-name=\"");
             if (setting && setting->rangeSize > 0)
                 x += rowStyles.nameOf(static_cast<uint32_t>(setting->rangeSize));
             else
                 x += plainRow;
-            x += "\"";
-            if (setting && setting->rangeSize == 0) x += " table:visibility=\"collapse\"";
+            x += '"';
+            if (setting && setting->rangeSize == 0) put(x, " table:visibility=\"collapse\"");
         };
         const auto &rows = plan.layout.rows;
         std::size_t nextSetting = 0;
@@ -343,77 +474,98 @@ bool writeOds(hostkit::Workbook &workbook, const std::vector<std::size_t> &indic
                     repeat = until - nextRow;
                 }
                 rowStart(setting);
-                if (repeat > 1)
-                    x += " table:number-rows-repeated=\"" + std::to_string(repeat) + "\"";
-                x += "><table:table-cell/></table:table-row>";
+                if (repeat > 1) {
+                    put(x, " table:number-rows-repeated=\"");
+                    putNumber(x, repeat);
+                    x += '"';
+                }
+                x += '>';
+                putEmptyCells(x, defaults, 1, std::max(defaults.lastStyled, 1u));
+                put(x, "</table:table-row>");
                 nextRow += repeat;
             }
         };
-        const auto &list = cells.cells();
         for (std::size_t i = 0; i < list.size();) {
             const uint32_t row = list[i].row;
             emptyRowsUpTo(row);
             rowStart(settingOf(row));
-            x += ">";
+            x += '>';
             uint32_t column = 1;
             for (; i < list.size() && list[i].row == row; ++i) {
                 const SpreadsheetCell &cell = list[i];
-                if (cell.column > column) {
-                    x += "<table:table-cell";
-                    if (cell.column - column > 1)
-                        x += " table:number-columns-repeated=\"" +
-                             std::to_string(cell.column - column) + "\"";
-                    x += "/>";
-                }
+                putEmptyCells(x, defaults, column, cell.column - 1u);
                 column = cell.column + 1u;
                 const SpreadsheetStyle &style = cells.styles()[cell.style];
-                x += "<table:table-cell table:style-name=\"ce" + std::to_string(cell.style + 1) +
-                     "\"";
                 const std::string_view text = cells.textOf(cell);
-                switch (cell.write) {
-                    case CellWrite::Number: {
-                        ++filled;
-                        const TargetFormat &format = *style.format;
-                        std::string moment;
-                        if (format.isDate() && isOdsTimeStyle(format) && cell.number >= 0 &&
-                            cell.number < 1) {
-                            x += " office:value-type=\"time\" office:time-value=\"";
-                            appendTimeValue(cell.number, x);
-                            x += "\"";
-                        } else if (format.isDate() && isoMoment(cell.number, moment)) {
-                            x += " office:value-type=\"date\" office:date-value=\"" + moment + "\"";
-                        } else {
-                            x += format.sections[0].form == SectionForm::Percent
-                                     ? " office:value-type=\"percentage\" office:value=\""
-                                     : " office:value-type=\"float\" office:value=\"";
-                            appendShortestDouble(x, cell.number);
-                            x += "\"";
-                        }
-                        break;
+                {
+                    Tail t(x, kCellHeadBytes);
+                    t.put("<table:table-cell");
+                    if (cell.column > kColumns || cell.style != defaults.style[cell.column - 1]) {
+                        t.put(" table:style-name=\"ce");
+                        t.number(cell.style + 1u);
+                        *t.at++ = '"';
                     }
-                    case CellWrite::Text:
-                        ++filled;
-                        x += " office:value-type=\"string\"";
-                        if (cell.flags & SpreadsheetCell::kHiddenText) {
-                            x += " office:string-value=\"";
-                            appendXmlEscaped(x, text);
-                            x += "\"";
+                    switch (cell.write) {
+                        case CellWrite::Number: {
+                            ++filled;
+                            const TargetFormat &format = *style.format;
+                            if (format.isDate() && isOdsTimeStyle(format) && cell.number >= 0 &&
+                                cell.number < 1) {
+                                t.put(" office:value-type=\"time\" office:time-value=\"");
+                                t.at = writeTimeValue(t.at, cell.number);
+                                *t.at++ = '"';
+                                break;
+                            }
+                            if (format.isDate()) {
+                                char *mark = t.at;
+                                t.put(" office:value-type=\"date\" office:date-value=\"");
+                                if (char *end = writeIsoMoment(t.at, cell.number)) {
+                                    t.at = end;
+                                    *t.at++ = '"';
+                                    break;
+                                }
+                                t.at = mark;
+                            }
+                            if (format.sections[0].form == SectionForm::Percent)
+                                t.put(" office:value-type=\"percentage\" office:value=\"");
+                            else
+                                t.put(" office:value-type=\"float\" office:value=\"");
+                            t.at = writeShortestDouble(t.at, cell.number);
+                            *t.at++ = '"';
+                            break;
                         }
-                        break;
-                    case CellWrite::Blank: break;
+                        case CellWrite::Text:
+                            ++filled;
+                            t.put(" office:value-type=\"string\"");
+                            break;
+                        case CellWrite::Blank: break;
+                    }
+                }
+                if (cell.write == CellWrite::Text && (cell.flags & SpreadsheetCell::kHiddenText)) {
+                    put(x, " office:string-value=\"");
+                    appendXmlEscaped(x, text);
+                    x += '"';
                 }
                 const bool shows = cell.text != SpreadsheetCell::kNoText &&
                                    !(cell.flags & SpreadsheetCell::kHiddenText);
-                if (shows) {
-                    x += "><text:p>";
-                    appendOdfParagraphText(x, text);
-                    x += "</text:p></table:table-cell>";
+                if (!shows) {
+                    put(x, "/>");
+                } else if (isPlainParagraphText(text)) {
+                    Tail t(x, text.size() + 64);
+                    t.put("><text:p>");
+                    t.put(text);
+                    t.put("</text:p></table:table-cell>");
                 } else {
-                    x += "/>";
+                    put(x, "><text:p>");
+                    appendOdfParagraphText(x, text);
+                    put(x, "</text:p></table:table-cell>");
                 }
                 if (!content.flushIfFull()) return failed();
             }
-            x += "</table:table-row>";
+            // The rest of the row, where a column's default would show.
+            if (column <= defaults.lastStyled)
+                putEmptyCells(x, defaults, column, defaults.lastStyled);
+            put(x, "</table:table-row>");
             nextRow = row + 1;
         }
         if (!rows.empty() && rows.back().rangeFirst >= nextRow)

@@ -16,18 +16,14 @@ void SpreadsheetCells::beginSheet(uint32_t sheetNumber, std::string sheetName) {
     texts_.clear();
 }
 
-uint32_t SpreadsheetCells::keepText(std::string_view utf8) {
-    const auto at = static_cast<uint32_t>(texts_.size());
-    const auto length = static_cast<uint32_t>(utf8.size());
-    texts_.append(reinterpret_cast<const char *>(&length), sizeof length);
-    texts_.append(utf8);
-    return at;
-}
-
 void SpreadsheetCells::keepText1252(SpreadsheetCell &cell, const char *text, std::size_t length) {
-    scratch_.clear();
-    appendUtf8From1252(scratch_, std::string_view(text, length));
-    cell.text = keepText(scratch_);
+    // Converted straight into the log, its length filled in after.
+    const auto at = static_cast<uint32_t>(texts_.size());
+    texts_.append(sizeof(uint32_t), '\0');
+    appendUtf8From1252(texts_, std::string_view(text, length));
+    const auto written = static_cast<uint32_t>(texts_.size() - at - sizeof(uint32_t));
+    std::memcpy(texts_.data() + at, &written, sizeof written);
+    cell.text = at;
 }
 
 std::string_view SpreadsheetCells::textOf(const SpreadsheetCell &cell) const {
@@ -39,16 +35,19 @@ std::string_view SpreadsheetCells::textOf(const SpreadsheetCell &cell) const {
 
 uint32_t SpreadsheetCells::styleOf(const CellPayload &cell, const TargetFormat *format) {
     StyleKey key{cellLookKey(cell), format};
-    if (lastStyle_ != 0xFFFFFFFF && key == lastKey_) return lastStyle_;
+    // Cells arrive column after column or row after row: either way the
+    // last style of the cell's column is most often its own.
+    LastStyle &last = lastStyles_[cell.column < kLastStyles ? cell.column : 0];
+    if (last.style != kNoStyle && key == last.key) return last.style;
     auto [found, added] = styleIds_.emplace(key, static_cast<uint32_t>(styles_.size()));
     if (added) {
         SpreadsheetStyle style{cell, format};
         style.look.displayText = nullptr;
         styles_.push_back(style);
     }
-    lastKey_ = key;
-    lastStyle_ = found->second;
-    return lastStyle_;
+    last.key = key;
+    last.style = found->second;
+    return last.style;
 }
 
 void SpreadsheetCells::add(const SheetElement &element, const wbr::CellValue *value) {
@@ -148,10 +147,12 @@ void SpreadsheetCells::add(const SheetElement &element, const wbr::CellValue *va
 }
 
 void SpreadsheetCells::finishSheet() {
-    std::stable_sort(cells_.begin(), cells_.end(),
-                     [](const SpreadsheetCell &a, const SpreadsheetCell &b) {
-                         return a.row != b.row ? a.row < b.row : a.column < b.column;
-                     });
+    auto before = [](const SpreadsheetCell &a, const SpreadsheetCell &b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    };
+    // Cells that came row after row are in order already.
+    if (!std::is_sorted(cells_.begin(), cells_.end(), before))
+        std::stable_sort(cells_.begin(), cells_.end(), before);
     // A place given twice shows its last cell.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < cells_.size(); ++i) {

@@ -81,7 +81,6 @@ private:
         }
     };
     uint32_t styleOf(const CellPayload &cell, const TargetFormat *format);
-    uint32_t keepText(std::string_view utf8);
     void keepText1252(SpreadsheetCell &cell, const char *text, std::size_t length);
 
     SpreadsheetTarget target_;
@@ -94,10 +93,14 @@ private:
     std::string texts_;  // each text: 4 bytes of length, then the bytes
     std::vector<SpreadsheetStyle> styles_;
     std::unordered_map<StyleKey, uint32_t, StyleKeyHash> styleIds_;
-    StyleKey lastKey_{};
-    uint32_t lastStyle_ = 0xFFFFFFFF;
+    static constexpr uint32_t kNoStyle = 0xFFFFFFFF;
+    static constexpr std::size_t kLastStyles = 257;  // by column, 1 to 256; 0 for others
+    struct LastStyle {
+        StyleKey key{};
+        uint32_t style = kNoStyle;
+    };
+    std::vector<LastStyle> lastStyles_ = std::vector<LastStyle>(kLastStyles);
     uint64_t cellCount_ = 0;
-    std::string scratch_;
 };
 
 }  // namespace wbrconv

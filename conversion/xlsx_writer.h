@@ -18,6 +18,10 @@ namespace wbrconv {
 
 // Whether this build writes XLSX (libxlsxwriter was found).
 bool canWriteXlsx();
+// Why a build that cannot write XLSX refuses it.
+constexpr const char kNoXlsxMessage[] =
+    "this build of wbr writes no XLSX (it was built without libxlsxwriter, which the Windows "
+    "build has no package of); wbr ods writes ODS";
 
 bool writeXlsx(hostkit::Workbook &workbook, const std::vector<std::size_t> &indices, Output &output,
                FallbackList &fallbacks, WriteResult &result);

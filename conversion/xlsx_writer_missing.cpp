@@ -8,7 +8,7 @@ bool canWriteXlsx() { return false; }
 
 bool writeXlsx(hostkit::Workbook &, const std::vector<std::size_t> &, Output &, FallbackList &,
                WriteResult &result) {
-    result.message = "this build of wbr writes no XLSX (it was built without libxlsxwriter)";
+    result.message = kNoXlsxMessage;
     return false;
 }
 

@@ -25,9 +25,28 @@ void appendChecked(std::string &out, std::string_view text, std::size_t &at) {
     at += length;
 }
 
-}  // namespace
+// Whether a byte needs more than copying: markup, control and non-ASCII
+// bytes (which are checked as UTF-8).
+constexpr bool needsWork(unsigned char byte) {
+    return byte < 0x20 || byte >= 0x80 || byte == '&' || byte == '<' || byte == '>' || byte == '"';
+}
 
-void appendXmlEscaped(std::string &out, std::string_view utf8) {
+struct WorkTable {
+    bool byByte[256];
+    constexpr WorkTable() : byByte() {
+        for (int i = 0; i < 256; ++i) byByte[i] = needsWork(static_cast<unsigned char>(i));
+    }
+};
+constexpr WorkTable kWork;
+
+// The length of the leading run of bytes that copy as they are.
+std::size_t plainRun(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && !kWork.byByte[static_cast<unsigned char>(text[at])]) ++at;
+    return at;
+}
+
+void appendEscapedSlowly(std::string &out, std::string_view utf8) {
     for (std::size_t at = 0; at < utf8.size();) {
         const auto byte = static_cast<unsigned char>(utf8[at]);
         switch (byte) {
@@ -52,7 +71,30 @@ void appendXmlEscaped(std::string &out, std::string_view utf8) {
     }
 }
 
+}  // namespace
+
+void appendXmlEscaped(std::string &out, std::string_view utf8) {
+    const std::size_t plain = plainRun(utf8);
+    out.append(utf8.data(), plain);
+    if (plain < utf8.size()) appendEscapedSlowly(out, utf8.substr(plain));
+}
+
+bool isPlainParagraphText(std::string_view utf8) {
+    return !utf8.empty() && utf8.front() != ' ' && utf8.back() != ' ' &&
+           plainRun(utf8) == utf8.size() && utf8.find("  ") == std::string_view::npos;
+}
+
 void appendOdfParagraphText(std::string &out, std::string_view utf8) {
+    // Most texts are plain: no markup, no control bytes, single spaces
+    // between other characters.
+    if (isPlainParagraphText(utf8)) {
+        out.append(utf8);
+        return;
+    }
+    appendOdfParagraphTextSlowly(out, utf8);
+}
+
+void appendOdfParagraphTextSlowly(std::string &out, std::string_view utf8) {
     for (std::size_t at = 0; at < utf8.size();) {
         const char ch = utf8[at];
         if (ch == ' ') {

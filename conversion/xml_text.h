@@ -15,6 +15,11 @@ void appendXmlEscaped(std::string &out, std::string_view utf8);
 // The text of a text:p: runs of spaces, and a space at either end, as
 // <text:s/>, tabs as <text:tab/>, line breaks as <text:line-break/>.
 void appendOdfParagraphText(std::string &out, std::string_view utf8);
+// Whether a paragraph's text is written as it is: no markup, control or
+// non-ASCII bytes, no space at either end and no run of spaces.
+bool isPlainParagraphText(std::string_view utf8);
+// The same without the shortcut for plain texts (to test the shortcut by).
+void appendOdfParagraphTextSlowly(std::string &out, std::string_view utf8);
 
 }  // namespace wbrconv
 

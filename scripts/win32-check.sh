@@ -233,6 +233,15 @@ fi
   fail "wbr convert of Äpfel.wb2 and äpfel.wb2: $(ls out-win/Bücher)"
 echo "-- $(find out-win -type f | wc -l) files alike ($(summary convert-win.err | sed 's/^wbr convert: //')) in $((SECONDS - started)) s"
 
+echo "-- ODS as the Linux build writes it; XLSX refused in one line"
+run win ods ods fixtures/styled.wb2 -o win-styled.ods
+run linux32 ods ods fixtures/styled.wb2 -o linux32-styled.ods
+same linux32 ods "wbr ods"
+cmp -s linux32-styled.ods win-styled.ods || fail "wbr ods: the ODS differs from the 32-bit Linux build's"
+run win xlsx xlsx fixtures/styled.wb2 -o win-styled.xlsx
+[ "$(cat win-xlsx.rc)" = 1 ] && [ "$(wc -l <win-xlsx.err)" = 1 ] && grep -q "writes no XLSX" win-xlsx.err &&
+  [ ! -e win-styled.xlsx ] || fail "wbr.exe xlsx: status $(cat win-xlsx.rc), $(cat win-xlsx.err)"
+
 echo "-- a workbook being read is never written over"
 mkdir guard
 cp "$win/wbr.exe" "$win/wbreader.dll" "$win/cfstore.dll" guard/

@@ -136,4 +136,13 @@ bool Book::read(std::size_t index, const std::function<bool(const SheetElement &
     return false;
 }
 
+bool Book::withWorkbook(const std::function<bool(hostkit::Workbook &)> &use, Failure *failure) {
+    std::lock_guard<std::mutex> lock(readerLock());
+    if (!workbook_) {
+        fail(failure, hostkit::WorkbookError::CannotOpenSheet, "the workbook is closed");
+        return false;
+    }
+    return use(*workbook_);
+}
+
 }  // namespace wbrpy

@@ -93,6 +93,11 @@ public:
     bool cellValue(wbr::CellValue *out) const { return workbook_ && workbook_->cellValue(out); }
     bool hasValues() const { return workbook_ && workbook_->hasValues(); }
 
+    // Runs use on the open workbook under the reader lock (the spreadsheet
+    // writers read its sheets themselves); false with *failure set when the
+    // book is closed, else use's answer.
+    bool withWorkbook(const std::function<bool(hostkit::Workbook &)> &use, Failure *failure);
+
     // Frees the reader and every byte of the workbook; later reads fail.
     void close();
     bool closed() const { return !workbook_; }

@@ -2,7 +2,11 @@
 
 #include "conversion/batch_plan.h"
 #include "conversion/convert_workbook.h"
+#include "conversion/ods_writer.h"
 #include "conversion/output_format.h"
+#include "conversion/utf8_path.h"
+#include "conversion/workbook_writers.h"
+#include "conversion/xlsx_writer.h"
 
 namespace wbrpy {
 
@@ -75,6 +79,48 @@ Conversion convertWorkbook(Library &library, const std::string &input, const std
     if (!result.ok)
         conversion.error =
             failureOf(result.error, splitNamed(result.message, input).second).message;
+    return conversion;
+}
+
+Conversion convertBook(Book &book, const std::string &format, const std::string &target) {
+    Conversion conversion;
+    const std::optional<wbrconv::OutputFormat> known = wbrconv::formatNamed(format);
+    if (!known || (*known != wbrconv::OutputFormat::Xlsx && *known != wbrconv::OutputFormat::Ods)) {
+        conversion.error = "no spreadsheet format \"" + format + "\"";
+        return conversion;
+    }
+    Failure failure;
+    const bool done = book.withWorkbook(
+        [&](hostkit::Workbook &workbook) {
+            conversion.sheets = workbook.sheets().size();
+            std::vector<std::size_t> indices;
+            std::string message;
+            if (!wbrconv::chooseSheets(workbook, {}, indices, message)) {
+                conversion.error = message;
+                return false;
+            }
+            wbrconv::OutputBudget budget = wbrconv::outputBudgetFor(workbook.inputBytes());
+            if (!wbrconv::makeFolders(wbrconv::utf8Path(target).parent_path(), conversion.error))
+                return false;
+            wbrconv::Output output;
+            if (!output.open(target, conversion.error)) return false;
+            output.setBudget(&budget);
+            wbrconv::FallbackList fallbacks;
+            wbrconv::WriteResult written;
+            const bool ok = *known == wbrconv::OutputFormat::Xlsx
+                                ? wbrconv::writeXlsx(workbook, indices, output, fallbacks, written)
+                                : wbrconv::writeOds(workbook, indices, wbrconv::OdsOptions{},
+                                                    output, fallbacks, written);
+            conversion.cells = written.cells;
+            if (!ok)
+                conversion.error = written.readFailed
+                                       ? failureOf(written.error, written.message).message
+                                       : written.message;
+            return ok;
+        },
+        &failure);
+    conversion.ok = done;
+    if (!done && conversion.error.empty()) conversion.error = failure.message;
     return conversion;
 }
 

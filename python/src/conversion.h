@@ -42,6 +42,11 @@ std::vector<std::pair<std::string, std::string>> planConversions(
 Conversion convertWorkbook(Library &library, const std::string &input, const std::string &format,
                            const std::string &target, const wbrconv::CsvForm &csv);
 
+// Writes the open book into target as "xlsx" or "ods", every sheet, as wbr
+// xlsx and wbr ods write them (the same output budget of the workbook's
+// size), whether the book was opened from a file or from bytes.
+Conversion convertBook(Book &book, const std::string &format, const std::string &target);
+
 }  // namespace wbrpy
 
 #endif

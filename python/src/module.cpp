@@ -456,6 +456,21 @@ public:
         return PyBook(std::move(book), filename);
     }
 
+    // The book written as "xlsx" or "ods" into target: {"sheets", "cells",
+    // "error"} as convert gives them.
+    py::dict writeSpreadsheet(const std::string &format, const std::string &target) {
+        Conversion result;
+        {
+            py::gil_scoped_release released;
+            result = convertBook(*book_, format, target);
+        }
+        py::dict out;
+        out["sheets"] = result.sheets;
+        out["cells"] = result.cells;
+        out["error"] = result.ok ? py::object(py::none()) : py::object(py::str(result.error));
+        return out;
+    }
+
     py::list sheets() const {
         py::list out;
         for (const hostkit::SheetInfo &sheet : book_->sheets())
@@ -849,6 +864,7 @@ PYBIND11_MODULE(_wbreader, m) {
         .def_static("open_bytes", &PyBook::openBytes, py::arg("library"), py::arg("data"),
                     py::arg("filename"), py::arg("strict") = false)
         .def("sheets", &PyBook::sheets)
+        .def("write_spreadsheet", &PyBook::writeSpreadsheet, py::arg("format"), py::arg("target"))
         .def_property_readonly("warning", &PyBook::warning)
         .def("elements", &PyBook::elements, py::arg("index"), py::arg("cells_only") = false,
              py::arg("layout_only") = false)

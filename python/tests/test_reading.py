@@ -271,6 +271,38 @@ def test_to_xlsx_and_to_ods_keep_values_and_shown_texts(tmp_path):
     document = opendocument.load(str(tmp_path / "book.ods"))
     texts = [str(p) for p in document.spreadsheet.getElementsByType(odf.text.P)]
     assert texts[:3] == [c.text.strip() for c in cells[:3]]
-    with wbreader.open(source.read_bytes()) as in_memory:
-        with pytest.raises(ValueError):
-            in_memory.to_xlsx(tmp_path / "no.xlsx")
+
+
+def test_to_xlsx_and_to_ods_from_bytes_and_file_objects(tmp_path):
+    """A workbook opened from bytes or a file object writes what the same
+    workbook opened from its path writes (read back by openpyxl)."""
+    openpyxl = pytest.importorskip("openpyxl")
+    pytest.importorskip("odf.opendocument")
+
+    source = tmp_path / "book.wb2"
+    source.write_bytes(workbooks.typical_workbook())
+
+    def written(workbook, stem):
+        with workbook:
+            workbook.to_xlsx(tmp_path / f"{stem}.xlsx")
+            workbook.to_ods(tmp_path / f"{stem}.ods")
+        sheet = openpyxl.load_workbook(tmp_path / f"{stem}.xlsx").worksheets[0]
+        cells = [(c.coordinate, c.value, c.number_format, c.font.b, c.fill.fgColor.rgb)
+                 for row in sheet.iter_rows() for c in row]
+        return cells, (tmp_path / f"{stem}.ods").read_bytes()
+
+    from_path = written(wbreader.open(source), "path")
+    assert from_path[0]
+    assert written(wbreader.open(source.read_bytes()), "bytes") == from_path
+    with source.open("rb") as f:
+        assert written(wbreader.open(f), "file") == from_path
+
+
+def test_to_ods_into_a_folder_that_is_a_file_and_on_a_closed_workbook(tmp_path, typical):
+    (tmp_path / "file").write_text("")
+    workbook = wbreader.open(typical)
+    with pytest.raises(OSError):
+        workbook.to_ods(tmp_path / "file" / "book.ods")
+    workbook.close()
+    with pytest.raises(ValueError, match="closed"):
+        workbook.to_xlsx(tmp_path / "book.xlsx")

@@ -253,28 +253,24 @@ class Workbook:
         """The names of the sheets in order."""
         return [sheet.name for sheet in self.sheets]
 
-    def _convert(self, format: str, path: Union[str, "os.PathLike[str]"]) -> Dict[str, Any]:
-        self._open_book()
-        if not self.name or not os.path.isfile(self.name):
-            raise ValueError(f"to_{format} needs a workbook opened from a file")
-        result = _wbreader.convert(_library.library(), self.name, format, os.fspath(path))
-        if result["error"]:
-            raise OSError(result["error"])
-        return result
-
     def to_xlsx(self, path: Union[str, "os.PathLike[str]"]) -> None:
         """Writes every sheet to an XLSX file at ``path``, as ``wbr xlsx``
         does: values (never recalculated), each cell under its number format
         translated so that the shown texts stay, fonts, colours, borders,
         widths, heights, hidden rows and columns. The file appears whole or
-        not at all. Only for a workbook opened from a file."""
-        self._convert("xlsx", path)
+        not at all. The workbook may come from a file, bytes or a file
+        object."""
+        result = self._open_book().write_spreadsheet("xlsx", os.fspath(path))
+        if result["error"]:
+            raise OSError(result["error"])
 
     def to_ods(self, path: Union[str, "os.PathLike[str]"]) -> None:
         """Writes every sheet to an ODS (OpenDocument 1.3) file at ``path``,
-        as ``wbr ods`` does; each cell also holds its shown text. Only for a
-        workbook opened from a file."""
-        self._convert("ods", path)
+        as ``wbr ods`` does; each cell also holds its shown text. The
+        workbook may come from a file, bytes or a file object."""
+        result = self._open_book().write_spreadsheet("ods", os.fspath(path))
+        if result["error"]:
+            raise OSError(result["error"])
 
 
 def open(source: Source, strict: bool = False) -> Workbook:

@@ -273,6 +273,13 @@ def check_ods(book, path, all_elements, read_only):
     tables = document.spreadsheet.getElementsByType(odf.table.Table)
     filled = 0
     for table, sheet_elements in zip(tables, all_elements):
+        # A place without a cell in the workbook shows no look: its own style,
+        # or else its column's default cell style, is none or "Default".
+        defaults = []
+        for column in table.getElementsByType(odf.table.TableColumn):
+            repeat = int(column.getAttrNS(TABLENS, "number-columns-repeated") or 1)
+            defaults += [column.getAttrNS(TABLENS, "default-cell-style-name")] * repeat
+        places = {(e["row"], e["column"]) for e in sheet_elements if e["kind"] == "cell"}
         cells = {}
         r = 0
         for row in table.getElementsByType(odf.table.TableRow):
@@ -282,6 +289,11 @@ def check_ods(book, path, all_elements, read_only):
                 repeat = int(cell.getAttrNS(TABLENS, "number-columns-repeated") or 1)
                 if repeat == 1 and cell.getAttrNS(OFFICENS, "value-type"):
                     cells[(r + 1, c + 1)] = cell
+                for k in range(c, min(c + repeat, len(defaults))):
+                    style = cell.getAttrNS(TABLENS, "style-name") or defaults[k]
+                    if (r + 1, k + 1) not in places and style not in (None, "", "Default"):
+                        fail(book, f"ods {table.getAttrNS(TABLENS, 'name')} {ref(r + 1, k + 1)}: "
+                                   f"an empty place under {style}")
                 c += repeat
             r += repeat_rows
         for e in sheet_elements:

@@ -180,6 +180,7 @@ public:
     // The payload arena whose handle goes to openSheet; tests use it to make
     // payload allocations fail.
     PayloadArena &payloadArena() { return arena_; }
+    const PayloadArena &payloadArena() const { return arena_; }
 
     // Whether the module gives cell values (a core linked into the program
     // does, a plugin loaded by path does not).

@@ -87,7 +87,7 @@ def main() -> int:
 
         warm = []
         with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
-                          dashboard_address=None, silence_logs=40) as cluster:
+                          dashboard_address=":0", silence_logs=40) as cluster:
             for _ in range(args.runs + 1):
                 out = fresh()
                 records = []

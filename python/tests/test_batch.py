@@ -40,7 +40,7 @@ def tree(tmp_path_factory):
 def cluster():
     distributed = pytest.importorskip("distributed")
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                  dashboard_address=None) as local:
+                                  dashboard_address=":0") as local:
         yield local
 
 
@@ -261,7 +261,7 @@ def test_a_failed_share_is_dealt_again_a_workbook_a_task(tmp_path):
     for name in ("a", "b", "c", "d", "e", "refused"):
         (inputs / f"{name}.wb2").write_bytes(workbooks.typical_workbook())
     with distributed.LocalCluster(n_workers=1, threads_per_worker=1, processes=True,
-                                  dashboard_address=None) as local:
+                                  dashboard_address=":0") as local:
         with distributed.Client(local) as client:
             client.run(exec, FAILING_SHARES, {})
         records = batch.run([str(inputs)], str(tmp_path / "out"), "json",

@@ -179,8 +179,10 @@ def _client(scheduler: Optional[str], workers: int):
 
     if scheduler:
         return Client(scheduler), None
+    # Any free port for the dashboard: this version takes None as its default
+    # port 8787, which another cluster on the machine may hold.
     cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                           dashboard_address=None)
+                           dashboard_address=":0")
     return Client(cluster), cluster
 
 

@@ -94,10 +94,12 @@ uint8_t isoFromSerial(Calendar calendar, double serial, const CalendarDate &show
 
 void readCellValue(const SheetContext *sheet, CellValue *out) {
     const CellState &cell = sheet->cell;
+    // A record that yields no value leaves `stored` blank, but perhaps
+    // marked as a formula's.
     RecordValue stored;
-    if (!readRecordValue(sheet, &stored)) stored = RecordValue{};
-    const FormatMeaning meaning = formatMeaning(cell.formatCode, cell.customFormat, cell.styleName);
-    out->formula = stored.formula ? 1 : 0;
+    const bool known = readRecordValue(sheet, &stored);
+    const FormatMeaning meaning = keptFormatMeaning(cell);
+    out->formula = known && stored.formula ? 1 : 0;
     out->family = meaning.family;
     out->formatCode = cell.formatCode;
     out->decimals = hasDecimals(meaning.family) ? cell.formatDecimals : 0;
@@ -111,6 +113,8 @@ void readCellValue(const SheetContext *sheet, CellValue *out) {
         case RecordValue::Number:
             out->number = stored.number;
             out->type = ValueType::Number;
+            // Most cells' formats show no calendar: no call for them.
+            if (meaning.calendar == Calendar::None) return;
             if (CalendarDate shown{}; showsCalendar(meaning, stored.number, &shown)) {
                 out->type = typeOf(meaning.calendar);
                 out->isoLength = isoFromSerial(meaning.calendar, stored.number, shown, out->iso);

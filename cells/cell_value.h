@@ -9,8 +9,10 @@
 #define WBR_CELLS_CELL_VALUE_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "format/format_meaning.h"
+#include "records/cell_state.h"
 #include "wbr_reader.h"
 
 namespace wbr {
@@ -50,6 +52,27 @@ struct CellValue {
 // The value of the cell that the sheet's last readSheetElement returned.
 // Call it only after an element of kind Cell, before the next call.
 void readCellValue(const SheetContext *sheet, CellValue *out);
+
+// formatMeaning of the cell state's format: from the table for the codes
+// below the long date, else from the memo when the format state is the one
+// it was worked out from. Inline: readCellValue asks for every cell, and the
+// tests hold it against formatMeaning.
+inline FormatMeaning keptFormatMeaning(const CellState &cell) {
+    if (cell.formatCode < kLongDate) return kCodeMeanings.of[cell.formatCode];
+    MeaningMemo &memo = cell.meaningMemo;
+    uint64_t styleHead;
+    static_assert(sizeof cell.styleName >= sizeof styleHead);
+    std::memcpy(&styleHead, cell.styleName, sizeof styleHead);
+    if (memo.filled && memo.formatCode == cell.formatCode &&
+        memo.customFormat == cell.customFormat && memo.styleHead == styleHead)
+        return memo.meaning;
+    memo.meaning = formatMeaning(cell.formatCode, cell.customFormat, cell.styleName);
+    memo.customFormat = cell.customFormat;
+    memo.styleHead = styleHead;
+    memo.formatCode = cell.formatCode;
+    memo.filled = 1;
+    return memo.meaning;
+}
 
 using CellValueReader = void (*)(const SheetContext *sheet, CellValue *out);
 

@@ -23,13 +23,18 @@ char *numericDisplayText(SheetContext *ctx, SheetElement *element, uint8_t forma
     FormatOutcome outcome{element->cell.alignFlags, ctx->cell.pictureSection};
     char storage[kDisplayTextArea];
     static_assert(kDisplayTextArea >= 8);
-    std::memset(storage, 0, 8);  // for bytesBeforeNul
+    // Only a custom picture can put a NUL inside the text: the other forms
+    // write digits, signs and names (tested for every code below the
+    // pictures), and their text's length needs no look.
+    const bool picture = formatCode >= kFirstCustomFormat;
+    if (picture) std::memset(storage, 0, 8);  // for bytesBeforeNul
     TextBuffer text = textOver(storage, sizeof storage);
     formatValue(in, &outcome, &text);
     element->cell.alignFlags = outcome.alignFlags;
     ctx->cell.pictureSection = outcome.pictureSection;
     if (text.length == 0) return nullptr;
-    return copyToPayload(ctx->payloadAlloc, ctx->payloadHandle, text.data, bytesBeforeNul(text));
+    return copyToPayload(ctx->payloadAlloc, ctx->payloadHandle, text.data,
+                         picture ? bytesBeforeNul(text) : text.length);
 }
 
 }  // namespace wbr

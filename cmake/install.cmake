@@ -181,6 +181,12 @@ set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 set(WBR_DEB_NEEDS_RUNTIME "${WBR_DEB_RUNTIME} (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${WBR_DEB_NEEDS_RUNTIME}")
 set(CPACK_DEBIAN_WBR_PACKAGE_DEPENDS "${WBR_DEB_NEEDS_RUNTIME}")
+# libxlsxwriter is loaded when XLSX is first written, so dpkg-shlibdeps does
+# not see it: its package (named after its SONAME) is named here.
+if(WBR_XLSXWRITER_SONAME MATCHES "^lib(.+)\\.so\\.([0-9]+)$")
+  set(WBR_DEB_XLSXWRITER "lib${CMAKE_MATCH_1}${CMAKE_MATCH_2}")
+  string(APPEND CPACK_DEBIAN_WBR_PACKAGE_DEPENDS ", ${WBR_DEB_XLSXWRITER}")
+endif()
 if(TARGET _wbreader)
   # The extension is built for one version of Debian's python3.
   string(REPLACE "." ";" version_parts "${WBR_PYTHON_VERSION}")
@@ -189,6 +195,9 @@ if(TARGET _wbreader)
   math(EXPR python_next "${python_minor} + 1")
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= ${WBR_PYTHON_VERSION}~), \
 python3 (<< ${python_major}.${python_next}), ${WBR_DEB_NEEDS_RUNTIME}")
+  if(WBR_DEB_XLSXWRITER)
+    string(APPEND CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS ", ${WBR_DEB_XLSXWRITER}")
+  endif()
   set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS python3-pandas)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS python3-distributed)
 endif()

@@ -1,7 +1,5 @@
 #include "conversion/xlsx_writer.h"
 
-#include <xlsxwriter.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,10 +12,14 @@
 #include "conversion/spreadsheet_units.h"
 #include "conversion/text_encoding.h"
 #include "conversion/workbook_access.h"
+#include "conversion/xlsx_writer_library.h"
 
 namespace wbrconv {
 
 namespace {
+
+// libxlsxwriter's entries, set by writeXlsx before any is called.
+const XlsxWriterLibrary *xlsxLib = nullptr;
 
 constexpr uint32_t kDefaultColumnTwips = 964;
 constexpr uint32_t kColumns = 256;
@@ -39,56 +41,60 @@ uint8_t borderOf(uint8_t style) {
 }
 
 lxw_format *makeFormat(lxw_workbook *book, const SpreadsheetStyle &style) {
-    lxw_format *format = workbook_add_format(book);
+    lxw_format *format = xlsxLib->workbook_add_format(book);
     const CellPayload &look = style.look;
-    format_set_num_format(format, style.format->code.c_str());
+    xlsxLib->format_set_num_format(format, style.format->code.c_str());
     if (look.hasFont) {
         std::string face = utf8From1252(faceOf(look.font));
-        format_set_font_name(format, face.empty() ? "Arial" : face.c_str());
-        format_set_font_size(format, look.font.size ? look.font.size : 10);
-        if (look.font.bold) format_set_bold(format);
-        if (look.font.italic) format_set_italic(format);
-        if (look.font.underline) format_set_underline(format, LXW_UNDERLINE_SINGLE);
-        if (look.font.strikeout) format_set_font_strikeout(format);
+        xlsxLib->format_set_font_name(format, face.empty() ? "Arial" : face.c_str());
+        xlsxLib->format_set_font_size(format, look.font.size ? look.font.size : 10);
+        if (look.font.bold) xlsxLib->format_set_bold(format);
+        if (look.font.italic) xlsxLib->format_set_italic(format);
+        if (look.font.underline) xlsxLib->format_set_underline(format, LXW_UNDERLINE_SINGLE);
+        if (look.font.strikeout) xlsxLib->format_set_font_strikeout(format);
     } else {
-        format_set_font_name(format, "Arial");
-        format_set_font_size(format, 10);
+        xlsxLib->format_set_font_name(format, "Arial");
+        xlsxLib->format_set_font_size(format, 10);
     }
     if (look.textColor != 0 && look.textColor != kNoColor)
-        format_set_font_color(format, colorOf(look.textColor));
+        xlsxLib->format_set_font_color(format, colorOf(look.textColor));
     if (look.fillColor != kNoColor) {
-        format_set_pattern(format, LXW_PATTERN_SOLID);
-        format_set_fg_color(format, colorOf(look.fillColor));
+        xlsxLib->format_set_pattern(format, LXW_PATTERN_SOLID);
+        xlsxLib->format_set_fg_color(format, colorOf(look.fillColor));
     }
     if (look.hasBorders) {
         // left, top, right, bottom
         const ElementBorder *b = look.borders;
-        format_set_left(format, borderOf(b[0].style));
-        format_set_top(format, borderOf(b[1].style));
-        format_set_right(format, borderOf(b[2].style));
-        format_set_bottom(format, borderOf(b[3].style));
-        if (b[0].style) format_set_left_color(format, colorOf(b[0].color));
-        if (b[1].style) format_set_top_color(format, colorOf(b[1].color));
-        if (b[2].style) format_set_right_color(format, colorOf(b[2].color));
-        if (b[3].style) format_set_bottom_color(format, colorOf(b[3].color));
+        xlsxLib->format_set_left(format, borderOf(b[0].style));
+        xlsxLib->format_set_top(format, borderOf(b[1].style));
+        xlsxLib->format_set_right(format, borderOf(b[2].style));
+        xlsxLib->format_set_bottom(format, borderOf(b[3].style));
+        if (b[0].style) xlsxLib->format_set_left_color(format, colorOf(b[0].color));
+        if (b[1].style) xlsxLib->format_set_top_color(format, colorOf(b[1].color));
+        if (b[2].style) xlsxLib->format_set_right_color(format, colorOf(b[2].color));
+        if (b[3].style) xlsxLib->format_set_bottom_color(format, colorOf(b[3].color));
     }
     const Alignment align = decodeAlignment(look.alignFlags);
     switch (align.horizontal) {
-        case HorizontalAlign::Left: format_set_align(format, LXW_ALIGN_LEFT); break;
-        case HorizontalAlign::Center: format_set_align(format, LXW_ALIGN_CENTER); break;
-        case HorizontalAlign::Right: format_set_align(format, LXW_ALIGN_RIGHT); break;
+        case HorizontalAlign::Left: xlsxLib->format_set_align(format, LXW_ALIGN_LEFT); break;
+        case HorizontalAlign::Center: xlsxLib->format_set_align(format, LXW_ALIGN_CENTER); break;
+        case HorizontalAlign::Right: xlsxLib->format_set_align(format, LXW_ALIGN_RIGHT); break;
         case HorizontalAlign::CenterAcross:
-            format_set_align(format, LXW_ALIGN_CENTER_ACROSS);
+            xlsxLib->format_set_align(format, LXW_ALIGN_CENTER_ACROSS);
             break;
         case HorizontalAlign::None: break;
     }
     switch (align.vertical) {
-        case VerticalAlign::Top: format_set_align(format, LXW_ALIGN_VERTICAL_TOP); break;
-        case VerticalAlign::Middle: format_set_align(format, LXW_ALIGN_VERTICAL_CENTER); break;
-        case VerticalAlign::Bottom: format_set_align(format, LXW_ALIGN_VERTICAL_BOTTOM); break;
+        case VerticalAlign::Top: xlsxLib->format_set_align(format, LXW_ALIGN_VERTICAL_TOP); break;
+        case VerticalAlign::Middle:
+            xlsxLib->format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
+            break;
+        case VerticalAlign::Bottom:
+            xlsxLib->format_set_align(format, LXW_ALIGN_VERTICAL_BOTTOM);
+            break;
         case VerticalAlign::None: break;
     }
-    if (align.wrap) format_set_text_wrap(format);
+    if (align.wrap) xlsxLib->format_set_text_wrap(format);
     return format;
 }
 
@@ -125,11 +131,11 @@ class XlsxBook {
 public:
     explicit XlsxBook(lxw_workbook *book) : book_(book) {}
     ~XlsxBook() {
-        if (book_) workbook_close(book_);
+        if (book_) xlsxLib->workbook_close(book_);
     }
     lxw_workbook *get() const { return book_; }
     lxw_error close() {
-        lxw_error error = workbook_close(book_);
+        lxw_error error = xlsxLib->workbook_close(book_);
         book_ = nullptr;
         return error;
     }
@@ -210,19 +216,21 @@ bool writeLayout(lxw_worksheet *sheet, const SpreadsheetLayout &layout) {
         if (widths[first] != kDefaultColumnTwips) {
             lxw_row_col_options hidden = {1, 0, 0};
             if (widths[first] == 0)
-                worksheet_set_column_opt(sheet, static_cast<lxw_col_t>(first),
-                                         static_cast<lxw_col_t>(last),
-                                         xlsxColumnWidth(defaultWidth), nullptr, &hidden);
+                xlsxLib->worksheet_set_column_opt(sheet, static_cast<lxw_col_t>(first),
+                                                  static_cast<lxw_col_t>(last),
+                                                  xlsxColumnWidth(defaultWidth), nullptr, &hidden);
             else
-                worksheet_set_column(sheet, static_cast<lxw_col_t>(first),
-                                     static_cast<lxw_col_t>(last), xlsxColumnWidth(widths[first]),
-                                     nullptr);
+                xlsxLib->worksheet_set_column(sheet, static_cast<lxw_col_t>(first),
+                                              static_cast<lxw_col_t>(last),
+                                              xlsxColumnWidth(widths[first]), nullptr);
         }
         first = last + 1;
     }
-    worksheet_set_default_row(sheet, points(layout.defaultRowHeight), LXW_FALSE);
-    if (!layout.header.empty()) worksheet_set_header(sheet, pageText(layout.header).c_str());
-    if (!layout.footer.empty()) worksheet_set_footer(sheet, pageText(layout.footer).c_str());
+    xlsxLib->worksheet_set_default_row(sheet, points(layout.defaultRowHeight), LXW_FALSE);
+    if (!layout.header.empty())
+        xlsxLib->worksheet_set_header(sheet, pageText(layout.header).c_str());
+    if (!layout.footer.empty())
+        xlsxLib->worksheet_set_footer(sheet, pageText(layout.footer).c_str());
     return true;
 }
 
@@ -232,11 +240,13 @@ bool canWriteXlsx() { return true; }
 
 bool writeXlsx(hostkit::Workbook &workbook, const std::vector<std::size_t> &indices, Output &output,
                FallbackList &fallbacks, WriteResult &result) {
+    xlsxLib = xlsxWriterLibrary(&result.message);
+    if (!xlsxLib) return false;
     ScratchFile scratch;
     if (!scratch.open(result.message)) return false;
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
-    XlsxBook book(workbook_new_opt(scratch.path().c_str(), &options));
+    XlsxBook book(xlsxLib->workbook_new_opt(scratch.path().c_str(), &options));
     if (!book.get()) {
         result.message = "cannot start the XLSX file";
         return false;
@@ -245,7 +255,7 @@ bool writeXlsx(hostkit::Workbook &workbook, const std::vector<std::size_t> &indi
     // workbook gives the same file each time.
     lxw_doc_properties properties = {};
     properties.created = 315532800;
-    workbook_set_properties(book.get(), &properties);
+    xlsxLib->workbook_set_properties(book.get(), &properties);
     const auto &sheets = workbook.sheets();
     std::vector<std::string> names1252;
     for (std::size_t i : indices) names1252.push_back(sheets[i].name);
@@ -276,7 +286,7 @@ bool writeXlsx(hostkit::Workbook &workbook, const std::vector<std::size_t> &indi
             return false;
         }
         cells.finishSheet();
-        lxw_worksheet *sheet = workbook_add_worksheet(book.get(), names[n].c_str());
+        lxw_worksheet *sheet = xlsxLib->workbook_add_worksheet(book.get(), names[n].c_str());
         if (!sheet) {
             result.message = "cannot add the sheet " + names[n] + " to the XLSX file";
             return false;
@@ -294,11 +304,11 @@ bool writeXlsx(hostkit::Workbook &workbook, const std::vector<std::size_t> &indi
                 const auto row0 = static_cast<lxw_row_t>(nextRow->rangeFirst - 1);
                 if (nextRow->rangeSize == 0) {
                     lxw_row_col_options hidden = {1, 0, 0};
-                    worksheet_set_row_opt(sheet, row0, points(layout.defaultRowHeight), nullptr,
-                                          &hidden);
+                    xlsxLib->worksheet_set_row_opt(sheet, row0, points(layout.defaultRowHeight),
+                                                   nullptr, &hidden);
                 } else {
-                    worksheet_set_row(sheet, row0,
-                                      points(static_cast<uint32_t>(nextRow->rangeSize)), nullptr);
+                    xlsxLib->worksheet_set_row(
+                        sheet, row0, points(static_cast<uint32_t>(nextRow->rangeSize)), nullptr);
                 }
                 if (!scratchBudget.cellWritten(0, false, result.message)) return false;
             }
@@ -315,23 +325,24 @@ bool writeXlsx(hostkit::Workbook &workbook, const std::vector<std::size_t> &indi
             std::size_t bytes = 0;
             switch (cell.write) {
                 case CellWrite::Number:
-                    error = worksheet_write_number(sheet, row0, col0, cell.number, format);
+                    error = xlsxLib->worksheet_write_number(sheet, row0, col0, cell.number, format);
                     break;
                 case CellWrite::Text: {
                     // A line break in a cell is a line feed alone in XLSX.
                     std::string text =
                         cutUtf8(withoutCarriageReturns(cells.textOf(cell)), kLongestString);
-                    error = worksheet_write_string(sheet, row0, col0, text.c_str(), format);
+                    error =
+                        xlsxLib->worksheet_write_string(sheet, row0, col0, text.c_str(), format);
                     bytes = text.size();
                     break;
                 }
                 case CellWrite::Blank:
-                    error = worksheet_write_blank(sheet, row0, col0, format);
+                    error = xlsxLib->worksheet_write_blank(sheet, row0, col0, format);
                     break;
             }
             if (error != LXW_NO_ERROR && error != LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE) {
-                result.message =
-                    std::string("cannot write a cell to the XLSX file: ") + lxw_strerror(error);
+                result.message = std::string("cannot write a cell to the XLSX file: ") +
+                                 xlsxLib->lxw_strerror(error);
                 return false;
             }
             if (!scratchBudget.cellWritten(bytes, false, result.message)) return false;
@@ -346,7 +357,8 @@ bool writeXlsx(hostkit::Workbook &workbook, const std::vector<std::size_t> &indi
     }
     lxw_error closed = book.close();
     if (closed != LXW_NO_ERROR) {
-        result.message = std::string("cannot write the XLSX file: ") + lxw_strerror(closed);
+        result.message =
+            std::string("cannot write the XLSX file: ") + xlsxLib->lxw_strerror(closed);
         return false;
     }
     if (!scratchBudget.zipWritten(scratch.path(), result.message)) return false;

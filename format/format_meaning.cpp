@@ -14,8 +14,6 @@ namespace {
 constexpr double kFirstRangeSerial = -109571.0;  // 1 January 1600
 constexpr double kLastRangeSerial = 474816.0;    // 31 December 3199
 
-constexpr FormatMeaning plain(FormatFamily family) { return {family, Calendar::None, false}; }
-
 // The built-in pictures, compared whole as the custom formats compare them.
 struct BuiltInMeaning {
     const char *text;
@@ -50,31 +48,9 @@ FormatMeaning formatMeaning(uint8_t code, const char *customFormat, const char *
     if (code >= kFirstCustomFormat)
         return {FormatFamily::Custom, customCalendar(customFormat ? customFormat : "", styleName),
                 false};
-    switch (code) {
-        case kBarFormat: return plain(FormatFamily::Bar);
-        case kHiddenFormat: return plain(FormatFamily::Hidden);
-        case kDayMonthYear:
-        case kDayMonth:
-        case kMonthYear:
-        case kSlashedDate:
-        case kMonthDay: return {FormatFamily::DateForm, Calendar::Date, true};
-        case kYearOnly:
-        case kMonthName:
-        case kNumericDate: return {FormatFamily::DateForm, Calendar::Date, false};
-        case kClockSeconds12:
-        case kClockMinutes12:
-        case kClockSeconds24:
-        case kClockMinutes24: return {FormatFamily::TimeForm, Calendar::Time, false};
-        case kFixedFormat: return plain(FormatFamily::Fixed);
-        case kScientificFormat: return plain(FormatFamily::Scientific);
-        case kCurrencyFormat: return plain(FormatFamily::Currency);
-        case kPercentFormat: return plain(FormatFamily::Percent);
-        case kCommaFormat: return plain(FormatFamily::Comma);
-        case kLongDate:
-            if (hasDateStyle(styleName)) return {FormatFamily::DateForm, Calendar::Date, false};
-            return plain(FormatFamily::General);
-        default: return plain(FormatFamily::General);
-    }
+    if (code == kLongDate && hasDateStyle(styleName))
+        return {FormatFamily::DateForm, Calendar::Date, false};
+    return codeMeaning(code);
 }
 
 bool showsCalendar(const FormatMeaning &meaning, double serial, CalendarDate *date) {

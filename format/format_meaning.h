@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "format/date_serial.h"
+#include "format/format_codes.h"
 
 namespace wbr {
 
@@ -35,6 +36,51 @@ struct FormatMeaning {
     Calendar calendar;
     bool rangeChecked;  // the forms of codes 5 to 9, which show "*" outside 1600 to 3199
 };
+
+// The meaning of a code below the custom formats under a style not named
+// "Date" (for every code but the long date, under any style).
+constexpr FormatMeaning codeMeaning(uint8_t code) {
+    constexpr auto plain = [](FormatFamily family) {
+        return FormatMeaning{family, Calendar::None, false};
+    };
+    switch (code) {
+        case kBarFormat: return plain(FormatFamily::Bar);
+        case kHiddenFormat: return plain(FormatFamily::Hidden);
+        case kDayMonthYear:
+        case kDayMonth:
+        case kMonthYear:
+        case kSlashedDate:
+        case kMonthDay: return {FormatFamily::DateForm, Calendar::Date, true};
+        case kYearOnly:
+        case kMonthName:
+        case kNumericDate: return {FormatFamily::DateForm, Calendar::Date, false};
+        case kClockSeconds12:
+        case kClockMinutes12:
+        case kClockSeconds24:
+        case kClockMinutes24: return {FormatFamily::TimeForm, Calendar::Time, false};
+        case kFixedFormat: return plain(FormatFamily::Fixed);
+        case kScientificFormat: return plain(FormatFamily::Scientific);
+        case kCurrencyFormat: return plain(FormatFamily::Currency);
+        case kPercentFormat: return plain(FormatFamily::Percent);
+        case kCommaFormat: return plain(FormatFamily::Comma);
+        default: return plain(FormatFamily::General);
+    }
+}
+
+// codeMeaning of each code below the long date, whose meanings depend on
+// nothing else: a lookup for the cells' values.
+struct CodeMeanings {
+    FormatMeaning of[kLongDate];
+};
+
+constexpr CodeMeanings makeCodeMeanings() {
+    CodeMeanings meanings{};
+    for (int code = 0; code < kLongDate; ++code)
+        meanings.of[code] = codeMeaning(static_cast<uint8_t>(code));
+    return meanings;
+}
+
+inline constexpr CodeMeanings kCodeMeanings = makeCodeMeanings();
 
 // The meaning of a format code with its custom text (null for none) under
 // the cell's named style.

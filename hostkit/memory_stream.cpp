@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "hostkit/record_walk.h"
 #include "hostkit/small_read.h"
 
 namespace hostkit {
@@ -151,6 +152,18 @@ int32_t MemoryStream::close(ByteStream *stream) {
     ++self.closes_;
     self.open_ = false;
     return 1;
+}
+
+bool MemoryStream::recordChainWhole() const {
+    if (openFails_ || failReadAt_ || failSeekAt_) return false;
+    RecordWalk walk(size_);
+    uint64_t offset = 0;
+    for (const std::vector<uint8_t> &piece : *pieces_) {
+        if (piece.empty()) continue;
+        walk.observe(offset, piece.data(), piece.size(), piece.size());
+        offset += piece.size();
+    }
+    return walk.whole();
 }
 
 }  // namespace hostkit

@@ -47,6 +47,12 @@ public:
     uint64_t closes() const { return closes_; }
     bool isOpen() const { return open_; }
 
+    // Every record up to the end-of-file record lies whole in the bytes (see
+    // record_walk.h), walked where they are without a read or a copy. False
+    // when that is not so or not known, and while a failure is armed, which
+    // the reads of the full check are to meet.
+    bool recordChainWhole() const;
+
 private:
     static MemoryStream &of(ByteStream *stream);
     static int32_t open(ByteStream *stream);

@@ -168,7 +168,8 @@ Workbook::Workbook(const ReaderModule &module, HostEnvironment &host,
       compoundBytesBefore_(host.compoundStreamBytes()) {}
 
 bool Workbook::recordStreamSeenWhole() const {
-    return source_->file && source_->file->recordChainSeenWhole();
+    return source_->file ? source_->file->recordChainSeenWhole()
+                         : source_->memory->recordChainWhole();
 }
 
 std::string Workbook::budgetMessage(std::size_t index) const {
@@ -271,11 +272,12 @@ bool Workbook::refuseOtherFormats(WorkbookError *error, std::string *message) {
 }
 
 // The sheet enumeration has read the records; when they were seen whole the
-// file need not be read again to check them. The check reads the workbook's
+// file need not be read again to check them, nor bytes in memory copied out
+// to be walked. The check reads the workbook's
 // own stream, and its calls do not count against the read budget.
 bool Workbook::checkRecords(const OpenOptions &options, WorkbookError *error,
                             std::string *message) {
-    if (source_->file && source_->file->recordChainSeenWhole()) return true;
+    if (recordStreamSeenWhole()) return true;
     const uint64_t callsBefore = *sourceCalls_ + host_.compoundStreamCalls();
     WorkbookStreamCheck check = checkWorkbookStream(host_, source_->stream());
     openChecksCalls_ += *sourceCalls_ + host_.compoundStreamCalls() - callsBefore;

@@ -172,13 +172,15 @@ public:
     void setReadByteBudget(uint64_t bytes) { readByteBudget_ = bytes; }
     // For a workbook opened from a record-stream file: the reads so far (the
     // sheet enumeration's) held every record up to the end-of-file record in
-    // full, so the whole-stream check (record_stream_check.h) would find
-    // nothing. False when that is not known.
+    // full; from bytes in memory: the bytes hold them. So the whole-stream
+    // check (record_stream_check.h) would find nothing. False when that is
+    // not known.
     bool recordStreamSeenWhole() const;
 
     // The payload arena whose handle goes to openSheet; tests use it to make
     // payload allocations fail.
     PayloadArena &payloadArena() { return arena_; }
+    const PayloadArena &payloadArena() const { return arena_; }
 
     // Whether the module gives cell values (a core linked into the program
     // does, a plugin loaded by path does not).

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "format/format_meaning.h"
 #include "wbr_element.h"
 
 namespace wbr {
@@ -72,6 +73,19 @@ struct FitWidthMemo {
 
 constexpr uint32_t kFitWidthSlots = 256;
 
+// The format meaning of the last cell whose value was read, with the format
+// state it was worked out from: runs of cells share one, and a custom
+// format's meaning takes a walk of its text. What the meaning reads of the
+// style name is whether it is "Date": its first eight bytes are kept. All
+// zero at the open (filled 0 matches nothing).
+struct MeaningMemo {
+    const char *customFormat;
+    uint64_t styleHead;
+    uint8_t formatCode;
+    uint8_t filled;
+    FormatMeaning meaning;
+};
+
 struct CellState {
     CellKind cellKind;
     uint16_t attributeIndex;  // the cell's attribute id
@@ -89,6 +103,8 @@ struct CellState {
     const ResolvedLook *formatStateFrom;
     ResolvedLookSlot looks[kResolvedLookSlots];  // by attribute index and kind
     FitWidthMemo fits[kFitWidthSlots];           // by column
+    // The library face's, which reads a const sheet (cells/cell_value.h).
+    mutable MeaningMemo meaningMemo;
 };
 
 }  // namespace wbr

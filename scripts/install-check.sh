@@ -129,6 +129,11 @@ grep -v "running with root privileges" "$work/lintian.txt" || echo "lintian: no 
 if grep -q '^[EW]: ' "$work/lintian.txt"; then fail "lintian reports errors or warnings"; fi
 grep -q libgsf <<<"$(dpkg-deb -f "$(deb_of libwbreader1)" Depends)" ||
   fail "libwbreader1 does not depend on libgsf"
+# wbr loads libxlsxwriter only to write XLSX, so dpkg-shlibdeps cannot see it.
+for package in wbr python3-wbreader; do
+  grep -q libxlsxwriter <<<"$(dpkg-deb -f "$(deb_of "$package")" Depends)" ||
+    fail "$package does not depend on libxlsxwriter"
+done
 need="libwbreader1 (= $version)"
 for package in libwbreader-dev wbr python3-wbreader; do
   grep -qF "$need" <<<"$(dpkg-deb -f "$(deb_of "$package")" Depends)" || fail "$package lacks $need"

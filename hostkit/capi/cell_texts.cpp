@@ -30,6 +30,22 @@ bool isAscii(const char *text, std::size_t length) {
     return (high & kHighBits) == 0;
 }
 
+// ASCII without a NUL: each byte below 0x80 and above 0.
+bool isAsciiWithoutNul(const char *text, std::size_t length) {
+    constexpr uint64_t kLowBits = 0x0101010101010101u;
+    auto bad = [](uint64_t word) { return (word | ((word - kLowBits) & ~word)) & kHighBits; };
+    if (length < 8) {
+        for (std::size_t i = 0; i < length; ++i)
+            if (static_cast<unsigned char>(text[i]) - 1u >= 0x7Fu) return false;
+        return true;
+    }
+    uint64_t found = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) found |= bad(wordAt(text + i));
+    if (i < length) found |= bad(wordAt(text + length - 8));
+    return found == 0;
+}
+
 // The UTF-8 length of Windows-1252 bytes: every code point of the code page
 // takes at most three bytes.
 std::size_t utf8Length(const char *text, std::size_t length) {
@@ -106,6 +122,17 @@ const char *BatchTexts::utf8(const char *text, std::size_t length) {
 }
 
 const char *BatchTexts::displayText(const char *text) { return utf8(text, std::strlen(text)); }
+
+const char *BatchTexts::displayText(const char *text, std::size_t blockBytes) {
+    // The text fills its block when the block ends in its NUL and holds no
+    // other; else its end is looked for.
+    if (blockBytes > 0 && text[blockBytes - 1] == '\0' && isAsciiWithoutNul(text, blockBytes - 1)) {
+        char *out = blocks_.allocate(blockBytes);
+        wbr::copyFewBytes(out, text, blockBytes);
+        return out;
+    }
+    return displayText(text);
+}
 
 const char *BatchTexts::fontFace(const char (&face)[kFaceBytes]) {
     if (faceCount_ && std::memcmp(faces_[lastFace_].bytes, face, kFaceBytes) == 0)

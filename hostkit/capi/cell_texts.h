@@ -53,6 +53,9 @@ public:
 
     // text: NUL-terminated Windows-1252.
     const char *displayText(const char *text);
+    // The same, where text's block holds blockBytes bytes (0 when not
+    // known): mostly the text and its NUL, found without a scan for its end.
+    const char *displayText(const char *text, std::size_t blockBytes);
     // face: a font's face field, NUL-terminated unless all kFaceBytes are
     // taken.
     static constexpr std::size_t kFaceBytes = 32;

@@ -109,7 +109,9 @@ int finish(std::unique_ptr<wbr_workbook> &book, hostkit::WorkbookError error,
 struct ElementTexts {
     std::string &display, &face, &valueText, &formatText;
 
-    const char *displayText(const char *text) { return keep(display, text, std::strlen(text)); }
+    const char *displayText(const char *text, std::size_t) {
+        return keep(display, text, std::strlen(text));
+    }
     const char *fontFace(const char (&face32)[sizeof ElementFont::face]) {
         return keep(face, face32, strnlen(face32, sizeof face32));
     }
@@ -204,7 +206,11 @@ void fillCell(const hostkit::Workbook &workbook, const CellPayload &cell, wbr_ce
               Texts &texts) {
     out.column = cell.column;
     out.row = cell.row;
-    out.text = cell.displayText ? texts.displayText(cell.displayText) : nullptr;
+    // The arena knows the block of the text, mostly the text and its NUL.
+    out.text = cell.displayText
+                   ? texts.displayText(cell.displayText,
+                                       workbook.payloadArena().lastBlockSize(cell.displayText))
+                   : nullptr;
     out.align_flags = cell.alignFlags;
     out.fill_color = cell.fillColor;
     out.text_color = cell.textColor;

@@ -144,7 +144,16 @@ std::vector<uint8_t> mixedWorkbook() {
                 case 3: b.formula(column, row, -352334.47 * row, word); break;
                 case 4: b.formulaRaw(column, row, Body().zeros(6).u16(0x7FF0), word); break;
                 case 5: b.blank(column, row, word); break;
-                case 6: b.label(column, row, std::string(40 + row % 50, 'x'), word); break;
+                case 6: b.label(column, row, std::string(row % 50, 'x'), word); break;
+                // A NUL inside a label: the text ends before its block does.
+                case 8:
+                    if (row % 4 == 0) {
+                        b.label(column, row, std::string("a\0b", 3) + std::string(row % 13, 'z'),
+                                word);
+                        break;
+                    }
+                    b.number(column, row, 1e300 * row, word);
+                    break;
                 case 7: b.number(column, row, 0.000123 * row, word); break;
                 default: b.number(column, row, 1e300 * row, word); break;
             }

@@ -456,6 +456,12 @@ TEST_F(WorkbookTest, TheEnumerationShowsAWholeRecordStreamOrLeavesItToTheCheck) 
         EXPECT_EQ(error, c.error) << c.name << ": " << message;
         if (!workbook) continue;
         EXPECT_EQ(workbook->recordStreamSeenWhole(), c.seenWhole) << c.name;
+        // The same bytes in memory are walked where they are, to the same end.
+        auto inMemory = Workbook::openBytes(*module, host, c.bytes, &error, &message);
+        EXPECT_EQ(error, c.error) << c.name << " in memory: " << message;
+        ASSERT_NE(inMemory, nullptr) << c.name;
+        EXPECT_EQ(inMemory->recordStreamSeenWhole(), c.seenWhole) << c.name << " in memory";
+        EXPECT_EQ(inMemory->warning(), workbook->warning()) << c.name;
         // Never "whole" where the check finds a fault.
         if (c.seenWhole) {
             hostkit::MemoryStream copy(c.bytes);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -119,6 +120,9 @@ struct Channel {
     HANDLE fromWorker = nullptr;
     std::string received;  // bytes not yet taken as answers
     bool ended = false;    // the worker's output has ended (or could not be kept)
+    // A NUL came since the pool last looked: only then can an answer be whole,
+    // and looking again over a long answer at every piece would cost its square.
+    bool mayBeWhole = false;
     char piece[kReadPiece];
 };
 
@@ -132,6 +136,7 @@ unsigned __stdcall readAnswers(void *argument) {
         Guard guard(*channel.lock);
         try {
             channel.received.append(channel.piece, got);
+            if (std::memchr(channel.piece, '\0', got) != nullptr) channel.mayBeWhole = true;
         } catch (const std::bad_alloc &) {
             break;
         }
@@ -233,9 +238,12 @@ private:
             outstanding = true;
             answer = Answer();
             answer.worker = i;
-            if (takeRecord(slot.channel->received, answerFields_, answer.fields)) {
-                slot.busy = false;
-                return Found::Answer;
+            if (slot.channel->mayBeWhole) {
+                if (takeRecord(slot.channel->received, answerFields_, answer.fields)) {
+                    slot.busy = false;
+                    return Found::Answer;
+                }
+                slot.channel->mayBeWhole = false;
             }
             if (slot.channel->ended) {
                 answer.ended = true;

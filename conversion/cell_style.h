@@ -4,7 +4,9 @@
 #define WBR_CONVERSION_CELL_STYLE_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -55,6 +57,34 @@ struct CellLookKey {
 CellLookKey cellLookKey(const CellPayload &cell);
 struct CellLookKeyHash {
     std::size_t operator()(const CellLookKey &key) const;
+};
+
+// A cell's fields from alignFlags to its end as raw bytes. The cells of a
+// column mostly repeat the look of the one before, which one comparison of
+// these bytes finds without packing a key: equal bytes, an equal key (bytes
+// that no field uses may differ; then the key decides).
+struct CellLookBytes {
+    static constexpr std::size_t kAt = offsetof(CellPayload, alignFlags);
+    std::array<unsigned char, sizeof(CellPayload) - kAt> bytes{};
+
+    void keep(const CellPayload &cell) {
+        std::memcpy(bytes.data(), reinterpret_cast<const unsigned char *>(&cell) + kAt,
+                    bytes.size());
+    }
+    // Eight bytes at a time, without a call.
+    bool sameAs(const CellPayload &cell) const {
+        const auto *other = reinterpret_cast<const unsigned char *>(&cell) + kAt;
+        uint64_t differ = 0;
+        std::size_t at = 0;
+        for (; at + 8 <= bytes.size(); at += 8) {
+            uint64_t a, b;
+            std::memcpy(&a, bytes.data() + at, 8);
+            std::memcpy(&b, other + at, 8);
+            differ |= a ^ b;
+        }
+        for (; at < bytes.size(); ++at) differ |= static_cast<uint64_t>(bytes[at] ^ other[at]);
+        return differ == 0;
+    }
 };
 
 // The face is a fixed 32-byte field: never read past it.

@@ -350,30 +350,14 @@ uint64_t JsonStyles::formatKey(const wbr::CellValue *value) {
            static_cast<uint64_t>(value->decimals) << 24 | customId << 32;
 }
 
-// The look bytes of two cells compared eight at a time, without a call.
-bool JsonStyles::sameLook(const unsigned char *kept, const unsigned char *cell) {
-    constexpr std::size_t kBytes = std::tuple_size_v<LookBytes>;
-    uint64_t differ = 0;
-    std::size_t at = 0;
-    for (; at + 8 <= kBytes; at += 8) {
-        uint64_t a, b;
-        std::memcpy(&a, kept + at, 8);
-        std::memcpy(&b, cell + at, 8);
-        differ |= a ^ b;
-    }
-    for (; at < kBytes; ++at) differ |= static_cast<uint64_t>(kept[at] ^ cell[at]);
-    return differ == 0;
-}
-
 uint32_t JsonStyles::find(const CellPayload &cell, const wbr::CellValue *value, bool &added) {
     added = false;
     const uint64_t format = formatKey(value);
     const std::size_t slot = (cell.column - 1) % byColumn_.size();
     ColumnLook &last = columnLooks_[slot];
-    const auto *bytes = reinterpret_cast<const unsigned char *>(&cell) + kLookAt;
-    if (last.id && last.format == format && sameLook(last.bytes.data(), bytes)) return last.id;
+    if (last.id && last.format == format && last.bytes.sameAs(cell)) return last.id;
     const uint32_t id = findByKey(cell, format, slot, added);
-    std::memcpy(last.bytes.data(), bytes, last.bytes.size());
+    last.bytes.keep(cell);
     last.format = format;
     last.id = id;
     return id;

@@ -79,14 +79,9 @@ private:
         StyleKey key{};
         uint32_t id = 0;
     };
-    // The bytes of a cell's fields from alignFlags to its end, as the
-    // column's last cell had them: equal bytes, an equal look, found without
-    // packing the key (bytes that no field uses may differ; then the key
-    // decides).
-    static constexpr std::size_t kLookAt = offsetof(CellPayload, alignFlags);
-    using LookBytes = std::array<unsigned char, sizeof(CellPayload) - kLookAt>;
+    // The look of the column's last cell.
     struct ColumnLook {
-        LookBytes bytes{};
+        CellLookBytes bytes;
         uint64_t format = 0;
         uint32_t id = 0;
     };
@@ -99,7 +94,6 @@ private:
     };
 
     uint64_t formatKey(const wbr::CellValue *value);
-    static bool sameLook(const unsigned char *kept, const unsigned char *cell);
     uint32_t findByKey(const CellPayload &cell, uint64_t format, std::size_t slot, bool &added);
 
     std::unordered_map<StyleKey, uint32_t, StyleKeyHash> styles_;

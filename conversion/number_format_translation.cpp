@@ -46,46 +46,80 @@ bool nearRoundingTie(double value, int decimals) {
     return std::fabs(fraction - 0.5) <= scaled * 4e-15 + 1e-300;
 }
 
-void group(std::string &digits) {
-    if (digits.size() <= 3) return;
-    std::string grouped;
-    const std::size_t lead = digits.size() % 3;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i && (i - lead) % 3 == 0) grouped.push_back(',');
-        grouped.push_back(digits[i]);
-    }
-    digits.swap(grouped);
+}  // namespace
+
+std::size_t fixedTextSlowly(char *out, double value, int decimals) {
+    // std::to_chars rounds as printf's "%.*f" does, without its locale and
+    // stream machinery.
+    const auto [written, status] =
+        std::to_chars(out, out + kFixedTextBytes, value, std::chars_format::fixed, decimals);
+    return status == std::errc() ? static_cast<std::size_t>(written - out) : 0;
 }
+
+std::size_t fixedText(char *out, double value, int decimals) {
+    // Away from a tie, the product with 10^decimals (exact powers, an error
+    // of half a unit in its last place) rounds as the exact value does.
+    if (std::signbit(value) || decimals < 0 || decimals > 15 || nearRoundingTie(value, decimals))
+        return fixedTextSlowly(out, value, decimals);
+    const double scaled = value * kPowersOfTen[decimals];
+    const double floor = std::floor(scaled);
+    const auto rounded = static_cast<uint64_t>(floor) + (scaled - floor > 0.5 ? 1 : 0);
+    char digits[24];
+    std::size_t count = static_cast<std::size_t>(
+        std::to_chars(digits, digits + sizeof digits, rounded).ptr - digits);
+    const auto d = static_cast<std::size_t>(decimals);
+    char *at = out;
+    // At least one digit before the point.
+    if (count <= d) *at++ = '0';
+    const std::size_t whole = count > d ? count - d : 0;
+    std::memcpy(at, digits, whole);
+    at += whole;
+    if (d) {
+        *at++ = '.';
+        const std::size_t zeros = count < d ? d - count : 0;
+        std::memset(at, '0', zeros);
+        at += zeros;
+        std::memcpy(at, digits + whole, count - whole);
+        at += count - whole;
+    }
+    return static_cast<std::size_t>(at - out);
+}
+
+namespace {
 
 // The number part of a Digits or Percent section.
 void appendDigits(std::string &out, const FormatSection &section, double value, bool &uncertain) {
-    char text[400];
+    char text[kFixedTextBytes];
     if (!(value < 1e300)) {
         uncertain = true;
         return;
     }
-    // std::to_chars rounds as printf's "%.*f" does, without its locale and
-    // stream machinery.
-    const auto [written, status] =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, section.decimals);
-    if (status != std::errc()) {
+    const std::size_t length = fixedText(text, value, section.decimals);
+    if (!length) {
         uncertain = true;
         return;
     }
-    const char *end = written;
     uncertain = uncertain || nearRoundingTie(value, section.decimals);
+    const char *end = text + length;
     const char *point = std::find(static_cast<const char *>(text), end, '.');
-    std::string whole(static_cast<const char *>(text), point);
-    if (point == end) point = nullptr;
-    if (whole == "0" && section.minInteger == 0) {
-        whole.clear();
+    std::size_t whole = static_cast<std::size_t>(point - text);
+    if (whole == 1 && text[0] == '0' && section.minInteger == 0) {
+        whole = 0;
         // Some show "0" for a zero under "#", some nothing.
         if (section.decimals == 0) uncertain = true;
     }
-    if (whole.size() < section.minInteger) whole.insert(0, section.minInteger - whole.size(), '0');
-    if (section.grouping) group(whole);
-    out += whole;
-    if (point) out.append(point, end);
+    // The integer digits padded to the section's least, grouped by three
+    // from the right.
+    const std::size_t pad = whole < section.minInteger ? section.minInteger - whole : 0;
+    const std::size_t digits = pad + whole;
+    char grouped[kFixedTextBytes + kFixedTextBytes / 3 + 256];
+    char *at = grouped;
+    for (std::size_t i = 0; i < digits; ++i) {
+        if (section.grouping && i && (digits - i) % 3 == 0) *at++ = ',';
+        *at++ = i < pad ? '0' : text[i - pad];
+    }
+    out.append(grouped, static_cast<std::size_t>(at - grouped));
+    out.append(point, static_cast<std::size_t>(end - point));
 }
 
 void appendScientific(std::string &out, const FormatSection &section, double magnitude,
@@ -128,13 +162,36 @@ bool isDateToken(TokenKind kind) {
            !isTimeToken(kind);
 }
 
+// At least two digits, as "%.2d" writes them.
 void appendTwo(std::string &out, int32_t value) {
+    if (value >= 0 && value < 100) {
+        const char two[2] = {static_cast<char>('0' + value / 10),
+                             static_cast<char>('0' + value % 10)};
+        out.append(two, 2);
+        return;
+    }
     char text[16];
     std::snprintf(text, sizeof text, "%.2d", value);
     out += text;
 }
 
-void appendPlain(std::string &out, int32_t value) { out += std::to_string(value); }
+void appendPlain(std::string &out, int32_t value) {
+    char text[16];
+    out.append(text,
+               static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text));
+}
+
+// At least four digits, as "%.4d" writes them.
+void appendFour(std::string &out, int32_t value) {
+    if (value >= 0 && value < 10000) {
+        appendTwo(out, value / 100);
+        appendTwo(out, value % 100);
+        return;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%.4d", value);
+    out += text;
+}
 
 // Characters the XLSX codes show as they are, outside quotes.
 bool plainInCode(char ch, bool date) {
@@ -361,20 +418,17 @@ std::string formatCode(const std::vector<FormatSection> &sections) {
     return code;
 }
 
-bool TargetFormat::hasTime() const {
-    for (const FormatSection &section : sections)
-        for (const FormatToken &t : section.tokens)
-            if (isTimeToken(t.kind)) return true;
-    return false;
-}
+namespace {
 
-bool TargetFormat::hasDate() const {
+bool sectionsHold(const std::vector<FormatSection> &sections, bool (*kind)(TokenKind)) {
     for (const FormatSection &section : sections)
         if (section.form == SectionForm::Date)
             for (const FormatToken &t : section.tokens)
-                if (isDateToken(t.kind)) return true;
+                if (kind(t.kind)) return true;
     return false;
 }
+
+}  // namespace
 
 RenderedText renderNumberSection(const FormatSection &section, double magnitude) {
     RenderedText out;
@@ -423,12 +477,7 @@ RenderedText renderDateSection(const FormatSection &section, double serial) {
             case TokenKind::MonthShort: out.text += kMonthShort[m.date.month]; break;
             case TokenKind::MonthLong: out.text += kMonthLong[m.date.month]; break;
             case TokenKind::Year2: appendTwo(out.text, ((m.date.year % 100) + 100) % 100); break;
-            case TokenKind::Year4: {
-                char text[16];
-                std::snprintf(text, sizeof text, "%.4d", m.date.year);
-                out.text += text;
-                break;
-            }
+            case TokenKind::Year4: appendFour(out.text, m.date.year); break;
             case TokenKind::Hour: appendPlain(out.text, hour); break;
             case TokenKind::Hour2: appendTwo(out.text, hour); break;
             case TokenKind::Minute: appendPlain(out.text, m.minute); break;
@@ -474,6 +523,8 @@ const TargetFormat *FormatTranslator::intern(std::vector<FormatSection> sections
     auto format = std::make_unique<TargetFormat>();
     format->sections = std::move(sections);
     format->code = code;
+    format->timePart = sectionsHold(format->sections, isTimeToken);
+    format->datePart = sectionsHold(format->sections, isDateToken);
     const TargetFormat *kept = format.get();
     formats_.emplace(std::move(code), std::move(format));
     return kept;
@@ -688,9 +739,15 @@ bool isWholeText(const char *text, std::size_t &decimals, bool &point, bool &exp
 
 const FormatTranslator::Family &FormatTranslator::familyOf(const wbr::CellValue &value) {
     const char *custom = value.customFormat;
-    auto quickKey = std::make_tuple(static_cast<uint8_t>(value.family), value.formatCode,
-                                    value.decimals, custom);
-    if (lastFamily_ && quickKey == lastKey_) return *lastFamily_;
+    const auto familyCode = static_cast<uint8_t>(value.family);
+    const std::size_t hash = (familyCode * 131u + value.formatCode * 17u + value.decimals +
+                              (reinterpret_cast<std::uintptr_t>(custom) >> 3)) %
+                             recentFamilies_.size();
+    RecentFamily &recent = recentFamilies_[hash];
+    if (recent.found && recent.family == familyCode && recent.code == value.formatCode &&
+        recent.decimals == value.decimals && recent.custom == custom &&
+        (!custom || *recent.customText == custom))
+        return *recent.found;
     auto key = std::make_tuple(static_cast<uint8_t>(value.family), value.formatCode, value.decimals,
                                std::string(custom ? custom : ""));
     auto found = families_.find(key);
@@ -815,9 +872,9 @@ const FormatTranslator::Family &FormatTranslator::familyOf(const wbr::CellValue 
         }
         found = families_.emplace(std::move(key), std::move(family)).first;
     }
-    lastKey_ = quickKey;
-    lastFamily_ = found->second.get();
-    return *lastFamily_;
+    recent = {familyCode, value.formatCode,           value.decimals,
+              custom,     &std::get<3>(found->first), found->second.get()};
+    return *recent.found;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #ifndef WBR_CONVERSION_NUMBER_FORMAT_TRANSLATION_H
 #define WBR_CONVERSION_NUMBER_FORMAT_TRANSLATION_H
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -74,8 +75,9 @@ struct TargetFormat {
     std::string code;  // the XLSX format code
     // Whether a section shows a date or time (ODS: a date style).
     bool isDate() const { return !sections.empty() && sections[0].form == SectionForm::Date; }
-    bool hasTime() const;
-    bool hasDate() const;
+    bool hasTime() const { return timePart; }
+    bool hasDate() const { return datePart; }
+    bool timePart = false, datePart = false;  // of a Date section's tokens
 };
 
 // The XLSX format code of sections.
@@ -130,13 +132,20 @@ private:
 
     std::map<std::string, std::unique_ptr<TargetFormat>> formats_;  // by code
     std::map<std::tuple<uint8_t, uint8_t, uint8_t, std::string>, std::unique_ptr<Family>> families_;
-    const Family *lastFamily_ = nullptr;
     const TargetFormat *general_ = nullptr;
     // The general form's shapes by exponent, a point without decimals, and
     // decimals.
     static constexpr std::size_t kGeneralDecimals = 32;
     const TargetFormat *generalShapes_[2][2][kGeneralDecimals] = {};
-    std::tuple<uint8_t, uint8_t, uint8_t, const char *> lastKey_{};
+    // Families met lately, by a hash of the cell's format fields. A custom
+    // format's text is compared too (where the reader keeps it is a hint only).
+    struct RecentFamily {
+        uint8_t family = 0, code = 0, decimals = 0;
+        const char *custom = nullptr;
+        const std::string *customText = nullptr;  // the families_ key's
+        const Family *found = nullptr;
+    };
+    std::array<RecentFamily, 32> recentFamilies_{};
 };
 
 // What the targets show for a number under a section of Digits, Percent or
@@ -148,6 +157,13 @@ struct RenderedText {
     bool uncertain = false;
 };
 RenderedText renderNumberSection(const FormatSection &section, double magnitude);
+// value at decimals as printf's "%.*f" writes it, into out (kFixedTextBytes),
+// for a value below 1e300; the length, 0 when it does not fit. Values away
+// from a rounding tie take a shortcut; fixedTextSlowly is the same without
+// it, to test the shortcut by.
+constexpr std::size_t kFixedTextBytes = 400;
+std::size_t fixedText(char *out, double value, int decimals);
+std::size_t fixedTextSlowly(char *out, double value, int decimals);
 // What the targets show for a date serial under a Date section: the time
 // rounded to the second, carried into the date.
 RenderedText renderDateSection(const FormatSection &section, double serial);

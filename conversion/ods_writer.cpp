@@ -207,10 +207,11 @@ struct ColumnDefaults {
     static constexpr uint32_t kNone = 0xFFFFFFFF;
 };
 
-void chooseColumnDefaults(const std::vector<SpreadsheetCell> &cells, ColumnDefaults &defaults) {
+void chooseColumnDefaults(const SpreadsheetCells &cells, ColumnDefaults &defaults) {
     uint32_t votes[kColumns] = {};
     for (uint32_t &style : defaults.style) style = ColumnDefaults::kNone;
-    for (const SpreadsheetCell &cell : cells) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const SpreadsheetCell &cell = cells.at(i);
         if (cell.column < 1 || cell.column > kColumns) continue;
         const uint32_t c = cell.column - 1u;
         if (votes[c] == 0) {
@@ -415,8 +416,7 @@ bool writeOds(hostkit::Workbook &workbook, const std::vector<std::size_t> &indic
         }
         cells.finishSheet();
         const SheetPlan &plan = plans[n];
-        const auto &list = cells.cells();
-        chooseColumnDefaults(list, defaults);
+        chooseColumnDefaults(cells, defaults);
         put(x, "<table:table table:name=\"");
         appendXmlEscaped(x, names[n]);
         put(x, "\" table:style-name=\"ta1\">");
@@ -485,14 +485,15 @@ bool writeOds(hostkit::Workbook &workbook, const std::vector<std::size_t> &indic
                 nextRow += repeat;
             }
         };
-        for (std::size_t i = 0; i < list.size();) {
-            const uint32_t row = list[i].row;
+        const std::size_t placed = cells.size();
+        for (std::size_t i = 0; i < placed;) {
+            const uint32_t row = cells.at(i).row;
             emptyRowsUpTo(row);
             rowStart(settingOf(row));
             x += '>';
             uint32_t column = 1;
-            for (; i < list.size() && list[i].row == row; ++i) {
-                const SpreadsheetCell &cell = list[i];
+            for (; i < placed && cells.at(i).row == row; ++i) {
+                const SpreadsheetCell &cell = cells.at(i);
                 putEmptyCells(x, defaults, column, cell.column - 1u);
                 column = cell.column + 1u;
                 const SpreadsheetStyle &style = cells.styles()[cell.style];
@@ -548,12 +549,15 @@ bool writeOds(hostkit::Workbook &workbook, const std::vector<std::size_t> &indic
                 }
                 const bool shows = cell.text != SpreadsheetCell::kNoText &&
                                    !(cell.flags & SpreadsheetCell::kHiddenText);
+                const ParagraphShape shape = shows ? paragraphShape(text) : ParagraphShape::Other;
                 if (!shows) {
                     put(x, "/>");
-                } else if (isPlainParagraphText(text)) {
+                } else if (shape != ParagraphShape::Other) {
+                    const bool space = shape == ParagraphShape::PlainThenSpace;
                     Tail t(x, text.size() + 64);
                     t.put("><text:p>");
-                    t.put(text);
+                    t.put(text.substr(0, text.size() - space));
+                    if (space) t.put("<text:s/>");
                     t.put("</text:p></table:table-cell>");
                 } else {
                     put(x, "><text:p>");

@@ -15,6 +15,7 @@
 #include "cells/cell_value.h"
 #include "conversion/cell_style.h"
 #include "conversion/fallbacks.h"
+#include "conversion/growing_array.h"
 #include "conversion/number_format_translation.h"
 #include "wbr_element.h"
 
@@ -61,7 +62,11 @@ public:
     void finishSheet();
 
     const SpreadsheetLayout &layout() const { return layout_; }
-    const std::vector<SpreadsheetCell> &cells() const { return cells_; }
+    // The sheet's cells in row order, after finishSheet: at(0) to at(size() - 1).
+    std::size_t size() const { return ordered_ ? order_.size() : cells_.size(); }
+    const SpreadsheetCell &at(std::size_t i) const {
+        return ordered_ ? cells_[order_[i]] : cells_[i];
+    }
     std::string_view textOf(const SpreadsheetCell &cell) const;
     // Every style so far, by the cells' style numbers (for the whole workbook).
     const std::vector<SpreadsheetStyle> &styles() const { return styles_; }
@@ -82,6 +87,8 @@ private:
     };
     uint32_t styleOf(const CellPayload &cell, const TargetFormat *format);
     void keepText1252(SpreadsheetCell &cell, const char *text, std::size_t length);
+    bool orderByRows();
+    void orderByPlaces();
 
     SpreadsheetTarget target_;
     FallbackList &fallbacks_;
@@ -89,14 +96,20 @@ private:
     uint32_t sheetNumber_ = 0;
     std::string sheetName_;
     SpreadsheetLayout layout_;
-    std::vector<SpreadsheetCell> cells_;
-    std::string texts_;  // each text: 4 bytes of length, then the bytes
+    GrowingArray<SpreadsheetCell> cells_;  // as they came
+    // Where the cells did not come row after row: their indices in row order.
+    GrowingArray<uint32_t> order_;
+    bool ordered_ = false;
+    std::vector<uint32_t> rowStarts_;  // the counting sort's, kept for the next sheet
+    GrowingArray<char> texts_;         // each text: 4 bytes of length, then the bytes
+    std::string converted_;            // a text with bytes from 0x80, as UTF-8
     std::vector<SpreadsheetStyle> styles_;
     std::unordered_map<StyleKey, uint32_t, StyleKeyHash> styleIds_;
     static constexpr uint32_t kNoStyle = 0xFFFFFFFF;
     static constexpr std::size_t kLastStyles = 257;  // by column, 1 to 256; 0 for others
     struct LastStyle {
         StyleKey key{};
+        CellLookBytes bytes;  // of the cell whose style this is
         uint32_t style = kNoStyle;
     };
     std::vector<LastStyle> lastStyles_ = std::vector<LastStyle>(kLastStyles);

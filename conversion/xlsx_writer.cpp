@@ -314,7 +314,8 @@ bool writeXlsx(hostkit::Workbook &workbook, const std::vector<std::size_t> &indi
             }
             return true;
         };
-        for (const SpreadsheetCell &cell : cells.cells()) {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const SpreadsheetCell &cell = cells.at(i);
             if (!settleRowsThrough(cell.row)) return false;
             while (formats.size() < cells.styles().size()) formats.push_back(nullptr);
             lxw_format *&format = formats[cell.style];

@@ -79,9 +79,15 @@ void appendXmlEscaped(std::string &out, std::string_view utf8) {
     if (plain < utf8.size()) appendEscapedSlowly(out, utf8.substr(plain));
 }
 
-bool isPlainParagraphText(std::string_view utf8) {
-    return !utf8.empty() && utf8.front() != ' ' && utf8.back() != ' ' &&
-           plainRun(utf8) == utf8.size() && utf8.find("  ") == std::string_view::npos;
+ParagraphShape paragraphShape(std::string_view utf8) {
+    if (utf8.empty() || utf8.front() == ' ') return ParagraphShape::Other;
+    bool afterSpace = false;
+    for (const char ch : utf8) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (kWork.byByte[byte] || (afterSpace && byte == ' ')) return ParagraphShape::Other;
+        afterSpace = byte == ' ';
+    }
+    return afterSpace ? ParagraphShape::PlainThenSpace : ParagraphShape::Plain;
 }
 
 void appendOdfParagraphText(std::string &out, std::string_view utf8) {

@@ -15,9 +15,15 @@ void appendXmlEscaped(std::string &out, std::string_view utf8);
 // The text of a text:p: runs of spaces, and a space at either end, as
 // <text:s/>, tabs as <text:tab/>, line breaks as <text:line-break/>.
 void appendOdfParagraphText(std::string &out, std::string_view utf8);
-// Whether a paragraph's text is written as it is: no markup, control or
-// non-ASCII bytes, no space at either end and no run of spaces.
-bool isPlainParagraphText(std::string_view utf8);
+// How a paragraph's text can be written: Plain, as it is (no markup, control
+// or non-ASCII bytes, no space at either end and no run of spaces);
+// PlainThenSpace, the same but for one space at its end, which is <text:s/>
+// (as the shown text of most numbers ends); Other, by appendOdfParagraphText.
+enum class ParagraphShape { Plain, PlainThenSpace, Other };
+ParagraphShape paragraphShape(std::string_view utf8);
+inline bool isPlainParagraphText(std::string_view utf8) {
+    return paragraphShape(utf8) == ParagraphShape::Plain;
+}
 // The same without the shortcut for plain texts (to test the shortcut by).
 void appendOdfParagraphTextSlowly(std::string &out, std::string_view utf8);
 

@@ -11,7 +11,8 @@ namespace {
 using wbrconv::appendOdfParagraphText;
 using wbrconv::appendOdfParagraphTextSlowly;
 using wbrconv::appendXmlEscaped;
-using wbrconv::isPlainParagraphText;
+using wbrconv::ParagraphShape;
+using wbrconv::paragraphShape;
 
 std::string paragraph(std::string_view text) {
     std::string out;
@@ -19,37 +20,55 @@ std::string paragraph(std::string_view text) {
     return out;
 }
 
+// What the ODS writer writes for each shape, as it writes it.
+std::string byShape(std::string_view text) {
+    switch (paragraphShape(text)) {
+        case ParagraphShape::Plain: return std::string(text);
+        case ParagraphShape::PlainThenSpace:
+            return std::string(text.substr(0, text.size() - 1)) + "<text:s/>";
+        case ParagraphShape::Other: break;
+    }
+    return paragraph(text);
+}
+
 TEST(XmlText, PlainTextsTakeTheShortcutAndWriteWhatTheSlowPathWrites) {
+    using Shape = ParagraphShape;
     struct Case {
         const char *text;
-        bool plain;
+        Shape shape;
     };
     const Case cases[] = {
-        {"Item 00001", true},
-        {"$1,250.50", true},
-        {"a", true},
-        {"", false},
-        {" leading", false},
-        {"trailing ", false},
-        {"two  spaces", false},
-        {"tab\there", false},
-        {"line\nbreak", false},
-        {"cr\r\nlf", false},
-        {"a & b", false},
-        {"<tag>", false},
-        {"say \"hi\"", false},
-        {"caf\xC3\xA9", false},
-        {"bad \xFF byte", false},
-        {"\xEF\xBF\xBE", false},
-        {"bell\x07", false},
+        {"Item 00001", Shape::Plain},
+        {"$1,250.50", Shape::Plain},
+        {"a", Shape::Plain},
+        {"$1,250.50 ", Shape::PlainThenSpace},
+        {"1 ", Shape::PlainThenSpace},
+        {"a b ", Shape::PlainThenSpace},
+        {"", Shape::Other},
+        {" ", Shape::Other},
+        {" leading", Shape::Other},
+        {"two trailing  ", Shape::Other},
+        {"two  spaces", Shape::Other},
+        {"two  spaces ", Shape::Other},
+        {"tab\there", Shape::Other},
+        {"line\nbreak", Shape::Other},
+        {"cr\r\nlf", Shape::Other},
+        {"a & b", Shape::Other},
+        {"<tag> ", Shape::Other},
+        {"say \"hi\"", Shape::Other},
+        {"caf\xC3\xA9", Shape::Other},
+        {"bad \xFF byte", Shape::Other},
+        {"\xEF\xBF\xBE", Shape::Other},
+        {"bell\x07", Shape::Other},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(isPlainParagraphText(c.text), c.plain);
+        EXPECT_EQ(paragraphShape(c.text), c.shape);
         std::string slow;
         appendOdfParagraphTextSlowly(slow, c.text);
         EXPECT_EQ(paragraph(c.text), slow);
-        if (c.plain) {
+        EXPECT_EQ(byShape(c.text), slow);
+        if (c.shape == Shape::Plain) {
             EXPECT_EQ(slow, c.text);
         }
     }

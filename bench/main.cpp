@@ -278,21 +278,46 @@ void measureSpreadsheets(const Options &options, const fs::path &file, std::size
     auto time = [&](const std::string &program, const std::vector<std::string> &arguments) {
         return runTool(options, program, arguments, out, label);
     };
-    ToolFigures csv = time(options.wbr, {"csv", file.string()});
-    ToolFigures xlsxFloor = time(options.xlsxFloor, {file.string()});
-    if (xlsxFloor.ok) printTool("xlsx floor", label, cells, xlsxFloor, floorSeconds);
-    if (has("xlsx") && xlsxFloor.ok) {
-        ToolFigures xlsx = time(options.wbr, {"xlsx", file.string()});
-        if (xlsx.ok)
+    // The programs compared run round after round, so that they share the
+    // machine's ups and downs.
+    std::vector<bench::Invocation> invocations{{options.wbr, {"csv", file.string()}},
+                                               {options.xlsxFloor, {file.string()}}};
+    for (const char *road : {"xlsx", "ods"})
+        if (has(road)) invocations.push_back({options.wbr, {road, file.string()}});
+    const std::vector<bench::BestRun> best =
+        bench::bestOfRounds(options.helper, invocations, options.cliRuns);
+    auto figuresOf = [&](std::size_t i) {
+        ToolFigures figures;
+        figures.ok = best[i].ok;
+        figures.seconds = best[i].seconds;
+        figures.maxRssKiB = best[i].maxRssKiB;
+        if (!best[i].ok) std::printf("  %-24s %s\n", label.c_str(), best[i].error.c_str());
+        return figures;
+    };
+    const ToolFigures csv = figuresOf(0);
+    ToolFigures xlsxFloor = figuresOf(1);
+    if (xlsxFloor.ok) {
+        // The bytes it writes, from one more run.
+        bench::ChildRun sized =
+            bench::runChild(options.helper, options.xlsxFloor, {file.string()}, out);
+        std::error_code failure;
+        if (sized.ok) xlsxFloor.outputBytes = static_cast<std::size_t>(fs::file_size(out, failure));
+        fs::remove(out, failure);
+        printTool("xlsx floor", label, cells, xlsxFloor, floorSeconds);
+    }
+    std::size_t next = 2;
+    if (has("xlsx")) {
+        const ToolFigures xlsx = figuresOf(next++);
+        if (xlsx.ok && xlsxFloor.ok)
             std::printf("  %-12s %-24s %8.2fx the XLSX floor, max RSS %ld KiB  %s\n", "xlsx",
                         label.c_str(), xlsx.seconds / xlsxFloor.seconds, xlsx.maxRssKiB,
                         xlsx.seconds <= 1.5 * xlsxFloor.seconds && xlsx.maxRssKiB < 64 * 1024
                             ? "aim met"
                             : "AIM MISSED");
     }
-    if (has("ods") && csv.ok) {
-        ToolFigures ods = time(options.wbr, {"ods", file.string()});
-        if (ods.ok)
+    if (has("ods")) {
+        const ToolFigures ods = figuresOf(next++);
+        if (ods.ok && csv.ok)
             std::printf("  %-12s %-24s %8.2fx wbr csv, max RSS %ld KiB  %s\n", "ods", label.c_str(),
                         ods.seconds / csv.seconds, ods.maxRssKiB,
                         ods.seconds <= 4 * csv.seconds && ods.maxRssKiB < 64 * 1024 ? "aim met"

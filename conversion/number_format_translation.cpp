@@ -893,7 +893,31 @@ const FormatSection &sectionFor(const TargetFormat &format, double value, bool &
     return s[0];
 }
 
+// Whether the targets show number under the general form's shape as shown:
+// the plain shapes (digits and decimals) directly, the others by rendering.
+bool showsAsGeneral(const TargetFormat &shape, double number, const char *shown) {
+    const FormatSection &first = shape.sections[0];
+    const double magnitude = std::fabs(number);
+    if (shape.sections.size() == 1 && first.form == SectionForm::Digits && first.minInteger == 1 &&
+        !first.grouping && first.tokens.size() == 1 && magnitude < 1e300) {
+        if (nearRoundingTie(magnitude, first.decimals)) return false;
+        char text[kFixedTextBytes];
+        const std::size_t length = fixedText(text, magnitude, first.decimals);
+        if (number < 0 && *shown++ != '-') return false;
+        return length && std::strlen(shown) == length && std::memcmp(shown, text, length) == 0;
+    }
+    return showsAsGeneralSlowly(shape, number, shown);
+}
+
 }  // namespace
+
+bool showsAsGeneralSlowly(const TargetFormat &shape, double number, const char *shown) {
+    bool minus = false;
+    const FormatSection &chosen = sectionFor(shape, number, minus);
+    RenderedText rendered = renderNumberSection(chosen, std::fabs(number));
+    if (minus) rendered.text.insert(0, 1, '-');
+    return textEquals(rendered, shown);
+}
 
 void FormatTranslator::translate(const wbr::CellValue &value, const char *shown,
                                  CellTranslation &out) {
@@ -994,12 +1018,9 @@ void FormatTranslator::translate(const wbr::CellValue &value, const char *shown,
                 if (barePoint) section.tokens.push_back(literal("."));
                 shape = intern({section});
             }
-            bool minus = false;
             out.format = shape;
-            const FormatSection &chosen = sectionFor(*out.format, number, minus);
-            RenderedText rendered = renderNumberSection(chosen, std::fabs(number));
-            if (minus) rendered.text.insert(0, 1, '-');
-            if (!textEquals(rendered, shown)) fallback("a general number fitted to its column");
+            if (!showsAsGeneral(*shape, number, shown))
+                fallback("a general number fitted to its column");
             return;
         }
         case Family::Kind::Date: break;

@@ -164,6 +164,11 @@ RenderedText renderNumberSection(const FormatSection &section, double magnitude)
 constexpr std::size_t kFixedTextBytes = 400;
 std::size_t fixedText(char *out, double value, int decimals);
 std::size_t fixedTextSlowly(char *out, double value, int decimals);
+// Whether a spreadsheet shows number under a shape of the general form (one
+// section of digits, scientific or a bare point) as the text shown (not
+// null), by rendering it; the translator's shortcut for the plain shapes is
+// tested against this.
+bool showsAsGeneralSlowly(const TargetFormat &shape, double number, const char *shown);
 // What the targets show for a date serial under a Date section: the time
 // rounded to the second, carried into the date.
 RenderedText renderDateSection(const FormatSection &section, double serial);

@@ -24,7 +24,8 @@ namespace wbrconv {
 namespace {
 
 constexpr uint32_t kColumns = 256;
-constexpr std::size_t kFlushBytes = 1 << 16;
+// Deflate takes larger pieces faster (its per-call set-up and history copy).
+constexpr std::size_t kFlushBytes = 1 << 20;
 
 const char kMimeType[] = "application/vnd.oasis.opendocument.spreadsheet";
 const char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";

@@ -106,4 +106,49 @@ TEST(NumberFormatTranslation, AGroupedPictureOfFiveDigitsIsNoFallback) {
     EXPECT_TRUE(out.fallback);
 }
 
+// The translator's check of a general number's text against rendering it.
+TEST(NumberFormatTranslation, GeneralShortcutJudgesAsRenderingDoes) {
+    wbrconv::FormatTranslator translator;
+    wbr::CellValue value{};
+    value.type = wbr::ValueType::Number;
+    value.family = wbr::FormatFamily::General;
+    std::mt19937_64 random(42);
+    std::uniform_real_distribution<double> exponent(-6.0, 16.0);
+    std::uniform_int_distribution<int> places(0, 17), change(0, 5);
+    int fallbacks = 0;
+    for (int i = 0; i < 100000; ++i) {
+        double number = std::pow(10.0, exponent(random));
+        if (i % 2) number = -number;
+        if (i % 5 == 0) number = std::round(number * 8.0) / 8.0;
+        if (i % 97 == 0) number = 0;
+        // The text as the workbook might show it: the number at some
+        // decimals, now and then a digit off, exponent form, or a bare point.
+        std::string shown = fixed(number, places(random), true);
+        switch (change(random)) {
+            case 0:
+                shown.back() = shown.back() == '9' ? '0' : static_cast<char>(shown.back() + 1);
+                break;
+            case 1: {
+                char text[64];
+                std::snprintf(text, sizeof text, "%.2E", number);
+                shown = text;
+                break;
+            }
+            case 2: shown += shown.find('.') == std::string::npos ? "." : ""; break;
+            default: break;
+        }
+        value.number = number;
+        wbrconv::CellTranslation out;
+        translator.translate(value, shown.c_str(), out);
+        ASSERT_NE(out.format, nullptr);
+        ASSERT_EQ(out.fallback,
+                  !wbrconv::showsAsGeneralSlowly(*out.format, out.number, shown.c_str()))
+            << number << " shown as " << shown;
+        fallbacks += out.fallback;
+    }
+    // Both answers occur.
+    EXPECT_GT(fallbacks, 1000);
+    EXPECT_LT(fallbacks, 90000);
+}
+
 }  // namespace

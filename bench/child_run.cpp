@@ -109,8 +109,19 @@ std::vector<BestRun> bestOfRounds(const std::string &helper,
             }
             best[i].seconds = std::min(best[i].seconds, now.seconds);
             best[i].maxRssKiB = std::max(best[i].maxRssKiB, now.maxRssKiB);
+            best[i].rounds.push_back(now.seconds);
         }
     return best;
+}
+
+double roundRatio(const BestRun &a, const BestRun &b) {
+    std::vector<double> ratios;
+    for (std::size_t r = 0; r < a.rounds.size() && r < b.rounds.size(); ++r)
+        if (b.rounds[r] > 0) ratios.push_back(a.rounds[r] / b.rounds[r]);
+    if (ratios.empty()) return b.seconds > 0 ? a.seconds / b.seconds : 0;
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t middle = ratios.size() / 2;
+    return ratios.size() % 2 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
 }
 
 CapturedRun captureChild(const std::vector<std::string> &argv,

@@ -28,13 +28,21 @@ struct Invocation {
     std::vector<std::string> arguments;
 };
 
-// The best time and highest peak over the rounds of one invocation.
+// The best time and highest peak over the rounds of one invocation, and
+// the time of each round.
 struct BestRun {
     bool ok = false;
     std::string error;
     double seconds = 0;
     long maxRssKiB = 0;
+    std::vector<double> rounds;
 };
+
+// How many times slower a ran than b: the median over the rounds of each
+// round's ratio. The two ran back to back in each round, so a machine that
+// speeds up and slows down from one round to the next (as shared ones do)
+// moves both alike; the best of each would compare different moments.
+double roundRatio(const BestRun &a, const BestRun &b);
 
 // Runs every invocation once per round, rounds times over, so that the
 // programs compared share the machine's ups and downs; an invocation that

@@ -309,19 +309,21 @@ void measureSpreadsheets(const Options &options, const fs::path &file, std::size
     if (has("xlsx")) {
         const ToolFigures xlsx = figuresOf(next++);
         if (xlsx.ok && xlsxFloor.ok)
-            std::printf("  %-12s %-24s %8.2fx the XLSX floor, max RSS %ld KiB  %s\n", "xlsx",
-                        label.c_str(), xlsx.seconds / xlsxFloor.seconds, xlsx.maxRssKiB,
-                        xlsx.seconds <= 1.5 * xlsxFloor.seconds && xlsx.maxRssKiB < 64 * 1024
-                            ? "aim met"
-                            : "AIM MISSED");
+            std::printf(
+                "  %-12s %-24s %8.2fx the XLSX floor, max RSS %ld KiB  %s\n", "xlsx", label.c_str(),
+                bench::roundRatio(best[next - 1], best[1]), xlsx.maxRssKiB,
+                bench::roundRatio(best[next - 1], best[1]) <= 1.5 && xlsx.maxRssKiB < 64 * 1024
+                    ? "aim met"
+                    : "AIM MISSED");
     }
     if (has("ods")) {
         const ToolFigures ods = figuresOf(next++);
         if (ods.ok && csv.ok)
             std::printf("  %-12s %-24s %8.2fx wbr csv, max RSS %ld KiB  %s\n", "ods", label.c_str(),
-                        ods.seconds / csv.seconds, ods.maxRssKiB,
-                        ods.seconds <= 4 * csv.seconds && ods.maxRssKiB < 64 * 1024 ? "aim met"
-                                                                                    : "AIM MISSED");
+                        bench::roundRatio(best[next - 1], best[0]), ods.maxRssKiB,
+                        bench::roundRatio(best[next - 1], best[0]) <= 4 && ods.maxRssKiB < 64 * 1024
+                            ? "aim met"
+                            : "AIM MISSED");
     }
     // ssconvert, where Debian's gnumeric is installed, from wbr csv's CSV.
     const fs::path csvFile = file.string() + ".csv", xlsxFile = file.string() + ".ssconvert.xlsx";

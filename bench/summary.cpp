@@ -266,7 +266,7 @@ void Summary::addRoadRows(const std::string &road, const std::map<std::string, d
                 *cell = "failed";
                 return -1.0;
             }
-            const double value = found->second.seconds / order.floor.seconds;
+            const double value = bench::roundRatio(found->second, order.floor);
             *cell = ratio(value);
             return value;
         };
@@ -333,7 +333,7 @@ void Summary::addSpreadsheetRows() {
                     *text = "failed";
                     return -1.0;
                 }
-                const double value = found->second.seconds / base.seconds;
+                const double value = bench::roundRatio(found->second, base);
                 *text = ratio(value);
                 return value;
             };

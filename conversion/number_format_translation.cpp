@@ -42,7 +42,10 @@ bool nearRoundingTie(double value, int decimals) {
     if (!(value < 1e15) || decimals > 15) return true;
     const double scaled = value * kPowersOfTen[decimals];
     if (!(scaled < 1e15)) return true;
-    const double fraction = scaled - std::floor(scaled);
+    // Below 1e15 and from 0 the integer conversion is the floor, without a call.
+    const double floor =
+        scaled >= 0 ? static_cast<double>(static_cast<int64_t>(scaled)) : std::floor(scaled);
+    const double fraction = scaled - floor;
     return std::fabs(fraction - 0.5) <= scaled * 4e-15 + 1e-300;
 }
 
@@ -56,13 +59,14 @@ std::size_t fixedTextSlowly(char *out, double value, int decimals) {
     return status == std::errc() ? static_cast<std::size_t>(written - out) : 0;
 }
 
-std::size_t fixedText(char *out, double value, int decimals) {
-    // Away from a tie, the product with 10^decimals (exact powers, an error
-    // of half a unit in its last place) rounds as the exact value does.
-    if (std::signbit(value) || decimals < 0 || decimals > 15 || nearRoundingTie(value, decimals))
-        return fixedTextSlowly(out, value, decimals);
+namespace {
+
+// fixedText for a value from +0 away from a tie at decimals (0 to 15): the
+// product with 10^decimals (exact powers, an error of half a unit in its
+// last place) rounds as the exact value does.
+std::size_t fixedTextAwayFromTie(char *out, double value, int decimals) {
     const double scaled = value * kPowersOfTen[decimals];
-    const double floor = std::floor(scaled);
+    const double floor = static_cast<double>(static_cast<int64_t>(scaled));
     const auto rounded = static_cast<uint64_t>(floor) + (scaled - floor > 0.5 ? 1 : 0);
     char digits[24];
     std::size_t count = static_cast<std::size_t>(
@@ -83,6 +87,14 @@ std::size_t fixedText(char *out, double value, int decimals) {
         at += count - whole;
     }
     return static_cast<std::size_t>(at - out);
+}
+
+}  // namespace
+
+std::size_t fixedText(char *out, double value, int decimals) {
+    if (std::signbit(value) || decimals < 0 || decimals > 15 || nearRoundingTie(value, decimals))
+        return fixedTextSlowly(out, value, decimals);
+    return fixedTextAwayFromTie(out, value, decimals);
 }
 
 namespace {
@@ -902,7 +914,7 @@ bool showsAsGeneral(const TargetFormat &shape, double number, const char *shown)
         !first.grouping && first.tokens.size() == 1 && magnitude < 1e300) {
         if (nearRoundingTie(magnitude, first.decimals)) return false;
         char text[kFixedTextBytes];
-        const std::size_t length = fixedText(text, magnitude, first.decimals);
+        const std::size_t length = fixedTextAwayFromTie(text, magnitude, first.decimals);
         if (number < 0 && *shown++ != '-') return false;
         return length && std::strlen(shown) == length && std::memcmp(shown, text, length) == 0;
     }

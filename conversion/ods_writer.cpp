@@ -197,8 +197,8 @@ private:
     std::size_t start_;
 };
 
-// The most a cell's start tag and value take (Tail), beside a hidden text.
-constexpr std::size_t kCellHeadBytes = 128 + kMomentBytes + kShortestDoubleBytes;
+// The most a cell's tags and value take (Tail), beside its text.
+constexpr std::size_t kCellHeadBytes = 192 + kMomentBytes + kShortestDoubleBytes;
 
 // Each column's default cell style: the style most of its cells carry (by
 // a majority vote in one pass), so that those cells need no style name.
@@ -499,8 +499,16 @@ bool writeOds(hostkit::Workbook &workbook, const std::vector<std::size_t> &indic
                 column = cell.column + 1u;
                 const SpreadsheetStyle &style = cells.styles()[cell.style];
                 const std::string_view text = cells.textOf(cell);
+                const bool hiddenText =
+                    cell.write == CellWrite::Text && (cell.flags & SpreadsheetCell::kHiddenText);
+                const bool shows = cell.text != SpreadsheetCell::kNoText &&
+                                   !(cell.flags & SpreadsheetCell::kHiddenText);
+                const ParagraphShape shape = shows ? paragraphShape(text) : ParagraphShape::Other;
+                // Most cells are written whole through one pointer: those
+                // without a hidden text whose text is plain or absent.
+                const bool whole = !hiddenText && (!shows || shape != ParagraphShape::Other);
                 {
-                    Tail t(x, kCellHeadBytes);
+                    Tail t(x, kCellHeadBytes + (whole ? text.size() : 0));
                     t.put("<table:table-cell");
                     if (cell.column > kColumns || cell.style != defaults.style[cell.column - 1]) {
                         t.put(" table:style-name=\"ce");
@@ -542,25 +550,24 @@ bool writeOds(hostkit::Workbook &workbook, const std::vector<std::size_t> &indic
                             break;
                         case CellWrite::Blank: break;
                     }
+                    if (whole && !shows) {
+                        t.put("/>");
+                    } else if (whole) {
+                        const bool space = shape == ParagraphShape::PlainThenSpace;
+                        t.put("><text:p>");
+                        t.put(text.substr(0, text.size() - space));
+                        if (space) t.put("<text:s/>");
+                        t.put("</text:p></table:table-cell>");
+                    }
                 }
-                if (cell.write == CellWrite::Text && (cell.flags & SpreadsheetCell::kHiddenText)) {
+                if (hiddenText) {
                     put(x, " office:string-value=\"");
                     appendXmlEscaped(x, text);
                     x += '"';
                 }
-                const bool shows = cell.text != SpreadsheetCell::kNoText &&
-                                   !(cell.flags & SpreadsheetCell::kHiddenText);
-                const ParagraphShape shape = shows ? paragraphShape(text) : ParagraphShape::Other;
-                if (!shows) {
+                if (!whole && !shows) {
                     put(x, "/>");
-                } else if (shape != ParagraphShape::Other) {
-                    const bool space = shape == ParagraphShape::PlainThenSpace;
-                    Tail t(x, text.size() + 64);
-                    t.put("><text:p>");
-                    t.put(text.substr(0, text.size() - space));
-                    if (space) t.put("<text:s/>");
-                    t.put("</text:p></table:table-cell>");
-                } else {
+                } else if (!whole) {
                     put(x, "><text:p>");
                     appendOdfParagraphText(x, text);
                     put(x, "</text:p></table:table-cell>");

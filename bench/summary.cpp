@@ -491,7 +491,8 @@ void Summary::print() const {
                                                : ("CPUs " + joined(options_.batchCpus)).c_str());
     std::printf(
         "%zu cells of the typical mix, in rows and by column (as the spreadsheet writes them).\n"
-        "Best of %d round(s); a round runs the floors, then before and after in turn.\n"
+        "%d round(s); a round runs the floors, then before and after in turn. The wbr\n"
+        "roads' ratios are the median of each round's ratio; the rest, best to best.\n"
         "Ratios: wbr roads to wbr-bench-floor on the same file; the module alone to the floor\n"
         "walk in this process; xlsx to wbr-bench-xlsx-floor (libxlsxwriter alone, in both\n"
         "orders on the rows file: its constant-memory mode takes rows in order); ods to the\n"

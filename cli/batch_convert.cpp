@@ -112,9 +112,10 @@ int convertToFile(WorkbookAccess &access, const ConvertOptions &options, OutputF
     const std::string &input = options.inputs.front();
     const bool spreadsheet = format == OutputFormat::Xlsx || format == OutputFormat::Ods;
     // The list goes straight to its file, whole, as wbr xlsx|ods writes it.
-    ConversionResult result = convertWorkbook(
-        access, format, false, input, options.output, options.csv,
-        spreadsheet ? options.fallbacksFile : std::string(), !options.reportFile.empty());
+    ConversionResult result =
+        convertWorkbook(access, format, false, input, options.output, options.csv,
+                        spreadsheet ? options.fallbacksFile : std::string(),
+                        !options.reportFile.empty(), options.markdownRegions);
     if (!options.fallbacksFile.empty() && !spreadsheet && result.ok &&
         !writeWhole(options.fallbacksFile, {}))
         return 1;
@@ -204,10 +205,11 @@ int runBatch(const ConvertOptions &options, OutputFormat format) {
         args.push_back("convert-worker");
         std::unique_ptr<WorkerPool> pool =
             WorkerPool::create(workers, kConversionAnswerFields, std::move(args));
-        const std::string request =
-            format == OutputFormat::Csv
-                ? std::string(kCsvFolderRequest) + "/" + encodeCsvForm(options.csv)
-                : formatName(format);
+        std::string request = formatName(format);
+        if (format == OutputFormat::Csv)
+            request = std::string(kCsvFolderRequest) + "/" + encodeCsvForm(options.csv);
+        else if (format == OutputFormat::Markdown && !options.markdownRegions)
+            request = kOneTableMarkdownRequest;
         const std::string extras =
             conversionExtras(!options.reportFile.empty(), !options.fallbacksFile.empty());
         reportLines.resize(pending.size());

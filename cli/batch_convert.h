@@ -27,7 +27,8 @@ struct ConvertOptions {
     // again for each MiB of the workbook, is stopped and the workbook
     // reported as failed.
     unsigned workerTimeoutSeconds = 60;
-    wbrconv::CsvForm csv;  // how csv is written
+    wbrconv::CsvForm csv;         // how csv is written
+    bool markdownRegions = true;  // md: a table for each block of cells, else one a sheet
     // The options a worker process is started with before its subcommand:
     // those that choose the module, the helper and the host's limits.
     std::vector<std::string> workerArguments;

@@ -45,14 +45,16 @@ int serveConversions(WorkbookAccess &access, const std::string &toolVersion) {
         bool csvFolder =
             named.substr(0, slash) == kCsvFolderRequest &&
             (slash == std::string_view::npos || decodeCsvForm(named.substr(slash + 1), csv));
-        std::optional<OutputFormat> format =
-            csvFolder ? OutputFormat::Csv : formatNamed(request[0]);
+        const bool oneTable = named == kOneTableMarkdownRequest;
+        std::optional<OutputFormat> format = csvFolder  ? OutputFormat::Csv
+                                             : oneTable ? OutputFormat::Markdown
+                                                        : formatNamed(request[0]);
         const bool report = asks(request[3], kReportRequest);
         const bool fallbacks = asks(request[3], kFallbacksRequest);
         ConversionResult result;
         if (format)
             result = convertWorkbook(access, *format, csvFolder, request[1], request[2], csv, {},
-                                     report || fallbacks);
+                                     report || fallbacks, !oneTable);
         else
             result.message = "no format \"" + request[0] + "\"";
         std::string message =
@@ -65,7 +67,7 @@ int serveConversions(WorkbookAccess &access, const std::string &toolVersion) {
             input.toolVersion = toolVersion;
             // A csv folder's conversion is named csv; its output is the folder.
             input.conversions.push_back(
-                reportConversion(csvFolder ? std::string("csv") : request[0], request[2], result));
+                reportConversion(format ? formatName(*format) : request[0], request[2], result));
             bool whole = true;
             reportLine = ingestReportLine(access, input, whole);
         }

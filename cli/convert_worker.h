@@ -11,7 +11,8 @@
 namespace wbrcli {
 
 // The loop of a batch worker: requests of format ("csv-folder/FORM" for a
-// csv folder, FORM as encodeCsvForm writes it), input, target and what
+// csv folder, FORM as encodeCsvForm writes it; "md/no-regions" for one
+// Markdown table a sheet), input, target and what
 // else is asked for (the words kReportRequest and kFallbacksRequest,
 // space-separated, or "") from standard input, answered with "ok" or
 // "failed", the cell count, the message, the workbook's warning (such as a
@@ -28,6 +29,7 @@ constexpr std::size_t kConversionAnswerFields = 7;
 constexpr const char kReportRequest[] = "report";
 constexpr const char kFallbacksRequest[] = "fallbacks";
 constexpr const char kCsvFolderRequest[] = "csv-folder";
+constexpr const char kOneTableMarkdownRequest[] = "md/no-regions";
 
 // The fourth field of a request: what is asked for beside the conversion.
 std::string conversionExtras(bool report, bool fallbacks);

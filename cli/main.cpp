@@ -353,6 +353,10 @@ int main(int argc, char **argv) {
     convert->add_flag("-u,--update", convertOptions.update,
                       "skip workbooks whose output is there and not older than they are");
     addCsvFormOptions(convert, convertOptions.csv, "csv: ");
+    bool convertNoRegions = false;
+    convert->add_flag("--no-regions", convertNoRegions,
+                      "md: one table a sheet from A1, row 1 its header, instead of a table for "
+                      "each block of cells");
     convert
         ->add_option("--report", convertOptions.reportFile,
                      "write the ingest report of the batch, a JSON line per workbook, to FILE")
@@ -399,6 +403,14 @@ int main(int argc, char **argv) {
         return code == 0 ? 0 : 2;
     }
     mdOptions.regions = !noRegions;
+    convertOptions.markdownRegions = !convertNoRegions;
+    if (convert->parsed() && convertNoRegions && !convertFormat.empty() && convertFormat != "md") {
+        std::fprintf(stderr,
+                     "wbr convert: --no-regions shapes md, not %s\nRun with --help for more "
+                     "information.\n",
+                     convertFormat.c_str());
+        return 2;
+    }
     if (convert->parsed() && !convertFormat.empty() && convertFormat != "csv" &&
         !(convertOptions.csv == wbrconv::CsvForm())) {
         std::fprintf(stderr,

@@ -128,7 +128,7 @@ namespace {
 ConversionResult convertInto(WorkbookAccess &access, OutputFormat format, bool csvFolder,
                              const std::string &input, const std::string &target,
                              const CsvForm &csv, const std::string &fallbacksFile,
-                             bool keepFallbacks) {
+                             bool keepFallbacks, bool markdownRegions) {
     ConversionResult result;
     std::string message;
     std::unique_ptr<hostkit::Workbook> workbook = access.openInput(input, message, &result.error);
@@ -173,7 +173,7 @@ ConversionResult convertInto(WorkbookAccess &access, OutputFormat format, bool c
             break;
         }
         case OutputFormat::Markdown:
-            ok = writeMarkdown(*workbook, indices, true, output, written);
+            ok = writeMarkdown(*workbook, indices, markdownRegions, output, written);
             break;
         case OutputFormat::Xlsx:
         case OutputFormat::Ods: {
@@ -210,9 +210,9 @@ ConversionResult convertInto(WorkbookAccess &access, OutputFormat format, bool c
 ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bool csvFolder,
                                  const std::string &input, const std::string &target,
                                  const CsvForm &csv, const std::string &fallbacksFile,
-                                 bool keepFallbacks) {
-    ConversionResult result =
-        convertInto(access, format, csvFolder, input, target, csv, fallbacksFile, keepFallbacks);
+                                 bool keepFallbacks, bool markdownRegions) {
+    ConversionResult result = convertInto(access, format, csvFolder, input, target, csv,
+                                          fallbacksFile, keepFallbacks, markdownRegions);
     // Every failure names the workbook, also one of the output alone.
     const std::string named = inputName(input) + ": ";
     if (!result.ok && result.message.compare(0, named.size(), named) != 0)

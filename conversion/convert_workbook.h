@@ -40,11 +40,13 @@ struct ConversionResult {
 // listing its files written last. xlsx and ods count their fallbacks, name
 // them in the message's note (fallbackNote), with fallbacksFile list them
 // there as JSON lines (within the same budget), and with keepFallbacks keep
-// the first of them in the result.
+// the first of them in the result. md writes a table for each block of
+// cells, or with markdownRegions false one table a sheet from A1.
 ConversionResult convertWorkbook(WorkbookAccess &access, OutputFormat format, bool csvFolder,
                                  const std::string &input, const std::string &target,
                                  const CsvForm &csv = CsvForm(),
-                                 const std::string &fallbacksFile = {}, bool keepFallbacks = false);
+                                 const std::string &fallbacksFile = {}, bool keepFallbacks = false,
+                                 bool markdownRegions = true);
 
 // "INPUT: 3 cells under the nearest format, ..." for a workbook's fallbacks;
 // empty for none.

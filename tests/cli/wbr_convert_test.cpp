@@ -220,6 +220,40 @@ TEST(WbrConvert, OneOutputFileTakesItsFormatFromItsName) {
     EXPECT_EQ(toFolder.exitCode, 2) << toFolder.err;
 }
 
+TEST(WbrConvert, NoRegionsWritesWhatMdNoRegionsWrites) {
+    clitest::TempDir dir;
+    fs::create_directories(dir.join("in"));
+    for (int i = 1; i <= 3; ++i) dir.file("in/b" + std::to_string(i) + ".wb2", numberedWorkbook(i));
+    // A batch in workers, and one workbook into one file in this process.
+    clitest::RunResult batch =
+        runCli({"convert", "-q", "--no-regions", "-j", "2", "--report", dir.join("report.jsonl"),
+                dir.join("in"), "-o", dir.join("out/")});
+    ASSERT_EQ(batch.exitCode, 0) << batch.err;
+    clitest::RunResult one =
+        runCli({"convert", "--no-regions", dir.join("in/b1.wb2"), "-o", dir.join("one.md")});
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    for (int i = 1; i <= 3; ++i) {
+        const std::string book = dir.join("in/b" + std::to_string(i) + ".wb2");
+        const std::string oneTable = runCli({"md", "--no-regions", book}).out;
+        // The fixture's two blocks of cells make two tables without the option.
+        ASSERT_NE(oneTable, runCli({"md", book}).out);
+        EXPECT_EQ(clitest::readFile(dir.join("out/b" + std::to_string(i) + ".md")), oneTable);
+        if (i == 1) {
+            EXPECT_EQ(clitest::readFile(dir.join("one.md")), oneTable);
+        }
+    }
+    // The report names the format as md.
+    const std::string report = clitest::readFile(dir.join("report.jsonl"));
+    EXPECT_NE(report.find("{\"format\":\"md\""), std::string::npos) << report;
+    EXPECT_EQ(report.find("no-regions"), std::string::npos) << report;
+    // It shapes md alone.
+    clitest::RunResult html = runCli({"convert", "--no-regions", "--to", "html",
+                                      dir.join("in/b1.wb2"), "-o", dir.join("x.html")});
+    EXPECT_EQ(html.exitCode, 2);
+    EXPECT_NE(html.err.find("--no-regions shapes md, not html"), std::string::npos) << html.err;
+    EXPECT_FALSE(fs::exists(dir.join("x.html")));
+}
+
 TEST(WbrConvert, OneWorkbookToStandardOutput) {
     clitest::TempDir dir;
     std::string book = dir.file("book.wb2", numberedWorkbook(1));

@@ -56,7 +56,7 @@ std::vector<std::pair<std::string, std::string>> planConversions(
 }
 
 Conversion convertWorkbook(Library &library, const std::string &input, const std::string &format,
-                           const std::string &target, const wbrconv::CsvForm &csv) {
+                           const std::string &target, const wbrconv::CsvForm &csv, bool regions) {
     Conversion conversion;
     std::optional<wbrconv::OutputFormat> known = wbrconv::formatNamed(format);
     if (!known) {
@@ -66,7 +66,8 @@ Conversion convertWorkbook(Library &library, const std::string &input, const std
     wbrconv::ConversionResult result;
     {
         std::lock_guard<std::mutex> lock(readerLock());
-        result = wbrconv::convertWorkbook(library.access(), *known, true, input, target, csv);
+        result = wbrconv::convertWorkbook(library.access(), *known, true, input, target, csv, {},
+                                          false, regions);
     }
     conversion.ok = result.ok;
     conversion.sheets = result.sheets;

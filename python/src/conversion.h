@@ -38,9 +38,11 @@ std::vector<std::pair<std::string, std::string>> planConversions(
     std::vector<std::pair<std::string, std::string>> *skipped = nullptr);
 
 // Converts input into target (for csv a folder of one file per sheet, each
-// in the form `csv`) under the reader lock.
+// in the form `csv`; for md a table for each block of cells, or with regions
+// false one table a sheet) under the reader lock.
 Conversion convertWorkbook(Library &library, const std::string &input, const std::string &format,
-                           const std::string &target, const wbrconv::CsvForm &csv);
+                           const std::string &target, const wbrconv::CsvForm &csv,
+                           bool regions = true);
 
 // Writes the open book into target as "xlsx" or "ods", every sheet, as wbr
 // xlsx and wbr ods write them (the same output budget of the workbook's

@@ -762,7 +762,7 @@ std::string csvDelimiter(const std::string &text) {
 
 py::dict convert(Library &library, const std::string &input, const std::string &format,
                  const std::string &target, const std::string &delimiter, bool ragged, bool bom,
-                 bool lf) {
+                 bool lf, bool regions) {
     wbrconv::CsvForm csv;
     csv.delimiter = csvDelimiter(delimiter)[0];
     csv.ragged = ragged;
@@ -771,7 +771,7 @@ py::dict convert(Library &library, const std::string &input, const std::string &
     Conversion result;
     {
         py::gil_scoped_release released;
-        result = convertWorkbook(library, input, format, target, csv);
+        result = convertWorkbook(library, input, format, target, csv, regions);
     }
     py::dict out;
     out["ok"] = result.ok;
@@ -877,7 +877,7 @@ PYBIND11_MODULE(_wbreader, m) {
         .def_property_readonly("closed", &PyBook::closed);
     m.def("convert", &convert, py::arg("library"), py::arg("input"), py::arg("format"),
           py::arg("target"), py::kw_only(), py::arg("delimiter") = ",", py::arg("ragged") = false,
-          py::arg("bom") = false, py::arg("lf") = false);
+          py::arg("bom") = false, py::arg("lf") = false, py::arg("regions") = true);
     m.def("csv_delimiter", &csvDelimiter, py::arg("text"));
     m.def("plan", &plan, py::arg("inputs"), py::arg("output_folder"), py::arg("format"));
     m.def("parse_byte_size", &parseByteSize, py::arg("text"));

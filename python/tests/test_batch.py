@@ -104,6 +104,19 @@ def test_batch_shapes_csv_as_wbr_does(wbr, tree, cluster):
     assert not (root / "never").exists()
 
 
+def test_batch_shapes_md_as_wbr_does(wbr, tree, cluster):
+    root, inputs = tree
+    outdir, expected = root / "out-one-table", root / "wbr-one-table"
+    batch.run(inputs, str(outdir), "md", scheduler=cluster.scheduler_address, regions=False)
+    done = subprocess.run([wbr, "convert", "--quiet", "--to", "md", "--no-regions", "-o",
+                           expected, *inputs], capture_output=True, text=True)
+    assert done.returncode == 1, done.stderr
+    got = files_below(outdir)
+    assert got == files_below(expected)
+    wbr_tree(wbr, inputs, root / "wbr-regions", "md")
+    assert got != files_below(root / "wbr-regions")
+
+
 def test_command_line_on_two_local_workers(tree, tmp_path):
     _, inputs = tree
     done = subprocess.run([sys.executable, "-m", "wbreader.batch", *inputs, "-o", tmp_path,

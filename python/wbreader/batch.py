@@ -100,11 +100,14 @@ def _record_of(source: str, target: str, result: _Result) -> Dict:
 
 
 def convert_one(source: str, target: str, format: str, *, delimiter: str = ",",
-                ragged: bool = False, bom: bool = False, lf: bool = False) -> Dict:
+                ragged: bool = False, bom: bool = False, lf: bool = False,
+                regions: bool = True) -> Dict:
     """Converts one workbook in this process; the task each worker runs. The
     keywords shape a csv as ``wbr csv`` does: the field delimiter, each row
-    ending after its last text, a UTF-8 byte-order mark, LF line ends."""
-    csv = {"delimiter": delimiter, "ragged": ragged, "bom": bom, "lf": lf}
+    ending after its last text, a UTF-8 byte-order mark, LF line ends; and
+    md as ``wbr md`` does: regions False writes one table a sheet from A1, as
+    ``--no-regions``."""
+    csv = {"delimiter": delimiter, "ragged": ragged, "bom": bom, "lf": lf, "regions": regions}
     return _record_of(source, target, _convert(source, target, format, csv))
 
 
@@ -190,16 +193,17 @@ def run(inputs: Sequence[str], outdir: str, format: str = "md",
         scheduler: Optional[str] = None, workers: Optional[int] = None,
         progress: Optional[bool] = None, stderr: TextIO = sys.stderr, *,
         delimiter: str = ",", ragged: bool = False, bom: bool = False,
-        lf: bool = False) -> List[Dict]:
+        lf: bool = False, regions: bool = True) -> List[Dict]:
     """Converts the inputs into outdir and writes outdir/manifest.jsonl, a line
     for each workbook as its share is done; gives the records, the inputs that
     could not be read first, then the files skipped, then the workbooks in the
-    order of their outputs. The keywords shape csv files as for convert_one;
-    a delimiter that wbr does not take raises ValueError before any work."""
+    order of their outputs. The keywords shape csv and md files as for
+    convert_one; a delimiter that wbr does not take raises ValueError before
+    any work."""
     from . import _wbreader
 
     _wbreader.csv_delimiter(delimiter)
-    csv = {"delimiter": delimiter, "ragged": ragged, "bom": bom, "lf": lf}
+    csv = {"delimiter": delimiter, "ragged": ragged, "bom": bom, "lf": lf, "regions": regions}
 
     jobs, records = plan(inputs, outdir, format)
     Path(outdir).mkdir(parents=True, exist_ok=True)
@@ -320,6 +324,10 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                        help="the field delimiter, such as ; or \\t for a tab (default ,)")
     shape.add_argument("--bom", action="store_true", help="begin with the UTF-8 byte-order mark")
     shape.add_argument("--lf", action="store_true", help="end lines with LF (default CRLF)")
+    markdown = parser.add_argument_group("md", "the form of md files, as for wbr md")
+    markdown.add_argument("--no-regions", action="store_true",
+                          help="one table a sheet from A1, row 1 its header, instead of a table "
+                               "for each block of cells")
     args = parser.parse_args(argv)
     if args.workers is not None and args.workers < 1:
         parser.error("--workers must be at least 1")
@@ -333,7 +341,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     start = time.monotonic()
     records = run(args.inputs, args.output, args.to, args.scheduler, args.workers,
                   progress=False if args.quiet else None, delimiter=args.delimiter,
-                  ragged=args.ragged, bom=args.bom, lf=args.lf)
+                  ragged=args.ragged, bom=args.bom, lf=args.lf, regions=not args.no_regions)
     for record in records:
         if record["error"]:
             print(f"wbreader.batch: {record['file']}: {record['error']}", file=sys.stderr)

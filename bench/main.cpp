@@ -294,7 +294,7 @@ void measureSpreadsheets(const Options &options, const fs::path &file, std::size
         if (!best[i].ok) std::printf("  %-24s %s\n", label.c_str(), best[i].error.c_str());
         return figures;
     };
-    const ToolFigures csv = figuresOf(0);
+    figuresOf(0);  // wbr csv, the ODS ratio's base: says why it failed, if it did
     ToolFigures xlsxFloor = figuresOf(1);
     if (xlsxFloor.ok) {
         // The bytes it writes, from one more run.
@@ -305,26 +305,19 @@ void measureSpreadsheets(const Options &options, const fs::path &file, std::size
         fs::remove(out, failure);
         printTool("xlsx floor", label, cells, xlsxFloor, floorSeconds);
     }
+    // A writer's ratio to its base in this run, against its aim and the peak's.
     std::size_t next = 2;
-    if (has("xlsx")) {
-        const ToolFigures xlsx = figuresOf(next++);
-        if (xlsx.ok && xlsxFloor.ok)
-            std::printf(
-                "  %-12s %-24s %8.2fx the XLSX floor, max RSS %ld KiB  %s\n", "xlsx", label.c_str(),
-                bench::roundRatio(best[next - 1], best[1]), xlsx.maxRssKiB,
-                bench::roundRatio(best[next - 1], best[1]) <= 1.5 && xlsx.maxRssKiB < 64 * 1024
-                    ? "aim met"
-                    : "AIM MISSED");
-    }
-    if (has("ods")) {
-        const ToolFigures ods = figuresOf(next++);
-        if (ods.ok && csv.ok)
-            std::printf("  %-12s %-24s %8.2fx wbr csv, max RSS %ld KiB  %s\n", "ods", label.c_str(),
-                        bench::roundRatio(best[next - 1], best[0]), ods.maxRssKiB,
-                        bench::roundRatio(best[next - 1], best[0]) <= 4 && ods.maxRssKiB < 64 * 1024
-                            ? "aim met"
-                            : "AIM MISSED");
-    }
+    auto printRatio = [&](const char *road, std::size_t base, const char *baseName, double aim) {
+        const std::size_t at = next++;
+        const ToolFigures figures = figuresOf(at);
+        if (!figures.ok || !best[base].ok) return;
+        const double ratio = bench::roundRatio(best[at], best[base]);
+        std::printf("  %-12s %-24s %8.2fx %s, max RSS %ld KiB  %s\n", road, label.c_str(), ratio,
+                    baseName, figures.maxRssKiB,
+                    ratio <= aim && figures.maxRssKiB < 64 * 1024 ? "aim met" : "AIM MISSED");
+    };
+    if (has("xlsx")) printRatio("xlsx", 1, "the XLSX floor", 1.5);
+    if (has("ods")) printRatio("ods", 0, "wbr csv", 4);
     // ssconvert, where Debian's gnumeric is installed, from wbr csv's CSV.
     const fs::path csvFile = file.string() + ".csv", xlsxFile = file.string() + ".ssconvert.xlsx";
     if (std::system(("command -v ssconvert >/dev/null 2>&1 && '" + options.wbr + "' csv '" +

@@ -10,6 +10,7 @@ namespace wbrconv {
 
 namespace {
 constexpr std::size_t kChunk = 1 << 16;
+// A call's input is counted in 32 bits.
 constexpr std::size_t kMostIn = std::size_t{1} << 30;
 }  // namespace
 
@@ -69,13 +70,9 @@ bool DeflateStream::compress(std::string_view data, bool finish, DeflateSink &si
 }
 
 uint32_t zipCrc32(uint32_t crc, std::string_view data) {
-    while (!data.empty()) {
-        const std::size_t piece = std::min(data.size(), kMostIn);
-        crc = crc32_gzip_refl(crc, reinterpret_cast<const unsigned char *>(data.data()),
-                              static_cast<uint64_t>(piece));
-        data.remove_prefix(piece);
-    }
-    return crc;
+    // ISA-L counts the length in 64 bits: one call.
+    return crc32_gzip_refl(crc, reinterpret_cast<const unsigned char *>(data.data()),
+                           static_cast<uint64_t>(data.size()));
 }
 
 }  // namespace wbrconv

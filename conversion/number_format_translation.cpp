@@ -432,9 +432,12 @@ std::string formatCode(const std::vector<FormatSection> &sections) {
 
 namespace {
 
-bool sectionsHold(const std::vector<FormatSection> &sections, bool (*kind)(TokenKind)) {
+// Whether a token of the kind stands in the sections (in their Date sections
+// alone with dateSectionsOnly).
+bool sectionsHold(const std::vector<FormatSection> &sections, bool (*kind)(TokenKind),
+                  bool dateSectionsOnly) {
     for (const FormatSection &section : sections)
-        if (section.form == SectionForm::Date)
+        if (!dateSectionsOnly || section.form == SectionForm::Date)
             for (const FormatToken &t : section.tokens)
                 if (kind(t.kind)) return true;
     return false;
@@ -535,8 +538,8 @@ const TargetFormat *FormatTranslator::intern(std::vector<FormatSection> sections
     auto format = std::make_unique<TargetFormat>();
     format->sections = std::move(sections);
     format->code = code;
-    format->timePart = sectionsHold(format->sections, isTimeToken);
-    format->datePart = sectionsHold(format->sections, isDateToken);
+    format->timePart = sectionsHold(format->sections, isTimeToken, false);
+    format->datePart = sectionsHold(format->sections, isDateToken, true);
     const TargetFormat *kept = format.get();
     formats_.emplace(std::move(code), std::move(format));
     return kept;

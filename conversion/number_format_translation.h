@@ -77,7 +77,8 @@ struct TargetFormat {
     bool isDate() const { return !sections.empty() && sections[0].form == SectionForm::Date; }
     bool hasTime() const { return timePart; }
     bool hasDate() const { return datePart; }
-    bool timePart = false, datePart = false;  // of a Date section's tokens
+    // Worked out once: a time token in any section, a date token in a Date one.
+    bool timePart = false, datePart = false;
 };
 
 // The XLSX format code of sections.

@@ -508,7 +508,8 @@ bool writeOds(hostkit::Workbook &workbook, const std::vector<std::size_t> &indic
                 // without a hidden text whose text is plain or absent.
                 const bool whole = !hiddenText && (!shows || shape != ParagraphShape::Other);
                 {
-                    Tail t(x, kCellHeadBytes + (whole ? text.size() : 0));
+                    Tail t(x,
+                           kCellHeadBytes + (whole ? text.size() + kPlainParagraphExtraBytes : 0));
                     t.put("<table:table-cell");
                     if (cell.column > kColumns || cell.style != defaults.style[cell.column - 1]) {
                         t.put(" table:style-name=\"ce");
@@ -553,10 +554,8 @@ bool writeOds(hostkit::Workbook &workbook, const std::vector<std::size_t> &indic
                     if (whole && !shows) {
                         t.put("/>");
                     } else if (whole) {
-                        const bool space = shape == ParagraphShape::PlainThenSpace;
                         t.put("><text:p>");
-                        t.put(text.substr(0, text.size() - space));
-                        if (space) t.put("<text:s/>");
+                        t.at = writePlainParagraphText(t.at, text, shape);
                         t.put("</text:p></table:table-cell>");
                     }
                 }
@@ -568,8 +567,9 @@ bool writeOds(hostkit::Workbook &workbook, const std::vector<std::size_t> &indic
                 if (!whole && !shows) {
                     put(x, "/>");
                 } else if (!whole) {
+                    // A text of shape Other.
                     put(x, "><text:p>");
-                    appendOdfParagraphText(x, text);
+                    appendOdfParagraphTextSlowly(x, text);
                     put(x, "</text:p></table:table-cell>");
                 }
                 if (!content.flushIfFull()) return failed();

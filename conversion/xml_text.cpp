@@ -1,5 +1,7 @@
 #include "conversion/xml_text.h"
 
+#include <cstring>
+
 #include "conversion/text_encoding.h"
 
 namespace wbrconv {
@@ -90,14 +92,30 @@ ParagraphShape paragraphShape(std::string_view utf8) {
     return afterSpace ? ParagraphShape::PlainThenSpace : ParagraphShape::Plain;
 }
 
+char *writePlainParagraphText(char *at, std::string_view utf8, ParagraphShape shape) {
+    const bool space = shape == ParagraphShape::PlainThenSpace;
+    const std::size_t body = utf8.size() - space;
+    std::memcpy(at, utf8.data(), body);
+    at += body;
+    if (space) {
+        std::memcpy(at, "<text:s/>", 9);
+        at += 9;
+    }
+    return at;
+}
+
 void appendOdfParagraphText(std::string &out, std::string_view utf8) {
     // Most texts are plain: no markup, no control bytes, single spaces
-    // between other characters.
-    if (isPlainParagraphText(utf8)) {
-        out.append(utf8);
+    // between other characters, perhaps one space at the end.
+    const ParagraphShape shape = paragraphShape(utf8);
+    if (shape == ParagraphShape::Other) {
+        appendOdfParagraphTextSlowly(out, utf8);
         return;
     }
-    appendOdfParagraphTextSlowly(out, utf8);
+    const std::size_t start = out.size();
+    out.resize(start + utf8.size() + kPlainParagraphExtraBytes);
+    char *end = writePlainParagraphText(out.data() + start, utf8, shape);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 void appendOdfParagraphTextSlowly(std::string &out, std::string_view utf8) {

@@ -5,6 +5,7 @@
 #ifndef WBR_CONVERSION_XML_TEXT_H
 #define WBR_CONVERSION_XML_TEXT_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,13 +19,15 @@ void appendOdfParagraphText(std::string &out, std::string_view utf8);
 // How a paragraph's text can be written: Plain, as it is (no markup, control
 // or non-ASCII bytes, no space at either end and no run of spaces);
 // PlainThenSpace, the same but for one space at its end, which is <text:s/>
-// (as the shown text of most numbers ends); Other, by appendOdfParagraphText.
+// (as the shown text of most numbers ends); Other, element by element.
 enum class ParagraphShape { Plain, PlainThenSpace, Other };
 ParagraphShape paragraphShape(std::string_view utf8);
-inline bool isPlainParagraphText(std::string_view utf8) {
-    return paragraphShape(utf8) == ParagraphShape::Plain;
-}
-// The same without the shortcut for plain texts (to test the shortcut by).
+// A text of shape Plain or PlainThenSpace written at `at`, which has room
+// for utf8.size() + kPlainParagraphExtraBytes; the end of what was written.
+constexpr std::size_t kPlainParagraphExtraBytes = 8;
+char *writePlainParagraphText(char *at, std::string_view utf8, ParagraphShape shape);
+// appendOdfParagraphText without the shortcut for plain texts: for a text of
+// shape Other, and to test the shortcut by.
 void appendOdfParagraphTextSlowly(std::string &out, std::string_view utf8);
 
 }  // namespace wbrconv

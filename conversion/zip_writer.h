@@ -1,8 +1,8 @@
 // A zip file written straight into an Output as it is made, with nothing
 // to go back over (the sizes of a deflated entry follow it in a data
 // descriptor), so a package of any size streams in constant memory.
-// DeflateStream compresses and sums; entries are named in ASCII. Without zip64: a package
-// stops at 4 GiB.
+// DeflateStream compresses and sums; entries are named in ASCII. Without
+// zip64: a package stops at 4 GiB.
 #ifndef WBR_CONVERSION_ZIP_WRITER_H
 #define WBR_CONVERSION_ZIP_WRITER_H
 

@@ -20,15 +20,19 @@ std::string paragraph(std::string_view text) {
     return out;
 }
 
-// What the ODS writer writes for each shape, as it writes it.
+// What the ODS writer writes for each shape, as it writes it: the plain
+// shapes by pointer, the others element by element.
 std::string byShape(std::string_view text) {
-    switch (paragraphShape(text)) {
-        case ParagraphShape::Plain: return std::string(text);
-        case ParagraphShape::PlainThenSpace:
-            return std::string(text.substr(0, text.size() - 1)) + "<text:s/>";
-        case ParagraphShape::Other: break;
+    const ParagraphShape shape = paragraphShape(text);
+    if (shape == ParagraphShape::Other) {
+        std::string out;
+        wbrconv::appendOdfParagraphTextSlowly(out, text);
+        return out;
     }
-    return paragraph(text);
+    std::string out(text.size() + wbrconv::kPlainParagraphExtraBytes, '\0');
+    out.resize(static_cast<std::size_t>(wbrconv::writePlainParagraphText(out.data(), text, shape) -
+                                        out.data()));
+    return out;
 }
 
 TEST(XmlText, PlainTextsTakeTheShortcutAndWriteWhatTheSlowPathWrites) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <tuple>
@@ -105,6 +106,52 @@ TEST(SpreadsheetCells, CellsComeOutInRowOrderWhateverOrderTheyCameIn) {
         EXPECT_EQ(inRowOrder(cells, arrived), expected(arrived));
     }
     EXPECT_TRUE(inRowOrder(cells, {}).empty());
+}
+
+// A column's last look is kept as raw bytes, which find a cell's style
+// without its key: held against the key, with one element reused from cell
+// to cell as a host reuses it, now and then changing bytes the key leaves
+// out (a face past its NUL, the font of a cell without one).
+TEST(SpreadsheetCells, EachCellsStyleIsTheOneItsLookKeyFinds) {
+    wbrconv::FallbackList fallbacks;
+    SpreadsheetCells cells(wbrconv::SpreadsheetTarget::Ods, fallbacks);
+    cells.beginSheet(1, "Sheet");
+    std::mt19937 random(11);
+    SheetElement element{};
+    element.kind = static_cast<uint32_t>(SheetElementKind::Cell);
+    std::vector<wbrconv::CellLookKey> keys;
+    for (uint32_t i = 0; i < 4000; ++i) {
+        CellPayload &cell = element.cell;
+        cell.row = i / 5 + 1;
+        cell.column = i % 5 + 1;
+        const uint32_t pick = random();
+        // Mostly the look of the cell above, as columns are.
+        if (pick % 4 == 0) {
+            cell.fillColor = pick & 16 ? WBR_NO_FILL : 0x0000FFu;
+            cell.alignFlags = pick & 32 ? 0x08 : 0x0C;
+            cell.hasFont = (pick >> 6) & 1;
+            cell.font.bold = (pick >> 7) & 1;
+            cell.font.size = pick & 256 ? 10 : 12;
+            std::snprintf(cell.font.face, sizeof cell.font.face, "%s",
+                          pick & 512 ? "Arial" : "Times");
+        }
+        if (pick % 7 == 0) cell.font.face[20] = static_cast<char>(pick >> 24);
+        cells.add(element, nullptr);
+        keys.push_back(wbrconv::cellLookKey(cell));
+    }
+    cells.finishSheet();
+    ASSERT_EQ(cells.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const wbrconv::SpreadsheetCell &cell = cells.at(i);
+        ASSERT_TRUE(wbrconv::cellLookKey(cells.styles()[cell.style].look) == keys[i]) << i;
+    }
+    // One style for each look.
+    std::vector<wbrconv::CellLookKey> distinct;
+    for (const wbrconv::CellLookKey &key : keys)
+        if (std::find(distinct.begin(), distinct.end(), key) == distinct.end())
+            distinct.push_back(key);
+    EXPECT_EQ(cells.styles().size(), distinct.size());
+    EXPECT_GT(distinct.size(), 4u);
 }
 
 }  // namespace
